@@ -1,0 +1,112 @@
+#include "filesys.h"
+
+#include "frontend/front.h"
+#include "memory.h"
+#include "win32/IO.h"
+
+#include <SDL.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+int32_t filesys_MissingFile = 0;
+
+namespace {
+
+const char* const kFolders[RESOURCE_TYPE_COUNT] = {
+    "sound/sfx/final/",        "sound/streams/",       "effects/tga/",        "combo/",
+    "effects/",                "level/w3d/",           "model/",              "animation/",
+    "front/",                  "shaders/",             "level/cameras/",      "level/3ds/",
+    "ai/",                     "bucket/",              "level/jpx/",          "level/powerups/",
+    "backdrop/",               "movies/",              "default/",            "sound/",
+    "temp/",                   "model/tga/",           "font/",               "platform/PC/CONTROLLER/",
+    "platform/PC/CONTROLLER/", "platform/PC/KBM/",     "platform/PC/PS4/",    "platform/PC/PS5/",
+    "platform/PC/SWITCH/",     "platform/PC/SWITCHPRO/", "platform/PC/SWITCH/", "platform/PC/XBOXSERIESX/",
+};
+
+char g_basePath[1024];
+bool g_haveBase = false;
+char g_path[RESOURCE_PATH_SIZE];
+
+} // namespace
+
+const char* path_ResourceFolder(ResourceType type)
+{
+    if (type < 0 || type >= RESOURCE_TYPE_COUNT)
+        return nullptr;
+    return kFolders[type];
+}
+
+char* path_Resource(const char* name, ResourceType type)
+{
+    if (!g_haveBase) {
+        char* base = SDL_GetBasePath();
+        if (!base) {
+            std::printf("SDL Error: %s\n", SDL_GetError());
+            return nullptr;
+        }
+        std::snprintf(g_basePath, sizeof(g_basePath), "%s", base);
+        SDL_free(base);
+        g_haveBase = true;
+    }
+    const char* folder = path_ResourceFolder(type);
+    if (!folder) {
+        std::fprintf(stderr, "Invalid resource type\n");
+        return nullptr;
+    }
+    std::snprintf(g_path, sizeof(g_path), "%s%s%s%s", g_basePath, "res/", folder, name ? name : "");
+    return g_path;
+}
+
+char* path_ResourceExt(const char* name, ResourceType type, const char* ext)
+{
+    front_LoadingBarAdvance(50);
+    char file[RESOURCE_PATH_SIZE];
+    std::snprintf(file, sizeof(file), "%s.%s", name ? name : "", ext ? ext : "");
+    return path_Resource(file, type);
+}
+
+int32_t path_ToLower(char* text)
+{
+    for (; text && *text; text++)
+        *text = (char)std::tolower((unsigned char)*text);
+    return 0;
+}
+
+int32_t filesys_LoadFile(const char* path, void* buffer)
+{
+    IoHandle h = 0;
+    if (!io_OpenRead(path, &h)) {
+        filesys_MissingFile = 1;
+        return 0;
+    }
+    int32_t size = io_GetSize(h);
+    io_Read(&h, buffer, size, 0);
+    io_Close(h);
+    return size;
+}
+
+void* filesys_LoadFilePool(const char* path, int32_t* size, int32_t pool)
+{
+    IoHandle h = 0;
+    if (!io_OpenRead(path, &h))
+        return nullptr;
+    int32_t n = io_GetSize(h);
+    void* block = memory_gCallocMemory(n, 1, pool, __LINE__, __FILE__);
+    io_Read(&h, block, n, 0);
+    if (size)
+        *size = n;
+    io_Close(h);
+    return block;
+}
+
+int32_t filesys_FileSize(const char* path)
+{
+    IoHandle h = 0;
+    if (!io_OpenRead(path, &h))
+        return 0;
+    int32_t n = io_GetSize(h);
+    io_Close(h);
+    return n;
+}

@@ -1,0 +1,7 @@
+// The front end's services to the engine core and the platform layer.
+#pragma once
+
+#include <cstdint>
+
+// Moves the loading bar on while the load screen is active.
+void front_LoadingBarAdvance(int32_t n);

@@ -1,0 +1,271 @@
+#include "heap.h"
+#include "memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class PoolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        memory_UninstallAllForTesting();
+        memory_Init();
+    }
+};
+
+using PoolDeathTest = PoolTest;
+
+TEST_F(PoolTest, InitInstallsTheFourSizesEmpty)
+{
+    const uint32_t sizes[4] = {131072, 719872, 1572864, 5242880};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_NE(memory_PoolTable[i].data, nullptr);
+        EXPECT_EQ(memory_PoolTable[i].size, sizes[i]);
+        EXPECT_EQ(memory_PoolTable[i].free, sizes[i]);
+        EXPECT_EQ(memory_PoolTable[i].used, 0u);
+        EXPECT_EQ((uintptr_t)memory_PoolTable[i].data % 8, 0u);
+    }
+    EXPECT_EQ(memory_FreeTotal(), 131072u + 719872u + 1572864u + 5242880u);
+}
+
+TEST_F(PoolTest, RequestsRoundUpToEightAndBump)
+{
+    struct Case {
+        int32_t count, size;
+        uint32_t uses;
+    } cases[] = {{1, 1, 8}, {1, 8, 8}, {9, 1, 16}, {3, 5, 16}, {0, 100, 0}};
+    for (const Case& c : cases) {
+        uint32_t before = memory_PoolTable[1].free;
+        uint8_t* top = memory_PoolTable[1].data + (memory_PoolTable[1].size - before);
+        void* p = memory_gCallocMemory(c.count, c.size, 1, __LINE__, __FILE__);
+        EXPECT_EQ(p, top);
+        EXPECT_EQ(before - memory_PoolTable[1].free, c.uses) << c.count << " x " << c.size;
+    }
+    EXPECT_EQ(memory_PoolTable[1].used, 8u + 8 + 16 + 16);
+}
+
+TEST_F(PoolTest, StrictFreeRuleLeavesLastBytesUnused)
+{
+    MemoryPool& p = memory_PoolTable[0];
+    memory_gCallocMemory(1, (int32_t)(p.free - 64), 0, 0, "");
+    ASSERT_EQ(p.free, 64u);
+    memory_gCallocMemory(1, 56, 0, 0, "");
+    EXPECT_EQ(p.free, 8u);
+    // Zero bytes still succeed while anything is free.
+    void* top = p.data + p.size - 8;
+    EXPECT_EQ(memory_gCallocMemory(0, 0, 0, 0, ""), top);
+}
+
+TEST_F(PoolTest, ResetKeepsContentsAndRestartsAtStorageStart)
+{
+    uint8_t* a = (uint8_t*)memory_gCallocMemory(1, 16, 2, 0, "");
+    std::memset(a, 0xab, 16);
+    memory_ResetPool(2);
+    EXPECT_EQ(memory_PoolTable[2].free, memory_PoolTable[2].size);
+    uint8_t* b = (uint8_t*)memory_gCallocMemory(1, 16, 2, 0, "");
+    EXPECT_EQ(b, memory_PoolTable[2].data);
+    EXPECT_EQ(b[15], 0xab);
+}
+
+TEST_F(PoolTest, LargeRequestsGoToPoolTwo)
+{
+    uint8_t* p = (uint8_t*)memory_AllocLarge(3, 3);
+    EXPECT_EQ(p, memory_PoolTable[2].data);
+    EXPECT_EQ(memory_PoolTable[2].size - memory_PoolTable[2].free, 16u);
+    EXPECT_EQ(memory_gCallocMemory(1, 1, MEMORY_POOL_LARGE, 0, ""), p + 16);
+}
+
+TEST_F(PoolTest, AllocRestHandsOutTheWholeTail)
+{
+    memory_gCallocMemory(1, 24, 0, 0, "");
+    uint32_t n = 0;
+    void* p = memory_AllocRest(&n, 0);
+    EXPECT_EQ(p, memory_PoolTable[0].data + 24);
+    EXPECT_EQ(n, 131072u - 24u);
+    EXPECT_EQ(memory_PoolTable[0].free, 0u);
+    EXPECT_EQ(memory_CountDirtyBytes(0), 0u);
+}
+
+TEST_F(PoolDeathTest, ExhaustionAndMisuseEndTheProcess)
+{
+    MemoryPool& p0 = memory_PoolTable[0];
+    EXPECT_EXIT(memory_gCallocMemory(1, (int32_t)p0.free, 0, 0, ""), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            memory_AllocRest(nullptr, 0);
+            memory_gCallocMemory(0, 0, 0, 0, "");  // free is 0 now
+        },
+        ::testing::ExitedWithCode(1), "");
+    // count x size must not wrap into a small request.
+    EXPECT_EXIT(memory_gCallocMemory(0x10000, 0x10001, 1, 0, ""), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(memory_gCallocMemory(-1, 8, 1, 0, ""), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(memory_Init(), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            memory_UninstallAllForTesting();
+            memory_ResetPool(1);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(memory_InstallPool(nullptr, 1, 0), ::testing::ExitedWithCode(1), "");
+    // The large path fails on pool 2 even while other pools have room.
+    EXPECT_EXIT(memory_AllocLarge(1, (int32_t)memory_PoolTable[2].free), ::testing::ExitedWithCode(1), "");
+}
+
+// ---- Small-block heap -----------------------------------------------------
+
+uint32_t Header(const void* p)
+{
+    return ((const uint32_t*)p)[-1];
+}
+
+uint32_t Words(const void* p)
+{
+    return Header(p) & HEAP_SIZE_MASK;
+}
+
+class HeapTest : public ::testing::Test {
+protected:
+    void SetUp() override { heap_Init(); }
+};
+
+TEST_F(HeapTest, SizesCountTheHeaderWord)
+{
+    struct Case {
+        uint32_t bytes, words;
+    } cases[] = {{0, 1}, {1, 2}, {4, 2}, {5, 3}, {88, 23}};
+    for (const Case& c : cases) {
+        heap_Init();
+        void* p = heap_Alloc(c.bytes);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p, &heap_State.arena[1]);
+        EXPECT_EQ(Words(p), c.words) << c.bytes;
+        EXPECT_EQ(heap_BlockSize(p), c.words * 4);
+        // The free rest behind it records this block as its in-use neighbour.
+        uint32_t rest = heap_State.arena[c.words];
+        EXPECT_EQ(rest & HEAP_SIZE_MASK, HEAP_WORDS - c.words);
+        EXPECT_EQ((rest >> 16) & HEAP_SIZE_MASK, c.words);
+        EXPECT_TRUE(rest & HEAP_PREV_IN_USE);
+    }
+}
+
+TEST_F(HeapTest, WholeArenaAndExhaustion)
+{
+    void* p = heap_Alloc(65532);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Words(p), HEAP_WORDS);
+    EXPECT_EQ(heap_Alloc(0), nullptr);
+    heap_Free(p);
+    EXPECT_EQ(heap_State.arena[0], HEAP_WORDS);
+    EXPECT_EQ(heap_Alloc(65533), nullptr);
+    // A request near 4 GB must not wrap into a small one.
+    EXPECT_EQ(heap_Alloc(0xfffffffcu), nullptr);
+}
+
+TEST_F(HeapTest, OneSpareWordSplitsOffAHeaderOnlyBlock)
+{
+    void* a = heap_Alloc(65528);  // 16,383 words
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(heap_State.arena[HEAP_WORDS - 1] & (HEAP_SIZE_MASK | HEAP_IN_USE), 1u);
+    EXPECT_NE(heap_Alloc(0), nullptr);  // the header-only block fits a 0-byte request
+}
+
+TEST_F(HeapTest, FreeMergesNeighboursInAnyOrder)
+{
+    void* a = heap_Alloc(40);
+    void* b = heap_Alloc(40);
+    void* c = heap_Alloc(40);
+    heap_Free(a);
+    heap_Free(c);
+    // c merged with the free rest; a stands alone.
+    EXPECT_EQ(heap_Alloc(40), a);  // first fit reuses a
+    heap_Free(a);
+    heap_Free(b);
+    EXPECT_EQ(heap_State.arena[0], HEAP_WORDS);  // one free block again
+}
+
+TEST_F(HeapTest, FreeingTheLastBlockMergesBackwardWithinTheArena)
+{
+    void* a = heap_Alloc(100);
+    void* b = heap_Alloc(65532 - 4 * Words(a));  // the rest exactly
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Words(a) + Words(b), HEAP_WORDS);
+    heap_Free(a);
+    heap_Free(b);
+    EXPECT_EQ(heap_State.arena[0], HEAP_WORDS);
+}
+
+TEST_F(HeapTest, FirstFitSkipsTooSmallHoles)
+{
+    void* a = heap_Alloc(8);
+    void* b = heap_Alloc(8);
+    heap_Free(a);
+    void* c = heap_Alloc(12);  // a's hole holds 8 bytes only
+    EXPECT_GT(c, b);
+    void* d = heap_Alloc(4);
+    EXPECT_EQ(d, a);
+}
+
+// ---- Intrusive lists --------------------------------------------------------
+
+struct Node {
+    Node* next;
+    int value;
+};
+
+TEST(ListTest, AppendPopSpliceKeepOrder)
+{
+    ListHeader a, b;
+    list_Init(&a);
+    list_Init(&b);
+    Node n[4] = {{nullptr, 0}, {nullptr, 1}, {nullptr, 2}, {nullptr, 3}};
+    EXPECT_EQ(list_IsEmpty(&a), 1);
+    list_Append(&a, &n[1]);
+    list_Append(&a, &n[2]);
+    list_Prepend(&a, &n[0]);
+    list_Append(&b, &n[3]);
+    list_Splice(&b, &a);
+    EXPECT_EQ(list_IsEmpty(&a), 1);
+    EXPECT_EQ(a.tail, nullptr);
+    int order[4];
+    for (int i = 0; i < 4; i++)
+        order[i] = ((Node*)list_PopFront(&b))->value;
+    EXPECT_EQ(order[0], 3);
+    EXPECT_EQ(order[1], 0);
+    EXPECT_EQ(order[3], 2);
+    EXPECT_EQ(b.head, nullptr);
+    EXPECT_EQ(b.tail, nullptr);
+    EXPECT_EQ(list_PopFront(&b), nullptr);
+    // Splicing an empty source changes nothing.
+    list_Append(&b, &n[0]);
+    list_Splice(&b, &a);
+    EXPECT_EQ(b.head, &n[0]);
+    EXPECT_EQ(b.tail, &n[0]);
+}
+
+TEST(ListTest, RemoveHeadMiddleAndTail)
+{
+    ListHeader l;
+    list_Init(&l);
+    Node n[3] = {};
+    EXPECT_EQ(list_Remove(&l, &n[0]), nullptr);
+    for (Node& x : n)
+        list_Append(&l, &x);
+    EXPECT_EQ(list_Remove(&l, &n[1]), &n[1]);
+    EXPECT_EQ(n[0].next, &n[2]);
+    // The tail can be removed, and the tail pointer follows.
+    EXPECT_EQ(list_Remove(&l, &n[2]), &n[2]);
+    EXPECT_EQ(l.tail, &n[0]);
+    EXPECT_EQ(n[0].next, nullptr);
+    Node stranger{};
+    EXPECT_EQ(list_Remove(&l, &stranger), nullptr);
+    EXPECT_EQ(list_Remove(&l, &n[0]), &n[0]);
+    EXPECT_EQ(list_IsEmpty(&l), 1);
+    EXPECT_EQ(l.tail, nullptr);
+    list_Append(&l, &n[1]);
+    EXPECT_EQ(l.head, &n[1]);
+}
+
+} // namespace

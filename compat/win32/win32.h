@@ -34,3 +34,16 @@ BOOL DeleteFileA(const char* name);
 
 // Debugger output goes to standard error.
 void OutputDebugStringA(const char* text);
+
+// The user's locale, from the C library's locale variables (LC_ALL,
+// LC_MESSAGES, LANG, in the order the C library reads them).
+typedef DWORD LCID;
+typedef DWORD LCTYPE;
+#ifndef LOCALE_SISO639LANGNAME
+#define LOCALE_SISO639LANGNAME 0x59
+#endif
+LCID GetUserDefaultLCID();
+// Writes the ISO 639 language name ("en", "de", ...) and answers the
+// characters written with the NUL; 0 when no locale is set or the buffer is
+// too small.
+int GetLocaleInfoA(LCID locale, LCTYPE type, char* buffer, int size);

@@ -284,8 +284,8 @@ void save_ReadOptions()
     int32_t mode = host_FindWindowModeIndex();
     if (mode < 0 || mode >= DisplayModeTable.count)
         mode = 0;
-    o.width = DisplayModeTable.mode[mode].width;
-    o.height = DisplayModeTable.mode[mode].height;
+    o.width = DisplayModeTable.modes[mode].width;
+    o.height = DisplayModeTable.modes[mode].height;
     // Every other field from the defaults; the reserved bytes stay.
     OptionsRecord r = save_DefaultOptions;
     std::memcpy(r.reserved29, o.reserved29, sizeof(r.reserved29));

@@ -22,7 +22,7 @@ PENDING_DEF void game_ApplyOptionsRecord(const OptionsRecord* s)
     o.language = s->language;
     o.hudMode = s->hudMode;
     lang_SelectLanguage(o.language);
-    const DisplayMode& m0 = DisplayModeTable.mode[0];
+    const DisplayMode& m0 = DisplayModeTable.modes[0];
     if (s->displayModeIndex != 0 && (uint32_t)s->width <= (uint32_t)m0.width &&
         (uint32_t)s->height <= (uint32_t)m0.height) {
         o.displayModeIndex = s->displayModeIndex;
@@ -44,8 +44,8 @@ PENDING_DEF void game_FillSaveRecord() {}
 
 PENDING_DEF void game_ResetDisplaySize()
 {
-    save_Options.width = DisplayModeTable.mode[0].width;
-    save_Options.height = DisplayModeTable.mode[0].height;
+    save_Options.width = DisplayModeTable.modes[0].width;
+    save_Options.height = DisplayModeTable.modes[0].height;
     save_Options.windowMode = 0;
     host_RequestDisplayMode(save_Options.width, save_Options.height, 0);
 }

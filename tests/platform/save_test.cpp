@@ -27,9 +27,9 @@ protected:
         save_SetBaseFolder(dir.path().c_str());
         savedModes = DisplayModeTable;
         DisplayModeTable = DisplayModeList{};
-        DisplayModeTable.mode[0] = {2560, 1440};
-        DisplayModeTable.mode[1] = {1920, 1080};
-        DisplayModeTable.mode[2] = {1280, 720};
+        DisplayModeTable.modes[0] = {2560, 1440};
+        DisplayModeTable.modes[1] = {1920, 1080};
+        DisplayModeTable.modes[2] = {1280, 720};
         DisplayModeTable.count = 3;
         // As the main loop does before it reads the file.
         save_Options = save_DefaultOptions;

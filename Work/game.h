@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/save.h"
+#include "types.h"
 
 #include <cstdint>
 
@@ -14,3 +15,14 @@ void game_ApplySaveRecord();
 void game_FillSaveRecord();
 // Window size back to display mode 0, fullscreen desktop.
 void game_ResetDisplaySize();
+
+// The game record's fields that the pads and the sound read.
+uint8_t game_GetMenuFlag();
+uint8_t game_GetState();
+uint8_t game_GetActiveLevel();
+
+// An actor's character or enemy type and its player index.
+int16_t actor_GetType(const ActorRecord* actor);
+int16_t actor_GetPlayerIndex(const ActorRecord* actor);
+// The actor's live world position (three 32-bit coordinates), or null.
+int32_t* actor_GetPosition(ActorRecord* actor);

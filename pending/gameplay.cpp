@@ -1,5 +1,6 @@
 #include "pending/pending.h"
 #include "game.h"
+#include "pending/gameplay.h"
 #include "host/sound.h"
 #include "frontend/front.h"
 #include "wHook.h"
@@ -48,4 +49,21 @@ PENDING_DEF void game_ResetDisplaySize()
     save_Options.height = DisplayModeTable.modes[0].height;
     save_Options.windowMode = 0;
     host_RequestDisplayMode(save_Options.width, save_Options.height, 0);
+}
+
+PENDING_DEF uint8_t game_GetMenuFlag() { return 0; }
+PENDING_DEF uint8_t game_GetState() { return 0; }
+PENDING_DEF uint8_t game_GetActiveLevel() { return 0; }
+
+PENDING_DEF int16_t actor_GetType(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->type : -1;
+}
+PENDING_DEF int16_t actor_GetPlayerIndex(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->playerIndex : -1;
+}
+PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
+{
+    return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
 }

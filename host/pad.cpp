@@ -2,6 +2,7 @@
 
 #include "game.h"
 #include "host/save.h"
+#include "host/steam.h"
 #include "wHook.h"
 
 #include <cmath>
@@ -296,7 +297,7 @@ PadWord pad_ReadController(int32_t player, int32_t innerOption, int32_t outerOpt
 
 uint32_t pad_ReadButtonsMasked(int32_t player, uint32_t repeatMask, uint32_t* previous)
 {
-    pad_SetKeyboardContext(game_GetMenuFlag(), game_GetState());
+    pad_SetKeyboardContext(game_Record.FrontEndActive, game_Record.GameState);
     player &= ~0x8000;
     if (player < 0 || player >= PAD_PLAYER_MAX)
         return 0;
@@ -322,7 +323,7 @@ uint32_t pad_ReadButtons(int32_t player)
     pad_State.armed[player] = 0;
     uint8_t bytes[OPTIONS_RECORD_SIZE];
     save_OptionsToBytes(&save_Options, bytes);
-    pad_SetKeyboardContext(game_GetMenuFlag(), game_GetState());
+    pad_SetKeyboardContext(game_Record.FrontEndActive, game_Record.GameState);
     pad_ReadController(player, bytes[19 + player], bytes[21 + player], bytes[15 + player]);
     pad_State.armed[player] = 0;
     return 0;

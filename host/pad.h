@@ -96,7 +96,3 @@ void pad_ReleaseLegacyDevices();
 
 // The key state the keyboard read looks at (SDL's own when null).
 void pad_SetKeyStateSource(const uint8_t* state);
-
-// Raised by a hot-plug so that the Steam services ask for the connected
-// controllers again.
-extern uint32_t steam_InputRequery;

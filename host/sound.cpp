@@ -1364,7 +1364,7 @@ void sound_UpdateLoops()
             if (volume > 100)
                 volume = 100;
             if (volume == 100 &&
-                ((r.kind >= 67 && r.kind <= 70) || (r.kind < 0 && game_GetActiveLevel() == 8)))
+                ((r.kind >= 67 && r.kind <= 70) || (r.kind < 0 && game_Record.ActiveLevelId == 8)))
                 volume = 25;
             Mix_Volume(r.channel, volume);
         }

@@ -51,9 +51,7 @@ PENDING_DEF void game_ResetDisplaySize()
     host_RequestDisplayMode(save_Options.width, save_Options.height, 0);
 }
 
-PENDING_DEF uint8_t game_GetMenuFlag() { return 0; }
-PENDING_DEF uint8_t game_GetState() { return 0; }
-PENDING_DEF uint8_t game_GetActiveLevel() { return 0; }
+PENDING_DEF GameRecord game_Record{};
 
 PENDING_DEF int16_t actor_GetType(const ActorRecord* actor)
 {

@@ -3,8 +3,6 @@
 
 PENDING_DEF void host_Printf(const char*, ...) {}
 PENDING_DEF void host_LevelResetHook() {}
-#include "host/pad.h"
 
 PENDING_DEF void host_RequestDisplayMode(int32_t, int32_t, int32_t) {}
 PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
-PENDING_DEF uint32_t steam_InputRequery = 0;

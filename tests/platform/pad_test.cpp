@@ -1,5 +1,6 @@
 #include "host/pad.h"
 #include "host/save.h"
+#include "host/steam.h"
 #include "wHook.h"
 
 #include <gtest/gtest.h>

@@ -83,6 +83,8 @@ public:
 
 private:
     HRESULT Decode(int flip, bool bmpRule, bool tgaMessages);
+    // A slot of the shader-resource heap for the view.
+    HRESULT TakeView(DeviceRecord* record);
     // Gives the view's slot back (after the GPU is idle) and releases the
     // GPU objects.
     void ReleaseGpuObjects();

@@ -210,6 +210,22 @@ TEST_F(MaterialTableTest, BusTextureIsRememberedByItsSlotIndex)
     EXPECT_EQ(host_IsCoffinTexture(4, "/r/coffin256.tga", 3), 0);
 }
 
+TEST_F(MaterialTableTest, WithoutADeviceHandlesFailAndNothingIsKept)
+{
+    // No application runs in this test: the texture cannot be made.
+    EXPECT_EQ(host_CreateMaterialHandle("/nowhere/a.png", 4, 0), nullptr);
+    EXPECT_EQ(texture_MaterialTable[0].type, 0u);
+    // The level map keeps the failure and says so on the next request.
+    EXPECT_EQ(host_GetLevelTextureHandle("wall.tga", 4, 0), nullptr);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(host_GetLevelTextureHandle("wall.tga", 4, 0), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Handle is null: wall.tga");
+    host_ClearMaterialCache();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(host_GetLevelTextureHandle("wall.tga", 4, 0), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
 TEST_F(MaterialTableTest, TgaNameReplacesTheLastExtension)
 {
     struct Case {

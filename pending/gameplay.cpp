@@ -50,4 +50,5 @@ PENDING_DEF void game_ResetDisplaySize()
     host_RequestDisplayMode(save_Options.width, save_Options.height, 0);
 }
 
+PENDING_DEF GameRecord game_Record{};
 PENDING_DEF LevelIdValue LevelId = 0;

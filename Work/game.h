@@ -43,6 +43,9 @@ struct GameRecord {
 
 extern GameRecord game_Record;
 
+// The level to load (see the level numbering of the game).
+extern LevelIdValue LevelId;
+
 // An actor's character or enemy type and its player index.
 int16_t actor_GetType(const ActorRecord* actor);
 int16_t actor_GetPlayerIndex(const ActorRecord* actor);

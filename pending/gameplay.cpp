@@ -52,6 +52,7 @@ PENDING_DEF void game_ResetDisplaySize()
 }
 
 PENDING_DEF GameRecord game_Record{};
+PENDING_DEF LevelIdValue LevelId = 0;
 
 PENDING_DEF int16_t actor_GetType(const ActorRecord* actor)
 {

@@ -1,6 +1,5 @@
 #include "pending/pending.h"
-#include "bucket.h"
-#include "console.h"
+#include "loader.h"
 
-PENDING_DEF void console_Print(const char*, ...) {}
-PENDING_DEF void bucket_OpenHook(const char*) {}
+PENDING_DEF void loader_LoadLevel() {}
+PENDING_DEF void loader_ClearTables() {}

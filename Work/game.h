@@ -1,0 +1,40 @@
+// The game record and the shared game variables.
+#pragma once
+
+#include "types.h"
+
+#include <cstdint>
+
+constexpr int GAME_CHARACTER_ENTRIES = 23;
+
+// The game's global record (the fields up to the player count).
+struct GameRecord {
+    uint8_t GameState;
+    uint32_t ContinueFlag;
+    uint32_t RestartFlag;
+    uint32_t GameOverFlag;
+    int16_t PlayerCharacter[2];
+    uint8_t ActiveLevelId;
+    uint8_t FrontEndActive;
+    uint16_t StreamTest[2];
+    uint32_t OptionBits;
+    uint8_t HudHide;
+    uint8_t HudSpare;
+    uint8_t ViewCellLimit;
+    int32_t LevelCounter;
+    uint16_t VersusMode;
+    int16_t CharMaxHealth[GAME_CHARACTER_ENTRIES];
+    int16_t CharHealthBarLength[GAME_CHARACTER_ENTRIES];
+    int16_t CharMaxForce[GAME_CHARACTER_ENTRIES];
+    int16_t CharForceBarLength[GAME_CHARACTER_ENTRIES];
+    uint8_t PlayerCount;
+};
+
+extern GameRecord game_Record;
+// The level to load.
+extern uint8_t LevelId;
+// Frame freeze of the console-era single-step tool.
+extern int32_t FreezeFlag;
+
+// The menu's copy of the level start.
+void game_InitLevelFromMenu();

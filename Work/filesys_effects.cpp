@@ -1,6 +1,7 @@
 #include "effects.h"
 
 #include "filesys.h"
+#include "host/texture.h"
 #include "memory.h"
 #include "wHook.h"
 #include "win32/IO.h"

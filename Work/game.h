@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/save.h"
+#include "types.h"
 
 #include <cstdint>
 
@@ -41,8 +42,9 @@ struct GameRecord {
 };
 
 extern GameRecord game_Record;
-// The level to load.
-extern uint8_t LevelId;
+
+// The level to load (see the level numbering of the game).
+extern LevelIdValue LevelId;
 // Frame freeze of the console-era single-step tool.
 extern int32_t FreezeFlag;
 

@@ -1,7 +1,7 @@
-// The level loader, its name tables and the tables of loaded data.
+// The level loader.
 #pragma once
 
-#include <cstdint>
-
+// The short name of LevelId ("council", "feyl", ...).
+const char* loader_GetLevelName();
 void loader_LoadLevel();
 void loader_ClearTables();

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+#include "types.h"
+
+// Text in a rectangle: zero-terminated UTF-16, colour 0xAABBGGRR.
+void host_DrawTextInRect(const char16_t* text, ScreenRect rect, int32_t fontType, int32_t pixelSize,
+                         uint32_t colour);
+
 // The game's debug print. It prints nothing.
 void host_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Called at every pool reset; does nothing.
@@ -70,6 +76,3 @@ extern uint32_t host_SteamInputTypes[2];
 int32_t host_FindWindowModeIndex();
 // The last key code of the frame.
 uint32_t host_LastKey();
-// The material of a texture file (full path, or null), made once per name;
-// flags: 0x2000000 flips the image, the low byte is the primitive kind.
-MaterialHandle host_CreateMaterialHandle(const char* name, uint32_t type, uint32_t flags);

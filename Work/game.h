@@ -45,6 +45,11 @@ extern GameRecord game_Record;
 
 // The level to load (see the level numbering of the game).
 extern LevelIdValue LevelId;
+// Frame freeze of the console-era single-step tool.
+extern int32_t FreezeFlag;
+
+// The menu's copy of the level start.
+void game_InitLevelFromMenu();
 
 // An actor's character or enemy type and its player index.
 int16_t actor_GetType(const ActorRecord* actor);

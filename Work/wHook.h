@@ -62,3 +62,7 @@ void host_FlushHook();
 // connected controllers.
 extern uint32_t host_SteamDeck;
 extern uint32_t host_SteamInputTypes[2];
+
+// Switches the window to fullscreen desktop and answers the index of its
+// size in DisplayModeTable; 0 when absent or without a window.
+int32_t host_FindWindowModeIndex();

@@ -5,3 +5,5 @@
 
 // Moves the loading bar on while the load screen is active.
 void front_LoadingBarAdvance(int32_t n);
+// Refills the text table and the font choice for language n (0..6).
+void lang_SelectLanguage(int32_t n);

@@ -1,0 +1,7 @@
+// Sound effects in banks and streamed music, through SDL_mixer.
+#pragma once
+
+#include <cstdint>
+
+// The mixer's music volume (0 to 128).
+void sound_SetMusicVolume(int32_t volume);

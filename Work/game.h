@@ -14,3 +14,30 @@ void game_ApplySaveRecord();
 void game_FillSaveRecord();
 // Window size back to display mode 0, fullscreen desktop.
 void game_ResetDisplaySize();
+
+constexpr int GAME_CHARACTER_ENTRIES = 23;
+
+// The game's global record (the fields up to the player count).
+struct GameRecord {
+    uint8_t GameState;
+    uint32_t ContinueFlag;
+    uint32_t RestartFlag;
+    uint32_t GameOverFlag;
+    int16_t PlayerCharacter[2];
+    uint8_t ActiveLevelId;
+    uint8_t FrontEndActive;
+    uint16_t StreamTest[2];
+    uint32_t OptionBits;
+    uint8_t HudHide;
+    uint8_t HudSpare;
+    uint8_t ViewCellLimit;
+    int32_t LevelCounter;
+    uint16_t VersusMode;
+    int16_t CharMaxHealth[GAME_CHARACTER_ENTRIES];
+    int16_t CharHealthBarLength[GAME_CHARACTER_ENTRIES];
+    int16_t CharMaxForce[GAME_CHARACTER_ENTRIES];
+    int16_t CharForceBarLength[GAME_CHARACTER_ENTRIES];
+    uint8_t PlayerCount;
+};
+
+extern GameRecord game_Record;

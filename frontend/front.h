@@ -7,3 +7,5 @@
 void front_LoadingBarAdvance(int32_t n);
 // Refills the text table and the font choice for language n (0..6).
 void lang_SelectLanguage(int32_t n);
+// Pauses the level in play: the pause menu over it, the game clock stopped.
+void front_PauseLevel();

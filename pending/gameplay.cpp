@@ -49,3 +49,5 @@ PENDING_DEF void game_ResetDisplaySize()
     save_Options.windowMode = 0;
     host_RequestDisplayMode(save_Options.width, save_Options.height, 0);
 }
+
+PENDING_DEF GameRecord game_Record{};

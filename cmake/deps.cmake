@@ -4,3 +4,5 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image SDL2_ttf SDL2_mi
 pkg_check_modules(XIPH REQUIRED IMPORTED_TARGET ogg theoradec vorbis vorbisfile)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(DXHEADERS REQUIRED IMPORTED_TARGET DirectX-Headers)
+# Vulkan: only the GPU stand-ins in compat/ include its header.
+pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)

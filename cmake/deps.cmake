@@ -2,6 +2,8 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image SDL2_ttf SDL2_mixer)
 pkg_check_modules(XIPH REQUIRED IMPORTED_TARGET ogg theoradec vorbis vorbisfile)
+# The encoders, for the test writers only.
+pkg_check_modules(XIPHENC REQUIRED IMPORTED_TARGET theoraenc vorbisenc)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(DXHEADERS REQUIRED IMPORTED_TARGET DirectX-Headers)
 # Vulkan: only the GPU stand-ins in compat/ include its header.

@@ -44,3 +44,21 @@ function(qvk_link target)
     target_link_libraries(${target} PRIVATE ${s})
   endforeach()
 endfunction()
+
+# The game reads res/ beside its executable (tests and benchmarks too): copy
+# the shaders next to every executable folder.
+function(qvk_copy_shaders)
+  file(GLOB shaders CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/shaders/*.hlsl)
+  set(outputs "")
+  foreach(dir ${ARGN})
+    foreach(s ${shaders})
+      get_filename_component(n ${s} NAME)
+      set(out ${dir}/res/shaders/${n})
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${s} ${out}
+        DEPENDS ${s} VERBATIM)
+      list(APPEND outputs ${out})
+    endforeach()
+  endforeach()
+  add_custom_target(qvk_shaders ALL DEPENDS ${outputs})
+endfunction()

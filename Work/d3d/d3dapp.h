@@ -1,7 +1,7 @@
 // The application shell and the Direct3D 12 device record of the renderer.
 #pragma once
 
-#include <wsl/winadapter.h>
+#include "win32/win32.h"
 #include <directx/d3d12.h>
 #include <dxguids/dxguids.h>
 

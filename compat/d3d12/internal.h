@@ -2,7 +2,7 @@
 // files and by the DXGI and tool-kit stand-ins. Only compat/ includes this.
 #pragma once
 
-#include <wsl/winadapter.h>
+#include "win32/win32.h"
 #include <directx/d3d12.h>
 #include <dxguids/dxguids.h>
 #include <vulkan/vulkan.h>

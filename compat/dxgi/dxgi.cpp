@@ -525,7 +525,7 @@ public:
             return DXGI_ERROR_INVALID_CALL;
         *out = nullptr;
         CommandQueue* queue = AsQueue(device);
-        SDL_Window* w = win32_WindowFromHandle(window);
+        SDL_Window* w = window;
         if (!queue || !desc || !w)
             return DXGI_ERROR_INVALID_CALL;
         if (desc->SwapEffect != DXGI_SWAP_EFFECT_FLIP_DISCARD && desc->SwapEffect != DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL)

@@ -4,7 +4,7 @@
 // renderer calls; the interface identifiers are the usual ones.
 #pragma once
 
-#include <wsl/winadapter.h>
+#include "win32/win32.h"
 #include <directx/dxgicommon.h>
 #include <directx/dxgiformat.h>
 
@@ -148,8 +148,8 @@ IDXGIFactory1 : public IDXGIObject
 MIDL_INTERFACE("50c83a1c-e072-4c48-87b0-3630fa36a6d0")
 IDXGIFactory2 : public IDXGIFactory1
 {
-    // The window handle is the SDL window's (win32_WindowHandle). The swap
-    // chain presents to the window's Vulkan surface when it has one.
+    // The window handle is the SDL window. The swap chain presents to the
+    // window's Vulkan surface when it has one.
     virtual HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(
         IUnknown* device, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc,
         const DXGI_SWAP_CHAIN_FULLSCREEN_DESC* fullscreenDesc, IDXGIOutput* restrictToOutput,

@@ -2,7 +2,7 @@
 // shader-visible sampler heap with the clamped point and linear samplers.
 #pragma once
 
-#include <wsl/winadapter.h>
+#include "win32/win32.h"
 #include <directx/d3d12.h>
 
 namespace DirectX {

@@ -3,7 +3,7 @@
 // the frame that last used it (Commit marks frame ends on the queue).
 #pragma once
 
-#include <wsl/winadapter.h>
+#include "win32/win32.h"
 #include <directx/d3d12.h>
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // the GPU has run them.
 #pragma once
 
-#include <wsl/winadapter.h>
+#include "win32/win32.h"
 #include <directx/d3d12.h>
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // its own on the caller's command list.
 #pragma once
 
-#include <wsl/winadapter.h>
+#include "win32/win32.h"
 #include <directx/d3d12.h>
 
 #include <cstdint>

@@ -417,9 +417,9 @@ TEST_F(D3D12Test, HeadlessSwapChainRotatesAndGuardsItsBuffers)
         DXGI_SWAP_CHAIN_DESC1 sd{32, 16, DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, 2,
                                  DXGI_SCALING_STRETCH, DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
         ComPtr<IDXGISwapChain1> sc1;
-        EXPECT_EQ(factory->CreateSwapChainForHwnd(queue.Get(), 0x7fffffff, &sd, nullptr, nullptr, &sc1),
+        EXPECT_EQ(factory->CreateSwapChainForHwnd(queue.Get(), nullptr, &sd, nullptr, nullptr, &sc1),
                   DXGI_ERROR_INVALID_CALL);
-        ASSERT_EQ(factory->CreateSwapChainForHwnd(queue.Get(), win32_WindowHandle(window), &sd, nullptr, nullptr, &sc1),
+        ASSERT_EQ(factory->CreateSwapChainForHwnd(queue.Get(), window, &sd, nullptr, nullptr, &sc1),
                   S_OK);
         ComPtr<IDXGISwapChain3> sc;
         ASSERT_EQ(sc1.As(&sc), S_OK);

@@ -17,7 +17,7 @@ protected:
         ASSERT_NE(window, nullptr);
         app.deviceRecord = new DeviceRecord;
         app.deviceRecord->sdlWindow = window;
-        app.windowHandle = win32_WindowHandle(window);
+        app.windowHandle = window;
     }
 
     void TearDown() override

@@ -1,7 +1,7 @@
 // Helpers of the GPU tests: waiting for a queue and reading images back.
 #pragma once
 
-#include <wsl/winadapter.h>
+#include "win32/win32.h"
 #include <directx/d3d12.h>
 #include <directx/d3dx12.h>
 #include <dxguids/dxguids.h>

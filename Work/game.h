@@ -1,0 +1,58 @@
+// The game code's services to the platform layer.
+#pragma once
+
+#include "host/save.h"
+#include "types.h"
+
+#include <cstdint>
+
+// Takes the applied bytes of an options record just read from the file
+// into the live options and requests its display mode.
+void game_ApplyOptionsRecord(const OptionsRecord* stored);
+// Copies the progress image just read into the live tables.
+void game_ApplySaveRecord();
+// Copies the live tables into the progress image before it is written.
+void game_FillSaveRecord();
+// Window size back to display mode 0, fullscreen desktop.
+void game_ResetDisplaySize();
+
+constexpr int GAME_CHARACTER_ENTRIES = 23;
+
+// The game's global record (the fields up to the player count).
+struct GameRecord {
+    uint8_t GameState;
+    uint32_t ContinueFlag;
+    uint32_t RestartFlag;
+    uint32_t GameOverFlag;
+    int16_t PlayerCharacter[2];
+    uint8_t ActiveLevelId;
+    uint8_t FrontEndActive;
+    uint16_t StreamTest[2];
+    uint32_t OptionBits;
+    uint8_t HudHide;
+    uint8_t HudSpare;
+    uint8_t ViewCellLimit;
+    int32_t LevelCounter;
+    uint16_t VersusMode;
+    int16_t CharMaxHealth[GAME_CHARACTER_ENTRIES];
+    int16_t CharHealthBarLength[GAME_CHARACTER_ENTRIES];
+    int16_t CharMaxForce[GAME_CHARACTER_ENTRIES];
+    int16_t CharForceBarLength[GAME_CHARACTER_ENTRIES];
+    uint8_t PlayerCount;
+};
+
+extern GameRecord game_Record;
+
+// The level to load (see the level numbering of the game).
+extern LevelIdValue LevelId;
+// Frame freeze of the console-era single-step tool.
+extern int32_t FreezeFlag;
+
+// The menu's copy of the level start.
+void game_InitLevelFromMenu();
+
+// An actor's character or enemy type and its player index.
+int16_t actor_GetType(const ActorRecord* actor);
+int16_t actor_GetPlayerIndex(const ActorRecord* actor);
+// The actor's live world position (three 32-bit coordinates), or null.
+int32_t* actor_GetPosition(ActorRecord* actor);

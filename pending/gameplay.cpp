@@ -1,0 +1,72 @@
+#include "pending/pending.h"
+#include "game.h"
+#include "pending/gameplay.h"
+#include "powerup.h"
+#include "host/sound.h"
+#include "frontend/front.h"
+#include "wHook.h"
+
+// The applied bytes of a stored options record, and its display rule.
+PENDING_DEF void game_ApplyOptionsRecord(const OptionsRecord* s)
+{
+    OptionsRecord& o = save_Options;
+    o.musicOn = s->musicOn;
+    o.stereo = s->stereo;
+    o.effectsVolume = s->effectsVolume;
+    o.musicVolume = s->musicVolume;
+    sound_SetMusicVolume(o.musicVolume);
+    for (int p = 0; p < 2; ++p) {
+        o.controlScheme[p] = s->controlScheme[p];
+        o.stickInner[p] = s->stickInner[p];
+        o.stickOuter[p] = s->stickOuter[p];
+        o.vibration[p] = s->vibration[p];
+    }
+    o.language = s->language;
+    o.hudMode = s->hudMode;
+    lang_SelectLanguage(o.language);
+    const DisplayMode& m0 = DisplayModeTable.modes[0];
+    if (s->displayModeIndex != 0 && (uint32_t)s->width <= (uint32_t)m0.width &&
+        (uint32_t)s->height <= (uint32_t)m0.height) {
+        o.displayModeIndex = s->displayModeIndex;
+        o.width = s->width;
+        o.height = s->height;
+    } else {
+        o.displayModeIndex = 0;
+        o.width = m0.width;
+        o.height = m0.height;
+    }
+    o.windowMode = s->windowMode;
+    host_RequestDisplayMode(o.width, o.height, o.windowMode);
+    o.soundSwitch = s->soundSwitch;
+    o.agreementAccepted = s->agreementAccepted;
+}
+
+PENDING_DEF void game_ApplySaveRecord() {}
+PENDING_DEF void game_FillSaveRecord() {}
+
+PENDING_DEF void game_ResetDisplaySize()
+{
+    save_Options.width = DisplayModeTable.modes[0].width;
+    save_Options.height = DisplayModeTable.modes[0].height;
+    save_Options.windowMode = 0;
+    host_RequestDisplayMode(save_Options.width, save_Options.height, 0);
+}
+
+PENDING_DEF GameRecord game_Record{};
+PENDING_DEF LevelIdValue LevelId = 0;
+PENDING_DEF int32_t FreezeFlag = 0;
+PENDING_DEF void game_InitLevelFromMenu() {}
+PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
+
+PENDING_DEF int16_t actor_GetType(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->type : -1;
+}
+PENDING_DEF int16_t actor_GetPlayerIndex(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->playerIndex : -1;
+}
+PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
+{
+    return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
+}

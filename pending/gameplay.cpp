@@ -56,3 +56,23 @@ PENDING_DEF LevelIdValue LevelId = 0;
 PENDING_DEF int32_t FreezeFlag = 0;
 PENDING_DEF void game_InitLevelFromMenu() {}
 PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
+
+// Until the game runs: pump the window's messages and present frames until
+// the window is closed.
+#include "steam/steam_api.h"
+#include <SDL.h>
+PENDING_DEF void game_Main()
+{
+    bool quit = false;
+    while (!quit) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT)
+                quit = true;
+        host_PumpMessages();
+        host_BeginFrame();
+        host_LimitFrameRate();
+        host_EndFrame();
+    }
+    SteamAPI_Shutdown();
+}

@@ -7,7 +7,6 @@
 PENDING_DEF void host_Printf(const char*, ...) {}
 PENDING_DEF void host_LevelResetHook() {}
 
-PENDING_DEF void host_RequestDisplayMode(int32_t, int32_t, int32_t) {}
 PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
 PENDING_DEF void sound_SetMusicVolume(int32_t) {}
 PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32_t, uint32_t) {}
@@ -16,7 +15,6 @@ PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32
 // do when the device record holds no device.
 #include "host/texture2d.h"
 
-PENDING_DEF DeviceRecord* texture_AppDeviceRecord() { return nullptr; }
 PENDING_DEF void Texture::ReleaseGpuObjects() {}
 PENDING_DEF HRESULT Texture::TakeView(DeviceRecord*) { return E_INVALIDARG; }
 PENDING_DEF HRESULT Texture::CreateFromBitmap(DeviceRecord*) { return E_INVALIDARG; }
@@ -24,7 +22,28 @@ PENDING_DEF HRESULT Texture::CreateGpuTexture() { return E_INVALIDARG; }
 PENDING_DEF void Texture::Update(const void*, uint32_t) {}
 PENDING_DEF void Texture::ReleaseResource() {}
 PENDING_DEF HRESULT Texture::CheckDeviceObjects(DeviceRecord*) { return (bitmap || pixels) ? E_INVALIDARG : S_OK; }
-PENDING_DEF uint32_t host_LastKey() { return 0; }
 PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
 PENDING_DEF void sound_FreeBank(int32_t) {}
+
+// TEMPORARY: the device record until the device lands.
+#include "d3d/d3dapp.h"
+#include <SDL.h>
+PENDING_DEF DeviceRecord::~DeviceRecord()
+{
+    SDL_DestroyRenderer(sdlRenderer);
+    SDL_DestroyWindow(sdlWindow);
+    SDL_Quit();
+}
+PENDING_DEF void DeviceRecord::WaitForGpu() {}
+PENDING_DEF HRESULT DeviceRecord::Present() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::InitDevice(HWND) { return S_OK; }
+PENDING_DEF void CD3DApplication::WaitForGpu() {}
+PENDING_DEF HRESULT CD3DApplication::MoveToNextFrame() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::PumpMessages() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::PrepareFrame() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::RenderFrame() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::Present() { return S_OK; }
+PENDING_DEF int32_t pad_InitControllers() { return 1; }
+PENDING_DEF void pad_ReleaseLegacyDevices() {}
+PENDING_DEF void dbgtext_ForgetFont() {}

@@ -8,7 +8,6 @@ PENDING_DEF void host_Printf(const char*, ...) {}
 PENDING_DEF void host_LevelResetHook() {}
 
 PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
-PENDING_DEF void sound_SetMusicVolume(int32_t) {}
 PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32_t, uint32_t) {}
 
 // Textures without a device: nothing reaches the GPU, so loads fail as they
@@ -24,7 +23,6 @@ PENDING_DEF void Texture::ReleaseResource() {}
 PENDING_DEF HRESULT Texture::CheckDeviceObjects(DeviceRecord*) { return (bitmap || pixels) ? E_INVALIDARG : S_OK; }
 PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
-PENDING_DEF void sound_FreeBank(int32_t) {}
 
 // TEMPORARY: the device record until the device lands.
 #include "d3d/d3dapp.h"
@@ -44,6 +42,4 @@ PENDING_DEF HRESULT CD3DApplication::PumpMessages() { return S_OK; }
 PENDING_DEF HRESULT CD3DApplication::PrepareFrame() { return S_OK; }
 PENDING_DEF HRESULT CD3DApplication::RenderFrame() { return S_OK; }
 PENDING_DEF HRESULT CD3DApplication::Present() { return S_OK; }
-PENDING_DEF int32_t pad_InitControllers() { return 1; }
-PENDING_DEF void pad_ReleaseLegacyDevices() {}
 PENDING_DEF void dbgtext_ForgetFont() {}

@@ -8,13 +8,11 @@
 #include "frontend/fontatlas.h"
 #include "host/dbgtext.h"
 #include "host/fmath.h"
+#include "host/pad.h"
 #include "host/texture.h"
 #include "host/texture2d.h"
 #include "wHook.h"
 
-// TEMPORARY until the pads land.
-int32_t pad_InitControllers();
-void pad_ReleaseLegacyDevices();
 
 namespace {
 

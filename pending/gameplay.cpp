@@ -58,7 +58,19 @@ PENDING_DEF int32_t FreezeFlag = 0;
 PENDING_DEF void game_InitLevelFromMenu() {}
 PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
-<<<<<<< HEAD
+PENDING_DEF int16_t actor_GetType(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->type : -1;
+}
+PENDING_DEF int16_t actor_GetPlayerIndex(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->playerIndex : -1;
+}
+PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
+{
+    return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
+}
+
 // Until the game runs: pump the window's messages and present frames until
 // the window is closed.
 #include "steam/steam_api.h"
@@ -77,17 +89,4 @@ PENDING_DEF void game_Main()
         host_EndFrame();
     }
     SteamAPI_Shutdown();
-=======
-PENDING_DEF int16_t actor_GetType(const ActorRecord* actor)
-{
-    return actor ? ((const PendingActor*)(const void*)actor)->type : -1;
-}
-PENDING_DEF int16_t actor_GetPlayerIndex(const ActorRecord* actor)
-{
-    return actor ? ((const PendingActor*)(const void*)actor)->playerIndex : -1;
-}
-PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
-{
-    return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
->>>>>>> main
 }

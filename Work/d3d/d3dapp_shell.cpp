@@ -428,6 +428,10 @@ void CD3DApplication::ReleaseDevice()
     ready = 0;
     if (deviceRecord) {
         OnDeviceLost();
+        // SDL's software renderer keeps state of its target texture that
+        // destroying the renderer does not free.
+        if (deviceRecord->sdlRenderer)
+            SDL_SetRenderTarget(deviceRecord->sdlRenderer, nullptr);
         delete deviceRecord;
         deviceRecord = nullptr;
         OnDeviceDestroyed();

@@ -9,6 +9,7 @@
 #include <soundtouch/SoundTouch.h>
 #include <strings.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1048,6 +1049,17 @@ bool OpenMixer(int channels)
     return true;
 }
 
+// A float coordinate truncated to an integer; values past the 32-bit range
+// (and NaN) are held at its ends instead of overflowing.
+int32_t TruncateCoordinate(float v)
+{
+    if (!(v > -2147483648.0f))
+        return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    return (int32_t)v;
+}
+
 uint16_t Fallback(ActorRecord* owner, const int32_t* position, int32_t row, const char* name,
                   int32_t flags)
 {
@@ -1287,7 +1299,8 @@ uint16_t sound_PlayAtPoint(const float* point, int32_t row, const char* name, in
 {
     if (!point)
         return Fallback(nullptr, nullptr, row, name, flags);
-    int32_t p[3] = {(int32_t)point[0], (int32_t)point[1], (int32_t)point[2]};
+    int32_t p[3] = {TruncateCoordinate(point[0]), TruncateCoordinate(point[1]),
+                    TruncateCoordinate(point[2])};
     return Fallback(nullptr, p, row, name, flags);
 }
 

@@ -24,21 +24,27 @@ PENDING_DEF HRESULT Texture::CheckDeviceObjects(DeviceRecord*) { return (bitmap 
 PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
 
-// TEMPORARY: the device record until the device lands.
 #include "d3d/d3dapp.h"
-#include <SDL.h>
-PENDING_DEF DeviceRecord::~DeviceRecord()
+
+PENDING_DEF HRESULT CD3DApplication::BuildLevelPipeline() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::BuildTransparentPipelines() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::BuildMainPipeline() { return S_OK; }
+
+PENDING_DEF BatchRenderer::BatchRenderer(DeviceRecord* device) : deviceRecord(device) {}
+PENDING_DEF BatchRenderer::~BatchRenderer() {}
+
+PENDING_DEF DirectX::DX12::SpriteBatch::SpriteBatch(ID3D12Device*, DirectX::ResourceUploadBatch&,
+                                                    const SpriteBatchPipelineStateDescription&, const D3D12_VIEWPORT*)
 {
-    SDL_DestroyRenderer(sdlRenderer);
-    SDL_DestroyWindow(sdlWindow);
-    SDL_Quit();
 }
-PENDING_DEF void DeviceRecord::WaitForGpu() {}
-PENDING_DEF HRESULT DeviceRecord::Present() { return S_OK; }
-PENDING_DEF HRESULT CD3DApplication::InitDevice(HWND) { return S_OK; }
-PENDING_DEF void CD3DApplication::WaitForGpu() {}
-PENDING_DEF HRESULT CD3DApplication::MoveToNextFrame() { return S_OK; }
-PENDING_DEF HRESULT CD3DApplication::PumpMessages() { return S_OK; }
+PENDING_DEF DirectX::DX12::SpriteBatch::~SpriteBatch() {}
+
+// The frame until it lands.
+PENDING_DEF HRESULT CD3DApplication::PumpMessages()
+{
+    ProcessMessages();
+    return S_OK;
+}
 PENDING_DEF HRESULT CD3DApplication::PrepareFrame() { return S_OK; }
 PENDING_DEF HRESULT CD3DApplication::RenderFrame() { return S_OK; }
 PENDING_DEF HRESULT CD3DApplication::Present() { return S_OK; }

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -162,19 +163,41 @@ const char kGenericError[] = "Generic application error.\n\nEnable debug output 
 
 CD3DApplication::CD3DApplication()
 {
+    previousApplication_ = host_Application;
     host_Application = this;
 }
 
 CD3DApplication::~CD3DApplication()
+{
+    ReleaseOwnedObjects();
+    if (host_Application == this)
+        host_Application = previousApplication_;
+}
+
+void CD3DApplication::ReleaseOwnedObjects()
 {
     WaitForGpu();
     ReleaseDevice();
     DestroyWindow(windowHandle);
     delete fontAtlas;
     fontAtlas = nullptr;
-    if (host_Application == this)
-        host_Application = nullptr;
+    batchRenderer.reset();
+    commonStates.reset();
+    spriteBatch.reset();
 }
+
+namespace {
+
+// The GPU driver is loaded after the static objects are made, so its own
+// exit-time clean-up runs before their destructors; the application's GPU
+// objects are let go in an exit handler registered after the driver came.
+void ReleaseAtExit()
+{
+    if (host_Application)
+        host_Application->ReleaseOwnedObjects();
+}
+
+} // namespace
 
 HRESULT CD3DApplication::UnusedHook() { return S_OK; }
 HRESULT CD3DApplication::OnCreated() { return S_OK; }
@@ -356,6 +379,10 @@ HRESULT CD3DApplication::Create(HINSTANCE, const char*)
         redirect->Release();
         return E_FAIL;
     }
+
+    static bool exitHandler = false;
+    if (!exitHandler && std::atexit(ReleaseAtExit) == 0)
+        exitHandler = true;
 
     // The glyph atlas is material 1.
     delete fontAtlas;

@@ -163,6 +163,8 @@ TEST_F(SoundTest, NamedSoundsAndTheFallbackChain)
     EXPECT_NE(sound_PlayAtPoint(nullptr, 0, "-hanr02", 0), 0);
     const float p[3] = {10.7f, 0.0f, -3.2f};
     EXPECT_NE(sound_PlayAtPoint(p, 2, "xsecret", 0), 0);
+    const float far[3] = {3e10f, NAN, -3e10f};  // held at the range's ends
+    EXPECT_NE(sound_PlayAtPoint(far, 0, "xsecret", 0), 0);
     // Not in any tried row, empty names, rows past the table.
     EXPECT_EQ(sound_PlayNamed(nullptr, where, 0, "hanr01", 0), 0);
     EXPECT_NE(sound_PlayAt(where, 0, "hanr01", 0), 0);  // row 0 asks the level row too

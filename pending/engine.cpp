@@ -19,3 +19,4 @@ PENDING_DEF const char* loader_GetLevelName()
     return id >= 0 && id < 28 ? names[id] : "";
 }
 PENDING_DEF int32_t camera_CurrentZoneFlags() { return 0; }
+PENDING_DEF void camera_GetEye(int32_t*) {}

@@ -52,3 +52,7 @@ PENDING_DEF void game_ResetDisplaySize()
 
 PENDING_DEF GameRecord game_Record{};
 PENDING_DEF LevelIdValue LevelId = 0;
+
+#include "pwrup.h"
+PENDING_DEF uint8_t CheckpointFlags[2];
+PENDING_DEF void pwrup_LoadLevel() {}

@@ -10,7 +10,7 @@
 #include "host/texture.h"
 #include "maths.h"
 #include "memory.h"
-#include "pwrup.h"
+#include "powerup.h"
 #include "world.h"
 
 LevelRecord level_Record;

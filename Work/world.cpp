@@ -6,12 +6,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "actor.h"
 #include "camera.h"
 #include "game.h"
 #include "levelfile.h"
 #include "maths.h"
-#include "pwrup.h"
+#include "powerup.h"
 
 const int32_t* world_GridHeader;
 uint32_t* world_Words;
@@ -518,11 +517,12 @@ int32_t world_TypeMaySwitch()
 {
     const ActorRecord* a = level_Data ? level_Data->player1 : nullptr;
     if (!a) return 0;
-    switch (a->type) {
+    const uint8_t* link = actor_GetModelLink(a);
+    switch (actor_GetType(a)) {
     case 15: case 17: case 22: case 26: case 36: case 49: case 51: case 53: case 79:
-        return a->modelLink && *a->modelLink != 0;
+        return link && *link != 0;
     case 30:
-        return a->modelLink != nullptr;
+        return link != nullptr;
     default:
         return 0;
     }

@@ -1,5 +1,7 @@
 #include "pending/pending.h"
 #include "game.h"
+#include "pending/gameplay.h"
+#include "powerup.h"
 #include "host/sound.h"
 #include "frontend/front.h"
 #include "wHook.h"
@@ -52,7 +54,26 @@ PENDING_DEF void game_ResetDisplaySize()
 
 PENDING_DEF GameRecord game_Record{};
 PENDING_DEF LevelIdValue LevelId = 0;
+PENDING_DEF int32_t FreezeFlag = 0;
+PENDING_DEF void game_InitLevelFromMenu() {}
+PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
-#include "pwrup.h"
+PENDING_DEF int16_t actor_GetType(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->type : -1;
+}
+PENDING_DEF int16_t actor_GetPlayerIndex(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->playerIndex : -1;
+}
+PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
+{
+    return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
+}
+
 PENDING_DEF uint8_t CheckpointFlags[2];
 PENDING_DEF void pwrup_LoadLevel() {}
+PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;
+}

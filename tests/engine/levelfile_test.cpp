@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,7 +8,9 @@
 #include "host/registry.h"
 #include "levelfile.h"
 #include "memory.h"
+#include "filesys.h"
 #include "support/levelfile.h"
+#include "support/tempdir.h"
 #include "world.h"
 
 using namespace levelfile;
@@ -279,27 +279,20 @@ TEST_F(LevelFileTest, MalformedFilesAreRefused)
 
 TEST_F(LevelFileTest, ReadsTheFileFromTheLevelFolder)
 {
-    char* base = SDL_GetBasePath();
-    ASSERT_NE(base, nullptr);
-    std::string dir = std::string(base) + "res/level/w3d/";
-    SDL_free(base);
-    std::string cmd = "mkdir -p '" + dir + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string path = dir + "lfreadtest.v3d";
+    TempDir dir;
+    path_SetBaseForTesting(dir.path().c_str());
     LevelWriter w;
     w.enemies({enemyRecord(2, 5, 6, 7)});
     w.grid(0, 1, 2, 3, smallGrid().build());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(w.bytes().data(), 1, w.bytes().size(), f);
-    std::fclose(f);
+    dir.write("res/level/w3d/lfreadtest.v3d", w.bytes().data(), w.bytes().size());
 
     uint8_t* stop = filesys_ReadLevel("lfreadtest", "v3d");
-    std::remove(path.c_str());
     ASSERT_NE(stop, nullptr);
     EXPECT_EQ(level_Record.enemyCount, 1);
     EXPECT_EQ(level_Record.startPos[2], 3);
     EXPECT_EQ(filesys_ReadLevel("lfmissing", "v3d"), nullptr);
+    EXPECT_EQ(level_Record.enemyCount, 1);  // a missing file changes nothing
+    path_SetBaseForTesting(nullptr);
 }
 
 }  // namespace

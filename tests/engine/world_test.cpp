@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "actor.h"
 #include "game.h"
+#include "pending/gameplay.h"
 #include "levelfile.h"
 #include "matrix.h"
 #include "memory.h"
-#include "pwrup.h"
+#include "powerup.h"
 #include "support/levelfile.h"
 #include "world.h"
 
@@ -210,9 +210,9 @@ TEST_F(WorldTest, PlayerTypeRuleSwitchesWithoutPower)
     uint32_t piece = s.make(3, 0, 1);
     s.g.block(COL, ROW, 2, 8, 0, {Entry{piece}});
     install(s.g);
-    ActorRecord player{};
+    PendingActor player{};
     uint8_t linked = 1;
-    level_Record.player1 = &player;
+    level_Record.player1 = (ActorRecord*)(void*)&player;
     struct Case {
         int16_t type;
         uint8_t* link;

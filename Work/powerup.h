@@ -1,7 +1,10 @@
-// Power-ups and pick-ups of a level.
+// Power-ups and check points.
 #pragma once
 
 #include <cstdint>
+
+// The debug console command "power".
+int32_t pwrup_ConsoleCommand(int32_t argc, char** argv, int32_t* ints, float* floats);
 
 // Set when a player reaches a level's check point; cleared at level start,
 // kept over restarts. [0] serves level 5, [1] level 1.

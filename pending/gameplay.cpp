@@ -23,6 +23,7 @@ PENDING_DEF void game_ApplyOptionsRecord(const OptionsRecord* s)
     }
     o.language = s->language;
     o.hudMode = s->hudMode;
+    game_Record.HudHide = o.hudMode == 0 ? 2 : 0;
     lang_SelectLanguage(o.language);
     const DisplayMode& m0 = DisplayModeTable.modes[0];
     if (s->displayModeIndex != 0 && (uint32_t)s->width <= (uint32_t)m0.width &&
@@ -69,4 +70,11 @@ PENDING_DEF int16_t actor_GetPlayerIndex(const ActorRecord* actor)
 PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
 {
     return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
+}
+
+PENDING_DEF uint8_t CheckpointFlags[2];
+PENDING_DEF void pwrup_LoadLevel() {}
+PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;
 }

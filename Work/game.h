@@ -56,3 +56,7 @@ int16_t actor_GetType(const ActorRecord* actor);
 int16_t actor_GetPlayerIndex(const ActorRecord* actor);
 // The actor's live world position (three 32-bit coordinates), or null.
 int32_t* actor_GetPosition(ActorRecord* actor);
+
+// The level's texture scroll (u, v), advanced by the per-level handlers and
+// copied into the scene constants by the opaque level draw.
+extern float level_TextureScroll[2];

@@ -19,3 +19,11 @@ PENDING_DEF void loader_LoadLevel() {}
 PENDING_DEF void loader_ClearTables() {}
 
 PENDING_DEF SoundListenerRecord SoundListener;
+
+#include "world.h"
+
+// No world yet: every section shown, no view built.
+PENDING_DEF int32_t WorldSections[WORLD_SECTION_COUNT] = {
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+};
+PENDING_DEF const TransformMatrix* world_CurrentView = nullptr;

@@ -70,3 +70,5 @@ PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
 {
     return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
 }
+
+PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};

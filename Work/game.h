@@ -16,6 +16,10 @@ void game_FillSaveRecord();
 // Window size back to display mode 0, fullscreen desktop.
 void game_ResetDisplaySize();
 
+// The game's entry after the platform start-up: sets the game up, runs the
+// main loop until the window is closed, then shuts Steam down.
+void game_Main();
+
 constexpr int GAME_CHARACTER_ENTRIES = 23;
 
 // The game's global record (the fields up to the player count).
@@ -54,6 +58,9 @@ void game_InitLevelFromMenu();
 // An actor's character or enemy type and its player index.
 int16_t actor_GetType(const ActorRecord* actor);
 int16_t actor_GetPlayerIndex(const ActorRecord* actor);
+// The record the actor's model link leads to (its first byte is the flag
+// byte of the grid switch rule), or null.
+const uint8_t* actor_GetModelLink(const ActorRecord* actor);
 // The actor's live world position (three 32-bit coordinates), or null.
 int32_t* actor_GetPosition(ActorRecord* actor);
 

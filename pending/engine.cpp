@@ -14,6 +14,7 @@ PENDING_DEF const char* loader_GetLevelName()
     return id >= 0 && id < 28 ? names[id] : "";
 }
 PENDING_DEF int32_t camera_CurrentZoneFlags() { return 0; }
+PENDING_DEF void camera_GetEye(int32_t*) {}
 
 PENDING_DEF void loader_LoadLevel() {}
 PENDING_DEF void loader_ClearTables() {}
@@ -22,8 +23,5 @@ PENDING_DEF SoundListenerRecord SoundListener;
 
 #include "world.h"
 
-// No world yet: every section shown, no view built.
-PENDING_DEF int32_t WorldSections[WORLD_SECTION_COUNT] = {
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-};
+// No view built until the world's view update exists.
 PENDING_DEF const TransformMatrix* world_CurrentView = nullptr;

@@ -23,6 +23,7 @@ PENDING_DEF void game_ApplyOptionsRecord(const OptionsRecord* s)
     }
     o.language = s->language;
     o.hudMode = s->hudMode;
+    game_Record.HudHide = o.hudMode == 0 ? 2 : 0;
     lang_SelectLanguage(o.language);
     const DisplayMode& m0 = DisplayModeTable.modes[0];
     if (s->displayModeIndex != 0 && (uint32_t)s->width <= (uint32_t)m0.width &&
@@ -72,3 +73,29 @@ PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
 }
 
 PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
+PENDING_DEF uint8_t CheckpointFlags[2];
+PENDING_DEF void pwrup_LoadLevel() {}
+PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;
+}
+
+// Until the game runs: pump the window's messages and present frames until
+// the window is closed.
+#include "steam/steam_api.h"
+#include <SDL.h>
+PENDING_DEF void game_Main()
+{
+    bool quit = false;
+    while (!quit) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT)
+                quit = true;
+        host_PumpMessages();
+        host_BeginFrame();
+        host_LimitFrameRate();
+        host_EndFrame();
+    }
+    SteamAPI_Shutdown();
+}

@@ -16,8 +16,6 @@
 #include <cctype>
 #include <cstring>
 
-DisplayModeRequest d3d_DisplayModeRequest;
-
 namespace {
 
 D3D12_CPU_DESCRIPTOR_HANDLE RenderTargetView(const DeviceRecord* rec)
@@ -114,17 +112,9 @@ bool d3d_LevelMeshVisible(const char* name, size_t position, size_t listSize, bo
     return listSize > 31 || (position < (size_t)WORLD_SECTION_COUNT && WorldSections[position] == 1);
 }
 
-void CD3DApplication::RequestDisplayMode(int32_t width, int32_t height, int32_t mode)
-{
-    d3d_DisplayModeRequest.pending = 1;
-    d3d_DisplayModeRequest.width = width;
-    d3d_DisplayModeRequest.height = height;
-    d3d_DisplayModeRequest.mode = mode;
-}
-
 HRESULT CD3DApplication::PumpMessages()
 {
-    lastKeyCode = 0;
+    lastKey = 0;
     if (windowHandle) {
         MSG msg;
         while (PeekMessageA(&msg, windowHandle, 0, 0, PM_REMOVE)) {
@@ -387,10 +377,10 @@ HRESULT CD3DApplication::Present()
     rec->CloseCommandList();
     ID3D12CommandList* lists[] = {rec->commandList};
     rec->commandQueue->ExecuteCommandLists(1, lists);
-    if (d3d_DisplayModeRequest.pending) {
-        d3d_DisplayModeRequest.pending = 0;
-        ApplyDisplayMode(d3d_DisplayModeRequest.width, d3d_DisplayModeRequest.height,
-                         d3d_DisplayModeRequest.mode);
+    if (host_DisplayModeRequest.pending) {
+        host_DisplayModeRequest.pending = 0;
+        ApplyDisplayMode(host_DisplayModeRequest.width, host_DisplayModeRequest.height,
+                         host_DisplayModeRequest.mode);
     }
     return 0;
 }

@@ -108,7 +108,7 @@ protected:
     void TearDown() override
     {
         world_CurrentView = nullptr;
-        d3d_DisplayModeRequest = {};
+        host_DisplayModeRequest = {};
         if (!app)
             return;
         app->WaitForGpu();
@@ -517,7 +517,7 @@ TEST_F(FrameTest, DisplayModeChangeResizesAfterTheSubmit)
     SDL_Rect bounds = {};
     SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds);
     Frame();
-    EXPECT_EQ(d3d_DisplayModeRequest.pending, 0);
+    EXPECT_EQ(host_DisplayModeRequest.pending, 0);
     EXPECT_EQ(rec->width, 40u);
     EXPECT_EQ(rec->height, 30u);
     EXPECT_EQ(rec->backBuffers[0]->GetDesc().Width, 40u);

@@ -50,3 +50,12 @@ extern int32_t FreezeFlag;
 
 // The menu's copy of the level start.
 void game_InitLevelFromMenu();
+
+// Game ticks, 256 per frame of play.
+extern GameClockTicks GameClock;
+// The driving actor's slot + 1 while the tank behaviour runs, else 0.
+extern int32_t TankDriverSlot;
+// The 50 behaviour callbacks, slot 0 empty.
+extern BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE];
+int32_t game_GetHealth(int32_t row);
+int32_t game_GetMaxHealth(int32_t row);

@@ -28,3 +28,6 @@ PENDING_DEF uint32_t host_LastKey() { return 0; }
 PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
 PENDING_DEF void sound_FreeBank(int32_t) {}
+PENDING_DEF uint16_t sound_PlayOnActor(ActorRecord*, int32_t, const char*, int32_t) { return 0; }
+PENDING_DEF void sound_StopChannel(int32_t) {}
+PENDING_DEF void sound_FadeOutChannel(int32_t, int32_t) {}

@@ -2,6 +2,7 @@
 #include "actor.h"
 #include "combo.h"
 #include "game.h"
+#include "pending/gameplay.h"
 #include "powerup.h"
 #include "host/sound.h"
 #include "frontend/front.h"
@@ -24,6 +25,7 @@ PENDING_DEF void game_ApplyOptionsRecord(const OptionsRecord* s)
     }
     o.language = s->language;
     o.hudMode = s->hudMode;
+    game_Record.HudHide = o.hudMode == 0 ? 2 : 0;
     lang_SelectLanguage(o.language);
     const DisplayMode& m0 = DisplayModeTable.modes[0];
     if (s->displayModeIndex != 0 && (uint32_t)s->width <= (uint32_t)m0.width &&
@@ -58,6 +60,26 @@ PENDING_DEF LevelIdValue LevelId = 0;
 PENDING_DEF int32_t FreezeFlag = 0;
 PENDING_DEF void game_InitLevelFromMenu() {}
 PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
+
+PENDING_DEF int16_t actor_GetType(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->type : -1;
+}
+PENDING_DEF int16_t actor_GetPlayerIndex(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->playerIndex : -1;
+}
+PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
+{
+    return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
+}
+
+PENDING_DEF uint8_t CheckpointFlags[2];
+PENDING_DEF void pwrup_LoadLevel() {}
+PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;
+}
 
 PENDING_DEF GameClockTicks GameClock = 0;
 PENDING_DEF int32_t TankDriverSlot = 0;

@@ -7,7 +7,6 @@
 PENDING_DEF void host_Printf(const char*, ...) {}
 PENDING_DEF void host_LevelResetHook() {}
 
-PENDING_DEF void host_RequestDisplayMode(int32_t, int32_t, int32_t) {}
 PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
 PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32_t, uint32_t) {}
 
@@ -16,12 +15,6 @@ PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32
 #include "d3d/d3dapp.h"
 #include "host/texture2d.h"
 
-PENDING_DEF CD3DApplication* host_Application = nullptr;
-PENDING_DEF DeviceRecord* texture_AppDeviceRecord()
-{
-    return host_Application ? host_Application->deviceRecord : nullptr;
-}
-PENDING_DEF uint32_t host_LastKey() { return 0; }
 PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
 
@@ -39,3 +32,14 @@ PENDING_DEF DirectX::DX12::SpriteBatch::SpriteBatch(ID3D12Device*, DirectX::Reso
 {
 }
 PENDING_DEF DirectX::DX12::SpriteBatch::~SpriteBatch() {}
+
+// The frame until it lands.
+PENDING_DEF HRESULT CD3DApplication::PumpMessages()
+{
+    ProcessMessages();
+    return S_OK;
+}
+PENDING_DEF HRESULT CD3DApplication::PrepareFrame() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::RenderFrame() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::Present() { return S_OK; }
+PENDING_DEF void dbgtext_ForgetFont() {}

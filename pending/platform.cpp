@@ -42,4 +42,5 @@ PENDING_DEF HRESULT CD3DApplication::PumpMessages()
 PENDING_DEF HRESULT CD3DApplication::PrepareFrame() { return S_OK; }
 PENDING_DEF HRESULT CD3DApplication::RenderFrame() { return S_OK; }
 PENDING_DEF HRESULT CD3DApplication::Present() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::FlushSprites() { return S_OK; }
 PENDING_DEF void dbgtext_ForgetFont() {}

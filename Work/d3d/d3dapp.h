@@ -240,6 +240,8 @@ public:
     HRESULT PrepareFrame();
     HRESULT RenderFrame();
     HRESULT Present();
+    // Draws and empties the sprite queue.
+    HRESULT FlushSprites();
 
 private:
     // The application object that was current before this one.

@@ -165,6 +165,8 @@ CD3DApplication::CD3DApplication()
 {
     previousApplication_ = host_Application;
     host_Application = this;
+    debugFont = CreateFontA(-14, 0, 0, 0, FW_MEDIUM, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_MODERN, "Courier New");
 }
 
 CD3DApplication::~CD3DApplication()
@@ -179,6 +181,9 @@ void CD3DApplication::ReleaseOwnedObjects()
     WaitForGpu();
     ReleaseDevice();
     DestroyWindow(windowHandle);
+    if (debugFont)
+        DeleteObject(debugFont);
+    debugFont = nullptr;
     delete fontAtlas;
     fontAtlas = nullptr;
     batchRenderer.reset();

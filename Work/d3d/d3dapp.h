@@ -250,6 +250,9 @@ public:
 private:
     // The application object that was current before this one.
     CD3DApplication* previousApplication_ = nullptr;
+    // Set by ReleaseOwnedObjects: from then on the device release runs the
+    // class's own hooks, as it does inside the destructor.
+    bool tearingDown_ = false;
 };
 
 // The program's one application object (a nu_perol).

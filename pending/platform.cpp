@@ -27,10 +27,4 @@ PENDING_DEF BatchRenderer::~BatchRenderer() {}
 PENDING_DEF void BatchRenderer::Upload() {}
 PENDING_DEF void BatchRenderer::Draw() {}
 
-PENDING_DEF DirectX::DX12::SpriteBatch::SpriteBatch(ID3D12Device*, DirectX::ResourceUploadBatch&,
-                                                    const SpriteBatchPipelineStateDescription&, const D3D12_VIEWPORT*)
-{
-}
-PENDING_DEF DirectX::DX12::SpriteBatch::~SpriteBatch() {}
-
 PENDING_DEF void dbgtext_ForgetFont() {}

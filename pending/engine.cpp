@@ -11,3 +11,8 @@ PENDING_DEF void loader_LoadLevel() {}
 PENDING_DEF SoundListenerRecord SoundListener;
 PENDING_DEF void camera_SetMode(int32_t) {}
 PENDING_DEF int32_t camera_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
+
+#include "world.h"
+
+// No view built until the world's view update exists.
+PENDING_DEF const TransformMatrix* world_CurrentView = nullptr;

@@ -17,6 +17,7 @@ PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32
 
 PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
+PENDING_DEF void dbgtext_LoadConsoleFont() {}
 
 #include "d3d/d3dapp.h"
 

@@ -86,3 +86,8 @@ PENDING_DEF ModelInstance* model_CreateInstance(void*, const char*, int32_t) { r
 PENDING_DEF int32_t collide_GroundProbeF(const float*, int32_t*, void*, uint32_t) { return GROUND_NONE; }
 
 PENDING_DEF SoundListenerRecord SoundListener;
+
+#include "world.h"
+
+// No view built until the world's view update exists.
+PENDING_DEF const TransformMatrix* world_CurrentView = nullptr;

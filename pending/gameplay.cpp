@@ -76,6 +76,7 @@ PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
     return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
 }
 
+PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
 PENDING_DEF uint8_t CheckpointFlags[2];
 // Only the file name is built (the loading bar moves on); nothing is read.
 PENDING_DEF void pwrup_LoadLevel() { path_ResourceExt(loader_GetLevelName(), 15, "pwr"); }

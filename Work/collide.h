@@ -3,11 +3,7 @@
 
 #include <cstdint>
 
-// No floor under the point at all; a floor marked as none.
-constexpr int32_t GROUND_NONE = -32760;
-constexpr int32_t GROUND_NO_FLOOR = -32768;
-
-// The floor height under a float point (x, y, z), GROUND_NONE or
-// GROUND_NO_FLOOR. With flags bit 0 clear the context is a body (whose first
-// field links its object); with it set, a FloorHit or null.
-int32_t collide_GroundProbeF(const float point[3], int32_t* normal, void* context, uint32_t flags);
+// The floor height under a float point (x, y, z); -32760 when there is no
+// floor, -32768 on a floor marked as none. With flags bit 0 clear the
+// context points to the caller's object record pointer (a body's first field).
+int32_t collide_GroundProbeF(const float point[3], int32_t normal[3], void* context, uint32_t flags);

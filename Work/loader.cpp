@@ -3,6 +3,7 @@
 #include "bucket.h"
 #include "camera.h"
 #include "collide.h"
+#include "fbx/ufbx.h"
 #include "filesys.h"
 #include "frontend/front.h"
 #include "game.h"
@@ -17,6 +18,7 @@
 #include "wHook.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -162,7 +164,33 @@ int32_t MatchLevelAnim(const char* text)
     return -1;
 }
 
+// The level's FBX mesh replaces the scene held; a file that cannot be
+// loaded ends the program.
+void LoadLevelScene(const char* shortName)
+{
+    char relative[RESOURCE_PATH_SIZE];
+    std::snprintf(relative, sizeof relative, "%s/%s.fbx", shortName, shortName);
+    const char* path = path_Resource(relative, 14);
+    if (loader_FbxScene) {
+        ufbx_free_scene(loader_FbxScene);
+        loader_FbxScene = nullptr;
+    }
+    ufbx_load_opts opts{};
+    opts.target_axes = {UFBX_COORDINATE_AXIS_POSITIVE_X, UFBX_COORDINATE_AXIS_POSITIVE_Y,
+                        UFBX_COORDINATE_AXIS_NEGATIVE_Z};
+    opts.target_unit_meters = 1.0;
+    ufbx_error error{};
+    loader_FbxScene = path ? ufbx_load_file(path, &opts, &error) : nullptr;
+    if (!loader_FbxScene) {
+        std::fprintf(stderr, "Failed to load: %s\n", error.description.data ? error.description.data : "");
+        std::exit(1);
+    }
+    host_BuildLevelMeshes(loader_FbxScene);
+}
+
 } // namespace
+
+ufbx_scene* loader_FbxScene = nullptr;
 
 void loader_ClearTables()
 {
@@ -283,6 +311,9 @@ void loader_LoadLevel()
     loader_LoadLevelAnims(level);
     front_LoadingBarAdvance(100);
 
+    // Levels 0 and 12 have no mesh of their own and keep the scene held.
+    if (level != 0 && level != 12)
+        LoadLevelScene(shortName);
     front_LoadingBarAdvance(100);
     front_LoadingDone();
 

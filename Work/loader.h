@@ -30,6 +30,8 @@ struct LoaderModelRecord {
     uint8_t spare[2];
 };
 
+struct ufbx_scene;
+
 // Loaded images, each the file image + 4 bytes, or null.
 extern void* loader_AnimSets[LOADER_ANIMSET_COUNT];
 extern void* loader_Models[LOADER_MODEL_COUNT];
@@ -39,6 +41,8 @@ extern const LoaderModelRecord loader_ModelRecords[LOADER_MODEL_COUNT];
 // The pick-up models in the order of the pick-up table, ended by null;
 // entries 6 and 13 are empty names.
 extern const char* const loader_PowerupNames[LOADER_POWERUP_COUNT + 1];
+// The level mesh scene, held from one FBX load to the next.
+extern ufbx_scene* loader_FbxScene;
 
 // The short name of LevelId ("council", "feyl", ...).
 const char* loader_GetLevelName();

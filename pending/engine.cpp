@@ -83,7 +83,7 @@ extern PENDING_DEF const char* const loader_PowerupNames[LOADER_POWERUP_COUNT + 
 };
 
 PENDING_DEF ModelInstance* model_CreateInstance(void*, const char*, int32_t) { return nullptr; }
-PENDING_DEF int32_t collide_GroundProbeF(const float*, int32_t*, void*, uint32_t) { return GROUND_NONE; }
+PENDING_DEF int32_t collide_GroundProbeF(const float*, int32_t*, void*, uint32_t) { return -32760; }
 
 PENDING_DEF SoundListenerRecord SoundListener;
 

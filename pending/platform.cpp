@@ -6,6 +6,7 @@
 
 PENDING_DEF void host_Printf(const char*, ...) {}
 PENDING_DEF void host_LevelResetHook() {}
+PENDING_DEF void host_BuildLevelMeshes(ufbx_scene*) {}
 
 PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
 PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32_t, uint32_t) {}

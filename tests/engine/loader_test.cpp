@@ -5,11 +5,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "fbx/ufbx.h"
 #include "filesys.h"
 #include "frontend/front.h"
 #include "game.h"
@@ -89,9 +91,11 @@ protected:
     static void FlushMaterials()
     {
         // Each freed texture is named on the debugger output.
+        ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         texture_Flush(~MATERIAL_RUN);
         ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
         host_ClearMaterialCache();
     }
 
@@ -126,9 +130,11 @@ protected:
     void Load(int level)
     {
         LevelId = (LevelIdValue)level;
+        ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         loader_LoadLevel();
         ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
     }
     // The bar: 1,000 of the loader's own steps and 50 per file name built.
     static uint32_t Bar(int names) { return 10000000u + 1000u + 50u * (uint32_t)names; }
@@ -212,10 +218,57 @@ TEST_F(LoaderTest, WholeLevelLoadsIntoTheRecordAndTables)
     util_IdentityMatrix(&identity);
     EXPECT_EQ(std::memcmp(&ViewRegisters, &identity, sizeof identity), 0);
 
+    // The level mesh: the scene held and handed on, in the file's own units
+    // and axes (which are the target ones).
+    ASSERT_NE(loader_FbxScene, nullptr);
+    ASSERT_EQ(loader_FbxScene->nodes.count, 2u);
+    const ufbx_node* floor = loader_FbxScene->nodes[1];
+    EXPECT_STREQ(floor->name.data, "floor");
+    ASSERT_NE(floor->mesh, nullptr);
+    ASSERT_EQ(floor->mesh->num_indices, 6u);
+    for (uint32_t c = 0; c < 6; ++c) {
+        const ufbx_vec3& v = floor->mesh->vertices[floor->mesh->vertex_indices[c]];
+        EXPECT_EQ(std::abs(v.x), 256.0) << c;
+        EXPECT_EQ(v.y, 0.0) << c;
+        EXPECT_EQ(std::abs(v.z), 256.0) << c;
+    }
+    ASSERT_EQ(floor->mesh->material_parts.count, 1u);
+    EXPECT_STREQ(floor->mesh->material_parts[0].material->textures[0]->filename.data, "feyl_floor.bmp");
+
     // Level file, power-ups, four materials, archive, camera, 15 pick-ups
     // with their textures, one level model with its set.
     EXPECT_EQ(LoadProgress, Bar(1 + 1 + 4 + 1 + 1 + 2 * 15 + 3));
     EXPECT_EQ(front_LoadingBarActive, 0);
+}
+
+TEST_F(LoaderTest, MissingLevelMeshEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LevelTreeSpec spec;
+    spec.shortName = "feyl";
+    spec.mesh = false;
+    ASSERT_TRUE(WriteLevelTree(res, spec));
+    LevelId = 1;
+    EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1), "Failed to load: .+\n");
+}
+
+// Levels 0 and 12 read no mesh and keep the scene of the level before.
+TEST_F(LoaderTest, LevelsWithoutMeshKeepTheSceneHeld)
+{
+    for (const char* name : {"feyl", "council", "mini2"}) {
+        LevelTreeSpec spec;
+        spec.shortName = name;
+        spec.mesh = std::string(name) == "feyl";
+        ASSERT_TRUE(WriteLevelTree(res, spec));
+    }
+    Load(1);
+    ufbx_scene* first = loader_FbxScene;
+    ASSERT_NE(first, nullptr);
+    Load(0);
+    EXPECT_EQ(loader_FbxScene, first);
+    Load(12);
+    EXPECT_EQ(loader_FbxScene, first);
+    EXPECT_STREQ(loader_FbxScene->nodes[1]->name.data, "floor");
 }
 
 TEST_F(LoaderTest, MissingOptionalFilesLeaveTheirDataAbsent)
@@ -331,16 +384,16 @@ TEST_F(LoaderTest, PerLevelBanksAndTweaks)
         for (uint32_t before : {0u, LEVEL_FLAG}) {
             SetUp();
             LevelId = (LevelIdValue)c.level;
-            std::map<int, CameraZoneSpec> zones;
+            LevelTreeSpec spec;
+            spec.shortName = loader_GetLevelName();
+            spec.textures = false;
             for (int z : {0, 8, 19, 39}) {
-                zones[z].flags = 0x14;
-                zones[z].x = 30000;
-                zones[z].y = 800;
-                zones[z].z = 150;
+                spec.zones[z].flags = 0x14;
+                spec.zones[z].x = 30000;
+                spec.zones[z].y = 800;
+                spec.zones[z].z = 150;
             }
-            const Bytes cam = WriteCameraFile(zones);
-            dir.write("base-dir/res/level/cameras/" + std::string(loader_GetLevelName()) + ".cam", cam.data(),
-                      cam.size());
+            ASSERT_TRUE(WriteLevelTree(res, spec));
             game_Record.OptionBits = before;
             Load(c.level);
 

@@ -1,5 +1,6 @@
 #include "support/level_tree.h"
 
+#include "support/fbx.h"
 #include "support/images.h"
 #include "support/levelfile.h"
 #include "support/models.h"
@@ -98,6 +99,18 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
     if (spec.textures)
         for (int i = 0; i < 4; ++i)
             ok &= WriteImage(resDir + "/level/3ds/" + n + std::to_string(i) + ".tga", false);
+    if (spec.mesh) {
+        const std::string folder = resDir + "/level/jpx/" + n + "/";
+        FbxTestScene scene;
+        FbxTestNode quad = FbxQuad("floor", -256, 0, 256, 0, 0, n + "_floor.bmp");
+        // Lying flat on y = 0.
+        quad.positions = {{-256, 0, -256}, {256, 0, -256}, {-256, 0, 256}, {256, 0, 256}};
+        scene.nodes.push_back(quad);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        ok &= WriteFbx(folder + n + ".fbx", scene);
+        ok &= WriteImage(folder + n + "_floor.tga", false);
+    }
     for (const std::string& p : spec.pickups) {
         ok &= Write(resDir + "/model/" + p + ".BMD", SampleModel(p + ".bmp"));
         ok &= WriteImage(resDir + "/model/tga/" + p + ".png", true);

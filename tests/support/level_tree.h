@@ -26,6 +26,10 @@ struct LevelTreeSpec {
     std::map<int, CameraZoneSpec> zones;
     bool camera = true;
     bool textures = true;                    // level/3ds/<name>0.tga .. 3.tga
+    // level/jpx/<name>/<name>.fbx: one quad node "floor" with the texture
+    // <name>_floor.bmp (loaded as level/jpx/<name>/<name>_floor.tga), at
+    // x -256..256, y 0, z -256..256.
+    bool mesh = true;
 };
 
 // The animation set every sample model uses, and its Huffman tables.

@@ -66,3 +66,7 @@ extern uint32_t host_SteamInputTypes[2];
 // Switches the window to fullscreen desktop and answers the index of its
 // size in DisplayModeTable; 0 when absent or without a window.
 int32_t host_FindWindowModeIndex();
+
+// Begins a new application frame: pump the window messages, open the GPU
+// frame and reset the immediate-mode scratch.
+void host_BeginFrame();

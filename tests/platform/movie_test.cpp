@@ -1,0 +1,281 @@
+#include "host/movie.h"
+#include "host/save.h"
+#include "host/video.h"
+#include "support/ogg_movie.h"
+#include "support/tempdir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(MoviePathTest, LanguageWordsReplaceEnglish)
+{
+    struct Case {
+        const char* path;
+        int32_t language;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {movie_Table[9], 0, "1080\\flipped\\photo_warning_English_1080_Flipped.ogg"},
+        {movie_Table[9], 6, "1080\\flipped\\photo_warning_SChinese_1080_Flipped.ogg"},
+        {movie_Table[1], 1, "1080\\flipped\\German1920Vertical_converted.ogg"},
+        {movie_Table[1], 5, "1080\\flipped\\Russian1920Vertical_converted.ogg"},
+        {movie_Table[1], 7, "1080\\flipped\\English1920Vertical_converted.ogg"},
+        {movie_Table[1], -1, "1080\\flipped\\English1920Vertical_converted.ogg"},
+        {"English/EnglishEnglish.ogg", 2, "French/FrenchFrench.ogg"},
+        {movie_Table[0], 3, "1080\\flipped\\IntroFlippedVertical_converted.ogg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(movie_LanguagePath(c.path, c.language), c.expected) << c.path << " " << c.language;
+}
+
+TEST(MoviePathTest, LetterboxToSixteenByNine)
+{
+    struct Case {
+        int32_t w, h;
+        ScreenRect r;
+    };
+    const Case cases[] = {
+        {2560, 1080, {320, 0, 2240, 1080}},
+        {1920, 1200, {0, 60, 1920, 1140}},
+        {1920, 1080, {0, 0, 1920, 1080}},
+        {1280, 1024, {0, 152, 1280, 872}},
+        {3840, 2160, {0, 0, 3840, 2160}},
+    };
+    for (const Case& c : cases) {
+        const ScreenRect r = movie_LetterboxRect(c.w, c.h);
+        EXPECT_EQ(r.left, c.r.left) << c.w << "x" << c.h;
+        EXPECT_EQ(r.top, c.r.top) << c.w << "x" << c.h;
+        EXPECT_EQ(r.right, c.r.right) << c.w << "x" << c.h;
+        EXPECT_EQ(r.bottom, c.r.bottom) << c.w << "x" << c.h;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The audio callback.
+
+DecodedAudio* Packet(int32_t channels, std::vector<float> samples)
+{
+    DecodedAudio* a = static_cast<DecodedAudio*>(std::calloc(1, sizeof(DecodedAudio)));
+    a->channels = channels;
+    a->rate = 44100;
+    a->frames = (int32_t)samples.size() / channels;
+    a->samples = static_cast<float*>(std::malloc(samples.size() * sizeof(float)));
+    std::memcpy(a->samples, samples.data(), samples.size() * sizeof(float));
+    return a;
+}
+
+std::vector<int16_t> Pull(int samples)
+{
+    std::vector<int16_t> out((size_t)samples, 0x5555);
+    movie_AudioCallback(nullptr, reinterpret_cast<uint8_t*>(out.data()), samples * 2);
+    return out;
+}
+
+class MovieAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedVolume_ = save_Options.musicVolume;
+        savedGain_ = MovieAudioGain;
+    }
+    void TearDown() override
+    {
+        movie_FreeAudioList();
+        save_Options.musicVolume = savedVolume_;
+        MovieAudioGain = savedGain_;
+    }
+
+private:
+    uint8_t savedVolume_;
+    float savedGain_;
+};
+
+TEST_F(MovieAudioTest, SamplesScaleByVolumeAndGainAndClip)
+{
+    save_Options.musicVolume = 64;  // half
+    MovieAudioGain = 1.0f;
+    ASSERT_TRUE(movie_AppendAudio(Packet(1, {0.5f, -0.5f, 1.0f, 2.5f, -2.5f, 0.0f})));
+    EXPECT_EQ(Pull(6), (std::vector<int16_t>{8191, -8191, 16383, 32767, -32768, 0}));
+    EXPECT_TRUE(movie_AudioListEmpty());
+
+    // Without gain only the clipped samples sound.
+    MovieAudioGain = 0.0f;
+    ASSERT_TRUE(movie_AppendAudio(Packet(1, {0.5f, 2.5f, -2.5f})));
+    EXPECT_EQ(Pull(3), (std::vector<int16_t>{0, 32767, -32768}));
+}
+
+TEST_F(MovieAudioTest, PacketsSpanCallsAndTheRestIsSilence)
+{
+    save_Options.musicVolume = 128;
+    MovieAudioGain = 1.0f;
+    // Two stereo packets of three and one frames.
+    ASSERT_TRUE(movie_AppendAudio(Packet(2, {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f})));
+    ASSERT_TRUE(movie_AppendAudio(Packet(2, {0.4f, -0.4f})));
+    const auto s = [](float v) { return (int16_t)(v * 32767.0f); };
+    EXPECT_EQ(Pull(4), (std::vector<int16_t>{s(0.1f), s(-0.1f), s(0.2f), s(-0.2f)}));
+    EXPECT_EQ(Pull(6), (std::vector<int16_t>{s(0.3f), s(-0.3f), s(0.4f), s(-0.4f), 0, 0}));
+    EXPECT_TRUE(movie_AudioListEmpty());
+    EXPECT_EQ(Pull(2), (std::vector<int16_t>{0, 0}));
+    // A packet appended after the list ran dry plays from its start.
+    ASSERT_TRUE(movie_AppendAudio(Packet(2, {0.5f, 0.5f})));
+    EXPECT_EQ(Pull(2), (std::vector<int16_t>{s(0.5f), s(0.5f)}));
+}
+
+// ---------------------------------------------------------------------------
+// Playing.
+
+class MoviePlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        savedLanguage_ = save_Options.language;
+        save_Options.musicVolume = 64;
+    }
+    void TearDown() override
+    {
+        save_Options.language = savedLanguage_;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+    }
+    std::string Play(const std::string& path)
+    {
+        ::testing::internal::CaptureStdout();
+        movie_Play(path.c_str());
+        return ::testing::internal::GetCapturedStdout();
+    }
+    static OggMovieSpec ShortMovie()
+    {
+        OggMovieSpec spec;
+        spec.frames = {{235, 128, 128}, {81, 90, 240}, {41, 240, 110}};
+        spec.width = 64;
+        spec.height = 36;
+        spec.fpsNumerator = 30;
+        spec.audioSeconds = 0.1;
+        spec.channels = 2;
+        return spec;
+    }
+    static void PushSkipEvents()
+    {
+        SDL_Event e;
+        std::memset(&e, 0, sizeof(e));
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&e);
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+    static int PendingEvents()
+    {
+        SDL_PumpEvents();
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    TempDir dir_;
+
+private:
+    uint8_t savedLanguage_;
+};
+
+TEST_F(MoviePlayTest, AMovieThatCannotPlayEndsAtOnce)
+{
+    OggMovieSpec audioOnly;
+    audioOnly.audioSeconds = 0.2;
+    OggMovieSpec videoOnly;
+    videoOnly.frames = {{235, 128, 128}};
+    const std::string good = OggMovieBytes(ShortMovie());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool write;
+    };
+    const Case cases[] = {
+        {"missing", "", false},
+        {"no sound", OggMovieBytes(videoOnly), true},
+        {"no picture", OggMovieBytes(audioOnly), true},
+        {"damaged", good.substr(0, 300), true},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir_.path() + "movie.ogg";
+        std::filesystem::remove(path);
+        if (c.write)
+            path = dir_.write("movie.ogg", c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(Play(path), "There was an error decoding this file!\n") << c.name;
+        EXPECT_TRUE(movie_AudioListEmpty()) << c.name;
+    }
+}
+
+TEST_F(MoviePlayTest, PlaysToTheEndWithItsSound)
+{
+    const std::string path = dir_.path() + "movie.ogg";
+    ASSERT_TRUE(WriteOggMovie(path, ShortMovie()));
+    EXPECT_EQ(Play(path), "done with this file!\n");
+    EXPECT_TRUE(movie_AudioListEmpty());
+}
+
+TEST_F(MoviePlayTest, EscapeOrQuitSkipsButNotTheLogo)
+{
+    OggMovieSpec spec = ShortMovie();
+    const std::string movie = dir_.path() + "movie.ogg";
+    const std::string logo = dir_.path() + "Tolvek_Logo_1080_Flipped.ogg";
+    ASSERT_TRUE(WriteOggMovie(movie, spec));
+    ASSERT_TRUE(WriteOggMovie(logo, spec));
+
+    PushSkipEvents();
+    ASSERT_EQ(PendingEvents(), 2);
+    EXPECT_EQ(Play(logo), "done with this file!\n");
+    EXPECT_EQ(PendingEvents(), 2);  // the logo reads no events
+    EXPECT_EQ(Play(movie), "done with this file!\n");
+    EXPECT_EQ(PendingEvents(), 0);  // a quit request ends only the movie
+}
+
+TEST_F(MoviePlayTest, NoSoundDeviceShowsNothing)
+{
+    const std::string path = dir_.path() + "movie.ogg";
+    ASSERT_TRUE(WriteOggMovie(path, ShortMovie()));
+    SDL_AudioSpec want;
+    std::memset(&want, 0, sizeof(want));
+    want.freq = 22050;
+    want.format = AUDIO_S16LSB;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = [](void*, Uint8* s, int n) { std::memset(s, 0, (size_t)n); };
+    ASSERT_EQ(SDL_OpenAudio(&want, nullptr), 0) << SDL_GetError();
+    // The one legacy device is taken, so the movie's own cannot open.
+    const std::string out = Play(path);
+    SDL_CloseAudio();
+    EXPECT_EQ(out, "Initialization failed!\n");
+    EXPECT_TRUE(movie_AudioListEmpty());
+}
+
+TEST_F(MoviePlayTest, MovieNumberNinePlaysTheLanguagesFile)
+{
+    char* base = SDL_GetBasePath();
+    ASSERT_NE(base, nullptr);
+    const std::string folder = std::string(base) + "res/movies/1080/flipped/";
+    SDL_free(base);
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "photo_warning_SChinese_1080_Flipped.ogg";
+    ASSERT_TRUE(WriteOggMovie(file, ShortMovie()));
+    save_Options.language = 6;
+    ::testing::internal::CaptureStdout();
+    movie_PlayByIndex(9, 0);
+    const std::string chinese = ::testing::internal::GetCapturedStdout();
+    save_Options.language = 0;
+    ::testing::internal::CaptureStdout();
+    movie_PlayByIndex(9, 0);
+    const std::string english = ::testing::internal::GetCapturedStdout();
+    std::filesystem::remove(file);
+    EXPECT_EQ(chinese, "done with this file!\n");
+    EXPECT_EQ(english, "There was an error decoding this file!\n");  // no English file
+}
+
+} // namespace

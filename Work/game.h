@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/save.h"
+#include "types.h"
 
 #include <cstdint>
 
@@ -41,3 +42,6 @@ struct GameRecord {
 };
 
 extern GameRecord game_Record;
+
+// The level to load (see the level numbering of the game).
+extern LevelIdValue LevelId;

@@ -1,6 +1,21 @@
 #include "pending/pending.h"
 #include "bucket.h"
+#include "camera.h"
 #include "console.h"
+#include "game.h"
+#include "loader.h"
 
 PENDING_DEF void console_Print(const char*, ...) {}
 PENDING_DEF void bucket_OpenHook(const char*) {}
+
+PENDING_DEF const char* loader_GetLevelName()
+{
+    static const char* const names[28] = {
+        "council", "feyl", "marsh", "vexa", "palace", "dunm", "zenth1", "ruins", "streets", "hangar",
+        "core", "mini1", "mini2", "mini3", "mini4", "zenth2", "train1", "train2", "train3", "train5",
+        "train6", "train7", "train4", "train1", "train1", "arena", "malto", "vosa",
+    };
+    int8_t id = (int8_t)LevelId;
+    return id >= 0 && id < 28 ? names[id] : "";
+}
+PENDING_DEF int32_t camera_CurrentZoneFlags() { return 0; }

@@ -51,3 +51,4 @@ PENDING_DEF void game_ResetDisplaySize()
 }
 
 PENDING_DEF GameRecord game_Record{};
+PENDING_DEF LevelIdValue LevelId = 0;

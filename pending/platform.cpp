@@ -11,3 +11,17 @@ PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
 PENDING_DEF void sound_SetMusicVolume(int32_t) {}
 PENDING_DEF void host_BeginFrame() {}
 PENDING_DEF void pad_StopRumble(int32_t) {}
+PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32_t, uint32_t) {}
+
+// Textures without a device: nothing reaches the GPU, so loads fail as they
+// do when the device record holds no device.
+#include "host/texture2d.h"
+
+PENDING_DEF DeviceRecord* texture_AppDeviceRecord() { return nullptr; }
+PENDING_DEF void Texture::ReleaseGpuObjects() {}
+PENDING_DEF HRESULT Texture::TakeView(DeviceRecord*) { return E_INVALIDARG; }
+PENDING_DEF HRESULT Texture::CreateFromBitmap(DeviceRecord*) { return E_INVALIDARG; }
+PENDING_DEF HRESULT Texture::CreateGpuTexture() { return E_INVALIDARG; }
+PENDING_DEF void Texture::Update(const void*, uint32_t) {}
+PENDING_DEF void Texture::ReleaseResource() {}
+PENDING_DEF HRESULT Texture::CheckDeviceObjects(DeviceRecord*) { return (bitmap || pixels) ? E_INVALIDARG : S_OK; }

@@ -23,6 +23,19 @@ typedef SDL_Window* HWND;
 #define FILE_ATTRIBUTE_NORMAL 0x80
 #endif
 
+// The calling thread's last error code.
+#ifndef ERROR_INVALID_HANDLE
+#define ERROR_INVALID_HANDLE 6
+#endif
+#ifndef ERROR_NOT_ENOUGH_MEMORY
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#endif
+#ifndef ERROR_INVALID_PARAMETER
+#define ERROR_INVALID_PARAMETER 87
+#endif
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
 struct WIN32_FIND_DATAA {
     DWORD dwFileAttributes;
     DWORD nFileSizeHigh;

@@ -1,0 +1,5 @@
+// The level loader.
+#pragma once
+
+// The short name of LevelId ("council", "feyl", ...).
+const char* loader_GetLevelName();

@@ -1,0 +1,117 @@
+// Textures: an image on the GPU with its shader-resource slot and the CPU
+// copy of its pixels.
+#pragma once
+
+#include "types.h"
+#include "win32/win32.h"
+
+#include <directx/d3d12.h>
+
+#include "gdi/gdi.h"
+
+#include <cstdint>
+
+struct DeviceRecord;
+
+namespace QWT {
+
+// What the renderers need of a texture; never made on its own.
+class Texture2D {
+public:
+    virtual ~Texture2D() = default;
+    virtual void Update(const void* pixels, uint32_t byteCount) = 0;
+    virtual ID3D12Resource* GetResource() = 0;
+    virtual void SetDebugName(const char* name) = 0;
+
+    // 0 ordinary, 1 translucent additive, 2 translucent alpha-blended.
+    uint32_t primitiveKind = 0;
+    // GPU size of a blank texture; 0 for loaded ones.
+    uint64_t width = 0;
+    uint64_t height = 0;
+};
+
+} // namespace QWT
+
+constexpr int TEXTURE_NAME_SIZE = 256;
+
+class Texture : public QWT::Texture2D {
+public:
+    // A texture with a name (or "UNASSIGNED!") and nothing else, at the
+    // head of the texture list.
+    explicit Texture(const char* fileName, uint32_t drawMode = 0);
+    ~Texture() override;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // A blank 32-bit texture of that size, made on the running device; its
+    // pixels come later through Update. Null when it cannot be allocated.
+    static Texture* TextureBlank(uint32_t width, uint32_t height, uint32_t format);
+
+    // Copies a whole blank texture's pixels into the GPU texture when the
+    // frame's command list runs; the byte count is not used.
+    void Update(const void* pixels, uint32_t byteCount) override;
+    ID3D12Resource* GetResource() override;
+    void SetDebugName(const char* name) override;
+
+    // Decodes fileName into pixels and bitmap; 0 or a failure status.
+    HRESULT LoadImage(int flip);
+    // Same decoding, always to RGBA, and the TGA variant with its messages.
+    HRESULT LoadImageRgba(int flip);
+    HRESULT LoadTga(int flip);
+    // The GPU texture and view of the bitmap's bits, uploaded at once.
+    HRESULT CreateFromBitmap(DeviceRecord* record);
+    // The GPU texture and view of a blank texture, on the running device.
+    HRESULT CreateGpuTexture();
+    void ReleaseResource();
+    // E_INVALIDARG when there are pixels but no GPU texture and no device.
+    HRESULT CheckDeviceObjects(DeviceRecord* record);
+
+    Texture* listNext = nullptr;
+    Texture* listPrev = nullptr;
+    char fileName[TEXTURE_NAME_SIZE];
+    uint32_t pixelWidth = 0;
+    uint32_t pixelHeight = 0;
+    uint32_t bitDepth = 0;
+    uint32_t drawMode = 0;
+    int32_t srvIndex = -1;
+    ID3D12Resource* resource = nullptr;
+    ID3D12Resource* uploadBuffer = nullptr;
+    HBITMAP bitmap = nullptr;
+    uint8_t* pixels = nullptr;
+    uint64_t srvHandle = 0;
+    uint32_t formatWord = 0;
+
+private:
+    HRESULT Decode(int flip, bool bmpRule, bool tgaMessages);
+    // A slot of the shader-resource heap for the view.
+    HRESULT TakeView(DeviceRecord* record);
+    // Gives the view's slot back (after the GPU is idle) and releases the
+    // GPU objects.
+    void ReleaseGpuObjects();
+};
+
+// The running application's device record, or null.
+DeviceRecord* texture_AppDeviceRecord();
+
+// Every texture, newest first.
+extern Texture* TextureList;
+
+Texture* texture_CreateNamed(const char* fileName);
+Texture* texture_CreateEmpty(uint32_t primitiveKind);
+// An image file as a texture with its GPU texture; a file that cannot be
+// used becomes the 256 x 256 grid image. Null when no GPU texture is made.
+Texture* texture_LoadFile(const char* fileName, int flip, uint32_t primitiveKind, DeviceRecord* record);
+// Deletes every texture, newest first.
+void texture_ReleaseAll();
+// Releases every GPU texture and keeps the textures.
+void texture_ReleaseAllResources();
+void* texture_UploadHook(DeviceRecord* record);
+uint32_t texture_FormatBits(DXGI_FORMAT format);
+HRESULT texture_Failed();
+
+// The 256 x 256 fallback image: (row r, column c) as a 32-bit value.
+inline uint32_t texture_GridPixel(uint32_t r, uint32_t c)
+{
+    return ((r & 0xC) != 0 && (c & 0xC) != 0) ? 0x007F3FFFu : 0x00FF7F3Fu;
+}
+constexpr uint32_t TEXTURE_GRID_SIZE = 256;

@@ -1,0 +1,26 @@
+// Image files for tests: PNG through SDL_image, TGA and BMP by our own writers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Pixels as bytes R, G, B, A, rows top-down.
+struct TestImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    TestImage(int w, int h);
+    uint8_t* at(int row, int column) { return &rgba[((size_t)row * width + column) * 4]; }
+    const uint8_t* at(int row, int column) const { return &rgba[((size_t)row * width + column) * 4]; }
+    // Every pixel different: R = column, G = row, B = row ^ column, A as given.
+    static TestImage Pattern(int w, int h, uint8_t alpha = 255);
+};
+
+// Each answers false when the file cannot be written.
+bool WritePng(const std::string& path, const TestImage& image);
+// Uncompressed 32-bit true-colour TGA, stored bottom-up unless topDown.
+bool WriteTga(const std::string& path, const TestImage& image, bool topDown = false);
+// 24-bit BI_RGB BMP, bottom-up, rows padded to 4 bytes; alpha is dropped.
+bool WriteBmp(const std::string& path, const TestImage& image);

@@ -296,7 +296,7 @@ void movie_Play(const char* path)
         want.format = AUDIO_S16LSB;
         want.channels = (Uint8)audio->channels;
         want.samples = 2048;
-        want.callback = [](void* user, Uint8* stream, int len) { movie_AudioCallback(user, stream, len); };
+        want.callback = movie_AudioCallback;
         const bool opened = SDL_OpenAudio(&want, nullptr) == 0;
         pixelBytes = (size_t)frame->width * frame->height * 4;
         pixels = static_cast<uint8_t*>(std::malloc(pixelBytes ? pixelBytes : 1));

@@ -31,6 +31,12 @@ char g_path[RESOURCE_PATH_SIZE];
 
 } // namespace
 
+void path_SetBaseForTesting(const char* folder)
+{
+    g_haveBase = folder != nullptr;
+    std::snprintf(g_basePath, sizeof(g_basePath), "%s", folder ? folder : "");
+}
+
 const char* path_ResourceFolder(ResourceType type)
 {
     if (type < 0 || type >= RESOURCE_TYPE_COUNT)

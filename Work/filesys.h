@@ -17,6 +17,9 @@ char* path_Resource(const char* name, ResourceType type);
 // path_Resource of "name.ext"; moves the loading bar by 50 first.
 char* path_ResourceExt(const char* name, ResourceType type, const char* ext);
 int32_t path_ToLower(char* text);
+// Test support: this folder (with its trailing '/') as the base path in
+// place of the executable's; null goes back to the executable's.
+void path_SetBaseForTesting(const char* folder);
 // The folder of a resource type ("level/w3d/"), or null.
 const char* path_ResourceFolder(ResourceType type);
 

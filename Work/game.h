@@ -45,3 +45,8 @@ extern GameRecord game_Record;
 
 // The level to load (see the level numbering of the game).
 extern LevelIdValue LevelId;
+// Frame freeze of the console-era single-step tool.
+extern int32_t FreezeFlag;
+
+// The menu's copy of the level start.
+void game_InitLevelFromMenu();

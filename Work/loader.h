@@ -3,3 +3,5 @@
 
 // The short name of LevelId ("council", "feyl", ...).
 const char* loader_GetLevelName();
+void loader_LoadLevel();
+void loader_ClearTables();

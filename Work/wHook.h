@@ -2,6 +2,8 @@
 // and the program's entry.
 #pragma once
 
+#include "types.h"
+
 #include <cstdint>
 
 #include "types.h"
@@ -72,6 +74,8 @@ extern uint32_t host_SteamInputTypes[2];
 // Switches the window to fullscreen desktop and answers the index of its
 // size in DisplayModeTable; 0 when absent or without a window.
 int32_t host_FindWindowModeIndex();
+// The last key code of the frame.
+uint32_t host_LastKey();
 
 // Begins a new application frame: pump the window messages, open the GPU
 // frame and reset the immediate-mode scratch.

@@ -9,3 +9,9 @@ void front_LoadingBarAdvance(int32_t n);
 void lang_SelectLanguage(int32_t n);
 // Pauses the level in play: the pause menu over it, the game clock stopped.
 void front_PauseLevel();
+
+// The UI brightness (0 to 128) and the gamma it is derived from.
+extern uint8_t UiBrightness;
+extern float UiGamma;
+// Recomputes UiBrightness from the gamma; the value is not used.
+int32_t ui_SetBrightness(int32_t value);

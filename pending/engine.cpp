@@ -1,12 +1,7 @@
 #include "pending/pending.h"
-#include "bucket.h"
 #include "camera.h"
-#include "console.h"
 #include "game.h"
 #include "loader.h"
-
-PENDING_DEF void console_Print(const char*, ...) {}
-PENDING_DEF void bucket_OpenHook(const char*) {}
 
 PENDING_DEF const char* loader_GetLevelName()
 {
@@ -19,3 +14,6 @@ PENDING_DEF const char* loader_GetLevelName()
     return id >= 0 && id < 28 ? names[id] : "";
 }
 PENDING_DEF int32_t camera_CurrentZoneFlags() { return 0; }
+
+PENDING_DEF void loader_LoadLevel() {}
+PENDING_DEF void loader_ClearTables() {}

@@ -15,3 +15,6 @@ PENDING_DEF void front_PauseLevel()
     g.OptionBits |= 0x2000000u;
     g.FrontEndActive = 1;
 }
+PENDING_DEF uint8_t UiBrightness = 128;
+PENDING_DEF float UiGamma = 1.0f;
+PENDING_DEF int32_t ui_SetBrightness(int32_t) { return UiBrightness; }

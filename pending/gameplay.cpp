@@ -1,5 +1,6 @@
 #include "pending/pending.h"
 #include "game.h"
+#include "powerup.h"
 #include "host/sound.h"
 #include "frontend/front.h"
 #include "wHook.h"
@@ -52,3 +53,6 @@ PENDING_DEF void game_ResetDisplaySize()
 
 PENDING_DEF GameRecord game_Record{};
 PENDING_DEF LevelIdValue LevelId = 0;
+PENDING_DEF int32_t FreezeFlag = 0;
+PENDING_DEF void game_InitLevelFromMenu() {}
+PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }

@@ -1,10 +1,12 @@
 #include "pending/pending.h"
+#include "host/dbgtext.h"
+#include "host/pad.h"
+#include "host/sound.h"
+#include "host/texture.h"
 #include "wHook.h"
 
 PENDING_DEF void host_Printf(const char*, ...) {}
 PENDING_DEF void host_LevelResetHook() {}
-#include "host/pad.h"
-#include "host/sound.h"
 
 PENDING_DEF void host_RequestDisplayMode(int32_t, int32_t, int32_t) {}
 PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
@@ -25,3 +27,7 @@ PENDING_DEF HRESULT Texture::CreateGpuTexture() { return E_INVALIDARG; }
 PENDING_DEF void Texture::Update(const void*, uint32_t) {}
 PENDING_DEF void Texture::ReleaseResource() {}
 PENDING_DEF HRESULT Texture::CheckDeviceObjects(DeviceRecord*) { return (bitmap || pixels) ? E_INVALIDARG : S_OK; }
+PENDING_DEF uint32_t host_LastKey() { return 0; }
+PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
+PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
+PENDING_DEF void sound_FreeBank(int32_t) {}

@@ -1,0 +1,245 @@
+#include "effects.h"
+
+#include "filesys.h"
+#include "host/texture.h"
+#include "memory.h"
+#include "wHook.h"
+#include "win32/IO.h"
+
+#include <cstdio>
+#include <cstring>
+
+MaterialHandle filesys_EffectMaterials[EFFECT_MATERIAL_COUNT];
+MaterialHandle filesys_PlainEffectMaterials[2];
+EffectDefinition filesys_EffectTable[EFFECT_FILE_COUNT];
+int32_t filesys_EffectCount = 0;
+uint8_t filesys_ParticleTable[PARTICLE_RECORDS * PARTICLE_RECORD_BYTES];
+uint8_t filesys_ProjectileTable[PROJECTILE_RECORDS * PROJECTILE_RECORD_BYTES];
+
+// The first five names are the shipped ones; the rest name the data set's
+// textures in table order.
+const char* const filesys_EffectMaterialNames[EFFECT_MATERIAL_COUNT] = {
+    "a_pal", "a_smokegry", "a_sabrflar2", "a_starbrst1", "a_spark", "a_fx05",
+    "a_fx06", "a_fx07", "a_fx08", "a_fx09", "a_fx10", "a_fx11",
+    "a_fx12", "a_fx13", "a_fx14", "a_fx15", "a_fx16", "a_fx17",
+    "a_fx18", "a_fx19", "a_fx20", "a_fx21", "a_fx22", "a_fx23",
+    "a_fx24", "a_fx25", "a_fx26", "a_fx27", "a_fx28", "a_fx29",
+    "a_fx30", "a_fx31", "a_fx32", "a_fx33", "a_fx34", "a_fx35",
+    "a_fx36", "a_fx37", "a_fx38", "a_fx39", "a_fx40", "a_fx41",
+    "a_fx42", "a_fx43", "a_fx44", "a_fx45", "a_fx46", "a_fx47",
+    "a_fx48", "a_fx49",
+};
+
+namespace {
+
+int16_t S16(const uint8_t* p)
+{
+    return (int16_t)(uint16_t)(p[0] | p[1] << 8);
+}
+
+uint16_t U16(const uint8_t* p)
+{
+    return (uint16_t)(p[0] | p[1] << 8);
+}
+
+uint32_t U32(const uint8_t* p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+// Reads a whole file into a fixed table, never past its capacity; the rest
+// of the table stays as it was. Missing: the missing-file flag.
+void LoadTable(const char* name, uint8_t* table, int32_t capacity)
+{
+    IoHandle h = 0;
+    const char* path = path_Resource(name, 4);
+    if (!path || !io_OpenRead(path, &h)) {
+        filesys_MissingFile = 1;
+        return;
+    }
+    int32_t size = io_GetSize(h);
+    io_Read(&h, table, size < capacity ? size : capacity, 0);
+    io_Close(h);
+}
+
+EffectRingTrack Track(const uint8_t* p)
+{
+    return {S16(p), (int8_t)p[2], (int8_t)p[3], S16(p + 4)};
+}
+
+} // namespace
+
+int32_t filesys_EffectBlendMode(int32_t i)
+{
+    return (i >= 39 && i <= 49) ? 1 : 2;
+}
+
+void filesys_CreateEffectMaterials()
+{
+    for (int32_t i = 0; i < EFFECT_MATERIAL_COUNT; i++) {
+        char file[64];
+        std::snprintf(file, sizeof file, "%s.tga", filesys_EffectMaterialNames[i]);
+        filesys_EffectMaterials[i] = host_CreateMaterialHandle(path_Resource(file, 2), 1, (uint32_t)filesys_EffectBlendMode(i));
+    }
+    filesys_PlainEffectMaterials[0] = host_CreateMaterialHandle(nullptr, 1, 1);
+    filesys_PlainEffectMaterials[1] = host_CreateMaterialHandle(nullptr, 1, 2);
+}
+
+void filesys_LoadEffects()
+{
+    LoadTable("project.eff", filesys_ProjectileTable, (int32_t)sizeof filesys_ProjectileTable);
+    for (int32_t i = 0; i < EFFECT_FILE_COUNT; i++) {
+        char file[32];
+        std::snprintf(file, sizeof file, "f%d.eff", (int)i);
+        EffectDefinition& d = filesys_EffectTable[i];
+        d = {};
+        IoHandle h = 0;
+        const char* path = path_Resource(file, 4);
+        if (!path || !io_OpenRead(path, &h))
+            continue;
+        int32_t size = io_GetSize(h);
+        uint8_t* block = (uint8_t*)MEMORY_ALLOC(size > 0 ? size : 1, 1, 0);
+        int32_t got = size > 0 ? (int32_t)io_Read(&h, block, size, 0) : 0;
+        io_Close(h);
+        // The count is what the file holds in whole elements, at most 16.
+        int32_t count = got >= 4 ? (int32_t)U32(block) : 0;
+        int32_t held = got >= 4 ? (got - 4) / EFFECT_ELEMENT_BYTES : 0;
+        if (count < 0)
+            count = 0;
+        if (count > held)
+            count = held;
+        if (count > EFFECT_MAX_ELEMENTS)
+            count = EFFECT_MAX_ELEMENTS;
+        d = {block, got, count};
+    }
+    filesys_EffectCount = EFFECT_FILE_COUNT;
+    LoadTable("particle.prt", filesys_ParticleTable, (int32_t)sizeof filesys_ParticleTable);
+}
+
+const uint8_t* filesys_EffectElements(int32_t n, int32_t* count)
+{
+    const EffectDefinition* d = (n >= 0 && n < filesys_EffectCount) ? &filesys_EffectTable[n] : nullptr;
+    if (count)
+        *count = d && d->file ? d->count : 0;
+    return d && d->file ? d->file + 4 : nullptr;
+}
+
+EffectSprite effect_ReadSprite(const uint8_t* e)
+{
+    EffectSprite s{};
+    s.kind = e[0];
+    s.material = e[1];
+    s.delay = S16(e + 2);
+    for (int k = 0; k < 3; k++) {
+        s.velocity[k] = S16(e + 4 + 2 * k);
+        s.acceleration[k] = S16(e + 12 + 2 * k);
+        s.offset[k] = S16(e + 40 + 2 * k);
+    }
+    s.colour = S16(e + 10);
+    s.brightness = S16(e + 20);
+    s.brightnessRate = S16(e + 22);
+    s.brightnessAccel = S16(e + 24);
+    s.brightnessLimit = S16(e + 26);
+    s.scale = S16(e + 28);
+    s.scaleRate = S16(e + 30);
+    s.scaleAccel = S16(e + 32);
+    s.scaleLimit = S16(e + 34);
+    s.rotation = S16(e + 36);
+    s.rotationSpeed = S16(e + 38);
+    s.flags = U32(e + 48);
+    return s;
+}
+
+EffectEmbedded effect_ReadEmbedded(const uint8_t* e)
+{
+    EffectEmbedded s{};
+    s.kind = e[0];
+    s.definition = e[1];
+    s.delay = S16(e + 2);
+    for (int k = 0; k < 3; k++) {
+        s.rotation[k] = S16(e + 4 + 2 * k);
+        s.offset[k] = S16(e + 40 + 2 * k);
+    }
+    s.repeat = S16(e + 12);
+    s.interval = S16(e + 14);
+    s.flags = U32(e + 48);
+    return s;
+}
+
+EffectParticles effect_ReadParticles(const uint8_t* e)
+{
+    return {e[0], e[1], S16(e + 2), S16(e + 12), S16(e + 14)};
+}
+
+EffectRing effect_ReadRing(const uint8_t* e)
+{
+    EffectRing r{};
+    r.kind = e[0];
+    r.material = e[1];
+    r.brightness = Track(e + 2);
+    r.innerRadius = Track(e + 8);
+    r.outerRadius = Track(e + 14);
+    r.innerHeight = Track(e + 20);
+    r.outerHeight = Track(e + 26);
+    for (int k = 0; k < 3; k++)
+        r.angles[k] = S16(e + 32 + 2 * k);
+    r.flags = S16(e + 38);
+    r.colour = e[40];
+    r.spin = (int8_t)e[41];
+    r.ratio = e[42];
+    r.life = U32(e + 44);
+    r.mode = e[48];
+    return r;
+}
+
+ParticleRecord effect_ReadParticleRecord(int32_t i)
+{
+    ParticleRecord r{};
+    if (i < 0 || i >= PARTICLE_RECORDS)
+        return r;
+    const uint8_t* p = filesys_ParticleTable + i * PARTICLE_RECORD_BYTES;
+    r.rate = S16(p);
+    r.count = S16(p + 2);
+    r.tail = S16(p + 4);
+    r.velocityMin = (int8_t)p[6];
+    r.velocityMax = (int8_t)p[7];
+    for (int k = 0; k < 3; k++) {
+        r.startColour[k] = p[8 + k];
+        r.endColour[k] = p[12 + k];
+        r.rotation[k] = S16(p + 16 + 2 * k);
+        r.position[k] = (int32_t)U32(p + 24 + 4 * k);
+        r.v[k] = (int8_t)p[44 + k];
+    }
+    r.spread = p[11];
+    r.colourSpeed = S16(p + 40);
+    r.deathSpeed = S16(p + 42);
+    r.call = (int8_t)p[47];
+    return r;
+}
+
+ProjectileType effect_ReadProjectileType(int32_t i)
+{
+    ProjectileType t{};
+    if (i < 0 || i >= PROJECTILE_RECORDS)
+        return t;
+    const uint8_t* p = filesys_ProjectileTable + i * PROJECTILE_RECORD_BYTES;
+    t.rng = (int8_t)p[0];
+    t.rad = p[1];
+    t.len = p[2];
+    t.wid = p[3];
+    t.muzzle = (int8_t)p[4];
+    t.bullet = (int8_t)p[5];
+    t.hit = (int8_t)p[6];
+    t.remove = (int8_t)p[7];
+    t.die = (int8_t)p[8];
+    t.spr = (int8_t)p[9];
+    std::memcpy(t.fireSound, p + 10, 8);
+    std::memcpy(t.hitSound, p + 18, 8);
+    t.spd = (int8_t)p[26];
+    t.rct = p[27];
+    t.dmg = p[28];
+    t.fxr = p[29];
+    t.flags = U16(p + 30);
+    t.colour = p[32];
+    return t;
+}

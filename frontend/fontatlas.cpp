@@ -1,0 +1,173 @@
+#include "frontend/fontatlas.h"
+
+#include "host/texture2d.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr uint64_t kFnvBasis = 0xcbf29ce484222325ull;
+constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+
+void PrintError()
+{
+    std::printf("[Font Atlas][Error] %s", TTF_GetError());
+}
+
+} // namespace
+
+uint64_t font_Fnv1a(const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    uint64_t h = kFnvBasis;
+    for (size_t i = 0; i < size; ++i) {
+        h ^= p[i];
+        h *= kFnvPrime;
+    }
+    return h;
+}
+
+size_t GlyphKeyHash::operator()(const GlyphKey& key) const
+{
+    const uint32_t size = (uint32_t)key.pixelSize;
+    const uint8_t bytes[4] = {(uint8_t)size, (uint8_t)(size >> 8), (uint8_t)(size >> 16), (uint8_t)(size >> 24)};
+    return (size_t)(font_Fnv1a(key.fontPath.data(), key.fontPath.size()) ^ font_Fnv1a(bytes, 4) ^ key.codePoint);
+}
+
+size_t FontPathHash::operator()(const std::string& path) const
+{
+    return (size_t)font_Fnv1a(path.data(), path.size());
+}
+
+std::optional<GlyphRect> ShelfGlyphPackingPolicy::Pack(const GlyphBox& box)
+{
+    const uint32_t w = (uint32_t)(box.maxX - box.minX);
+    const uint32_t h = (uint32_t)(box.maxY - box.minY);
+    if (!(shelfTop + h < atlasHeight))
+        return std::nullopt;
+    if (!(cursorX + w < atlasWidth)) {
+        shelfTop += shelfHeight;
+        cursorX = 0;
+        shelfHeight = 0;
+    }
+    if (!(cursorX + w < atlasWidth) || !(shelfTop + h < atlasHeight))
+        return std::nullopt;
+    GlyphRect r{cursorX, shelfTop, cursorX + w, shelfTop + h};
+    cursorX += w;
+    shelfHeight = std::max(shelfHeight, h);
+    return r;
+}
+
+FontAtlas::FontAtlas(uint32_t pixelFormat, uint32_t width, uint32_t height) : width(width), height(height)
+{
+    surface = SDL_CreateRGBSurfaceWithFormat(0, (int)width, (int)height, 32, pixelFormat);
+    texture = font_CreateAtlasTexture(width, height, 0);
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        std::printf("SDL_ttf init Error %s", TTF_GetError());
+    policy = new ShelfGlyphPackingPolicy(width, height);
+    if (texture)
+        texture->SetDebugName("FontAtlas");
+}
+
+FontAtlas::~FontAtlas()
+{
+    delete texture;
+    texture = nullptr;
+    glyphCache.clear();
+    for (auto& f : fontCache)
+        font_CloseFont(f.second);
+    fontCache.clear();
+    delete policy;
+    policy = nullptr;
+    FreeSurface();
+}
+
+void FontAtlas::FreeSurface()
+{
+    SDL_FreeSurface(surface);
+    surface = nullptr;
+}
+
+TTF_Font* FontAtlas::OpenFont(const char* fontPath)
+{
+    std::string path = fontPath ? fontPath : "";
+    auto it = fontCache.find(path);
+    if (it != fontCache.end())
+        return it->second;
+    TTF_Font* font = TTF_OpenFont(path.c_str(), 0);
+    if (!font)
+        std::printf("[Error] SDL TTF %s", TTF_GetError());
+    fontCache.emplace(path, font);
+    return font;
+}
+
+GlyphInfo FontAtlas::GetGlyph(const char* fontPath, uint32_t codePoint, int32_t pixelSize)
+{
+    GlyphInfo info{GlyphKey{fontPath ? fontPath : "", (uint16_t)codePoint, pixelSize}, GlyphEntry{}, false};
+    auto hit = glyphCache.find(info.key);
+    if (hit != glyphCache.end()) {
+        info.entry = hit->second;
+        info.present = true;
+        return info;
+    }
+    const uint16_t ch = info.key.codePoint;
+
+    // The library does not take a null font: a font that could not be opened
+    // fails each step here with its message instead.
+    TTF_Font* font = OpenFont(info.key.fontPath.c_str());
+    if (!font || TTF_SetFontSize(font, pixelSize) != 0)
+        PrintError();
+    GlyphEntry e{};
+    if (!font || TTF_GlyphMetrics32(font, ch, &e.minX, &e.maxX, &e.minY, &e.maxY, &e.advance) != 0)
+        PrintError();
+    if (ch == 0x2019)
+        e.advance = 10;
+    else if (ch == 0x201D)
+        e.advance = 18;
+
+    std::optional<GlyphRect> rect = policy->Pack(GlyphBox{e.minX, e.maxX, e.minY, e.maxY});
+    if (!rect)
+        return info;
+    e.rect = *rect;
+    glyphCache.emplace(info.key, e);
+    info.entry = e;
+    info.present = true;
+
+    font = OpenFont(info.key.fontPath.c_str());
+    if (!font || TTF_SetFontSize(font, pixelSize) != 0)
+        PrintError();
+    SDL_Surface* glyph = font ? TTF_RenderGlyph32_Blended(font, ch, SDL_Color{255, 255, 255, 255}) : nullptr;
+    const int ascent = font ? TTF_FontAscent(font) : 0;
+    SDL_Rect src{std::max(e.minX, 0), ascent - e.maxY, e.maxX - e.minX, e.maxY - e.minY};
+    SDL_Rect dst{(int)e.rect.x0, (int)e.rect.y0, (int)(e.rect.x1 - e.rect.x0), (int)(e.rect.y1 - e.rect.y0)};
+    if (SDL_BlitSurface(glyph, &src, surface, &dst) != 0)
+        PrintError();
+    dirty = 1;
+    SDL_FreeSurface(glyph);
+    return info;
+}
+
+void FontAtlas::Upload()
+{
+    if (!texture || !surface)
+        return;
+    if (SDL_LockSurface(surface) != 0)
+        PrintError();
+    texture->Update(surface->pixels, (uint32_t)(surface->h * surface->pitch));
+    SDL_UnlockSurface(surface);
+    dirty = 0;
+}
+
+Texture* font_CreateAtlasTexture(uint32_t width, uint32_t height, uint32_t format)
+{
+    return Texture::TextureBlank(width, height, format);
+}
+
+void font_CloseFont(TTF_Font* font)
+{
+    if (font)
+        TTF_CloseFont(font);
+}
+
+void font_Nop() {}

@@ -1,0 +1,115 @@
+// The font atlas: every TrueType glyph the game draws is rendered once into
+// one RGBA surface, which is uploaded whole to one GPU texture (material 1)
+// whenever glyphs were added.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+class Texture;
+
+// A glyph's place in the atlas, in texels; x1 and y1 are exclusive.
+struct GlyphRect {
+    uint32_t x0, y0, x1, y1;
+};
+
+// A glyph's metric box as the TrueType library reports it.
+struct GlyphBox {
+    int32_t minX, maxX, minY, maxY;
+};
+
+class GlyphPackingPolicy {
+public:
+    virtual std::optional<GlyphRect> Pack(const GlyphBox& box) = 0;
+    // The atlas deletes its policy through this base.
+    virtual ~GlyphPackingPolicy() = default;
+};
+
+// Rows ("shelves") filled left to right without gaps, each as high as its
+// tallest glyph; nothing is ever removed.
+class ShelfGlyphPackingPolicy final : public GlyphPackingPolicy {
+public:
+    ShelfGlyphPackingPolicy(uint32_t atlasWidth, uint32_t atlasHeight)
+        : atlasWidth(atlasWidth), atlasHeight(atlasHeight)
+    {
+    }
+    std::optional<GlyphRect> Pack(const GlyphBox& box) override;
+
+    uint32_t atlasWidth;
+    uint32_t atlasHeight;
+    uint32_t cursorX = 0;
+    uint32_t shelfTop = 0;
+    uint32_t shelfHeight = 0;
+};
+
+struct GlyphKey {
+    std::string fontPath;
+    uint16_t codePoint;
+    int32_t pixelSize;
+    bool operator==(const GlyphKey& o) const
+    {
+        return codePoint == o.codePoint && pixelSize == o.pixelSize && fontPath == o.fontPath;
+    }
+};
+
+// 64-bit FNV-1a from its offset basis.
+uint64_t font_Fnv1a(const void* data, size_t size);
+
+// H(name) ^ H(size as four little-endian bytes) ^ code point.
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& key) const;
+};
+// H(name).
+struct FontPathHash {
+    size_t operator()(const std::string& path) const;
+};
+
+struct GlyphEntry {
+    int32_t minX, maxX, minY, maxY, advance;
+    GlyphRect rect;
+};
+
+struct GlyphInfo {
+    GlyphKey key;
+    GlyphEntry entry;
+    bool present;
+};
+
+class FontAtlas {
+public:
+    FontAtlas(uint32_t pixelFormat, uint32_t width, uint32_t height);
+    ~FontAtlas();
+    FontAtlas(const FontAtlas&) = delete;
+    FontAtlas& operator=(const FontAtlas&) = delete;
+
+    // The glyph of that font, code point (cut to 16 bits) and pixel size,
+    // rendered into the atlas on its first request; not present when the
+    // atlas has no room for it.
+    GlyphInfo GetGlyph(const char* fontPath, uint32_t codePoint, int32_t pixelSize);
+    // The cached font of that path, opened on first use at size 0 (null when
+    // it could not be opened; that is remembered too).
+    TTF_Font* OpenFont(const char* fontPath);
+    // Hands the whole surface to the texture and clears dirty.
+    void Upload();
+    void FreeSurface();
+
+    SDL_Surface* surface = nullptr;
+    GlyphPackingPolicy* policy = nullptr;
+    std::unordered_map<std::string, TTF_Font*, FontPathHash> fontCache;
+    std::unordered_map<GlyphKey, GlyphEntry, GlyphKeyHash> glyphCache;
+    uint32_t width;
+    uint32_t height;
+    Texture* texture = nullptr;
+    uint8_t dirty = 0;
+};
+
+// A new blank texture of that size, or null when it cannot be made.
+Texture* font_CreateAtlasTexture(uint32_t width, uint32_t height, uint32_t format);
+// Closes a font handle that is set.
+void font_CloseFont(TTF_Font* font);
+void font_Nop();

@@ -1,0 +1,9 @@
+// Debug text: bitmap-font text and boxes of the console-era diagnostics.
+#pragma once
+
+#include <cstdint>
+
+// The console font in 8 x 15 cells; colour 0xAARRGGBB.
+void dbgtext_DrawConsoleText(float x, float y, uint32_t colour, const char* text);
+// A flat box at the console's depth.
+void dbgtext_DrawConsoleRect(float x, float y, float width, float height, uint32_t colour);

@@ -1,0 +1,8 @@
+// The generator of the sample resource tree: test data for `make run` and the
+// end-to-end tests, not game content.
+#pragma once
+
+#include <string>
+
+// Writes the fonts into <resDir>/font/; false when one could not be written.
+bool sample_WriteFonts(const std::string& resDir);

@@ -1,0 +1,16 @@
+// qvk_sample <bindir>: writes the sample resource tree into <bindir>/res/.
+#include "sample/sample.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qvk_sample <bindir>\n");
+        return 2;
+    }
+    const std::string res = std::string(argv[1]) + "/res";
+    bool ok = sample_WriteFonts(res);
+    return ok ? 0 : 1;
+}

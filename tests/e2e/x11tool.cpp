@@ -1,0 +1,99 @@
+// A small X client for the end-to-end tests:
+//   qvk_x11tool wait <title> <seconds>  waits until a viewable window of that
+//                                        title exists; prints its size
+//   qvk_x11tool close <title>           asks that window to close, as a window
+//                                        manager's close button does
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+bool HasTitle(Display* d, Window w, const char* title)
+{
+    char* name = nullptr;
+    bool match = false;
+    if (XFetchName(d, w, &name) && name) {
+        match = std::strcmp(name, title) == 0;
+        XFree(name);
+    }
+    return match;
+}
+
+Window Find(Display* d, Window w, const char* title)
+{
+    XWindowAttributes a;
+    if (HasTitle(d, w, title) && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
+        return w;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && !found; ++i)
+        found = Find(d, children[i], title);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+double Now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: qvk_x11tool wait <title> <seconds> | close <title>\n");
+        return 2;
+    }
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "qvk_x11tool: no display\n");
+        return 2;
+    }
+    const std::string cmd = argv[1];
+    const char* title = argv[2];
+    int rc = 1;
+    if (cmd == "wait" && argc == 4) {
+        const double deadline = Now() + std::atof(argv[3]);
+        do {
+            Window w = Find(d, DefaultRootWindow(d), title);
+            XWindowAttributes a;
+            if (w && XGetWindowAttributes(d, w, &a)) {
+                std::printf("%dx%d\n", a.width, a.height);
+                rc = 0;
+                break;
+            }
+            usleep(100000);
+        } while (Now() < deadline);
+    } else if (cmd == "close") {
+        Window w = Find(d, DefaultRootWindow(d), title);
+        if (w) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = w;
+            e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent(d, w, False, NoEventMask, &e);
+            XFlush(d);
+            rc = 0;
+        }
+    }
+    XCloseDisplay(d);
+    return rc;
+}

@@ -1,0 +1,53 @@
+#include "support.h"
+
+#include "filesys.h"
+#include "memory.h"
+#include "win32/IO.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+const std::string& FuzzFolder()
+{
+    // Never destroyed, so that the exit handler below can still use it.
+    static const std::string& folder = *new std::string([] {
+        char name[] = "/tmp/qvk-fuzz-XXXXXX";
+        const char* made = mkdtemp(name);
+        std::string f = std::string(made ? made : "/tmp") + "/";
+        path_SetBaseForTesting(f.c_str());
+        std::atexit([] { std::error_code ec; std::filesystem::remove_all(FuzzFolder(), ec); });
+        card_SetRoot(f.c_str());
+        return f;
+    }());
+    return folder;
+}
+
+std::string FuzzWrite(const std::string& relative, const uint8_t* data, size_t size)
+{
+    std::string path = FuzzFolder() + relative;
+    for (size_t i = FuzzFolder().size(); i < path.size(); i++)
+        if (path[i] == '/')
+            mkdir(path.substr(0, i).c_str(), 0755);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        if (size)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+void FuzzFreshPools()
+{
+    static bool installed = false;
+    if (!installed) {
+        memory_Init();
+        installed = true;
+    }
+    for (int i = 0; i < MEMORY_POOL_COUNT; i++)
+        memory_ResetPool(i);
+}

@@ -1,0 +1,14 @@
+// Shared set-up of the fuzz targets: a private folder as the resource base
+// and the memory card root, and the pools installed once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The folder (with a trailing '/'), made on first use.
+const std::string& FuzzFolder();
+// Writes data as a file under the folder and answers its path.
+std::string FuzzWrite(const std::string& relative, const uint8_t* data, size_t size);
+// Installs the pools once, then empties them all for the next input.
+void FuzzFreshPools();

@@ -50,3 +50,9 @@ extern int32_t FreezeFlag;
 
 // The menu's copy of the level start.
 void game_InitLevelFromMenu();
+
+// An actor's character or enemy type and its player index.
+int16_t actor_GetType(const ActorRecord* actor);
+int16_t actor_GetPlayerIndex(const ActorRecord* actor);
+// The actor's live world position (three 32-bit coordinates), or null.
+int32_t* actor_GetPosition(ActorRecord* actor);

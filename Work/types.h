@@ -74,6 +74,15 @@ struct ScreenRect {
     int32_t left, top, right, bottom;
 };
 
+// Where positional sound listens from: the camera's eye and the 4.12 terms
+// -sin and -cos of its heading, written by the camera as it places the eye.
+struct SoundListenerRecord {
+    int16_t x, y, z;
+    int16_t pad;
+    int32_t negSin, negCos;
+};
+extern SoundListenerRecord SoundListener;
+
 // Records owned by their modules.
 struct ActorRecord;
 struct BodyRecord;

@@ -17,3 +17,5 @@ PENDING_DEF int32_t camera_CurrentZoneFlags() { return 0; }
 
 PENDING_DEF void loader_LoadLevel() {}
 PENDING_DEF void loader_ClearTables() {}
+
+PENDING_DEF SoundListenerRecord SoundListener;

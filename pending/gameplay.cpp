@@ -1,5 +1,6 @@
 #include "pending/pending.h"
 #include "game.h"
+#include "pending/gameplay.h"
 #include "powerup.h"
 #include "host/sound.h"
 #include "frontend/front.h"
@@ -56,3 +57,16 @@ PENDING_DEF LevelIdValue LevelId = 0;
 PENDING_DEF int32_t FreezeFlag = 0;
 PENDING_DEF void game_InitLevelFromMenu() {}
 PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
+
+PENDING_DEF int16_t actor_GetType(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->type : -1;
+}
+PENDING_DEF int16_t actor_GetPlayerIndex(const ActorRecord* actor)
+{
+    return actor ? ((const PendingActor*)(const void*)actor)->playerIndex : -1;
+}
+PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
+{
+    return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
+}

@@ -1,6 +1,5 @@
 #include "pending/pending.h"
 #include "host/dbgtext.h"
-#include "host/pad.h"
 #include "host/sound.h"
 #include "host/texture.h"
 #include "wHook.h"
@@ -10,9 +9,7 @@ PENDING_DEF void host_LevelResetHook() {}
 
 PENDING_DEF void host_RequestDisplayMode(int32_t, int32_t, int32_t) {}
 PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
-PENDING_DEF void sound_SetMusicVolume(int32_t) {}
 PENDING_DEF void host_BeginFrame() {}
-PENDING_DEF void pad_StopRumble(int32_t) {}
 PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32_t, uint32_t) {}
 
 // Textures without a device: nothing reaches the GPU, so loads fail as they
@@ -30,4 +27,3 @@ PENDING_DEF HRESULT Texture::CheckDeviceObjects(DeviceRecord*) { return (bitmap 
 PENDING_DEF uint32_t host_LastKey() { return 0; }
 PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
-PENDING_DEF void sound_FreeBank(int32_t) {}

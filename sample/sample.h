@@ -6,3 +6,5 @@
 
 // Writes the fonts into <resDir>/font/; false when one could not be written.
 bool sample_WriteFonts(const std::string& resDir);
+// Writes the sound banks and music tracks into <resDir>/sound/.
+bool sample_WriteSounds(const std::string& resDir);

@@ -1,0 +1,136 @@
+#include "support/audio.h"
+
+#include <vorbis/vorbisenc.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+void Put16(std::string& s, uint32_t v)
+{
+    s.push_back((char)(v & 0xFF));
+    s.push_back((char)((v >> 8) & 0xFF));
+}
+
+void Put32(std::string& s, uint32_t v)
+{
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+}
+
+} // namespace
+
+std::string MakeWav(int rate, int channels, const std::vector<int16_t>& samples)
+{
+    std::string s = "RIFF";
+    uint32_t dataBytes = (uint32_t)samples.size() * 2;
+    Put32(s, 36 + dataBytes);
+    s += "WAVEfmt ";
+    Put32(s, 16);
+    Put16(s, 1);
+    Put16(s, (uint32_t)channels);
+    Put32(s, (uint32_t)rate);
+    Put32(s, (uint32_t)(rate * channels * 2));
+    Put16(s, (uint32_t)(channels * 2));
+    Put16(s, 16);
+    s += "data";
+    Put32(s, dataBytes);
+    for (int16_t v : samples)
+        Put16(s, (uint16_t)v);
+    return s;
+}
+
+std::string MakeToneWav(int rate, int channels, double frequency, int frames, int16_t amplitude)
+{
+    std::vector<int16_t> samples;
+    samples.reserve((size_t)frames * channels);
+    for (int i = 0; i < frames; ++i) {
+        int16_t v = (int16_t)std::lround(amplitude * std::sin(2.0 * M_PI * frequency * i / rate));
+        for (int c = 0; c < channels; ++c)
+            samples.push_back(v);
+    }
+    return MakeWav(rate, channels, samples);
+}
+
+std::string MakeToneOgg(int rate, int channels, double frequency, int frames)
+{
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0)
+        throw std::runtime_error("vorbis_encode_init_vbr failed");
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block vb;
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 1);
+
+    std::string out;
+    auto flushPages = [&](bool force) {
+        ogg_page og;
+        while (force ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
+            out.append((const char*)og.header, (size_t)og.header_len);
+            out.append((const char*)og.body, (size_t)og.body_len);
+        }
+    };
+    ogg_packet header, comments, codebooks;
+    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+    ogg_stream_packetin(&os, &header);
+    ogg_stream_packetin(&os, &comments);
+    ogg_stream_packetin(&os, &codebooks);
+    flushPages(true);
+
+    const int block = 1024;
+    for (int done = 0; done <= frames;) {
+        int n = frames - done < block ? frames - done : block;
+        if (n > 0) {
+            float** buf = vorbis_analysis_buffer(&vd, n);
+            for (int i = 0; i < n; ++i) {
+                float v = 0.5f * (float)std::sin(2.0 * M_PI * frequency * (done + i) / rate);
+                for (int c = 0; c < channels; ++c)
+                    buf[c][i] = v;
+            }
+            vorbis_analysis_wrote(&vd, n);
+            done += n;
+        } else {
+            vorbis_analysis_wrote(&vd, 0);  // end of stream
+            done = frames + 1;
+        }
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            ogg_packet op;
+            while (vorbis_bitrate_flushpacket(&vd, &op)) {
+                ogg_stream_packetin(&os, &op);
+                flushPages(false);
+            }
+        }
+    }
+    flushPages(true);
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
+void WriteFileAtomic(const std::string& path, const std::string& data)
+{
+    std::filesystem::path p(path);
+    std::filesystem::create_directories(p.parent_path());
+    std::string temp = path + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(temp, std::ios::binary);
+        out.write(data.data(), (std::streamsize)data.size());
+    }
+    std::filesystem::rename(temp, p);
+}

@@ -6,3 +6,5 @@ pkg_check_modules(XIPH REQUIRED IMPORTED_TARGET ogg theoradec vorbis vorbisfile)
 pkg_check_modules(XIPHENC REQUIRED IMPORTED_TARGET theoraenc vorbisenc)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(DXHEADERS REQUIRED IMPORTED_TARGET DirectX-Headers)
+# Vulkan: only the GPU stand-ins in compat/ include its header.
+pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)

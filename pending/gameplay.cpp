@@ -23,6 +23,7 @@ PENDING_DEF void game_ApplyOptionsRecord(const OptionsRecord* s)
     }
     o.language = s->language;
     o.hudMode = s->hudMode;
+    game_Record.HudHide = o.hudMode == 0 ? 2 : 0;
     lang_SelectLanguage(o.language);
     const DisplayMode& m0 = DisplayModeTable.modes[0];
     if (s->displayModeIndex != 0 && (uint32_t)s->width <= (uint32_t)m0.width &&

@@ -27,3 +27,18 @@ PENDING_DEF HRESULT Texture::CheckDeviceObjects(DeviceRecord*) { return (bitmap 
 PENDING_DEF uint32_t host_LastKey() { return 0; }
 PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
+
+#include "d3d/d3dapp.h"
+
+PENDING_DEF HRESULT CD3DApplication::BuildLevelPipeline() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::BuildTransparentPipelines() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::BuildMainPipeline() { return S_OK; }
+
+PENDING_DEF BatchRenderer::BatchRenderer(DeviceRecord* device) : deviceRecord(device) {}
+PENDING_DEF BatchRenderer::~BatchRenderer() {}
+
+PENDING_DEF DirectX::DX12::SpriteBatch::SpriteBatch(ID3D12Device*, DirectX::ResourceUploadBatch&,
+                                                    const SpriteBatchPipelineStateDescription&, const D3D12_VIEWPORT*)
+{
+}
+PENDING_DEF DirectX::DX12::SpriteBatch::~SpriteBatch() {}

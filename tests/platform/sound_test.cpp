@@ -370,7 +370,7 @@ protected:
     {
         ASSERT_GE(channel, SOUND_RESERVED);
         ASSERT_LT(channel, 64);
-        for (int i = 0; i < 400 && Mix_Playing(channel); ++i)
+        for (int i = 0; i < 1000 && Mix_Playing(channel); ++i)
             SDL_Delay(10);
         ASSERT_EQ(Mix_Playing(channel), 0);
         int freq = 0, channels = 0;

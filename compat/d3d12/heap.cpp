@@ -1,0 +1,150 @@
+#include "d3d12/internal.h"
+
+namespace qvkgpu {
+
+namespace {
+
+std::atomic<uint64_t> g_nextGpuHandle{0x7000000000000000ull};
+
+VkDescriptorSet NewHeapSet(DeviceCore* dev, VkDescriptorPool* poolOut)
+{
+    VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kHeapDescriptorCount};
+    VkDescriptorPoolCreateInfo pi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+    pi.flags = VK_DESCRIPTOR_POOL_CREATE_UPDATE_AFTER_BIND_BIT;
+    pi.maxSets = 1;
+    pi.poolSizeCount = 1;
+    pi.pPoolSizes = &size;
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    if (vkCreateDescriptorPool(dev->device, &pi, nullptr, &pool) != VK_SUCCESS)
+        return VK_NULL_HANDLE;
+    VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+    ai.descriptorPool = pool;
+    ai.descriptorSetCount = 1;
+    ai.pSetLayouts = &dev->heapSetLayout;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    if (vkAllocateDescriptorSets(dev->device, &ai, &set) != VK_SUCCESS) {
+        vkDestroyDescriptorPool(dev->device, pool, nullptr);
+        return VK_NULL_HANDLE;
+    }
+    *poolOut = pool;
+    return set;
+}
+
+} // namespace
+
+Descriptor* DescriptorAt(D3D12_CPU_DESCRIPTOR_HANDLE h) { return reinterpret_cast<Descriptor*>(h.ptr); }
+
+HeapSets::~HeapSets()
+{
+    for (auto& e : byBase) {
+        Garbage g;
+        g.descriptorPool = e.second.first;
+        dev->Defer(g);
+    }
+}
+
+DescriptorHeap::DescriptorHeap(Device* device, const D3D12_DESCRIPTOR_HEAP_DESC& desc) : device_(device), desc_(desc)
+{
+    device_->AddRef();
+}
+
+DescriptorHeap::~DescriptorHeap()
+{
+    slots_.clear();
+    sets_.reset();
+    device_->Release();
+}
+
+HRESULT DescriptorHeap::Init()
+{
+    bool visible = (desc_.Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) != 0;
+    if (visible && (desc_.Type == D3D12_DESCRIPTOR_HEAP_TYPE_RTV || desc_.Type == D3D12_DESCRIPTOR_HEAP_TYPE_DSV))
+        return E_INVALIDARG;
+    if (visible && desc_.Type == D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV && desc_.NumDescriptors > kHeapDescriptorCount)
+        return E_INVALIDARG;
+    slots_.resize(desc_.NumDescriptors);
+    for (uint32_t i = 0; i < desc_.NumDescriptors; ++i) {
+        slots_[i].heap = this;
+        slots_[i].index = i;
+    }
+    if (visible) {
+        uint64_t span = (uint64_t(desc_.NumDescriptors) * kDescriptorIncrement + 0x20000ull) & ~0xFFFFull;
+        gpuBase_ = g_nextGpuHandle.fetch_add(span);
+    }
+    if (visible && desc_.Type == D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV) {
+        sets_ = std::make_shared<HeapSets>();
+        sets_->dev = device_->Core();
+        if (!SetAt(0))
+            return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT DescriptorHeap::GetDevice(REFIID riid, void** out) { return device_->QueryInterface(riid, out); }
+
+D3D12_CPU_DESCRIPTOR_HANDLE DescriptorHeap::GetCPUDescriptorHandleForHeapStart()
+{
+    return {reinterpret_cast<SIZE_T>(slots_.data())};
+}
+
+D3D12_GPU_DESCRIPTOR_HANDLE DescriptorHeap::GetGPUDescriptorHandleForHeapStart() { return {gpuBase_}; }
+
+bool DescriptorHeap::Contains(D3D12_GPU_DESCRIPTOR_HANDLE h, uint32_t* index) const
+{
+    if (!gpuBase_ || h.ptr < gpuBase_)
+        return false;
+    uint64_t off = h.ptr - gpuBase_;
+    if (off % kDescriptorIncrement || off / kDescriptorIncrement >= desc_.NumDescriptors)
+        return false;
+    *index = uint32_t(off / kDescriptorIncrement);
+    return true;
+}
+
+void DescriptorHeap::WriteSet(VkDescriptorSet set, uint32_t element, uint32_t slot)
+{
+    const Descriptor& d = slots_[slot];
+    if (d.kind != Descriptor::kSrv || !d.view)
+        return; // partially bound: a slot that holds no image is never read
+    VkDescriptorImageInfo ii{};
+    ii.imageView = d.view->view;
+    ii.imageLayout = (d.view->aspect & VK_IMAGE_ASPECT_DEPTH_BIT) ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
+                                                                  : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    w.dstSet = set;
+    w.dstBinding = kSrvBindingBase;
+    w.dstArrayElement = element;
+    w.descriptorCount = 1;
+    w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    w.pImageInfo = &ii;
+    vkUpdateDescriptorSets(device_->Core()->device, 1, &w, 0, nullptr);
+}
+
+void DescriptorHeap::Written(uint32_t i)
+{
+    if (!sets_)
+        return;
+    for (auto& e : sets_->byBase)
+        if (e.first <= i && i - e.first < kHeapDescriptorCount)
+            WriteSet(e.second.second, i - e.first, i);
+}
+
+VkDescriptorSet DescriptorHeap::SetAt(uint32_t base)
+{
+    if (!sets_ || base >= desc_.NumDescriptors)
+        return VK_NULL_HANDLE;
+    auto it = sets_->byBase.find(base);
+    if (it != sets_->byBase.end())
+        return it->second.second;
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    VkDescriptorSet set = NewHeapSet(device_->Core().get(), &pool);
+    if (!set)
+        return VK_NULL_HANDLE;
+    sets_->byBase[base] = {pool, set};
+    for (uint32_t j = base; j < desc_.NumDescriptors; ++j)
+        WriteSet(set, j - base, j);
+    return set;
+}
+
+DescriptorHeap* AsHeap(ID3D12DescriptorHeap* h) { return static_cast<DescriptorHeap*>(h); }
+
+} // namespace qvkgpu

@@ -1,0 +1,157 @@
+#include "dxtk/ResourceUploadBatch.h"
+
+#include <directx/d3dx12.h>
+#include <dxguids/dxguids.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "win32/win32.h"
+
+namespace DirectX {
+
+namespace {
+
+// What one End keeps alive until the GPU has run the batch.
+struct InFlight {
+    std::vector<ID3D12Resource*> resources;
+    std::vector<SharedGraphicsResource> memory;
+    ~InFlight()
+    {
+        for (auto* r : resources)
+            r->Release();
+    }
+};
+
+} // namespace
+
+struct ResourceUploadBatch::Impl {
+    ID3D12Device* device = nullptr;
+    ID3D12CommandAllocator* allocator = nullptr;
+    ID3D12GraphicsCommandList* list = nullptr;
+    ID3D12Fence* fence = nullptr;
+    UINT64 fenceValue = 0;
+    D3D12_COMMAND_LIST_TYPE type = D3D12_COMMAND_LIST_TYPE_DIRECT;
+    bool inBegin = false;
+    std::shared_ptr<InFlight> tracked;
+    // The batch before this one, which the allocator may still be running.
+    std::shared_future<void> previous;
+
+    ~Impl()
+    {
+        if (previous.valid())
+            previous.wait();
+        if (list)
+            list->Release();
+        if (allocator)
+            allocator->Release();
+        if (fence)
+            fence->Release();
+        device->Release();
+    }
+};
+
+ResourceUploadBatch::ResourceUploadBatch(ID3D12Device* device) : pImpl(std::make_unique<Impl>())
+{
+    pImpl->device = device;
+    device->AddRef();
+}
+
+ResourceUploadBatch::~ResourceUploadBatch() = default;
+
+ID3D12Device* ResourceUploadBatch::GetDevice() const noexcept { return pImpl->device; }
+
+void ResourceUploadBatch::Begin(D3D12_COMMAND_LIST_TYPE type)
+{
+    Impl& m = *pImpl;
+    if (m.inBegin)
+        throw std::logic_error("ResourceUploadBatch::Begin called twice");
+    if (m.previous.valid())
+        m.previous.wait();
+    if (m.allocator && m.type != type) {
+        m.list->Release();
+        m.allocator->Release();
+        m.list = nullptr;
+        m.allocator = nullptr;
+    }
+    m.type = type;
+    if (!m.allocator) {
+        if (FAILED(m.device->CreateCommandAllocator(type, IID_PPV_ARGS(&m.allocator))) ||
+            FAILED(m.device->CreateCommandList(0, type, m.allocator, nullptr, IID_PPV_ARGS(&m.list))))
+            throw std::runtime_error("ResourceUploadBatch: no command list");
+    } else {
+        if (FAILED(m.allocator->Reset()) || FAILED(m.list->Reset(m.allocator, nullptr)))
+            throw std::runtime_error("ResourceUploadBatch: command list reset failed");
+    }
+    if (!m.fence && FAILED(m.device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&m.fence))))
+        throw std::runtime_error("ResourceUploadBatch: no fence");
+    m.tracked = std::make_shared<InFlight>();
+    m.inBegin = true;
+}
+
+void ResourceUploadBatch::Upload(ID3D12Resource* resource, uint32_t first, const D3D12_SUBRESOURCE_DATA* data,
+                                 uint32_t count)
+{
+    Impl& m = *pImpl;
+    if (!m.inBegin)
+        throw std::logic_error("ResourceUploadBatch::Upload outside Begin/End");
+    UINT64 size = GetRequiredIntermediateSize(resource, first, count);
+    D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD};
+    D3D12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Buffer(size);
+    ID3D12Resource* upload = nullptr;
+    if (FAILED(m.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
+                                                 nullptr, IID_PPV_ARGS(&upload))))
+        throw std::runtime_error("ResourceUploadBatch: no upload buffer");
+    m.tracked->resources.push_back(upload);
+    UpdateSubresources(m.list, resource, upload, 0, first, count, data);
+}
+
+void ResourceUploadBatch::Upload(ID3D12Resource* resource, const SharedGraphicsResource& buffer)
+{
+    Impl& m = *pImpl;
+    if (!m.inBegin)
+        throw std::logic_error("ResourceUploadBatch::Upload outside Begin/End");
+    m.list->CopyBufferRegion(resource, 0, buffer.Resource(), buffer.ResourceOffset(), buffer.Size());
+    m.tracked->memory.push_back(buffer);
+}
+
+void ResourceUploadBatch::Transition(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
+                                     D3D12_RESOURCE_STATES after)
+{
+    Impl& m = *pImpl;
+    if (!m.inBegin)
+        throw std::logic_error("ResourceUploadBatch::Transition outside Begin/End");
+    if (before == after)
+        return;
+    D3D12_RESOURCE_BARRIER b = CD3DX12_RESOURCE_BARRIER::Transition(resource, before, after);
+    m.list->ResourceBarrier(1, &b);
+}
+
+std::future<void> ResourceUploadBatch::End(ID3D12CommandQueue* queue)
+{
+    Impl& m = *pImpl;
+    if (!m.inBegin)
+        throw std::logic_error("ResourceUploadBatch::End without Begin");
+    m.inBegin = false;
+    if (FAILED(m.list->Close()))
+        throw std::runtime_error("ResourceUploadBatch: command list close failed");
+    ID3D12CommandList* lists[] = {m.list};
+    queue->ExecuteCommandLists(1, lists);
+    UINT64 value = ++m.fenceValue;
+    if (FAILED(queue->Signal(m.fence, value)))
+        throw std::runtime_error("ResourceUploadBatch: fence signal failed");
+    m.fence->AddRef();
+    std::shared_ptr<ID3D12Fence> fence(m.fence, [](ID3D12Fence* f) { f->Release(); });
+    std::shared_ptr<InFlight> tracked = std::move(m.tracked);
+    std::shared_future<void> done = std::async(std::launch::deferred, [fence, value, tracked]() mutable {
+                                        HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+                                        if (SUCCEEDED(fence->SetEventOnCompletion(value, e)))
+                                            WaitForSingleObject(e, INFINITE);
+                                        CloseHandle(e);
+                                        tracked.reset();
+                                    }).share();
+    m.previous = done;
+    return std::async(std::launch::deferred, [done] { done.wait(); });
+}
+
+} // namespace DirectX

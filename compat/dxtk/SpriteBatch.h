@@ -1,0 +1,60 @@
+// The tool kit's sprite batch: textured rectangles drawn with a pipeline of
+// its own on the caller's command list.
+#pragma once
+
+#include "win32/win32.h"
+#include <directx/d3d12.h>
+
+#include <cstdint>
+
+namespace DirectX {
+
+class ResourceUploadBatch;
+
+// What the sprite pipeline renders into.
+struct RenderTargetState {
+    UINT sampleMask = 0xFFFFFFFFu;
+    UINT numRenderTargets = 0;
+    DXGI_FORMAT rtvFormats[8] = {};
+    DXGI_FORMAT dsvFormat = DXGI_FORMAT_UNKNOWN;
+    DXGI_SAMPLE_DESC sampleDesc = {1, 0};
+    UINT nodeMask = 0;
+
+    RenderTargetState() = default;
+    RenderTargetState(DXGI_FORMAT rtvFormat, DXGI_FORMAT dsv)
+        : numRenderTargets(1), dsvFormat(dsv)
+    {
+        rtvFormats[0] = rtvFormat;
+    }
+};
+
+inline namespace DX12 {
+
+struct SpriteBatchPipelineStateDescription {
+    RenderTargetState renderTargetState;
+    D3D12_BLEND_DESC blendDesc = {};
+    D3D12_DEPTH_STENCIL_DESC depthStencilDesc = {};
+    D3D12_RASTERIZER_DESC rasterizerDesc = {};
+    D3D12_GPU_DESCRIPTOR_HANDLE samplerDescriptor = {};
+    ID3D12RootSignature* customRootSignature = nullptr;
+    D3D12_SHADER_BYTECODE customVertexShader = {};
+    D3D12_SHADER_BYTECODE customPixelShader = {};
+};
+
+class SpriteBatch {
+public:
+    SpriteBatch(ID3D12Device* device, ResourceUploadBatch& upload,
+                const SpriteBatchPipelineStateDescription& psoDesc,
+                const D3D12_VIEWPORT* viewport = nullptr);
+    ~SpriteBatch();
+    SpriteBatch(const SpriteBatch&) = delete;
+    SpriteBatch& operator=(const SpriteBatch&) = delete;
+
+    struct Impl;
+
+private:
+    Impl* pImpl = nullptr;
+};
+
+} // namespace DX12
+} // namespace DirectX

@@ -257,6 +257,19 @@ ScreenRect movie_LetterboxRect(int32_t screenWidth, int32_t screenHeight)
     return ScreenRect{(int32_t)left, (int32_t)top, (int32_t)(left + width), (int32_t)(top + height)};
 }
 
+const uint8_t* movie_TexturePixels(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t texWidth,
+                                   uint32_t texHeight, std::vector<uint8_t>& staging)
+{
+    if (width == texWidth && height == texHeight)
+        return pixels;
+    staging.assign((size_t)texWidth * texHeight * 4, 0);
+    const uint32_t rows = height < texHeight ? height : texHeight;
+    const uint32_t cols = width < texWidth ? width : texWidth;
+    for (uint32_t r = 0; r < rows && pixels; ++r)
+        std::memcpy(staging.data() + (size_t)r * texWidth * 4, pixels + (size_t)r * width * 4, (size_t)cols * 4);
+    return staging.data();
+}
+
 // ---------------------------------------------------------------------------
 // Playing.
 

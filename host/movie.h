@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DecodedAudio;
 
@@ -37,3 +38,11 @@ std::string movie_LanguagePath(const char* path, int32_t language);
 
 // The 16:9 rectangle of the movie on a screen of that size, centred.
 ScreenRect movie_LetterboxRect(int32_t screenWidth, int32_t screenHeight);
+
+// The pixels that refill a movie texture of texWidth x texHeight from a
+// frame of width x height (4 bytes a pixel, rows packed). A frame of the
+// texture's size is used as it is; any other is copied into `staging`, at
+// the top left, clipped, the rest black, so that the texture's update never
+// reads past the frame.
+const uint8_t* movie_TexturePixels(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t texWidth,
+                                   uint32_t texHeight, std::vector<uint8_t>& staging);

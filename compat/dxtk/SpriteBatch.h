@@ -41,6 +41,14 @@ struct SpriteBatchPipelineStateDescription {
     D3D12_SHADER_BYTECODE customPixelShader = {};
 };
 
+enum SpriteSortMode {
+    SpriteSortMode_Deferred,
+    SpriteSortMode_Immediate,
+    SpriteSortMode_Texture,
+    SpriteSortMode_BackToFront,
+    SpriteSortMode_FrontToBack,
+};
+
 class SpriteBatch {
 public:
     SpriteBatch(ID3D12Device* device, ResourceUploadBatch& upload,
@@ -49,6 +57,16 @@ public:
     ~SpriteBatch();
     SpriteBatch(const SpriteBatch&) = delete;
     SpriteBatch& operator=(const SpriteBatch&) = delete;
+
+    // Opens a batch on the command list with that sampler and the identity
+    // transform.
+    void Begin(ID3D12GraphicsCommandList* commandList, D3D12_GPU_DESCRIPTOR_HANDLE sampler,
+               SpriteSortMode sortMode = SpriteSortMode_Deferred);
+    // The texture (its shader-resource descriptor and size) or its source
+    // rectangle (null: all of it) into the destination, tinted by the colour.
+    void Draw(D3D12_GPU_DESCRIPTOR_HANDLE texture, UINT textureWidth, UINT textureHeight, const RECT& destination,
+              const RECT* source, const float colour[4]);
+    void End();
 
     struct Impl;
 

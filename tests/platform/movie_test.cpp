@@ -58,6 +58,34 @@ TEST(MoviePathTest, LetterboxToSixteenByNine)
     }
 }
 
+TEST(MoviePathTest, TextureRefillNeverReadsPastASmallFrame)
+{
+    struct Case {
+        uint32_t w, h;
+    };
+    const uint32_t texW = 8, texH = 4;
+    for (const Case& c : {Case{5, 3}, Case{8, 4}, Case{10, 6}, Case{8, 1}}) {
+        // Exactly the frame's bytes, so the sanitizer build sees any read
+        // past them.
+        std::vector<uint8_t> frame((size_t)c.w * c.h * 4);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = (uint8_t)(i * 7 + 1);
+        std::vector<uint8_t> staging;
+        const uint8_t* px = movie_TexturePixels(frame.data(), c.w, c.h, texW, texH, staging);
+        if (c.w == texW && c.h == texH) {
+            EXPECT_EQ(px, frame.data());
+            continue;
+        }
+        ASSERT_EQ(staging.size(), (size_t)texW * texH * 4);
+        for (uint32_t y = 0; y < texH; ++y)
+            for (uint32_t x = 0; x < texW; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    const uint8_t want = (x < c.w && y < c.h) ? frame[((size_t)y * c.w + x) * 4 + k] : 0;
+                    ASSERT_EQ(px[((size_t)y * texW + x) * 4 + k], want) << c.w << "x" << c.h << " at " << x << "," << y;
+                }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The audio callback.
 

@@ -54,5 +54,8 @@ void game_InitLevelFromMenu();
 // An actor's character or enemy type and its player index.
 int16_t actor_GetType(const ActorRecord* actor);
 int16_t actor_GetPlayerIndex(const ActorRecord* actor);
+// The record the actor's model link leads to (its first byte is the flag
+// byte of the grid switch rule), or null.
+const uint8_t* actor_GetModelLink(const ActorRecord* actor);
 // The actor's live world position (three 32-bit coordinates), or null.
 int32_t* actor_GetPosition(ActorRecord* actor);

@@ -5,3 +5,10 @@
 
 // The debug console command "power".
 int32_t pwrup_ConsoleCommand(int32_t argc, char** argv, int32_t* ints, float* floats);
+
+// Set when a player reaches a level's check point; cleared at level start,
+// kept over restarts. [0] serves level 5, [1] level 1.
+extern uint8_t CheckpointFlags[2];
+
+// Reads the level's power-up file into the power-up lists.
+void pwrup_LoadLevel();

@@ -14,6 +14,7 @@ PENDING_DEF const char* loader_GetLevelName()
     return id >= 0 && id < 28 ? names[id] : "";
 }
 PENDING_DEF int32_t camera_CurrentZoneFlags() { return 0; }
+PENDING_DEF void camera_GetEye(int32_t*) {}
 
 PENDING_DEF void loader_LoadLevel() {}
 PENDING_DEF void loader_ClearTables() {}

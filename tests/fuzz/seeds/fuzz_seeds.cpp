@@ -2,6 +2,7 @@
 #include "support/archive.h"
 #include "support/console_files.h"
 #include "support/effect_files.h"
+#include "support/levelfile.h"
 
 #include <sys/stat.h>
 
@@ -26,6 +27,50 @@ void Seeds(const std::string& dir, const std::vector<Bytes>& seeds)
 {
     for (size_t i = 0; i < seeds.size(); i++)
         Write(dir, (int)i, seeds[i]);
+}
+
+// A grid with flat, switchable and free polygons, and a file of every chunk.
+std::vector<Bytes> LevelSeeds()
+{
+    using namespace levelfile;
+    GridBuilder g(2);
+    uint32_t flat = g.plane(0, 511, 0);
+    Piece plain;
+    plain.polys.push_back(PiecePoly{flat, 1, 0, 3, 2});
+    uint32_t low = g.piece(plain);
+    Piece sw = plain;
+    sw.switchable = true;
+    sw.sw = Switch{low, 1, 0, 2, 3};
+    uint32_t high = g.piece(sw);
+    g.block(3, 1, 2, 8, 0, {Entry{high}, Entry{low}});
+    g.block(4, 1, 2, 8, 0, {Entry{high}});
+    const int16_t h[4] = {300, 300, 300, 300};
+    const int32_t x[4] = {31232, 31488, 31232, 31488}, z[4] = {-32256, -32256, -32000, -32000};
+    g.objectBlock(5, 1, 1, 4, g.objectPolygon(flat, 0, 0, h, x, z));
+    // The grid form of the level target: rows, header words 0 and 3, the
+    // cells and the words after the fixed tables.
+    Bytes built = g.build();
+    const size_t cells = 2 * 1024, fixedBytes = (2 * 256 + 256 + 6144) * 4;
+    Bytes grid = {1, 1};
+    grid.insert(grid.end(), built.begin(), built.begin() + 4);
+    grid.insert(grid.end(), built.begin() + 12, built.begin() + 16);
+    grid.insert(grid.end(), built.begin() + 16, built.begin() + 16 + cells);
+    grid.insert(grid.end(), built.begin() + 16 + fixedBytes, built.end());
+
+    LevelWriter all;
+    all.materials({Bytes(16, 1)});
+    all.enemies({enemyRecord(3, 100, -50, 7)});
+    all.aiScripts({aiRecord(5, 2, 80)});
+    all.names({"blades"});
+    const int16_t words[4] = {1, 2, 3, 4};
+    all.map(0x102, 0, 10, 20, 30, words, Bytes(8, 0));
+    all.library({{33, 1}});
+    all.objects({objectRecord(3, {{1, 0}}, 2)});
+    all.counted("B3D_TAMP", 2, 4);
+    all.sized("B3D_TEPL", Bytes(16, 0));
+    all.dlly(Bytes(1024, 0));
+    all.counted("B3D_THIN", 1, 20);
+    return {grid, all.bytes()};
 }
 
 } // namespace
@@ -57,5 +102,6 @@ int main(int argc, char** argv)
     data[7] = 3;
     Seeds(out + "/archive", {WriteArchive({{"a.bin", PackedMember(data, 1, 2)}, {"b.bin", data}}),
                              WriteArchive({{"a.bin", Bytes{1, 2, 3}}}), RlePack(data)});
+    Seeds(out + "/levelfile", LevelSeeds());
     return 0;
 }

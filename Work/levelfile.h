@@ -1,0 +1,82 @@
+// The level record and the reader of the chunked level files ("v3d"):
+// the file image stays in pool 2, the reader patches a few fields in place
+// and keeps pointers, counts and header values in the level record.
+#pragma once
+
+#include <cstdint>
+
+#include "camera.h"
+#include "types.h"
+
+constexpr int LEVEL_OBJECT_DEFS_MAX = 255;
+constexpr int LEVEL_TABLE_RECORDS_MAX = 512;  // enemies, AI scripts, names
+constexpr int LEVEL_MATERIAL_COUNT = 4;
+constexpr int LEVEL_TAG_COUNT = 46;
+
+struct LevelRecord {
+    int32_t startPos[3];
+    int32_t cameraFocus[3];
+    int32_t player1Pos[3];
+    int32_t player2Pos[3];
+    uint8_t* fatpRecords;
+    uint8_t* thinRecords;
+    uint8_t* mapData;
+    uint8_t* etagData;
+    uint8_t* mentData;
+    uint8_t* ltagRecords;
+    int32_t ltagCount;
+    uint8_t** libraryRecords;
+    int32_t libraryCount;
+    uint8_t backgroundColour[4];  // red, green, blue, unused
+    uint8_t* materialRecords;
+    int32_t materialCount;
+    int16_t mapHeaderWords[4];
+    uint16_t mapHigh;
+    uint16_t mapLow;
+    uint8_t* dllyBlock;
+    CameraZone zones[CAMERA_ZONE_COUNT];
+    CameraZone savedZones[CAMERA_ZONE_COUNT];
+    int16_t currentZone;
+    int16_t forcedZone;
+    ActorRecord* player1;
+    ActorRecord* player2;
+    uint8_t* objectDefs[LEVEL_OBJECT_DEFS_MAX];
+    int32_t objectDefCount;
+    uint8_t* tampEntries;
+    int32_t tampCount;
+    uint8_t* tcllHead;
+    uint8_t* tcllData;
+    int32_t enemyCount;
+    uint8_t** enemyTable;
+    int32_t aiCount;
+    uint8_t** aiTable;
+    int32_t animNameCount;
+    char** animNames;
+    int32_t teplCount;
+    uint8_t* teplRecords;
+    float spare;
+};
+
+extern LevelRecord level_Record;
+// Every user reaches the level record through this pointer.
+extern LevelRecord* level_Data;
+extern int32_t level_ThinCount;
+extern MaterialHandle level_Materials[LEVEL_MATERIAL_COUNT];
+extern const char* const level_ChunkTags[LEVEL_TAG_COUNT];
+
+// Reads "level/w3d/<name>.<ext>" into pool 2 and walks it into the level
+// record, then loads the power-ups and makes the four level materials.
+// Answers where the walk stopped; null when the file did not open or was
+// refused as malformed (the level record is then left as it was).
+uint8_t* filesys_ReadLevel(const char* shortName, const char* ext);
+// The walk over an image already in memory (patched in place). Null when
+// a chunk is malformed; nothing it wrote is kept then.
+uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size);
+// The delay-block handler: pointer to the block, zone 0 from its first 32
+// bytes; moves the walk position 1,024 bytes past the header.
+void filesys_ChunkDlly(uint8_t** pos, uint8_t* chunk);
+// Stores the chunk address, moves the walk position past the header and
+// answers the tag's number, or -1.
+int32_t filesys_FindTag(uint8_t** pos, uint8_t** chunk);
+// Frees the reader's pointer tables (enemies, AI scripts, names).
+void filesys_FreeLevelTables();

@@ -16,6 +16,10 @@ void game_FillSaveRecord();
 // Window size back to display mode 0, fullscreen desktop.
 void game_ResetDisplaySize();
 
+// The game's entry after the platform start-up: sets the game up, runs the
+// main loop until the window is closed, then shuts Steam down.
+void game_Main();
+
 constexpr int GAME_CHARACTER_ENTRIES = 23;
 
 // The game's global record (the fields up to the player count).

@@ -78,3 +78,23 @@ PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
 {
     return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;
 }
+
+// Until the game runs: pump the window's messages and present frames until
+// the window is closed.
+#include "steam/steam_api.h"
+#include <SDL.h>
+PENDING_DEF void game_Main()
+{
+    bool quit = false;
+    while (!quit) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT)
+                quit = true;
+        host_PumpMessages();
+        host_BeginFrame();
+        host_LimitFrameRate();
+        host_EndFrame();
+    }
+    SteamAPI_Shutdown();
+}

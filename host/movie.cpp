@@ -1,9 +1,11 @@
 // The movie player.
 #include "host/movie.h"
 
+#include "d3d/d3dapp.h"
 #include "filesys.h"
 #include "host/pad.h"
 #include "host/save.h"
+#include "host/texture2d.h"
 #include "host/video.h"
 #include "win32/win32.h"
 #include "wHook.h"
@@ -144,7 +146,8 @@ bool WaitForFirst(MovieDecoder* d, DecodedFrame*& frame, DecodedAudio*& audio, A
 
 void DrawSurface(SDL_Surface* surface)
 {
-    (void)surface;
+    if (host_Application)
+        host_Application->DrawMovieFrame(surface);
 }
 
 } // namespace
@@ -268,6 +271,60 @@ const uint8_t* movie_TexturePixels(const uint8_t* pixels, uint32_t width, uint32
     for (uint32_t r = 0; r < rows && pixels; ++r)
         std::memcpy(staging.data() + (size_t)r * texWidth * 4, pixels + (size_t)r * width * 4, (size_t)cols * 4);
     return staging.data();
+}
+
+// ---------------------------------------------------------------------------
+// Drawing.
+
+HRESULT CD3DApplication::DrawMovieFrame(SDL_Surface* surface)
+{
+    DeviceRecord* r = deviceRecord;
+    if (!r || !r->device || !r->commandList)
+        return D3DAPP_E_NO_DEVICE;
+    HRESULT hr = PrepareFrame();
+    // Nothing is recorded into a frame that did not open.
+    if (FAILED(hr))
+        return hr;
+
+    Texture* t = screenTexture;
+    if (t && surface && surface->pixels && surface->w > 0 && surface->h > 0 && t->srvIndex >= 0 && r->srvHeap &&
+        spriteBatch && commonStates) {
+        const uint32_t texW = (uint32_t)(t->width ? t->width : t->pixelWidth);
+        const uint32_t texH = (uint32_t)(t->height ? t->height : t->pixelHeight);
+        const uint32_t w = (uint32_t)surface->w;
+        const uint32_t h = (uint32_t)surface->h;
+        static std::vector<uint8_t> staging;  // main thread only
+        t->Update(movie_TexturePixels(static_cast<const uint8_t*>(surface->pixels), w, h, texW, texH, staging),
+                  texW * texH * 4);
+
+        const ScreenRect fit = movie_LetterboxRect(save_Options.width, save_Options.height);
+        ID3D12DescriptorHeap* heaps[2] = {r->srvHeap, commonStates->Heap()};
+        r->commandList->SetDescriptorHeaps(2, heaps);
+        spriteBatch->Begin(r->commandList, commonStates->LinearClamp());
+        D3D12_GPU_DESCRIPTOR_HANDLE srv = r->srvHeap->GetGPUDescriptorHandleForHeapStart();
+        srv.ptr += (UINT64)t->srvIndex *
+                   r->device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        const RECT dest = {fit.left, fit.top, fit.right, fit.bottom};
+        // The frame's part of the texture: all of it when the sizes agree.
+        const RECT source = {0, 0, (LONG)(w < texW ? w : texW), (LONG)(h < texH ? h : texH)};
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        spriteBatch->Draw(srv, texW, texH, dest, &source, white);
+        spriteBatch->End();
+    }
+
+    // A failed submission skips the present and the frame advance.
+    hr = Present();
+    if (FAILED(hr))
+        return hr;
+    hr = r->Present();
+    if (FAILED(hr) && r->device->GetDeviceRemovedReason() == DXGI_ERROR_DEVICE_REMOVED) {
+        RECT client = {};
+        GetClientRect(windowHandle, &client);
+        WaitForGpu();
+        r->ResizeSwapChain((UINT)(client.right - client.left), (UINT)(client.bottom - client.top));
+    }
+    MoveToNextFrame();
+    return hr;
 }
 
 // ---------------------------------------------------------------------------

@@ -240,6 +240,8 @@ public:
     HRESULT PrepareFrame();
     HRESULT RenderFrame();
     HRESULT Present();
+    // One movie frame as a full-frame sprite, letterboxed, then presented.
+    HRESULT DrawMovieFrame(SDL_Surface* surface);
 
 private:
     // The application object that was current before this one.

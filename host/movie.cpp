@@ -278,13 +278,11 @@ const uint8_t* movie_TexturePixels(const uint8_t* pixels, uint32_t width, uint32
 
 HRESULT CD3DApplication::DrawMovieFrame(SDL_Surface* surface)
 {
-    DeviceRecord* r = deviceRecord;
-    if (!r || !r->device || !r->commandList)
-        return D3DAPP_E_NO_DEVICE;
     HRESULT hr = PrepareFrame();
     // Nothing is recorded into a frame that did not open.
     if (FAILED(hr))
         return hr;
+    DeviceRecord* r = deviceRecord;
 
     Texture* t = screenTexture;
     if (t && surface && surface->pixels && surface->w > 0 && surface->h > 0 && t->srvIndex >= 0 && r->srvHeap &&
@@ -316,13 +314,9 @@ HRESULT CD3DApplication::DrawMovieFrame(SDL_Surface* surface)
     hr = Present();
     if (FAILED(hr))
         return hr;
-    hr = r->Present();
-    if (FAILED(hr) && r->device->GetDeviceRemovedReason() == DXGI_ERROR_DEVICE_REMOVED) {
-        RECT client = {};
-        GetClientRect(windowHandle, &client);
-        WaitForGpu();
-        r->ResizeSwapChain((UINT)(client.right - client.left), (UINT)(client.bottom - client.top));
-    }
+    hr = PresentOrRecover();
+    if (r->graphicsMemory)
+        r->graphicsMemory->Commit(r->commandQueue);
     MoveToNextFrame();
     return hr;
 }

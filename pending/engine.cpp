@@ -20,3 +20,8 @@ PENDING_DEF void loader_LoadLevel() {}
 PENDING_DEF void loader_ClearTables() {}
 
 PENDING_DEF SoundListenerRecord SoundListener;
+
+#include "world.h"
+
+// No view built until the world's view update exists.
+PENDING_DEF const TransformMatrix* world_CurrentView = nullptr;

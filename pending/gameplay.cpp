@@ -1,4 +1,6 @@
 #include "pending/pending.h"
+#include "actor.h"
+#include "combo.h"
 #include "game.h"
 #include "pending/gameplay.h"
 #include "powerup.h"
@@ -72,6 +74,7 @@ PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
     return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
 }
 
+PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
 PENDING_DEF uint8_t CheckpointFlags[2];
 PENDING_DEF void pwrup_LoadLevel() {}
 PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
@@ -98,3 +101,38 @@ PENDING_DEF void game_Main()
     }
     SteamAPI_Shutdown();
 }
+
+PENDING_DEF GameClockTicks GameClock = 0;
+PENDING_DEF int32_t TankDriverSlot = 0;
+PENDING_DEF BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE] = {};
+PENDING_DEF int32_t game_GetHealth(int32_t) { return 100; }
+PENDING_DEF int32_t game_GetMaxHealth(int32_t) { return 100; }
+PENDING_DEF ObjectRecord actor_Objects[OBJECT_SLOTS] = {};
+PENDING_DEF ActorRecord actor_Slots[ACTOR_SLOTS] = {};
+PENDING_DEF int32_t actor_AttachObject(ObjectRecord* object, void* record, int32_t slot)
+{
+    if (!object || slot < 0 || slot > 4)
+        return 0;
+    object->links[slot] = record;
+    if (slot == 0)
+        object->owner = record;
+    if (record && *(void**)record == nullptr)
+        *(void**)record = object;
+    return 0;
+}
+PENDING_DEF void actor_SetObjectExtra(int32_t n, void* data)
+{
+    if (n >= 0 && n < OBJECT_SLOTS)
+        actor_Objects[n].extraData = data;
+}
+PENDING_DEF void actor_SetMoveSpeed(ActorRecord*, int32_t, int32_t) {}
+PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
+PENDING_DEF void actor_StopMotion(void*) {}
+PENDING_DEF void actor_TurnBy(void*, int32_t) {}
+PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
+PENDING_DEF ActorRecord* actor_GetSlot(int32_t n) { return &actor_Slots[n]; }
+PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
+{
+    return (start == 0 || GameClock - start >= span) ? GameClock : 0;
+}
+PENDING_DEF void combo_ResetInput(int32_t, ActorRecord*) {}

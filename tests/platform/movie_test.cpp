@@ -1,8 +1,13 @@
+#include "d3d/d3dapp.h"
+#include "d3d12/diagnostics.h"
 #include "host/movie.h"
+#include "host/texture2d.h"
 #include "host/save.h"
 #include "host/video.h"
 #include "support/ogg_movie.h"
 #include "support/tempdir.h"
+
+#include <directx/d3dx12.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -10,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -307,3 +313,130 @@ TEST_F(MoviePlayTest, MovieNumberNinePlaysTheLanguagesFile)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Drawing on the CPU driver, offscreen.
+
+class MovieDrawTest : public ::testing::Test {
+protected:
+    static constexpr UINT kWidth = 64, kHeight = 36;
+    static constexpr uint32_t kTexW = 32, kTexH = 16;
+
+    void SetUp() override
+    {
+        errorsBefore_ = qvkgpu::ValidationErrorCount();
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_Window* window = SDL_CreateWindow("movie", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        app_ = std::make_unique<CD3DApplication>();
+        app_->width = kWidth;
+        app_->height = kHeight;
+        app_->windowHandle = (HWND)window;
+        app_->deviceRecord = new DeviceRecord();
+        app_->deviceRecord->sdlWindow = window;
+        ASSERT_EQ(app_->InitDevice((HWND)window), S_OK);
+        app_->screenTexture = Texture::TextureBlank(kTexW, kTexH, 0);
+        ASSERT_NE(app_->screenTexture, nullptr);
+    }
+    void TearDown() override
+    {
+        if (!app_)
+            return;
+        app_->WaitForGpu();
+        delete app_->screenTexture;
+        delete app_->deviceRecord;
+        app_->deviceRecord = nullptr;
+        app_->batchRenderer.reset();
+        app_->spriteBatch.reset();
+        app_->commonStates.reset();
+        app_.reset();
+        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+        EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore_);
+    }
+
+    // The movie texture's pixels (it rests as a shader resource).
+    std::vector<uint32_t> TexturePixels()
+    {
+        DeviceRecord* rec = app_->deviceRecord;
+        ID3D12Resource* tex = app_->screenTexture->resource;
+        D3D12_RESOURCE_DESC desc = tex->GetDesc();
+        D3D12_PLACED_SUBRESOURCE_FOOTPRINT fp = {};
+        UINT64 total = 0;
+        rec->device->GetCopyableFootprints(&desc, 0, 1, 0, &fp, nullptr, nullptr, &total);
+        CD3DX12_HEAP_PROPERTIES readHeap(D3D12_HEAP_TYPE_READBACK);
+        CD3DX12_RESOURCE_DESC bufDesc = CD3DX12_RESOURCE_DESC::Buffer(total);
+        ID3D12Resource* buffer = nullptr;
+        EXPECT_EQ(rec->device->CreateCommittedResource(&readHeap, D3D12_HEAP_FLAG_NONE, &bufDesc,
+                                                       D3D12_RESOURCE_STATE_COPY_DEST, nullptr, IID_PPV_ARGS(&buffer)),
+                  S_OK);
+        ID3D12CommandAllocator* alloc = nullptr;
+        ID3D12GraphicsCommandList* cl = nullptr;
+        EXPECT_EQ(rec->device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&alloc)), S_OK);
+        EXPECT_EQ(rec->device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, alloc, nullptr, IID_PPV_ARGS(&cl)),
+                  S_OK);
+        CD3DX12_RESOURCE_BARRIER to = CD3DX12_RESOURCE_BARRIER::Transition(
+            tex, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        cl->ResourceBarrier(1, &to);
+        CD3DX12_TEXTURE_COPY_LOCATION dst(buffer, fp), src(tex, 0);
+        cl->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+        CD3DX12_RESOURCE_BARRIER back = CD3DX12_RESOURCE_BARRIER::Transition(
+            tex, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        cl->ResourceBarrier(1, &back);
+        EXPECT_EQ(cl->Close(), S_OK);
+        ID3D12CommandList* lists[] = {cl};
+        rec->commandQueue->ExecuteCommandLists(1, lists);
+        rec->WaitForGpu();
+        std::vector<uint32_t> pixels((size_t)desc.Width * desc.Height);
+        void* mapped = nullptr;
+        EXPECT_EQ(buffer->Map(0, nullptr, &mapped), S_OK);
+        for (UINT y = 0; y < desc.Height; y++)
+            std::memcpy(&pixels[(size_t)y * desc.Width], static_cast<uint8_t*>(mapped) + y * fp.Footprint.RowPitch,
+                        (size_t)desc.Width * 4);
+        buffer->Unmap(0, nullptr);
+        buffer->Release();
+        cl->Release();
+        alloc->Release();
+        return pixels;
+    }
+
+    std::unique_ptr<CD3DApplication> app_;
+
+private:
+    uint32_t errorsBefore_ = 0;
+};
+
+TEST_F(MovieDrawTest, FramesOfAnySizeRefillTheMovieTextureAndPresent)
+{
+    struct Case {
+        uint32_t w, h;
+        uint32_t colour;  // 0xAABBGGRR
+    };
+    const Case cases[] = {{10, 6, 0xFF0000FFu}, {kTexW, kTexH, 0xFF00FF00u}, {40, 20, 0xFFFF0000u}};
+    for (const Case& c : cases) {
+        // Exactly the frame's bytes: the refill must not read past them.
+        std::vector<uint32_t> frame((size_t)c.w * c.h, c.colour);
+        SDL_Surface surface;
+        std::memset(&surface, 0, sizeof(surface));
+        surface.w = (int)c.w;
+        surface.h = (int)c.h;
+        surface.pitch = (int)c.w * 4;
+        surface.pixels = frame.data();
+        const UINT before = app_->deviceRecord->frameIndex;
+        ASSERT_EQ(app_->DrawMovieFrame(&surface), S_OK) << c.w << "x" << c.h;
+        EXPECT_NE(app_->deviceRecord->frameIndex, before) << "the frame moves on";
+        const std::vector<uint32_t> tex = TexturePixels();
+        for (uint32_t y = 0; y < kTexH; ++y)
+            for (uint32_t x = 0; x < kTexW; ++x) {
+                const uint32_t want = (x < c.w && y < c.h) ? c.colour : 0u;
+                ASSERT_EQ(tex[(size_t)y * kTexW + x], want) << c.w << "x" << c.h << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(MovieDrawNoDeviceTest, WithoutADeviceNothingIsDrawn)
+{
+    CD3DApplication app;
+    SDL_Surface surface;
+    std::memset(&surface, 0, sizeof(surface));
+    EXPECT_EQ(app.DrawMovieFrame(&surface), D3DAPP_E_NO_DEVICE);
+}

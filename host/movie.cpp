@@ -298,6 +298,8 @@ HRESULT CD3DApplication::DrawMovieFrame(SDL_Surface* surface)
         const ScreenRect fit = movie_LetterboxRect(save_Options.width, save_Options.height);
         ID3D12DescriptorHeap* heaps[2] = {r->srvHeap, commonStates->Heap()};
         r->commandList->SetDescriptorHeaps(2, heaps);
+        // The batch places sprites in the back buffer's pixels.
+        spriteBatch->SetViewport(r->viewport);
         spriteBatch->Begin(r->commandList, commonStates->LinearClamp());
         D3D12_GPU_DESCRIPTOR_HANDLE srv = r->srvHeap->GetGPUDescriptorHandleForHeapStart();
         srv.ptr += (UINT64)t->srvIndex *
@@ -305,8 +307,7 @@ HRESULT CD3DApplication::DrawMovieFrame(SDL_Surface* surface)
         const RECT dest = {fit.left, fit.top, fit.right, fit.bottom};
         // The frame's part of the texture: all of it when the sizes agree.
         const RECT source = {0, 0, (LONG)(w < texW ? w : texW), (LONG)(h < texH ? h : texH)};
-        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        spriteBatch->Draw(srv, texW, texH, dest, &source, white);
+        spriteBatch->Draw(srv, DirectX::XMUINT2{texW, texH}, dest, &source, DirectX::XMFLOAT4{1.0f, 1.0f, 1.0f, 1.0f});
         spriteBatch->End();
     }
 

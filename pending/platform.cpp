@@ -27,19 +27,4 @@ PENDING_DEF BatchRenderer::~BatchRenderer() {}
 PENDING_DEF void BatchRenderer::Upload() {}
 PENDING_DEF void BatchRenderer::Draw() {}
 
-PENDING_DEF DirectX::DX12::SpriteBatch::SpriteBatch(ID3D12Device*, DirectX::ResourceUploadBatch&,
-                                                    const SpriteBatchPipelineStateDescription&, const D3D12_VIEWPORT*)
-{
-}
-PENDING_DEF DirectX::DX12::SpriteBatch::~SpriteBatch() {}
-PENDING_DEF void DirectX::DX12::SpriteBatch::Begin(ID3D12GraphicsCommandList*, D3D12_GPU_DESCRIPTOR_HANDLE,
-                                                   SpriteSortMode)
-{
-}
-PENDING_DEF void DirectX::DX12::SpriteBatch::Draw(D3D12_GPU_DESCRIPTOR_HANDLE, UINT, UINT, const RECT&, const RECT*,
-                                                  const float[4])
-{
-}
-PENDING_DEF void DirectX::DX12::SpriteBatch::End() {}
-
 PENDING_DEF void dbgtext_ForgetFont() {}

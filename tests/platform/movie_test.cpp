@@ -325,12 +325,20 @@ protected:
     void SetUp() override
     {
         errorsBefore_ = qvkgpu::ValidationErrorCount();
+        savedWidth_ = save_Options.width;
+        savedHeight_ = save_Options.height;
+    }
+    // A device with back buffers of that size and the movie texture.
+    void Start(UINT width, UINT height)
+    {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_Window* window = SDL_CreateWindow("movie", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+        SDL_Window* window = SDL_CreateWindow("movie", 0, 0, (int)width, (int)height, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         app_ = std::make_unique<CD3DApplication>();
-        app_->width = kWidth;
-        app_->height = kHeight;
+        app_->width = width;
+        app_->height = height;
+        save_Options.width = (int32_t)width;
+        save_Options.height = (int32_t)height;
         app_->windowHandle = (HWND)window;
         app_->deviceRecord = new DeviceRecord();
         app_->deviceRecord->sdlWindow = window;
@@ -340,6 +348,8 @@ protected:
     }
     void TearDown() override
     {
+        save_Options.width = savedWidth_;
+        save_Options.height = savedHeight_;
         if (!app_)
             return;
         app_->WaitForGpu();
@@ -357,8 +367,11 @@ protected:
     // The movie texture's pixels (it rests as a shader resource).
     std::vector<uint32_t> TexturePixels()
     {
+        return ReadPixels(app_->screenTexture->resource, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    }
+    std::vector<uint32_t> ReadPixels(ID3D12Resource* tex, D3D12_RESOURCE_STATES state)
+    {
         DeviceRecord* rec = app_->deviceRecord;
-        ID3D12Resource* tex = app_->screenTexture->resource;
         D3D12_RESOURCE_DESC desc = tex->GetDesc();
         D3D12_PLACED_SUBRESOURCE_FOOTPRINT fp = {};
         UINT64 total = 0;
@@ -374,13 +387,13 @@ protected:
         EXPECT_EQ(rec->device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&alloc)), S_OK);
         EXPECT_EQ(rec->device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, alloc, nullptr, IID_PPV_ARGS(&cl)),
                   S_OK);
-        CD3DX12_RESOURCE_BARRIER to = CD3DX12_RESOURCE_BARRIER::Transition(
-            tex, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        CD3DX12_RESOURCE_BARRIER to =
+            CD3DX12_RESOURCE_BARRIER::Transition(tex, state, D3D12_RESOURCE_STATE_COPY_SOURCE);
         cl->ResourceBarrier(1, &to);
         CD3DX12_TEXTURE_COPY_LOCATION dst(buffer, fp), src(tex, 0);
         cl->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
-        CD3DX12_RESOURCE_BARRIER back = CD3DX12_RESOURCE_BARRIER::Transition(
-            tex, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        CD3DX12_RESOURCE_BARRIER back =
+            CD3DX12_RESOURCE_BARRIER::Transition(tex, D3D12_RESOURCE_STATE_COPY_SOURCE, state);
         cl->ResourceBarrier(1, &back);
         EXPECT_EQ(cl->Close(), S_OK);
         ID3D12CommandList* lists[] = {cl};
@@ -399,14 +412,23 @@ protected:
         return pixels;
     }
 
+    // The pixels of a back buffer between frames (0xAABBGGRR).
+    std::vector<uint32_t> BackBufferPixels(UINT index)
+    {
+        return ReadPixels(app_->deviceRecord->backBuffers[index], D3D12_RESOURCE_STATE_PRESENT);
+    }
+
     std::unique_ptr<CD3DApplication> app_;
 
 private:
     uint32_t errorsBefore_ = 0;
+    int32_t savedWidth_ = 0;
+    int32_t savedHeight_ = 0;
 };
 
 TEST_F(MovieDrawTest, FramesOfAnySizeRefillTheMovieTextureAndPresent)
 {
+    Start(kWidth, kHeight);
     struct Case {
         uint32_t w, h;
         uint32_t colour;  // 0xAABBGGRR
@@ -439,4 +461,27 @@ TEST(MovieDrawNoDeviceTest, WithoutADeviceNothingIsDrawn)
     SDL_Surface surface;
     std::memset(&surface, 0, sizeof(surface));
     EXPECT_EQ(app.DrawMovieFrame(&surface), D3DAPP_E_NO_DEVICE);
+}
+
+TEST_F(MovieDrawTest, AWideScreenShowsTheMovieBetweenBlackBars)
+{
+    Start(2560, 1080);
+    std::vector<uint32_t> frame((size_t)kTexW * kTexH, 0xFFFFFFFFu);
+    SDL_Surface surface;
+    std::memset(&surface, 0, sizeof(surface));
+    surface.w = (int)kTexW;
+    surface.h = (int)kTexH;
+    surface.pitch = (int)kTexW * 4;
+    surface.pixels = frame.data();
+    const UINT shown = app_->deviceRecord->frameIndex;
+    ASSERT_EQ(app_->DrawMovieFrame(&surface), S_OK);
+    app_->WaitForGpu();
+    const std::vector<uint32_t> px = BackBufferPixels(shown);
+    ASSERT_EQ(px.size(), (size_t)2560 * 1080);
+    // The picture fills x 320 to 2239 on every row; the bars are black.
+    for (uint32_t y : {0u, 540u, 1079u})
+        for (uint32_t x : {0u, 160u, 319u, 320u, 1280u, 2239u, 2240u, 2400u, 2559u}) {
+            const uint32_t want = (x >= 320 && x < 2240) ? 0xFFFFFFFFu : 0xFF000000u;
+            EXPECT_EQ(px[(size_t)y * 2560 + x], want) << x << "," << y;
+        }
 }

@@ -22,7 +22,6 @@ PENDING_DEF void dbgtext_LoadConsoleFont() {}
 
 #include "d3d/d3dapp.h"
 
-PENDING_DEF int32_t CD3DApplication::FlushSprites() { return 0; }
 
 PENDING_DEF BatchRenderer::BatchRenderer(DeviceRecord* device) : deviceRecord(device) {}
 PENDING_DEF BatchRenderer::~BatchRenderer() {}

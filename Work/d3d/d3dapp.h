@@ -2,6 +2,7 @@
 #pragma once
 
 #include "win32/win32.h"
+#include "gdi/gdi.h"
 #include <directx/d3d12.h>
 #include <dxguids/dxguids.h>
 
@@ -149,6 +150,21 @@ static_assert(kImmediateVertexBytes == 2981888 && kImmediateIndexBytes == 229376
 
 struct LevelMeshRecord;
 
+// One queued sprite; producers fill the whole record (unused fields zero).
+struct SpriteRecord {
+    Texture* texture;      // its size and shader-resource slot are read when drawn
+    ScreenRect source;     // texels
+    uint8_t hasSource;     // 0: the whole texture
+    ScreenRect destination; // back-buffer pixels
+    float colour[4];       // r, g, b, a tint, not premultiplied
+    int32_t effects;       // the sprite batch's mirroring
+    float rotation;        // radians
+    float layerDepth;      // greater depths are drawn first
+    ScreenRect scissor;    // back-buffer pixels
+    uint8_t hasScissor;    // 0: the device record's full-screen scissor
+    int32_t samplerMode;   // 0 linear, 1 point filtering (both clamped)
+};
+
 // Whether the level mesh at `position` of a list of `listSize` is drawn
 // under the current section flags (opaque lists follow the flags; sections
 // beyond the flag table are hidden).
@@ -195,8 +211,9 @@ public:
     // The message pump; also carries out a pause that the Game Bar asked for.
     void ProcessMessages();
     void ReleaseDevice();
-    // The destructor's work: the device, the window, the glyph atlas, the
-    // batch renderer and the tool-kit objects; safe to run twice.
+    // The destructor's work: the device, the window, the debug font, the
+    // glyph atlas, the batch renderer and the tool-kit objects; safe to run
+    // twice.
     void ReleaseOwnedObjects();
     // The start-up error box: kind 1 ends with "This program will now exit.".
     void ShowErrorMessage(HRESULT code, int32_t kind);
@@ -227,6 +244,8 @@ public:
     char* caption = windowTitle;
     uint32_t windowFlags = 0;
     uint32_t bitDepth = 16;
+    // "Courier New"; nothing draws with it.
+    HFONT debugFont = nullptr;
     // The software target of the 2D overlay's renderer.
     SDL_Surface* overlaySurface = nullptr;
     uint8_t keyHeld[256] = {};
@@ -279,7 +298,14 @@ public:
     void DrawLevelTransparent(const TransformMatrix* view);
     void DrawLevelGlass(const TransformMatrix* view);
     HRESULT Present();
+
+    // The sprite queue: records in submission order, drawn and emptied by
+    // the flush (greater layer depth first; equal depths keep their order).
+    std::vector<SpriteRecord> spriteQueue;
+    void QueueSprite(const SpriteRecord& record);
     int32_t FlushSprites();
+    // One movie frame as a full-frame sprite, letterboxed, then presented.
+    HRESULT DrawMovieFrame(SDL_Surface* surface);
 
 private:
     void PrepareLevelDraw(bool withScroll);
@@ -292,6 +318,9 @@ private:
 
     // The application object that was current before this one.
     CD3DApplication* previousApplication_ = nullptr;
+    // Set by ReleaseOwnedObjects: from then on the device release runs the
+    // class's own hooks, as it does inside the destructor.
+    bool tearingDown_ = false;
 };
 
 // The program's one application object (a nu_perol).

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kPart = MODEL_FILE_PART_BYTES;
+constexpr int kPart = MODEL_PART_BYTES;
 constexpr int kWeaponDonor = 53;
 constexpr int kFirstCopiedPart = 39;
 
@@ -157,15 +157,15 @@ ActorRecord* loader_CreateActor(int32_t row, int32_t type, uint8_t* model, uint8
 uint8_t* loader_LoadCharacterAnims(int32_t row)
 {
     int32_t t = TypeOfRow(row);
-    if (t < 0 || t >= LOADER_MODELS)
+    if (t < 0 || t >= LOADER_MODEL_COUNT)
         return nullptr;
     const char* name;
     if (LevelId != 8 && LevelId != 12)
-        name = t <= 8 ? Name(t) : loader_AnimSetNames[loader_ModelRecords[t][0] % LOADER_ANIM_SETS];
+        name = t <= 8 ? Name(t) : loader_GetAnimSetName(loader_ModelRecords[t].animSet);
     else
         name = Name(0);
     const char* path = path_ResourceExt(name, 7, "cad");
-    if ((int8_t)loader_ModelRecords[t][1] >= 0)
+    if (loader_ModelRecords[t].moveOffset >= 0)
         path = path_ResourceExt(Name(t), 7, "cad");
     if (t == 41)
         path = path_ResourceExt("turret_a", 7, "cad");
@@ -180,7 +180,7 @@ uint8_t* loader_LoadCharacterAnims(int32_t row)
 uint8_t* loader_LoadPlayerModel(int32_t row)
 {
     int32_t t = TypeOfRow(row);
-    if (t < 0 || t >= LOADER_MODELS)
+    if (t < 0 || t >= LOADER_MODEL_COUNT)
         return nullptr;
     int32_t size = 0;
     uint8_t* model = LoadSkipped(path_ResourceExt(Name(t == 79 ? 10 : t), 6, "bmd"), &size);
@@ -468,16 +468,16 @@ int32_t loader_CreateEnemy(AiEnemyRecord* e)
     if (k < 0 || k >= LOADER_LEVEL_ENEMY_TYPES)
         return 0;
     int32_t m = loader_EnemyTypes[k].model;
-    if (m < 0 || m >= LOADER_MODELS || !loader_Models[m]) {
+    if (m < 0 || m >= LOADER_MODEL_COUNT || !loader_Models[m]) {
         host_Printf("loader_CreateEnemy: model not loaded\n");
         return 0;
     }
-    uint8_t* set = loader_AnimSets[loader_ModelRecords[m][0] % LOADER_ANIM_SETS];
+    uint8_t* set = loader_ModelRecords[m].animSet < LOADER_ANIMSET_COUNT ? (uint8_t*)loader_AnimSets[loader_ModelRecords[m].animSet] : nullptr;
     if (!set) {
         host_Printf("loader_CreateEnemy: anim not loaded\n");
         return 0;
     }
-    ActorRecord* a = loader_CreateActor(-1, m, loader_Models[m], set, ai_SetupEnemyType);
+    ActorRecord* a = loader_CreateActor(-1, m, (uint8_t*)loader_Models[m], set, ai_SetupEnemyType);
     if (!a)
         return 0;
     ai_EnemyBaseType(a);
@@ -492,7 +492,7 @@ int32_t loader_CreateEnemy(AiEnemyRecord* e)
     game_SetHealth(a->statRow, S16(p + 12));
     actor_Respawn(a);
     actor_SetHeading(a, S16(p + 36));
-    int8_t offset = (int8_t)loader_ModelRecords[m][1];
+    int8_t offset = loader_ModelRecords[m].moveOffset;
     AnimPlayer* player = anim_PlayerOf(a);
     if (offset >= 0 && player && a->moveCount > offset) {
         player->moveTable += offset;

@@ -167,8 +167,9 @@ ModelPart* model_AllocParts(int32_t slot, int32_t n)
     return first;
 }
 
-ModelInstance* model_CreateInstance(uint8_t* data, const char* name, int32_t slot)
+ModelInstance* model_CreateInstance(void* modelData, const char* name, int32_t slot)
 {
+    uint8_t* data = (uint8_t*)modelData;
     if (slot >= MODEL_SLOTS || !data || !Known(data))
         return nullptr;
     g_data = data;

@@ -49,7 +49,7 @@ int32_t model_CheckFile(uint8_t* data, int32_t size);
 void model_ResetSlots();
 void model_ResetCurrent();
 // Null for a model that was not checked, or a slot outside the table.
-ModelInstance* model_CreateInstance(uint8_t* data, const char* name, int32_t slot);
+ModelInstance* model_CreateInstance(void* data, const char* name, int32_t slot);
 // Null when the instance has not n parts left.
 ModelPart* model_AllocParts(int32_t slot, int32_t n);
 void model_PrepareTextures(ModelPart* part, uint8_t* filePart);

@@ -1,225 +1,448 @@
-#include "actor.h"
-#include "ai.h"
-#include "anim.h"
-#include "filesys.h"
-#include "game.h"
-#include "levelfile.h"
-#include "loader.h"
-#include "memory.h"
-#include "model.h"
-#include "support/anim_files.h"
-#include "support/model_files.h"
-#include "support/tempdir.h"
+#include "win32/win32.h"
 
+#include "d3d/d3dapp.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fbx/ufbx.h"
+#include "filesys.h"
+#include "frontend/front.h"
+#include "game.h"
+#include "host/registry.h"
+#include "host/sound.h"
+#include "host/texture.h"
+#include "levelfile.h"
+#include "loader.h"
+#include "matrix.h"
+#include "memory.h"
+#include "support/level_tree.h"
+#include "support/models.h"
+#include "support/tempdir.h"
+#include "world.h"
 
 namespace {
 
-std::vector<ModelPartSpec> Body(int records = 5)
+constexpr uint32_t LEVEL_FLAG = 0x1000000;
+
+int32_t Read32(const void* p)
 {
-    std::vector<ModelPartSpec> p((size_t)records);
-    p[1] = {"body", 1, {0, 0, 0}, 0, 0, "", false, {2, 3}};
-    p[2] = {"weapon1 stub", 2, {0, 0, 0}, 0, 0, "", false, {}};
-    p[3] = {"head", 3, {0, 0, 0}, 0, 0, "", false, {}};
-    return p;
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::vector<std::string> PowerupNames()
+{
+    std::vector<std::string> names;
+    for (int i = 0; loader_PowerupNames[i]; ++i)
+        if (loader_PowerupNames[i][0])
+            names.push_back(loader_PowerupNames[i]);
+    return names;
+}
+
+// The level's animated-model name that picks model j.
+std::string LevelNameFor(int j, const std::string& prefix = "x_")
+{
+    return prefix + loader_GetLevelAnimName(j) + ".baf";
+}
+
+LevelTreeModel ModelFor(int j, const std::string& prefix = "x_")
+{
+    return {LevelNameFor(j, prefix), loader_GetModelName(j), loader_GetAnimSetName(loader_ModelRecords[j].animSet)};
 }
 
 class LoaderTest : public ::testing::Test {
 protected:
     TempDir dir;
-    Bytes set;
+    // A '-' in the folders above the tree must survive the pick-up rule.
+    std::string base = dir.path() + "base-dir/";
+    std::string res = base + "res";
+
+    // The application stands, so that materials get their textures.
+    static void SetUpTestSuite()
+    {
+        path_SetBaseForTesting(nullptr);
+        ::testing::internal::CaptureStdout();
+        HRESULT hr = host_Application->Create(nullptr, nullptr);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(hr, S_OK) << out;
+    }
+    static void TearDownTestSuite()
+    {
+        FlushMaterials();
+        host_Application->ReleaseDevice();
+        host_Application->windowHandle = nullptr;
+        host_Application->ready = 0;
+        SDL_Quit();
+    }
+    // Every material but the run's own (the glyph atlas).
+    static void FlushMaterials()
+    {
+        // Each freed texture is named on the debugger output.
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        texture_Flush(~MATERIAL_RUN);
+        ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        host_ClearMaterialCache();
+    }
 
     void SetUp() override
     {
+        path_SetBaseForTesting(base.c_str());
         memory_UninstallAllForTesting();
         memory_Init();
-        path_SetBaseForTesting(dir.path().c_str());
-        LevelId = 1;
-        game_Record = GameRecord{};
-        model_ResetSlots();
-        actor_InitSlots(0);
-        actor_ResetObjects(0);
-        anim_InitPlayers(0);
-        level_Record.player1 = level_Record.player2 = nullptr;
-        AnimSetSpec spec;
-        spec.boneCount = 1;
-        AnimSpec a;
-        a.frames = {Pose(2, Chan{0, 0, 0, 0}), Pose(2, Chan{0, 0, 0, 0})};
-        spec.anims = {a};
-        for (int i = 0; i < 130; i++) {
-            MoveSpec m;
-            m.moveNumber = (uint16_t)i;
-            m.priority = (uint8_t)(i + 1);
-            spec.moves.push_back(m);
-        }
-        set = WriteAnimSet(spec, 0).set;
+        filesys_FreeLevelTables();
+        std::memset(&level_Record, 0, sizeof level_Record);
+        world_ClearGrid();
+        host_ClearPointerIndex();
+        loader_ClearTables();
+        FlushMaterials();
+        sound_FreeBank(3);
+        game_Record.OptionBits = 0;
+        filesys_MissingFile = 0;
+        // The particle lists' first set-up moves the bar once per run; take it here.
+        effect_ParticleListsInit();
+        LoadProgress = 0;
+        front_LoadingBarActive = 1;
     }
     void TearDown() override
     {
-        path_SetBaseForTesting(nullptr);
+        front_LoadingBarActive = 0;
         LevelId = 0;
+        filesys_FreeLevelTables();
+        sound_FreeBank(3);
+        FlushMaterials();
+        path_SetBaseForTesting(nullptr);
     }
-    void Character(int type, const std::vector<ModelPartSpec>& model, const Bytes* combos = nullptr)
+    void Load(int level)
     {
-        std::string name = loader_GetModelName(type);
-        Bytes m = WriteModel(model);
-        dir.write("res/model/" + name + ".bmd", m.data(), m.size());
-        dir.write("res/animation/" + name + ".cad", set.data(), set.size());
-        if (combos)
-            dir.write("res/combo/" + name + ".cmb", combos->data(), combos->size());
+        LevelId = (LevelIdValue)level;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        loader_LoadLevel();
+        ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
     }
+    // The bar: 1,000 of the loader's own steps and 50 per file name built.
+    static uint32_t Bar(int names) { return 10000000u + 1000u + 50u * (uint32_t)names; }
 };
 
-TEST_F(LoaderTest, OnePlayerGetsAMirrorPartner)
+TEST_F(LoaderTest, WholeLevelLoadsIntoTheRecordAndTables)
 {
-    Bytes combos = WriteCombos({3, 4, 5, 6, 7, 8, 9});
-    Character(0, Body(), &combos);
-    game_Record.PlayerCount = 1;
-    loader_CreatePlayers();
-    ActorRecord* a = level_Record.player1;
-    ActorRecord* b = level_Record.player2;
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->slot, 0);
-    EXPECT_EQ(b->slot, 1);
-    EXPECT_EQ(a->type, 0);
-    EXPECT_EQ(b->type, 0);
-    EXPECT_EQ(a->opponent, b);
-    EXPECT_EQ(b->opponent, a);
-    EXPECT_EQ(a->moveTable, b->moveTable);  // the same set
-    EXPECT_EQ(a->comboCount, 7);
-    EXPECT_EQ(b->comboCount, 48);  // the partner reads no combos
-    EXPECT_STREQ(model_Slots[0].name, loader_GetModelName(0));
-    EXPECT_EQ(model_Slots[1].partCount, 3);
-    // Type 0's adjustments: move 66 runs behaviour 14, move 25 gives way late.
-    EXPECT_EQ(a->moveTable[66].behaviourSlot(), 14);
-    EXPECT_EQ(a->moveTable[25].blendOut(), 10);
-    EXPECT_NE(anim_PlayerOf(a), nullptr);
-    EXPECT_EQ(anim_PlayerOf(a)->moveTable, a->moveTable);
-}
+    const int j = 20;
+    const int set = loader_ModelRecords[j].animSet;
+    LevelTreeSpec spec;
+    spec.shortName = "feyl";
+    spec.models = {ModelFor(j)};
+    spec.pickups = PowerupNames();
+    CameraZoneSpec z0;
+    z0.flags = 0x4;
+    z0.pitch = -12;
+    z0.yaw = 1024;
+    z0.x = -70000;
+    z0.zOffset = -3;
+    spec.zones[0] = z0;
+    spec.zones[255].y = 4321;
+    ASSERT_TRUE(WriteLevelTree(res, spec));
+    game_Record.OptionBits = LEVEL_FLAG | 1;
+    ViewRegisters.m[0][1] = 5.0f;
+    ViewRegisters.t[2] = 9;
+    level_Record.spare = 3.0f;
 
-TEST_F(LoaderTest, TwoPlayersEachWithTheirOwnCharacter)
-{
-    Character(0, Body());
-    Character(1, Body(6));
-    Character(17, Body());  // the combo file everyone falls back to
-    Bytes combos = WriteCombos({1, 2});
-    dir.write("res/combo/" + std::string(loader_GetModelName(17)) + ".cmb", combos.data(), combos.size());
-    game_Record.PlayerCount = 2;
-    game_Record.PlayerCharacter[1] = 1;
-    loader_CreatePlayers();
-    ActorRecord* a = level_Record.player1;
-    ActorRecord* b = level_Record.player2;
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->type, 1);
-    EXPECT_NE(a->moveTable, b->moveTable);
-    EXPECT_EQ(a->comboCount, 2);  // model 17's combos
-    EXPECT_EQ(b->moveTable[127].behaviourSlot(), 17);
-    EXPECT_EQ(b->moveTable[66].behaviourSlot(), 14);
-    EXPECT_EQ(loader_Models[1], model_Slots[1].root->filePart - 144);
-}
+    Load(1);
 
-TEST_F(LoaderTest, ComboFileSizeIsCheckedBeforeReading)
-{
-    Character(0, Body());
-    ActorRecord* a = &actor_Slots[0];
-    a->slot = 0;
-    a->type = 0;
-    dir.write("res/combo/" + std::string(loader_GetModelName(0)) + ".cmb", WriteCombos(std::vector<int>(48, 1)).data(), 2880);
-    loader_LoadCombos(0, a);
-    EXPECT_EQ(a->comboCount, 48);
-    Bytes big = WriteCombos(std::vector<int>(49, 1));
-    dir.write("res/combo/" + std::string(loader_GetModelName(0)) + ".cmb", big.data(), big.size());
-    EXPECT_EXIT(loader_LoadCombos(0, a), ::testing::ExitedWithCode(1), "");
-}
+    const LevelRecord& L = level_Record;
+    EXPECT_EQ(L.startPos[0], 128);
+    EXPECT_EQ(L.startPos[1], 1024);
+    EXPECT_EQ(L.startPos[2], -31872);
+    ASSERT_EQ(L.animNameCount, 1);
+    EXPECT_STREQ(L.animNames[0], spec.models[0].levelName.c_str());
+    EXPECT_EQ(L.zones[0].flags, 0x4u);
+    EXPECT_EQ(L.zones[0].pitch, -12);
+    EXPECT_EQ(L.zones[0].yaw, 1024);
+    EXPECT_EQ(L.zones[0].x, -70000);
+    EXPECT_EQ(L.zones[0].zOffset, -3);
+    EXPECT_EQ(L.zones[255].y, 4321);
+    EXPECT_EQ(std::memcmp(L.zones, L.savedZones, sizeof L.zones), 0);
+    EXPECT_EQ(L.spare, 0.0f);
+    EXPECT_EQ(game_Record.OptionBits, 1u);  // level 1 clears the level flag
+    EXPECT_EQ(filesys_MissingFile, 0);
 
-TEST_F(LoaderTest, EnemiesOfTheLevelsTypesOnly)
-{
-    Character(0, Body());
-    game_Record.PlayerCount = 1;
-    loader_CreatePlayers();
-    Bytes m = WriteModel(Body());
-    uint8_t* model = (uint8_t*)MEMORY_ALLOC((int32_t)m.size(), 1, 1);
-    std::memcpy(model, m.data() + 4, m.size() - 4);
-    ASSERT_EQ(model_CheckFile(model, (int32_t)m.size() - 4), 1);
-    uint8_t* anims = (uint8_t*)MEMORY_ALLOC((int32_t)set.size(), 1, 1);
-    std::memcpy(anims, set.data() + 4, set.size() - 4);
-    ASSERT_EQ(anim_RegisterSet(anims, (int32_t)set.size() - 4), 1);
-    loader_Models[9] = model;
-    loader_AnimSets[loader_ModelRecords[9][0]] = anims;
-    loader_EnemyTypes[0] = {9, 0, 0};
-    loader_EnemyTypes[20] = {9, 0, 0};  // beyond what the level fills
+    // The enemy type, its model and animation set.
+    EXPECT_EQ(loader_EnemyTypes[0].model, j);
+    EXPECT_EQ(loader_EnemyTypes[0].listPosition, 0);
+    ASSERT_NE(loader_Models[j], nullptr);
+    EXPECT_STREQ((const char*)loader_Models[j] + 144, "root");
+    ASSERT_NE(loader_AnimSets[set], nullptr);
+    const Bytes& cad = SampleAnimSet().set;
+    EXPECT_EQ(std::memcmp(loader_AnimSets[set], cad.data() + 4, cad.size() - 4), 0);
 
-    uint8_t placement[248] = {};
-    AiEnemyRecord e{placement, nullptr, 2, 0};
-    for (int32_t k : {-1, 20, 21}) {
-        std::memcpy(placement + 168, &k, 4);
-        EXPECT_EQ(loader_CreateEnemy(&e), 0) << k;
+    // Pick-ups: every named one loaded, its header offsets registered and its
+    // texture name replaced by the material of tga/<name>.png.
+    const Bytes file = SampleModel("x");
+    for (int i = 0; i < LOADER_POWERUP_COUNT; ++i) {
+        const char* name = loader_PowerupNames[i];
+        if (!name[0]) {
+            EXPECT_EQ(loader_PowerupModels[i], nullptr) << i;
+            continue;
+        }
+        const uint8_t* m = (const uint8_t*)loader_PowerupModels[i];
+        ASSERT_NE(m, nullptr) << name;
+        const struct {
+            int at;
+            uint32_t kind;
+        } blocks[] = {{200, 0}, {204, 1}, {208, 2}, {248, 4}, {212, 3}};
+        for (const auto& b : blocks)
+            EXPECT_EQ(host_IndexToPointer(Read32(m + b.at), b.kind), m + Read32(&file[4 + b.at])) << name << b.at;
+        MaterialHandle h;
+        std::memcpy(&h, m + 216, sizeof h);
+        ASSERT_NE(h, nullptr) << name;
+        EXPECT_EQ(h->type, (uint32_t)MATERIAL_MODEL);
+        EXPECT_TRUE(EndsWith(h->fileName, "base-dir/res/model/tga/" + std::string(name) + ".png")) << h->fileName;
     }
-    int32_t k = 0;
-    std::memcpy(placement + 168, &k, 4);
-    int32_t slot = loader_CreateEnemy(&e);
-    ASSERT_GE(slot, 2);
-    ActorRecord* enemy = &actor_Slots[slot];
-    EXPECT_EQ(enemy->type, 9);
-    EXPECT_EQ(e.actor, enemy);
-    EXPECT_EQ(enemy->opponent, level_Record.player1);
-    EXPECT_EQ(enemy->moveTable[2].priority(), enemy->moveTable[1].priority());
-    EXPECT_EQ(enemy->moveTable[86].behaviourSlot(), 24);
-    EXPECT_NE(enemy->flags2 & 0x200u, 0u);
-    loader_EnemyTypes[0] = {9, 0, 0};
-    loader_Models[9] = nullptr;
-    EXPECT_EQ(loader_CreateEnemy(&e), 0);  // model not loaded
+
+    TransformMatrix identity;
+    util_IdentityMatrix(&identity);
+    EXPECT_EQ(std::memcmp(&ViewRegisters, &identity, sizeof identity), 0);
+
+    // The level mesh: the scene held and handed on, in the file's own units
+    // and axes (which are the target ones).
+    ASSERT_NE(loader_FbxScene, nullptr);
+    ASSERT_EQ(loader_FbxScene->nodes.count, 2u);
+    const ufbx_node* floor = loader_FbxScene->nodes[1];
+    EXPECT_STREQ(floor->name.data, "floor");
+    ASSERT_NE(floor->mesh, nullptr);
+    ASSERT_EQ(floor->mesh->num_indices, 6u);
+    for (uint32_t c = 0; c < 6; ++c) {
+        const ufbx_vec3& v = floor->mesh->vertices[floor->mesh->vertex_indices[c]];
+        EXPECT_EQ(std::abs(v.x), 256.0) << c;
+        EXPECT_EQ(v.y, 0.0) << c;
+        EXPECT_EQ(std::abs(v.z), 256.0) << c;
+    }
+    ASSERT_EQ(floor->mesh->material_parts.count, 1u);
+    EXPECT_STREQ(floor->mesh->material_parts[0].material->textures[0]->filename.data, "feyl_floor.bmp");
+
+    // Level file, power-ups, four materials, archive, camera, 15 pick-ups
+    // with their textures, one level model with its set.
+    EXPECT_EQ(LoadProgress, Bar(1 + 1 + 4 + 1 + 1 + 2 * 15 + 3));
+    EXPECT_EQ(front_LoadingBarActive, 0);
 }
 
-TEST_F(LoaderTest, WeaponIsAttachedOnlyWhenItFits)
+TEST_F(LoaderTest, MissingLevelMeshEndsTheProgram)
 {
-    // The donor: a weapon1 part with blocks and two sub-parts.
-    std::vector<ModelPartSpec> donor(6);
-    donor[1] = {"root", 1, {0, 0, 0}, 0, 0, "", false, {2}};
-    donor[2] = {"weapon1", 5, {0, 0, 0}, 1, 2, "", false, {3, 4}};
-    donor[3] = {"blade", 6, {0, 0, 0}, 0, 0, "", false, {}};
-    donor[4] = {"hilt", 7, {0, 0, 0}, 0, 0, "", false, {}};
-    Bytes d = WriteModel(donor);
-    dir.write("res/model/" + std::string(loader_GetModelName(53)) + ".bmd", d.data(), d.size());
-
-    Bytes big = WriteModel(Body(45));
-    uint8_t* model = big.data() + 4;
-    int32_t size = (int32_t)big.size() - 4;
-    int32_t s = size;
-    loader_AttachWeapon(&model, &size);
-    ASSERT_NE(model, big.data() + 4);
-    EXPECT_EQ(size, s + 8 * 2 + 152 * 1);
-    EXPECT_EQ(std::memcmp(model + 39 * 144, d.data() + 4 + 3 * 144, 144), 0);
-    EXPECT_EQ(std::memcmp(model + 40 * 144, d.data() + 4 + 4 * 144, 144), 0);
-    EXPECT_STREQ((const char*)model + 2 * 144, "weapon1");
-    uint32_t off;
-    std::memcpy(&off, model + 2 * 144 + 56, 4);
-    EXPECT_EQ(off, (uint32_t)s);
-    EXPECT_EQ(model_CheckFile(model, size), 1);
-    std::free(model);
-
-    Bytes small = WriteModel(Body(10));  // records 39 and 40 do not exist
-    model = small.data() + 4;
-    size = (int32_t)small.size() - 4;
-    loader_AttachWeapon(&model, &size);
-    EXPECT_EQ(model, small.data() + 4);
-    EXPECT_EQ(size, (int32_t)small.size() - 4);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LevelTreeSpec spec;
+    spec.shortName = "feyl";
+    spec.mesh = false;
+    ASSERT_TRUE(WriteLevelTree(res, spec));
+    LevelId = 1;
+    EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1), "Failed to load: .+\n");
 }
 
-TEST(LoaderNamesTest, TablesAndParts)
+// Levels 0 and 12 read no mesh and keep the scene of the level before.
+TEST_F(LoaderTest, LevelsWithoutMeshKeepTheSceneHeld)
 {
-    EXPECT_STREQ(loader_GetLevelNameOf(8), "streets");
-    EXPECT_STREQ(loader_GetLevelNameOf(25), "arena");
-    EXPECT_STREQ(loader_GetLevelNameOf(28), "");
-    EXPECT_STREQ(loader_GetModelName(41), "turret_a");
-    EXPECT_EQ(loader_PickupNames[17], nullptr);
-    EXPECT_STREQ(loader_PickupNames[6], "");
-    Bytes m = WriteModel(Body());
-    EXPECT_EQ(loader_FindPart(m.data() + 4, (int32_t)m.size() - 4, "weapon1"), m.data() + 4 + 2 * 144);
-    EXPECT_EQ(loader_FindPart(m.data() + 4, (int32_t)m.size() - 4, "tail"), nullptr);
+    for (const char* name : {"feyl", "council", "mini2"}) {
+        LevelTreeSpec spec;
+        spec.shortName = name;
+        spec.mesh = std::string(name) == "feyl";
+        ASSERT_TRUE(WriteLevelTree(res, spec));
+    }
+    Load(1);
+    ufbx_scene* first = loader_FbxScene;
+    ASSERT_NE(first, nullptr);
+    Load(0);
+    EXPECT_EQ(loader_FbxScene, first);
+    Load(12);
+    EXPECT_EQ(loader_FbxScene, first);
+    EXPECT_STREQ(loader_FbxScene->nodes[1]->name.data, "floor");
+}
+
+TEST_F(LoaderTest, MissingOptionalFilesLeaveTheirDataAbsent)
+{
+    const int j = 20;
+    // No camera file, level textures or pick-ups; the level names a model
+    // whose files are missing.
+    LevelTreeSpec spec;
+    spec.shortName = "feyl";
+    spec.camera = false;
+    spec.textures = false;
+    spec.models = {{LevelNameFor(j), "", ""}};
+    ASSERT_TRUE(WriteLevelTree(res, spec));
+    level_Record.zones[3].flags = 0x77;
+
+    Load(1);
+
+    EXPECT_EQ(filesys_MissingFile, 1);
+    EXPECT_EQ(level_Record.startPos[0], 128);
+    EXPECT_EQ(level_Record.zones[3].flags, 0x77u);  // nothing read over it
+    EXPECT_EQ(std::memcmp(level_Record.zones, level_Record.savedZones, sizeof level_Record.zones), 0);
+    for (void* p : loader_PowerupModels)
+        EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(loader_Models[j], nullptr);
+    EXPECT_EQ(loader_AnimSets[loader_ModelRecords[j].animSet], nullptr);
+    EXPECT_EQ(loader_EnemyTypes[0].model, j);  // the entry stands without its files
+    // No pick-up textures are asked for.
+    EXPECT_EQ(LoadProgress, Bar(1 + 1 + 4 + 1 + 1 + 15 + 3));
+}
+
+TEST_F(LoaderTest, LevelAnimationsMatchOnceEachAndStopAtTwenty)
+{
+    const int a = 7, b = 33;
+    const int setA = loader_ModelRecords[a].animSet, setB = loader_ModelRecords[b].animSet;
+    LevelTreeSpec spec;
+    spec.shortName = "feyl";
+    spec.models = {ModelFor(a), ModelFor(b)};
+    ASSERT_TRUE(WriteLevelTree(res, spec));
+    // Names: model 25 twice (it counts as 33), one that matches nothing, then
+    // model a up to 25 names.
+    std::vector<std::string> names = {LevelNameFor(25, "p_"), LevelNameFor(25, "q_"), "nothing.baf"};
+    while (names.size() < 25)
+        names.push_back(LevelNameFor(a, "n" + std::to_string(names.size()) + "_"));
+    std::vector<char*> table;
+    for (std::string& n : names)
+        table.push_back(n.data());
+    level_Record.animNames = table.data();
+    level_Record.animNameCount = (int32_t)table.size();
+    loader_EnemyTypes[22] = LoaderEnemyType{5, 5, 5};
+
+    loader_LoadLevelAnims(1);
+
+    EXPECT_EQ(loader_EnemyTypes[0].model, b);
+    EXPECT_EQ(loader_EnemyTypes[1].model, b);
+    EXPECT_EQ(loader_EnemyTypes[1].listPosition, 1);
+    EXPECT_EQ(loader_EnemyTypes[2].model, 0);  // skipped, left cleared
+    EXPECT_EQ(loader_EnemyTypes[2].listPosition, 0);
+    EXPECT_EQ(loader_EnemyTypes[3].model, a);
+    EXPECT_EQ(loader_EnemyTypes[19].model, a);
+    EXPECT_EQ(loader_EnemyTypes[19].listPosition, 19);
+    EXPECT_EQ(loader_EnemyTypes[20].model, 0);
+    EXPECT_EQ(loader_EnemyTypes[22].model, 0);  // the whole table is cleared first
+    EXPECT_NE(loader_Models[a], nullptr);
+    EXPECT_NE(loader_Models[b], nullptr);
+    EXPECT_EQ(loader_Models[25], nullptr);
+    EXPECT_NE(loader_AnimSets[setA], nullptr);
+    EXPECT_NE(loader_AnimSets[setB], nullptr);
+    // 20 names, each model and each distinct set once.
+    EXPECT_EQ(LoadProgress, 50u * (20 + 2 + (setA == setB ? 1 : 2)));
+}
+
+TEST_F(LoaderTest, PickupTextureNamesAndShortModels)
+{
+    auto writeModel = [&](const std::string& name, const Bytes& bytes) {
+        dir.write("base-dir/res/model/" + name + ".BMD", bytes.data(), bytes.size());
+    };
+    writeModel(loader_PowerupNames[0], SampleModel("hp-one.bmp"));  // '-' becomes '_'
+    writeModel(loader_PowerupNames[1], SampleModel("plain.tga"));   // no ".bmp": no material
+    Bytes shortModel = SampleModel("x.bmp");
+    shortModel.resize(4 + 2 * 144 - 1);
+    writeModel(loader_PowerupNames[2], shortModel);
+
+    loader_LoadPowerupModels();
+
+    const uint8_t* m0 = (const uint8_t*)loader_PowerupModels[0];
+    ASSERT_NE(m0, nullptr);
+    MaterialHandle h;
+    std::memcpy(&h, m0 + 216, sizeof h);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(EndsWith(h->fileName, "/base-dir/res/model/tga/hp_one.png")) << h->fileName;
+    const uint8_t* m1 = (const uint8_t*)loader_PowerupModels[1];
+    ASSERT_NE(m1, nullptr);
+    EXPECT_STREQ((const char*)m1 + 216, "plain.tga");
+    EXPECT_EQ(loader_PowerupModels[2], nullptr);
+}
+
+// Per level: the sound bank, the zone and option tweaks.
+TEST_F(LoaderTest, PerLevelBanksAndTweaks)
+{
+    struct Case {
+        int level;
+        const char* bank;  // null: none loaded
+        int aimZone;       // -1: none
+        int option;        // 1 set, 0 cleared, -1 left as it was
+    } cases[] = {
+        {0, nullptr, -1, -1},        {1, "feyl", -1, 0},          {2, "marsh", -1, -1},
+        {3, "vexa", -1, 1},          {4, "palace", 19, -1},       {5, "dunm", 39, -1},
+        {9, "hangar", -1, 1},        {10, "core", -1, -1},        {11, "mini1", 8, -1},
+        {12, "mini2", -1, -1},       {13, "mini3", -1, 0},        {15, "zenth1", -1, 0},
+        {16, "training_level", -1, 0}, {22, "training_level", -1, 0},
+    };
+    for (const Case& c : cases)
+        for (uint32_t before : {0u, LEVEL_FLAG}) {
+            SetUp();
+            LevelId = (LevelIdValue)c.level;
+            LevelTreeSpec spec;
+            spec.shortName = loader_GetLevelName();
+            spec.textures = false;
+            for (int z : {0, 8, 19, 39}) {
+                spec.zones[z].flags = 0x14;
+                spec.zones[z].x = 30000;
+                spec.zones[z].y = 800;
+                spec.zones[z].z = 150;
+            }
+            ASSERT_TRUE(WriteLevelTree(res, spec));
+            game_Record.OptionBits = before;
+            Load(c.level);
+
+            const std::string what = "level " + std::to_string(c.level);
+            for (int z : {8, 19, 39}) {
+                const uint32_t want = z == c.aimZone ? 0x2014u : 0x14u;
+                EXPECT_EQ(level_Record.zones[z].flags, want) << what << " zone " << z;
+                EXPECT_EQ(level_Record.savedZones[z].flags, want) << what << " zone " << z;
+            }
+            const bool moved = c.level == 12;
+            for (const CameraZone* z : {&level_Record.zones[0], &level_Record.savedZones[0]}) {
+                EXPECT_EQ(z->flags, moved ? 0u : 0x14u) << what;
+                EXPECT_EQ(z->x, moved ? 8800 : 30000) << what;
+                EXPECT_EQ(z->y, moved ? 100 : 800) << what;
+                EXPECT_EQ(z->z, moved ? 50 : 150) << what;
+            }
+            const uint32_t option = c.option < 0 ? before : c.option ? LEVEL_FLAG : 0u;
+            EXPECT_EQ(game_Record.OptionBits, option) << what;
+            if (!c.bank) {
+                EXPECT_EQ(sound_CountBankSounds(3), 0) << what;
+                continue;
+            }
+            const SoundBankDef* def = nullptr;
+            for (const SoundBankDef& d : SoundBankTable)
+                if (std::string(d.name) == std::string(c.bank) + "/")
+                    def = &d;
+            ASSERT_NE(def, nullptr) << c.bank;
+            EXPECT_EQ(sound_CountBankSounds(3), def->count) << what;
+            EXPECT_STREQ(sound_GetSoundName(3, 0), def->files[0]) << what;
+        }
+}
+
+TEST_F(LoaderTest, FindPartSearchesWholeRecordsOnly)
+{
+    ModelPartSpec a, b, c;
+    a.name = "body";
+    b.name = "l_weapon1_hi";
+    c.name = "weapon1";
+    Bytes m = WriteModel({a, b, c});
+    uint8_t* parts = m.data() + 4;
+    EXPECT_EQ(loader_FindPart(parts, 3 * 144, "weapon1"), parts + 144);
+    EXPECT_EQ(loader_FindPart(parts, 3 * 144, "body"), parts);
+    EXPECT_EQ(loader_FindPart(parts, 3 * 144, "head"), nullptr);
+    // Only whole records count; a text that runs to the record's end is
+    // searched no further.
+    EXPECT_EQ(loader_FindPart(parts, 2 * 144 - 1, "weapon1"), nullptr);
+    std::memset(parts, 'a', 144);
+    EXPECT_EQ(loader_FindPart(parts, 3 * 144, "aaaa"), parts);
+    EXPECT_EQ(loader_FindPart(parts, 3 * 144, "aaal_w"), nullptr);
 }
 
 } // namespace

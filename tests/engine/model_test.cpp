@@ -3,7 +3,8 @@
 #include "host/registry.h"
 #include "host/texture.h"
 #include "model.h"
-#include "support/model_files.h"
+#include "support/combo_files.h"
+#include "support/models.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,10 @@ std::vector<ModelPartSpec> Tree()
 {
     std::vector<ModelPartSpec> p(5);
     p[0].name = "unused";
-    p[1] = {"body", 33, {1, 2, 3}, 1, 2, "leftsaber.bmp", true, {2, 3}};
-    p[2] = {"head", 2, {4, 5, 6}, 0, 0, "", false, {}};
-    p[3] = {"arm", 7, {-1, -2, -3}, 1, 0, "x.bmp", false, {4}};
-    p[4] = {"hand", 40, {0, 0, 9}, 0, 0, "a.png", false, {}};
+    p[1] = {"body", 33, {1, 2, 3}, 1, 2, true, "leftsaber.bmp", {2, 3}};
+    p[2] = {"head", 2, {4, 5, 6}, 0, 0, false, "", {}};
+    p[3] = {"arm", 7, {-1, -2, -3}, 1, 0, false, "x.bmp", {4}};
+    p[4] = {"hand", 40, {0, 0, 9}, 0, 0, false, "a.png", {}};
     return p;
 }
 
@@ -115,14 +116,9 @@ TEST_F(ModelTest, BadModelsAreRefused)
         cases.push_back({"a part reached twice", p});
     }
     {
-        auto p = tree;
-        p[2].childCountOverride = 9;
-        cases.push_back({"more children than a record holds", p});
-    }
-    {
         std::vector<ModelPartSpec> p(34);
         for (int i = 1; i < 33; i++)
-            p[i].children = {i + 1};
+            p[i].children = {(uint32_t)(i + 1)};
         cases.push_back({"33 parts", p});
     }
     for (const Case& c : cases) {
@@ -130,12 +126,15 @@ TEST_F(ModelTest, BadModelsAreRefused)
         EXPECT_EQ(model_CheckFile(f.data() + 4, (int32_t)f.size() - 4), 0) << c.what;
         EXPECT_EQ(model_CreateInstance(f.data() + 4, "bad", 2), nullptr) << c.what;
     }
+    Bytes wide = WriteModel(tree);
+    PutU16(wide, 4 + 2 * 144 + 108, 9);  // more children than a record holds
+    EXPECT_EQ(model_CheckFile(wide.data() + 4, (int32_t)wide.size() - 4), 0);
     Bytes f = WriteModel(tree);
     PutU32(f, 4 + 144 + 64, 0x7FFFFF00);  // a block outside the file
     EXPECT_EQ(model_CheckFile(f.data() + 4, (int32_t)f.size() - 4), 0);
     std::vector<ModelPartSpec> deep(33);
     for (int i = 1; i < 32; i++)
-        deep[i].children = {i + 1};
+        deep[i].children = {(uint32_t)(i + 1)};
     Bytes ok = WriteModel(deep);  // exactly 32 parts
     EXPECT_EQ(model_CheckFile(ok.data() + 4, (int32_t)ok.size() - 4), 1);
 }

@@ -12,3 +12,5 @@ void dbgtext_ForgetFont();
 // A flat rectangle from (x, y) to (x + width + 1, y + height + 1); colour
 // 0xAARRGGBB.
 void dbgtext_DrawRect(float x, float y, float width, float height, uint32_t colour);
+// Makes the console font material when it does not exist yet.
+void dbgtext_LoadConsoleFont();

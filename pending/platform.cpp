@@ -20,7 +20,6 @@ PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {
 
 #include "d3d/d3dapp.h"
 
-PENDING_DEF int32_t CD3DApplication::FlushSprites() { return 0; }
 
 PENDING_DEF BatchRenderer::BatchRenderer(DeviceRecord* device) : deviceRecord(device) {}
 PENDING_DEF BatchRenderer::~BatchRenderer() {}

@@ -1,23 +1,15 @@
 #include "pending/pending.h"
 #include "camera.h"
 #include "game.h"
+#include "collide.h"
 #include "loader.h"
+#include "model.h"
 
-PENDING_DEF const char* loader_GetLevelName()
-{
-    static const char* const names[28] = {
-        "council", "feyl", "marsh", "vexa", "palace", "dunm", "zenth1", "ruins", "streets", "hangar",
-        "core", "mini1", "mini2", "mini3", "mini4", "zenth2", "train1", "train2", "train3", "train5",
-        "train6", "train7", "train4", "train1", "train1", "arena", "malto", "vosa",
-    };
-    int8_t id = (int8_t)LevelId;
-    return id >= 0 && id < 28 ? names[id] : "";
-}
+
 PENDING_DEF int32_t camera_CurrentZoneFlags() { return 0; }
 PENDING_DEF void camera_GetEye(int32_t*) {}
 
-PENDING_DEF void loader_LoadLevel() {}
-PENDING_DEF void loader_ClearTables() {}
+PENDING_DEF int32_t collide_GroundProbeF(const float*, int32_t*, void*, uint32_t) { return -32760; }
 
 PENDING_DEF SoundListenerRecord SoundListener;
 
@@ -25,3 +17,5 @@ PENDING_DEF SoundListenerRecord SoundListener;
 
 // No view built until the world's view update exists.
 PENDING_DEF const TransformMatrix* world_CurrentView = nullptr;
+PENDING_DEF void camera_SetMode(int32_t) {}
+PENDING_DEF int32_t camera_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }

@@ -6,7 +6,6 @@
 
 PENDING_DEF void host_Printf(const char*, ...) {}
 PENDING_DEF void host_LevelResetHook() {}
-PENDING_DEF void host_BuildLevelMeshes(ufbx_scene*) {}
 
 PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
 PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32_t, uint32_t) {}
@@ -23,10 +22,3 @@ PENDING_DEF void dbgtext_LoadConsoleFont() {}
 PENDING_DEF void dbgtext_ForgetFont() {}
 PENDING_DEF void dbgtext_DrawRect(float, float, float, float, uint32_t) {}
 
-#include "d3d/levelmesh.h"
-PENDING_DEF void nu_perol::FreeMeshList(std::vector<LevelMeshRecord*>& list)
-{
-    for (LevelMeshRecord* r : list)
-        delete r;
-    list.clear();
-}

@@ -29,3 +29,12 @@ PENDING_DEF void BatchRenderer::Upload() {}
 PENDING_DEF void BatchRenderer::Draw() {}
 
 PENDING_DEF void dbgtext_ForgetFont() {}
+PENDING_DEF void dbgtext_DrawRect(float, float, float, float, uint32_t) {}
+
+#include "d3d/levelmesh.h"
+PENDING_DEF void nu_perol::FreeMeshList(std::vector<LevelMeshRecord*>& list)
+{
+    for (LevelMeshRecord* r : list)
+        delete r;
+    list.clear();
+}

@@ -20,14 +20,6 @@ PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
 PENDING_DEF void dbgtext_LoadConsoleFont() {}
 
-#include "d3d/d3dapp.h"
-
-
-PENDING_DEF BatchRenderer::BatchRenderer(DeviceRecord* device) : deviceRecord(device) {}
-PENDING_DEF BatchRenderer::~BatchRenderer() {}
-PENDING_DEF void BatchRenderer::Upload() {}
-PENDING_DEF void BatchRenderer::Draw() {}
-
 PENDING_DEF void dbgtext_ForgetFont() {}
 PENDING_DEF void dbgtext_DrawRect(float, float, float, float, uint32_t) {}
 

@@ -4,33 +4,46 @@
 #include "host/texture.h"
 #include "wHook.h"
 
-PENDING_DEF void host_Printf(const char*, ...) {}
-PENDING_DEF void host_LevelResetHook() {}
-
-PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
-PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32_t, uint32_t) {}
-
-// The application object and the device record the texture code reaches
-// through it.
 #include "d3d/d3dapp.h"
 #include "host/texture2d.h"
 
-PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
-PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
-
-#include "d3d/d3dapp.h"
-
-PENDING_DEF int32_t CD3DApplication::FlushSprites() { return 0; }
+PENDING_DEF int32_t CD3DApplication::FlushSprites()
+{
+    spriteQueue.clear();
+    return 0;
+}
 
 PENDING_DEF BatchRenderer::BatchRenderer(DeviceRecord* device) : deviceRecord(device) {}
 PENDING_DEF BatchRenderer::~BatchRenderer() {}
 PENDING_DEF void BatchRenderer::Upload() {}
-PENDING_DEF void BatchRenderer::Draw() {}
+PENDING_DEF void BatchRenderer::Draw()
+{
+    additiveVertices.clear();
+    additiveIndices.clear();
+    blendedVertices.clear();
+    blendedIndices.clear();
+}
+// Collects the translucent primitives until the renderer draws them.
+PENDING_DEF void BatchRenderer::Append(int32_t kind, const std::vector<GpuVertex>& vertices,
+                                       const std::vector<uint32_t>& indices)
+{
+    if (kind != 1 && kind != 2)
+        return;
+    std::vector<GpuVertex>& v = kind == 1 ? additiveVertices : blendedVertices;
+    std::vector<uint32_t>& i = kind == 1 ? additiveIndices : blendedIndices;
+    const uint32_t base = (uint32_t)v.size();
+    v.insert(v.end(), vertices.begin(), vertices.end());
+    for (uint32_t index : indices)
+        i.push_back(index + base);
+}
+// The queue holds the sprites until the flush draws them.
+PENDING_DEF void CD3DApplication::QueueSprite(const SpriteRecord& record)
+{
+    spriteQueue.push_back(record);
+}
 
 PENDING_DEF DirectX::DX12::SpriteBatch::SpriteBatch(ID3D12Device*, DirectX::ResourceUploadBatch&,
                                                     const SpriteBatchPipelineStateDescription&, const D3D12_VIEWPORT*)
 {
 }
 PENDING_DEF DirectX::DX12::SpriteBatch::~SpriteBatch() {}
-
-PENDING_DEF void dbgtext_ForgetFont() {}

@@ -8,3 +8,5 @@
 bool sample_WriteFonts(const std::string& resDir);
 // Writes the sound banks and music tracks into <resDir>/sound/.
 bool sample_WriteSounds(const std::string& resDir);
+// Writes the debug text's fonts and white image into <resDir>/default/.
+bool sample_WriteDebugText(const std::string& resDir);

@@ -89,5 +89,5 @@ void nu_perol::OnKeyUp(uint32_t key)
 
 void nu_perol::ResetImmediateScratch()
 {
-    batchFlag = 0;
+    ResetImmediateState();
 }

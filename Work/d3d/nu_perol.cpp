@@ -66,6 +66,7 @@ HRESULT nu_perol::OnDeviceLost()
     // Every texture is gone, those the application holds among them.
     defaultTexture = nullptr;
     currentTexture = nullptr;
+    ResetImmediateState();
     screenTexture = nullptr;
     if (fontAtlas)
         fontAtlas->texture = nullptr;

@@ -41,9 +41,3 @@ PENDING_DEF void CD3DApplication::QueueSprite(const SpriteRecord& record)
 {
     spriteQueue.push_back(record);
 }
-
-PENDING_DEF DirectX::DX12::SpriteBatch::SpriteBatch(ID3D12Device*, DirectX::ResourceUploadBatch&,
-                                                    const SpriteBatchPipelineStateDescription&, const D3D12_VIEWPORT*)
-{
-}
-PENDING_DEF DirectX::DX12::SpriteBatch::~SpriteBatch() {}

@@ -365,11 +365,11 @@ SpriteRecord MaterialSprite(MaterialHandle handle, const ScreenRect* destination
     SpriteRecord s{};
     s.texture = handle->texture;
     if (source) {
-        s.sourceRect = *source;
-        s.hasSourceRect = 1;
+        s.source = *source;
+        s.hasSource = 1;
     }
     if (destination)
-        s.destinationRect = *destination;
+        s.destination = *destination;
     SpriteColour(colour, s.colour);
     s.layerDepth = layerDepth;
     s.samplerMode = handle->pointSample;
@@ -422,7 +422,7 @@ void host_DrawMaterialRectClipped(MaterialHandle handle, const ScreenRect* desti
         return;
     SpriteRecord s = MaterialSprite(handle, destination, source, colour, layerDepth);
     if (scissor && scissor->left != -1 && scissor->top != -1 && scissor->right != -1 && scissor->bottom != -1) {
-        s.scissorRect = *scissor;
+        s.scissor = *scissor;
         s.hasScissor = 1;
     }
     host_Application->QueueSprite(s);

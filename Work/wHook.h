@@ -113,6 +113,9 @@ void host_DrawTextureSdl(MaterialHandle handle, int32_t x, int32_t y, int32_t wi
 // acknowledgement clears it.
 void host_SetLanguageChanged();
 void host_AckLanguageChanged();
+// Turns the loaded level scene into the level's mesh lists on the GPU.
+struct ufbx_scene;
+void host_BuildLevelMeshes(ufbx_scene* scene);
 
 // ---------------------------------------------------------------------------
 // Program entry and start-up.

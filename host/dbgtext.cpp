@@ -408,9 +408,9 @@ void dbgtext_DrawScaledTextSprites(float x, float y, float depth, float scale, u
                             (int32_t)((y + 30.0f * scale) * sy)};
             SpriteRecord s{};
             s.texture = font->texture;
-            s.sourceRect = source;
-            s.hasSourceRect = 1;
-            s.destinationRect = dest;
+            s.source = source;
+            s.hasSource = 1;
+            s.destination = dest;
             for (int k = 0; k < 4; ++k)
                 s.colour[k] = (float)((colour >> (8 * k)) & 0xFFu) / 255.0f;
             s.effects = kFlipVertically;

@@ -4,9 +4,19 @@
 
 #include <cstdint>
 
+#include "types.h"
+
 struct PendingActor {
     int16_t type;
     int16_t playerIndex;
     int32_t position[3];
     const uint8_t* modelLink;
+};
+
+// What the pending body accessors take a BodyRecord pointer to be.
+struct PendingBody {
+    void* object;
+    uint32_t linkWord;
+    int32_t slot;
+    FloatVector position;
 };

@@ -4,14 +4,10 @@
 #include "host/texture.h"
 #include "wHook.h"
 
+PENDING_DEF void host_BuildLevelMeshes(ufbx_scene*) {}
+
 #include "d3d/d3dapp.h"
 #include "host/texture2d.h"
-
-PENDING_DEF int32_t CD3DApplication::FlushSprites()
-{
-    spriteQueue.clear();
-    return 0;
-}
 
 PENDING_DEF BatchRenderer::BatchRenderer(DeviceRecord* device) : deviceRecord(device) {}
 PENDING_DEF BatchRenderer::~BatchRenderer() {}
@@ -35,9 +31,4 @@ PENDING_DEF void BatchRenderer::Append(int32_t kind, const std::vector<GpuVertex
     v.insert(v.end(), vertices.begin(), vertices.end());
     for (uint32_t index : indices)
         i.push_back(index + base);
-}
-// The queue holds the sprites until the flush draws them.
-PENDING_DEF void CD3DApplication::QueueSprite(const SpriteRecord& record)
-{
-    spriteQueue.push_back(record);
 }

@@ -14,5 +14,6 @@ int main(int argc, char** argv)
     bool ok = sample_WriteFonts(res);
     ok = sample_WriteSounds(res) && ok;
     ok = sample_WriteDebugText(res) && ok;
+    ok = sample_WriteLevels(res) && ok;
     return ok ? 0 : 1;
 }

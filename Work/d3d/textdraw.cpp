@@ -164,17 +164,17 @@ void text_LayoutInRect(FontAtlas& atlas, Texture* atlasTexture, const char16_t* 
             const GlyphEntry& e = g.entry;
             SpriteRecord s{};
             s.texture = atlasTexture;
-            s.sourceRect = ScreenRect{(int32_t)e.rect.x0, (int32_t)e.rect.y0, (int32_t)e.rect.x1, (int32_t)e.rect.y1};
-            s.hasSourceRect = 1;
-            s.destinationRect.left = x;
-            s.destinationRect.top = y + lineTop - e.maxY;
-            s.destinationRect.right = x + (int32_t)(e.rect.x1 - e.rect.x0);
-            s.destinationRect.bottom = s.destinationRect.top + (int32_t)(e.rect.y1 - e.rect.y0);
+            s.source = ScreenRect{(int32_t)e.rect.x0, (int32_t)e.rect.y0, (int32_t)e.rect.x1, (int32_t)e.rect.y1};
+            s.hasSource = 1;
+            s.destination.left = x;
+            s.destination.top = y + lineTop - e.maxY;
+            s.destination.right = x + (int32_t)(e.rect.x1 - e.rect.x0);
+            s.destination.bottom = s.destination.top + (int32_t)(e.rect.y1 - e.rect.y0);
             for (int k = 0; k < 4; ++k)
                 s.colour[k] = (float)((colour >> (8 * k)) & 0xFFu) / 255.0f;
             s.layerDepth = layerDepth;
             if (clipped) {
-                s.scissorRect = scissor;
+                s.scissor = scissor;
                 s.hasScissor = 1;
             }
             s.samplerMode = 0;

@@ -1,14 +1,14 @@
 // Debug text: the bitmap fonts' cells, the boxes, the world-point placement,
 // the measures and the clip rectangle; the glyph cells rendered and read back.
-#include "render_fixture.h"
+#include "draw_fixture.h"
 
 #include "matrix.h"
 
 namespace {
 
-using namespace render_test;
+using namespace draw_test;
 
-using DebugTextTest = RenderTest;
+using DebugTextTest = DrawTest;
 
 // The quads of one batch list, four vertices each, in the 2D space.
 struct Cell {

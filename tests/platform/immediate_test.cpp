@@ -3,7 +3,7 @@
 // projection with clipping and facing, translucent kinds to the batch
 // renderer, the fixed capacity of the frame's arrays and the sprites of
 // material rectangles; rendered offscreen and read back where pixels tell.
-#include "render_fixture.h"
+#include "draw_fixture.h"
 
 #include "game.h"
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace render_test;
+using namespace draw_test;
 
 // A quad in strip order over the 2D primitive space.
 void Quad2D(MaterialHandle m, float x0, float y0, float x1, float y1, uint32_t colour, float z = 0.5f)
@@ -37,7 +37,7 @@ void Triangle3D(MaterialHandle m, P3 a, P3 b, P3 c, uint32_t colour)
     host_EndPrimitive3D();
 }
 
-using ImmediateTest = RenderTest;
+using ImmediateTest = DrawTest;
 
 TEST_F(ImmediateTest, TheTwoDSpaceCoversTheFrameWithPrimitiveColours)
 {
@@ -65,18 +65,18 @@ TEST_F(ImmediateTest, TheTwoDSpaceCoversTheFrameWithPrimitiveColours)
     EXPECT_EQ(app->quadCount, 0);
 
     // The same word on a material rectangle is 0xAABBGGRR: red.
-    ScreenRect dest{0, 0, (int32_t)kWidth, (int32_t)kHeight};
+    BeginFrame();
+    const ScreenRect dest{0, 0, (int32_t)kWidth / 2, (int32_t)kHeight};
     host_DrawMaterialRect(white, &dest, nullptr, 0xFF0000FFu, 0.0f);
     ASSERT_EQ(app->spriteQueue.size(), 1u);
     const SpriteRecord& s = app->spriteQueue[0];
     EXPECT_EQ(s.texture, white->texture);
-    EXPECT_EQ(s.hasSourceRect, 0);
+    EXPECT_EQ(s.hasSource, 0);
     EXPECT_EQ(s.hasScissor, 0);
-    EXPECT_EQ(s.colour[0], 1.0f);
-    EXPECT_EQ(s.colour[1], 0.0f);
-    EXPECT_EQ(s.colour[2], 0.0f);
-    EXPECT_EQ(s.colour[3], 1.0f);
-    app->spriteQueue.clear();
+    frame = EndFrame();
+    EXPECT_EQ(Pixel(frame, 1, 1), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(frame, kWidth / 2 - 2, kHeight - 2), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(frame, kWidth / 2 + 2, kHeight / 2), kBlack);
 }
 
 TEST_F(ImmediateTest, TwoDPrimitivesBeyondOneScreenEdgeAreDropped)
@@ -324,10 +324,10 @@ TEST_F(ImmediateTest, MaterialRectanglesQueueSprites)
         const SpriteRecord& s = app->spriteQueue[0];
         EXPECT_EQ(s.hasScissor, c.has);
         if (c.has)
-            EXPECT_EQ(s.scissorRect.right, 7);
-        EXPECT_EQ(s.hasSourceRect, 1);
-        EXPECT_EQ(s.sourceRect.right, 2);
-        EXPECT_EQ(s.destinationRect.bottom, 40);
+            EXPECT_EQ(s.scissor.right, 7);
+        EXPECT_EQ(s.hasSource, 1);
+        EXPECT_EQ(s.source.right, 2);
+        EXPECT_EQ(s.destination.bottom, 40);
         EXPECT_FLOAT_EQ(s.colour[0], 0x20 / 255.0f);
         EXPECT_FLOAT_EQ(s.colour[2], 0xC0 / 255.0f);
         EXPECT_FLOAT_EQ(s.colour[3], 0x80 / 255.0f);

@@ -1,5 +1,5 @@
 // 3D text through the glyph atlas and the 2D overlay layer's helpers.
-#include "render_fixture.h"
+#include "draw_fixture.h"
 
 #include "d3d/textdraw.h"
 
@@ -7,9 +7,9 @@
 
 namespace {
 
-using namespace render_test;
+using namespace draw_test;
 
-using TextDrawTest = RenderTest;
+using TextDrawTest = DrawTest;
 
 // Width and height of each glyph quad in a batch list (view space projected).
 std::vector<std::pair<float, float>> QuadSizes(const std::vector<GpuVertex>& v)
@@ -47,6 +47,37 @@ TEST_F(TextDrawTest, ThreeDTextScalesTheSizeFiftyGlyphs)
     batch.additiveVertices.clear();
     host_DrawTextAt(u"<A>", 0.0f, 0.0f, 400.0f, 0, 50, 0xFFFFFFFFu);
     EXPECT_EQ(batch.additiveVertices.size(), 12u);
+}
+
+TEST_F(TextDrawTest, RectangleTextLightsPixelsOnlyWhereItsGlyphsGo)
+{
+    InstallAtlas();
+    BeginFrame();
+    // The rectangle's right and bottom are not used.
+    host_DrawTextInRect(u"Hello, world", ScreenRect{100, 80, 101, 81}, 0, 32, 0xFFFFFFFFu);
+    ASSERT_EQ(app->spriteQueue.size(), 12u);
+    ScreenRect box{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (const SpriteRecord& s : app->spriteQueue) {
+        box.left = std::min(box.left, s.destination.left);
+        box.top = std::min(box.top, s.destination.top);
+        box.right = std::max(box.right, s.destination.right);
+        box.bottom = std::max(box.bottom, s.destination.bottom);
+    }
+    EXPECT_GE(box.left, 100);
+    EXPECT_GE(box.top, 80);
+    EXPECT_GT(box.right, 200);
+    std::vector<Rgba> frame = EndFrame();
+    int inside = 0, outside = 0;
+    for (UINT y = 0; y < kHeight; ++y)
+        for (UINT x = 0; x < kWidth; ++x) {
+            if (Pixel(frame, x, y).g < 64)
+                continue;
+            const bool in = (int32_t)x >= box.left && (int32_t)x < box.right && (int32_t)y >= box.top &&
+                            (int32_t)y < box.bottom;
+            (in ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 200);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(TextDrawTest, OverlayClipRectangleAndSurfaces)

@@ -108,12 +108,12 @@ TEST_F(TextLayoutTest, GlyphsSitOnOneLineAsSdlTtfMeasuresThem)
         const SpriteRecord& s = out.glyphs[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(s.texture, atlas->texture);
-        EXPECT_EQ(s.destinationRect.left, x);
-        EXPECT_EQ(s.destinationRect.top, 50 + top - m.maxY);
-        EXPECT_EQ(s.destinationRect.right - s.destinationRect.left, m.maxX - m.minX);
-        EXPECT_EQ(s.destinationRect.bottom - s.destinationRect.top, m.maxY - m.minY);
-        EXPECT_EQ(s.hasSourceRect, 1);
-        EXPECT_EQ(s.sourceRect.right - s.sourceRect.left, m.maxX - m.minX);
+        EXPECT_EQ(s.destination.left, x);
+        EXPECT_EQ(s.destination.top, 50 + top - m.maxY);
+        EXPECT_EQ(s.destination.right - s.destination.left, m.maxX - m.minX);
+        EXPECT_EQ(s.destination.bottom - s.destination.top, m.maxY - m.minY);
+        EXPECT_EQ(s.hasSource, 1);
+        EXPECT_EQ(s.source.right - s.source.left, m.maxX - m.minX);
         // 0xAABBGGRR
         EXPECT_FLOAT_EQ(s.colour[0], 0x10 / 255.0f);
         EXPECT_FLOAT_EQ(s.colour[1], 0x20 / 255.0f);
@@ -126,7 +126,7 @@ TEST_F(TextLayoutTest, GlyphsSitOnOneLineAsSdlTtfMeasuresThem)
     }
     // The last glyph ends where SDL_ttf puts the end of the line.
     const SpriteRecord& last = out.glyphs.back();
-    EXPECT_EQ(last.destinationRect.left + Advance(text.back()), x);
+    EXPECT_EQ(last.destination.left + Advance(text.back()), x);
 }
 
 TEST_F(TextLayoutTest, LineFeedStartsAgainAtTheLeftOneAndAHalfLineTopsLower)
@@ -136,9 +136,9 @@ TEST_F(TextLayoutTest, LineFeedStartsAgainAtTheLeftOneAndAHalfLineTopsLower)
     // The line feed takes part in the choice of the line top, not in the layout.
     const int top = LineTop(u"AB\nC");
     const SpriteRecord& c = out.glyphs[2];
-    EXPECT_EQ(c.destinationRect.left, 10);
-    EXPECT_EQ(c.destinationRect.top, 20 + (int)(top * 1.5f) + top - Measure(u'C').maxY);
-    EXPECT_EQ(out.glyphs[1].destinationRect.left, 10 + Advance(u'A'));
+    EXPECT_EQ(c.destination.left, 10);
+    EXPECT_EQ(c.destination.top, 20 + (int)(top * 1.5f) + top - Measure(u'C').maxY);
+    EXPECT_EQ(out.glyphs[1].destination.left, 10 + Advance(u'A'));
 }
 
 TEST_F(TextLayoutTest, ButtonEscapes)
@@ -170,7 +170,7 @@ TEST_F(TextLayoutTest, ButtonEscapes)
         RecordingSink out = Layout(c.text, ScreenRect{40, 60, 0, 0});
         ASSERT_EQ(out.glyphs.size(), c.sprites);
         const SpriteRecord& o = out.glyphs[c.sprites - 2];
-        EXPECT_EQ(o.destinationRect.left, 40 + c.wordX);
+        EXPECT_EQ(o.destination.left, 40 + c.wordX);
         if (c.glyph < 0) {
             EXPECT_TRUE(out.prompts.empty());
             continue;
@@ -192,16 +192,16 @@ TEST_F(TextLayoutTest, TextBeforeAnEarlyEscapeIsLaidOutOnce)
     RecordingSink out = Layout(u"x\u2020y", ScreenRect{0, 0, 0, 0});
     const int space = Advance(u' ');
     ASSERT_EQ(out.glyphs.size(), 4u); // x, two spaces, y
-    const ScreenRect xGlyph = out.glyphs[0].sourceRect;
+    const ScreenRect xGlyph = out.glyphs[0].source;
     int copies = 0;
     for (const SpriteRecord& s : out.glyphs)
-        copies += s.sourceRect.left == xGlyph.left && s.sourceRect.top == xGlyph.top &&
-                  s.sourceRect.right == xGlyph.right && s.sourceRect.bottom == xGlyph.bottom;
+        copies += s.source.left == xGlyph.left && s.source.top == xGlyph.top &&
+                  s.source.right == xGlyph.right && s.source.bottom == xGlyph.bottom;
     EXPECT_EQ(copies, 1);
     ASSERT_EQ(out.prompts.size(), 1u);
     EXPECT_EQ(out.prompts[0].glyph, 5);
     EXPECT_EQ(out.prompts[0].x, (float)(Advance(u'x') + 2 * space));
-    EXPECT_EQ(out.glyphs[3].destinationRect.left, Advance(u'x') + 2 * space);
+    EXPECT_EQ(out.glyphs[3].destination.left, Advance(u'x') + 2 * space);
 }
 
 TEST_F(TextLayoutTest, TheEnabledClipRectangleScissorsGlyphsAndButtons)
@@ -212,10 +212,10 @@ TEST_F(TextLayoutTest, TheEnabledClipRectangleScissorsGlyphsAndButtons)
     ASSERT_EQ(out.glyphs.size(), 3u);
     for (const SpriteRecord& s : out.glyphs) {
         EXPECT_EQ(s.hasScissor, 1);
-        EXPECT_EQ(s.scissorRect.left, 10);
-        EXPECT_EQ(s.scissorRect.top, 20);
-        EXPECT_EQ(s.scissorRect.right, 40);
-        EXPECT_EQ(s.scissorRect.bottom, 20); // a zero height still clips
+        EXPECT_EQ(s.scissor.left, 10);
+        EXPECT_EQ(s.scissor.top, 20);
+        EXPECT_EQ(s.scissor.right, 40);
+        EXPECT_EQ(s.scissor.bottom, 20); // a zero height still clips
     }
     ASSERT_EQ(out.prompts.size(), 1u);
     EXPECT_EQ(out.prompts[0].scissor.left, 10);

@@ -109,9 +109,7 @@ void host_DrawSurface(int32_t x, int32_t y, int32_t width, int32_t height, SDL_S
 void host_DrawTextureSdl(MaterialHandle handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
                          int32_t srcY, int32_t srcWidth, int32_t srcHeight, uint8_t alpha, uint8_t red,
                          uint8_t green, uint8_t blue);
-// The language selection raises the text's language-changed flag; the
-// acknowledgement clears it.
-void host_SetLanguageChanged();
+// Clears host_LanguageChanged.
 void host_AckLanguageChanged();
 // Turns the loaded level scene into the level's mesh lists on the GPU.
 struct ufbx_scene;
@@ -201,5 +199,11 @@ uint8_t host_KeyDown(uint32_t key);
 uint8_t host_KeyPressed(uint32_t key);
 uint8_t host_KeyReleased(uint32_t key);
 void host_InitStub();
+// Raises host_LanguageChanged for the text drawing.
+void host_SetLanguageChanged();
+extern uint8_t host_LanguageChanged;
+// The texture upload hook's answer (null).
+void* host_UploadStub();
+void host_DrawRectInt(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
 void host_DebugText(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void host_DebugOutputLong(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,6 @@
 #include "pending/pending.h"
 #include "frontend/front.h"
+#include "actor.h"
 #include "game.h"
 
 PENDING_DEF uint32_t LoadProgress = 0;
@@ -67,3 +68,4 @@ PENDING_DEF int32_t ui_PrintAtFloat(uint32_t, uint32_t, float, float, float, flo
     return 0;
 }
 PENDING_DEF int32_t ui_BitmapGlyphWidth(int32_t, int32_t, int32_t, uint32_t, float) { return 0; }
+PENDING_DEF void* effect_SpawnActorAura(int32_t, int32_t) { return nullptr; }

@@ -365,6 +365,8 @@ public:
 
     // Clears the immediate-mode scratch at the start of a frame.
     void ResetImmediateScratch();
+    // Deletes every record of a level mesh list and empties it.
+    void FreeMeshList(std::vector<LevelMeshRecord*>& list);
 
     // Immediate-mode primitives: begin with a count and a material, set the
     // vertices, end in the 2D primitive space or in view space. Ordinary

@@ -166,17 +166,13 @@ void nu_perol::AppendBatch(const GpuVertex* v, int32_t count)
 {
     if (!batchRenderer)
         return;
-    const int32_t kind = batchTexture && batchTexture->primitiveKind == 1 ? 1 : 2;
-    std::vector<GpuVertex> vertices;
-    std::vector<uint32_t> indices;
-    if (count == 3) {
-        vertices.assign(v, v + 3);
-        indices = {0, 1, 2};
-    } else {
-        vertices.assign(v, v + 4);
-        indices = {0, 1, 2, 1, 3, 2};
-    }
-    batchRenderer->Append(kind, vertices, indices);
+    const int32_t kind = batchTexture && batchTexture->primitiveKind == 1 ? kBatchAdditive : kBatchBlended;
+    static const uint32_t kTriangle[3] = {0, 1, 2};
+    static const uint32_t kQuad[6] = {0, 1, 2, 1, 3, 2};
+    if (count == 3)
+        batchRenderer->Append(kind, v, 3, kTriangle, 3);
+    else
+        batchRenderer->Append(kind, v, 4, kQuad, 6);
 }
 
 void nu_perol::FlushPrimitive2D()

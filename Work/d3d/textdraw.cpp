@@ -12,8 +12,6 @@
 
 #include <algorithm>
 
-uint8_t host_LanguageChanged = 0;
-
 namespace {
 
 constexpr float kPromptScale = 0.35f;
@@ -310,11 +308,6 @@ void host_DrawTextureSdl(MaterialHandle, int32_t, int32_t, int32_t, int32_t, int
     SDL_RenderSetClipRect(r, nullptr);
     // The textures of the material table live on the GPU only; none has an
     // SDL texture of the overlay renderer to copy.
-}
-
-void host_SetLanguageChanged()
-{
-    host_LanguageChanged = 1;
 }
 
 void host_AckLanguageChanged()

@@ -31,6 +31,3 @@ TextFontChoice text_ChooseFont(FontAtlas& atlas, const std::u16string& text, int
 // not used; lines are neither wrapped nor cut). Colour 0xAABBGGRR.
 void text_LayoutInRect(FontAtlas& atlas, Texture* atlasTexture, const char16_t* text, const ScreenRect& rect,
                        int32_t fontType, int32_t pixelSize, uint32_t colour, float layerDepth, TextSink& sink);
-
-// Raised by the language selection; nothing reads it.
-extern uint8_t host_LanguageChanged;

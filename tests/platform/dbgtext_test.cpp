@@ -151,4 +151,29 @@ TEST_F(DebugTextTest, MeasuresAndTheClipRectangle)
     EXPECT_EQ(DebugClipRect.bottom, 4.0f);
 }
 
+TEST_F(DebugTextTest, GlyphCellsLightTheirPixels)
+{
+    // The whole 2D space fits the back buffer at about one unit a pixel.
+    const float sx = (float)kWidth / k2DWidth, sy = (float)kHeight / k2DHeight;
+    BeginFrame();
+    float x = 100.0f, y = 100.0f;
+    dbgtext_DrawString(100.0f, &x, &y, 0xFFFFFFFFu, "M%Ax8");
+    std::vector<Rgba> frame = EndFrame();
+    int text = 0, stray = 0;
+    for (UINT py = 0; py < kHeight; ++py)
+        for (UINT px = 0; px < kWidth; ++px) {
+            const Rgba p = Pixel(frame, px, py);
+            const float ux = (float)px / sx, uy = (float)py / sy;
+            const bool inText = ux >= 99.0f && ux <= 151.0f && uy >= 99.0f && uy <= 116.0f;
+            if (p.r > 40 && inText)
+                ++text;
+            else if (p.r > 40 || p.g > 40)
+                ++stray;
+        }
+    // Every cell draws part of its glyph, not the whole cell.
+    EXPECT_GT(text, 5 * 12);
+    EXPECT_LT(text, 5 * 10 * 15);
+    EXPECT_EQ(stray, 0);
+}
+
 } // namespace

@@ -155,6 +155,8 @@ TEST_F(DebugTextTest, GlyphCellsLightTheirPixels)
 {
     // The whole 2D space fits the back buffer at about one unit a pixel.
     const float sx = (float)kWidth / k2DWidth, sy = (float)kHeight / k2DHeight;
+    // Loaded before the frame: a texture load submits the frame's commands.
+    dbgtext_LoadFont();
     BeginFrame();
     float x = 100.0f, y = 100.0f;
     dbgtext_DrawString(100.0f, &x, &y, 0xFFFFFFFFu, "M%Ax8");

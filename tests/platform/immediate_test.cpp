@@ -219,8 +219,10 @@ TEST_F(ImmediateTest, ClipTestCountsOutsideVerticesAndTheLenientModeProbes)
 
 TEST_F(ImmediateTest, TranslucentKindsGoToTheBatchRendererByDrawMode)
 {
+    // Loaded before the frame: a texture load submits the frame's commands.
     MaterialHandle additive = White(1);
     MaterialHandle blended = White(2);
+    MaterialHandle ordinary = White(0);
     BatchRenderer& batch = *app->batchRenderer;
     BeginFrame();
     Quad2D(additive, 0, 0, 10, 10, 0x80FFFFFFu, 0.3f);
@@ -249,7 +251,6 @@ TEST_F(ImmediateTest, TranslucentKindsGoToTheBatchRendererByDrawMode)
             EXPECT_EQ(v.position[2] == 0.0001f, mode == 2) << mode;
     }
     // An ordinary texture keeps its projected depth whatever its draw mode.
-    MaterialHandle ordinary = White(0);
     ordinary->drawMode = 2;
     Triangle3D(ordinary, a, b, c, 0xFFFFFFFFu);
     ASSERT_EQ(app->triangleCount, 1);

@@ -4,7 +4,5 @@
 #include "host/texture.h"
 #include "wHook.h"
 
-
 #include "d3d/d3dapp.h"
 #include "host/texture2d.h"
-

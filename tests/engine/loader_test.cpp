@@ -1,6 +1,8 @@
 #include "win32/win32.h"
 
 #include "d3d/d3dapp.h"
+#include "d3d/levelmesh.h"
+#include "host/texture2d.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -234,6 +236,25 @@ TEST_F(LoaderTest, WholeLevelLoadsIntoTheRecordAndTables)
     }
     ASSERT_EQ(floor->mesh->material_parts.count, 1u);
     EXPECT_STREQ(floor->mesh->material_parts[0].material->textures[0]->filename.data, "feyl_floor.bmp");
+    // ... turned into the level's opaque mesh: one part of six corners with
+    // the texture of the level's mesh folder, uploaded.
+    CD3DApplication& app = *host_Application;
+    ASSERT_EQ(app.opaqueMeshes.size(), 1u);
+    EXPECT_TRUE(app.transparentMeshes.empty());
+    EXPECT_EQ(app.opaqueMeshes[0]->nodeName, floor->name.data);
+    ASSERT_EQ(app.opaqueMeshes[0]->parts.size(), 1u);
+    const LevelMeshPart& part = app.opaqueMeshes[0]->parts[0];
+    ASSERT_EQ(part.vertices.size(), 6u);
+    MaterialHandle floorTexture = host_GetLevelTextureHandle("feyl_floor.tga", 0xFFFFFFFF, 0);
+    ASSERT_NE(floorTexture, nullptr);
+    EXPECT_TRUE(EndsWith(floorTexture->fileName, "res/level/jpx/feyl/feyl_floor.tga")) << floorTexture->fileName;
+    for (const GpuVertex& v : part.vertices) {
+        EXPECT_EQ(std::abs(v.position[0]), 256.0f);
+        EXPECT_EQ(v.position[1], 0.0f);
+        EXPECT_EQ(v.position[3], 1.0f);
+        EXPECT_EQ(v.textureIndex, (uint32_t)floorTexture->texture->srvIndex);
+    }
+    EXPECT_EQ(app.deviceRecord->levelVertexBufferView.SizeInBytes, 6u * sizeof(GpuVertex));
 
     // Level file, power-ups, four materials, archive, camera, 15 pick-ups
     // with their textures, one level model with its set.

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "types.h"
-
 // Text in a rectangle: zero-terminated UTF-16, colour 0xAABBGGRR.
 void host_DrawTextInRect(const char16_t* text, ScreenRect rect, int32_t fontType, int32_t pixelSize,
                          uint32_t colour);
@@ -64,6 +62,14 @@ void host_OpenWebPage(const char* address);
 // The maker's web page that the front end opens.
 extern const char host_MakerWebAddress[];
 int32_t host_ClipTestStub(void* a, void* b);
+
+// Primitives: begin with a vertex count (3 or 4) and a material, set the
+// vertices (colour 0xAARRGGBB), end in view space.
+void host_BeginPrimitive(int32_t count, MaterialHandle handle);
+void host_SetVertex(int32_t index, float x, float y, float z, uint32_t colour, float u, float v);
+void host_EndPrimitive3D();
+// The camera's view for the renderer and the level-mesh scale.
+void host_SetViewTransform(const TransformMatrix* view, float sx, float sy, float sz);
 void host_FlushHook();
 
 // Steam start-up answers: 1 on a handheld; the input kinds of the first two

@@ -13,10 +13,10 @@ PENDING_DEF const char* loader_GetLevelName()
     int8_t id = (int8_t)LevelId;
     return id >= 0 && id < 28 ? names[id] : "";
 }
-PENDING_DEF int32_t camera_CurrentZoneFlags() { return 0; }
-PENDING_DEF void camera_GetEye(int32_t*) {}
 
 PENDING_DEF void loader_LoadLevel() {}
 PENDING_DEF void loader_ClearTables() {}
 
-PENDING_DEF SoundListenerRecord SoundListener;
+
+#include "anim.h"
+PENDING_DEF int32_t anim_Play(ActorRecord*, MoveRecord*) { return 1; }

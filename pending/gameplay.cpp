@@ -78,3 +78,33 @@ PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
 {
     return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;
 }
+
+#include "actor.h"
+#include "body.h"
+PENDING_DEF ActorRecord actor_Table[ACTOR_SLOTS];
+PENDING_DEF BodyRecord body_Table[BODY_SLOTS];
+PENDING_DEF int32_t body_ColliderCount = 0;
+PENDING_DEF GameClockTicks GameClock = 0;
+PENDING_DEF uint8_t SecretBits[16];
+PENDING_DEF int32_t LevelRestartMarker = 0;
+PENDING_DEF int32_t StreetsScrollPoint = 0;
+PENDING_DEF int32_t StreetsEndTrigger = 0;
+PENDING_DEF int16_t FixedCameraTarget[3];
+PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
+PENDING_DEF int32_t actor_Distance(ActorRecord* a, ActorRecord* b)
+{
+    BodyRecord* p = body_OfActor(a);
+    BodyRecord* q = body_OfActor(b);
+    if (!p || !q) return 0;
+    double dx = (double)p->positionInt.x - q->positionInt.x, dy = (double)p->positionInt.y - q->positionInt.y,
+           dz = (double)p->positionInt.z - q->positionInt.z;
+    return (int32_t)__builtin_sqrt(dx * dx + dy * dy + dz * dz);
+}
+PENDING_DEF void game_AddHealth(int32_t, int32_t) {}
+PENDING_DEF int32_t actor_FindCollisionRegion(uint32_t* entry, const int32_t point[3], int32_t power)
+{
+    if (!entry || LevelId == 1 || LevelId == 4 || LevelId == 9) return 0;
+    static uint32_t records[WORLD_SWITCH_RECORDS_MAX];
+    uint32_t key = world_CellKey((0x80ff - point[0]) >> 8, (point[2] + 0x7f00) >> 8, point[1] >> 8);
+    return world_SwitchPolygon(world_Words, entry, power, key, records);
+}

@@ -41,3 +41,8 @@ PENDING_DEF DirectX::DX12::SpriteBatch::SpriteBatch(ID3D12Device*, DirectX::Reso
 {
 }
 PENDING_DEF DirectX::DX12::SpriteBatch::~SpriteBatch() {}
+
+PENDING_DEF void host_BeginPrimitive(int32_t, MaterialHandle) {}
+PENDING_DEF void host_SetVertex(int32_t, float, float, float, uint32_t, float, float) {}
+PENDING_DEF void host_EndPrimitive3D() {}
+PENDING_DEF void host_SetViewTransform(const TransformMatrix*, float, float, float) {}

@@ -1,57 +1,84 @@
-// The actor table (20 slots, 0 and 1 the players) and the object records
-// that link an actor's parts.
+// The actor table, the object records that link an actor's parts, and the
+// gameplay operations the engine core calls on them.
 #pragma once
-
-#include <cstdint>
 
 #include "types.h"
 
+#include <cstdint>
+
 constexpr int ACTOR_SLOTS = 20;
+constexpr int OBJECT_SLOTS = 20;
 
 // Link slots of an object record.
-enum { LINK_SELF, LINK_MODEL, LINK_BODY, LINK_EXTRA, LINK_ACTOR, LINK_COUNT };
-// Object flag word: the actor is out of the level.
-constexpr uint32_t OBJECT_GONE = 32;
+enum : int32_t { LINK_SELF = 0, LINK_MODEL = 1, LINK_BODY = 2, LINK_EXTRA = 3, LINK_ACTOR = 4 };
 
-// The fields the engine core reads, in their order; the object module
-// adds the rest.
 struct ObjectRecord {
     void* owner;
-    uint32_t flags;
-    int32_t index;  // -1 free
-    void* links[LINK_COUNT];
+    uint32_t flagWord;
+    int32_t index;  // -1 while free
+    uint64_t spare;
+    void* links[5];
+    int16_t angles[3];
+    int16_t shortPosition[3];
+    int32_t position[3];
+    void* extraData;
 };
 
+// The actor record: the fields the engine core uses so far, in the order of
+// the full record.
+struct ActorRecord {
+    ObjectRecord* object;
+    uint32_t stateWord;
+    int32_t slot;  // -1 = free
+    char name[8];
+    ActorRecord* opponent;  // the partner: the players each other, an enemy player 1
+    ActorRecord* target;
+    int16_t statRow;
+    int16_t type;
+    uint32_t flags;
+    uint32_t flags2;
+    uint32_t actionTimer;  // a GameClock deadline
+    int16_t moveCount;
+    MoveRecord* moveTable;
+    int16_t currentMove;
+    int16_t previousMove;
+    BehaviourFn behaviourC;
+    BehaviourFn behaviour;
+    BehaviourFn behaviourB;
+    void* reactionSource;  // what the last line reaction came from
+    uint8_t reacting;      // set by a line reaction
+};
+
+// The object flag that marks an actor out of the level.
+constexpr uint32_t OBJECT_GONE = 32;
 // Actor flags the engine core tests.
 constexpr uint32_t ACTOR_MIRRORED = 0x1;
 constexpr uint32_t ACTOR_DYING = 0x200;
 constexpr uint32_t ACTOR_DEAD = 0x40000;
 
-// The fields the engine core reads, in their order; the actor module adds
-// the rest.
-struct ActorRecord {
-    ObjectRecord* object;
-    uint32_t stateWord;
-    int32_t slot;  // -1 free
-    int16_t statRow;
-    int16_t type;
-    uint32_t flags;
-    int16_t moveCount;
-    MoveRecord* moveTable;  // 100-byte records
-    int16_t currentMove;
-    void* reactionSource;   // what the last line reaction came from
-    uint8_t reacting;
-};
-
-extern ActorRecord actor_Table[ACTOR_SLOTS];
-
 // In use and not gone.
 inline bool actor_Present(const ActorRecord* a)
 {
-    return a && a->slot >= 0 && !(a->object && (a->object->flags & OBJECT_GONE));
+    return a && a->slot >= 0 && !(a->object && (a->object->flagWord & OBJECT_GONE));
 }
 // Present and neither dying nor dead.
 inline bool actor_InPlay(const ActorRecord* a)
 {
     return actor_Present(a) && !(a->flags & (ACTOR_DYING | ACTOR_DEAD));
 }
+
+extern ObjectRecord actor_Objects[OBJECT_SLOTS];
+extern ActorRecord actor_Slots[ACTOR_SLOTS];
+
+// Stores the record in link slot n of the object; a record whose back link
+// (first field) is null gets the object. Answers 0.
+int32_t actor_AttachObject(ObjectRecord* object, void* record, int32_t slot);
+void actor_SetObjectExtra(int32_t n, void* data);
+void actor_SetMoveSpeed(ActorRecord* actor, int32_t speed, int32_t limit);
+void actor_SwapSpeeds(ActorRecord* actor);
+void actor_StopMotion(void* record);
+void actor_TurnBy(void* record, int32_t angle);
+void actor_PlayVoice(int32_t player, const char* name, int32_t unused);
+ActorRecord* actor_GetSlot(int32_t n);
+// GameClock when start is 0 or span ticks have passed since start, else 0.
+uint32_t actor_TimerElapsed(uint32_t start, uint32_t span);

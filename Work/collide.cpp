@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int MOVE_RECORD_BYTES = 100;
 constexpr int MOVE_LINE_REACTION = 39;
 constexpr int MOVE_LINE_REACTION_MIRRORED = 44;
 
@@ -42,7 +41,7 @@ const int16_t* colliderPolygons(const BodyCollider* c, int32_t* count)
 bool colliderUsable(const BodyRecord& b)
 {
     if (b.slot < 0 || !b.collider || !b.collider->vertices) return false;
-    return !(b.object && (b.object->flags & OBJECT_GONE));
+    return !(b.object && (b.object->flagWord & OBJECT_GONE));
 }
 
 FloatVector toFloat(const FixedVec3& v) { return FloatVector{(float)v.x, (float)v.y, (float)v.z}; }
@@ -435,8 +434,7 @@ int32_t collide_LineOfSight(ActorRecord* actor, const FixedVec3* start, const Fi
         body->reaction.z = -body->reaction.z;
         move = MOVE_LINE_REACTION_MIRRORED;
     }
-    if (actor->moveTable && move < actor->moveCount)
-        anim_Play(actor, (MoveRecord*)((uint8_t*)actor->moveTable + (size_t)MOVE_RECORD_BYTES * move));
+    if (actor->moveTable && move < actor->moveCount) anim_Play(actor, actor->moveTable + move);
     actor->reactionSource = source;
     actor->reacting = 1;
     return 1;

@@ -116,3 +116,17 @@ int32_t filesys_FileSize(const char* path)
     io_Close(h);
     return n;
 }
+
+int32_t filesys_LoadFileMax(const char* path, void* buffer, int32_t capacity)
+{
+    IoHandle h = 0;
+    if (!path || !io_OpenRead(path, &h)) {
+        filesys_MissingFile = 1;
+        return 0;
+    }
+    int32_t size = io_GetSize(h);
+    int32_t n = size < capacity ? size : capacity;
+    int32_t got = n > 0 ? (int32_t)io_Read(&h, buffer, n, 0) : 0;
+    io_Close(h);
+    return got;
+}

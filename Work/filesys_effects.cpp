@@ -47,19 +47,10 @@ uint32_t U32(const uint8_t* p)
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-// Reads a whole file into a fixed table, never past its capacity; the rest
-// of the table stays as it was. Missing: the missing-file flag.
+// The rest of a table past a short file stays as it was.
 void LoadTable(const char* name, uint8_t* table, int32_t capacity)
 {
-    IoHandle h = 0;
-    const char* path = path_Resource(name, 4);
-    if (!path || !io_OpenRead(path, &h)) {
-        filesys_MissingFile = 1;
-        return;
-    }
-    int32_t size = io_GetSize(h);
-    io_Read(&h, table, size < capacity ? size : capacity, 0);
-    io_Close(h);
+    filesys_LoadFileMax(path_Resource(name, 4), table, capacity);
 }
 
 EffectRingTrack Track(const uint8_t* p)

@@ -16,6 +16,10 @@ void game_FillSaveRecord();
 // Window size back to display mode 0, fullscreen desktop.
 void game_ResetDisplaySize();
 
+// The game's entry after the platform start-up: sets the game up, runs the
+// main loop until the window is closed, then shuts Steam down.
+void game_Main();
+
 constexpr int GAME_CHARACTER_ENTRIES = 23;
 
 // The game's global record (the fields up to the player count).
@@ -60,8 +64,14 @@ const uint8_t* actor_GetModelLink(const ActorRecord* actor);
 // The actor's live world position (three 32-bit coordinates), or null.
 int32_t* actor_GetPosition(ActorRecord* actor);
 
-// The game clock: 256 ticks per frame of play.
+// Game ticks, 256 per frame of play.
 extern GameClockTicks GameClock;
+// The driving actor's slot + 1 while the tank behaviour runs, else 0.
+extern int32_t TankDriverSlot;
+// The 50 behaviour callbacks, slot 0 empty.
+extern BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE];
+int32_t game_GetHealth(int32_t row);
+int32_t game_GetMaxHealth(int32_t row);
 // 128 flag bits of the scripts and the level logic (bit 99: the streets
 // chase has reached its end).
 extern uint8_t SecretBits[16];

@@ -4,12 +4,23 @@
 
 #include "win32/win32.h"
 
+#include "d3d/d3dapp.h"
+#include "d3d/d3dlegacy.h"
+#include "frontend/front.h"
+#include "game.h"
+#include "host/save.h"
+#include "host/steam.h"
+#include "steam/steam_api.h"
+
+#include <SDL.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 extern char** environ;
@@ -87,6 +98,9 @@ int32_t host_FrameSleepMilliseconds(double elapsedMs)
     return 0;
 }
 
+// The one application object; the frame stamps below are set after it.
+static nu_perol gApplication;
+
 // Both stamps start at the time of static initialisation.
 static int64_t gFrameStart = Now100ns();
 static int64_t gFrameEnd = gFrameStart;
@@ -148,3 +162,147 @@ void host_FlushHook() {}
 
 uint32_t host_SteamDeck;
 uint32_t host_SteamInputTypes[2];
+
+// ---------------------------------------------------------------------------
+// The entry.
+
+int WinMain(void* instance, void*, char* commandLine, int)
+{
+    CD3DApplication* app = host_Application;
+    ui_InitHook();
+    save_ReadOptions();
+    if (save_Options.width != 0 && save_Options.height != 0)
+        app->SetWindowSize((uint32_t)save_Options.width, (uint32_t)save_Options.height);
+    SteamAPI_Init();
+    HRESULT hr = app->Create(static_cast<HINSTANCE>(instance), commandLine);
+    if (FAILED(hr)) {
+        host_ErrorLine(hr, "Create", 734, "Work\\wHook");
+        return 0;
+    }
+
+    steam_Achievements = new CSteamAchievements(steam_AchievementTable, STEAM_ACHIEVEMENT_COUNT);
+    steam_GameManager = new CSteamGameManager;
+    steam_Presence = new SteamRichPresence;
+
+    const bool deck = SteamUtils() && SteamUtils()->IsSteamRunningOnSteamDeck();
+    if (deck)
+        app->deviceRecord->amdFlag = 1;
+    app->deviceRecord->steamDeckFlag = deck ? 1 : 0;
+    host_SteamDeck = deck ? 1 : 0;
+
+    if (ISteamInput* input = SteamInput()) {
+        input->Init(false);
+        input->RunFrame();
+        InputHandle_t handles[STEAM_INPUT_MAX_COUNT] = {};
+        input->GetConnectedControllers(handles);
+        host_SteamInputTypes[0] = (uint32_t)input->GetInputTypeForHandle(handles[0]);
+        host_SteamInputTypes[1] = (uint32_t)input->GetInputTypeForHandle(handles[1]);
+    }
+
+    game_Main();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The shell's frame and window services.
+
+void host_RequestDisplayMode(int32_t width, int32_t height, int32_t windowMode)
+{
+    host_Application->RequestDisplayMode(width, height, windowMode);
+}
+
+uint8_t host_DisplayFlag;
+
+void host_SetDisplayFlag(int32_t value)
+{
+    host_DisplayFlag = value == 1 ? 1 : 0;
+}
+
+void host_BeginFrame()
+{
+    host_Application->PumpMessages();
+    static_cast<nu_perol*>(host_Application)->ResetImmediateScratch();
+}
+
+void host_EndFrame()
+{
+    CD3DApplication* app = host_Application;
+    app->RenderFrame();
+    std::memset(app->keyPressed, 0, sizeof(app->keyPressed));
+    std::memset(app->keyReleased, 0, sizeof(app->keyReleased));
+    app->lastKey = 0;
+}
+
+int32_t host_PumpMessages()
+{
+    host_Application->ProcessMessages();
+    return 0;
+}
+
+void host_ClearScreen()
+{
+    DeviceRecord* record = host_Application->deviceRecord;
+    if (!record || !record->sdlRenderer)
+        return;
+    SDL_SetRenderDrawColor(record->sdlRenderer, 0, 0, 0, 255);
+    SDL_RenderClear(record->sdlRenderer);
+}
+
+int32_t host_IsCtrlDown()
+{
+    return (GetAsyncKeyState(VK_CONTROL) & 0x8000) ? 1 : 0;
+}
+
+void host_GetWindowSize(int32_t* width, int32_t* height)
+{
+    int w = 0, h = 0;
+    DeviceRecord* record = host_Application->deviceRecord;
+    if (record && record->sdlWindow)
+        SDL_GetWindowSize(record->sdlWindow, &w, &h);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+}
+
+uint8_t host_KeyDown(uint32_t key)
+{
+    return host_Application->keyHeld[key & 0xFF];
+}
+
+uint8_t host_KeyPressed(uint32_t key)
+{
+    return host_Application->keyPressed[key & 0xFF];
+}
+
+uint8_t host_KeyReleased(uint32_t key)
+{
+    return host_Application->keyReleased[key & 0xFF];
+}
+
+uint32_t host_LastKey()
+{
+    return host_Application->lastKey;
+}
+
+void host_InitStub() {}
+
+void host_DebugText(int32_t x, int32_t y, const char* format, ...)
+{
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    host_Application->DrawDebugTextAt(x, y, buffer);
+}
+
+void host_DebugOutputLong(const char* format, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    OutputDebugStringA(buffer);
+}

@@ -50,7 +50,9 @@ extern float host_FrameSeconds;
 // Records a display-mode request (window mode 0 full-screen desktop, 1
 // exclusive full-screen, else a bordered window); the next present applies it.
 void host_RequestDisplayMode(int32_t width, int32_t height, int32_t windowMode);
+// Sets host_DisplayFlag to 1 for 1, else 0; nothing reads it.
 void host_SetDisplayFlag(int32_t value);
+extern uint8_t host_DisplayFlag;
 // 1 while a Shift key is held.
 int32_t host_IsShiftDown();
 // The LanguageIndex of the user's locale: "en", "de", "fr", "it", "es", "ru",
@@ -82,3 +84,28 @@ extern uint32_t host_SteamInputTypes[2];
 int32_t host_FindWindowModeIndex();
 // The last key code of the frame.
 uint32_t host_LastKey();
+
+// ---------------------------------------------------------------------------
+// The shell's frame and window services.
+
+// Pumps the window's messages and opens the GPU frame, then clears the
+// immediate-mode scratch.
+void host_BeginFrame();
+// Renders and presents the frame, then forgets this frame's key presses.
+void host_EndFrame();
+int32_t host_PumpMessages();
+// Presents once outside the game's frame (loading bar, blocking screens).
+void host_PresentNow();
+// Frees the level's meshes and texture map and the debug font.
+void host_ReleaseLevelResources();
+// Clears the 2D overlay to opaque black.
+void host_ClearScreen();
+int32_t host_IsCtrlDown();
+void host_GetWindowSize(int32_t* width, int32_t* height);
+// The key tables (filled only by a window procedure, which SDL replaces).
+uint8_t host_KeyDown(uint32_t key);
+uint8_t host_KeyPressed(uint32_t key);
+uint8_t host_KeyReleased(uint32_t key);
+void host_InitStub();
+void host_DebugText(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void host_DebugOutputLong(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -15,3 +15,5 @@ extern uint8_t UiBrightness;
 extern float UiGamma;
 // Recomputes UiBrightness from the gamma; the value is not used.
 int32_t ui_SetBrightness(int32_t value);
+// The front end's hook at the very start of the entry; empty.
+void ui_InitHook();

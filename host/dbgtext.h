@@ -7,3 +7,5 @@
 void dbgtext_DrawConsoleText(float x, float y, uint32_t colour, const char* text);
 // A flat box at the console's depth.
 void dbgtext_DrawConsoleRect(float x, float y, float width, float height, uint32_t colour);
+// Forgets the debug font material; the next debug text makes it again.
+void dbgtext_ForgetFont();

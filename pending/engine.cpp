@@ -17,6 +17,3 @@ PENDING_DEF const char* loader_GetLevelName()
 PENDING_DEF void loader_LoadLevel() {}
 PENDING_DEF void loader_ClearTables() {}
 
-
-#include "anim.h"
-PENDING_DEF int32_t anim_Play(ActorRecord*, MoveRecord*) { return 1; }

@@ -18,3 +18,4 @@ PENDING_DEF void front_PauseLevel()
 PENDING_DEF uint8_t UiBrightness = 128;
 PENDING_DEF float UiGamma = 1.0f;
 PENDING_DEF int32_t ui_SetBrightness(int32_t) { return UiBrightness; }
+PENDING_DEF void ui_InitHook() {}

@@ -1,4 +1,6 @@
 #include "pending/pending.h"
+#include "actor.h"
+#include "combo.h"
 #include "game.h"
 #include "pending/gameplay.h"
 #include "powerup.h"
@@ -79,12 +81,65 @@ PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
     return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;
 }
 
+// Until the game runs: pump the window's messages and present frames until
+// the window is closed.
+#include "steam/steam_api.h"
+#include <SDL.h>
+PENDING_DEF void game_Main()
+{
+    bool quit = false;
+    while (!quit) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT)
+                quit = true;
+        host_PumpMessages();
+        host_BeginFrame();
+        host_LimitFrameRate();
+        host_EndFrame();
+    }
+    SteamAPI_Shutdown();
+}
+
+PENDING_DEF GameClockTicks GameClock = 0;
+PENDING_DEF int32_t TankDriverSlot = 0;
+PENDING_DEF BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE] = {};
+PENDING_DEF int32_t game_GetHealth(int32_t) { return 100; }
+PENDING_DEF int32_t game_GetMaxHealth(int32_t) { return 100; }
+PENDING_DEF ObjectRecord actor_Objects[OBJECT_SLOTS] = {};
+PENDING_DEF ActorRecord actor_Slots[ACTOR_SLOTS] = {};
+PENDING_DEF int32_t actor_AttachObject(ObjectRecord* object, void* record, int32_t slot)
+{
+    if (!object || slot < 0 || slot > 4)
+        return 0;
+    object->links[slot] = record;
+    if (slot == 0)
+        object->owner = record;
+    if (record && *(void**)record == nullptr)
+        *(void**)record = object;
+    return 0;
+}
+PENDING_DEF void actor_SetObjectExtra(int32_t n, void* data)
+{
+    if (n >= 0 && n < OBJECT_SLOTS)
+        actor_Objects[n].extraData = data;
+}
+PENDING_DEF void actor_SetMoveSpeed(ActorRecord*, int32_t, int32_t) {}
+PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
+PENDING_DEF void actor_StopMotion(void*) {}
+PENDING_DEF void actor_TurnBy(void*, int32_t) {}
+PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
+PENDING_DEF ActorRecord* actor_GetSlot(int32_t n) { return &actor_Slots[n]; }
+PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
+{
+    return (start == 0 || GameClock - start >= span) ? GameClock : 0;
+}
+PENDING_DEF void combo_ResetInput(int32_t, ActorRecord*) {}
+
 #include "actor.h"
 #include "body.h"
-PENDING_DEF ActorRecord actor_Table[ACTOR_SLOTS];
 PENDING_DEF BodyRecord body_Table[BODY_SLOTS];
 PENDING_DEF int32_t body_ColliderCount = 0;
-PENDING_DEF GameClockTicks GameClock = 0;
 PENDING_DEF uint8_t SecretBits[16];
 PENDING_DEF int32_t LevelRestartMarker = 0;
 PENDING_DEF int32_t StreetsScrollPoint = 0;

@@ -7,23 +7,14 @@
 PENDING_DEF void host_Printf(const char*, ...) {}
 PENDING_DEF void host_LevelResetHook() {}
 
-PENDING_DEF void host_RequestDisplayMode(int32_t, int32_t, int32_t) {}
 PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
 PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32_t, uint32_t) {}
 
-// Textures without a device: nothing reaches the GPU, so loads fail as they
-// do when the device record holds no device.
+// The application object and the device record the texture code reaches
+// through it.
+#include "d3d/d3dapp.h"
 #include "host/texture2d.h"
 
-PENDING_DEF DeviceRecord* texture_AppDeviceRecord() { return nullptr; }
-PENDING_DEF void Texture::ReleaseGpuObjects() {}
-PENDING_DEF HRESULT Texture::TakeView(DeviceRecord*) { return E_INVALIDARG; }
-PENDING_DEF HRESULT Texture::CreateFromBitmap(DeviceRecord*) { return E_INVALIDARG; }
-PENDING_DEF HRESULT Texture::CreateGpuTexture() { return E_INVALIDARG; }
-PENDING_DEF void Texture::Update(const void*, uint32_t) {}
-PENDING_DEF void Texture::ReleaseResource() {}
-PENDING_DEF HRESULT Texture::CheckDeviceObjects(DeviceRecord*) { return (bitmap || pixels) ? E_INVALIDARG : S_OK; }
-PENDING_DEF uint32_t host_LastKey() { return 0; }
 PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
 
@@ -46,3 +37,13 @@ PENDING_DEF void host_BeginPrimitive(int32_t, MaterialHandle) {}
 PENDING_DEF void host_SetVertex(int32_t, float, float, float, uint32_t, float, float) {}
 PENDING_DEF void host_EndPrimitive3D() {}
 PENDING_DEF void host_SetViewTransform(const TransformMatrix*, float, float, float) {}
+// The frame until it lands.
+PENDING_DEF HRESULT CD3DApplication::PumpMessages()
+{
+    ProcessMessages();
+    return S_OK;
+}
+PENDING_DEF HRESULT CD3DApplication::PrepareFrame() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::RenderFrame() { return S_OK; }
+PENDING_DEF HRESULT CD3DApplication::Present() { return S_OK; }
+PENDING_DEF void dbgtext_ForgetFont() {}

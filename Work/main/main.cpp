@@ -1,9 +1,10 @@
-// The program's entry. Until the platform layer's start-up exists this only
-// says so.
-#include <cstdio>
+// The program's entry: hands over to the Windows-style entry of the platform
+// layer, which returns 0 in every case.
+#include "wHook.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::printf("qvk: the game's entry is not built yet; nothing to run.\n");
-    return 0;
+    (void)argc;
+    (void)argv;
+    return WinMain(nullptr, nullptr, const_cast<char*>(""), 1);
 }

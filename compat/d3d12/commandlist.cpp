@@ -132,6 +132,7 @@ public:
         if (!cb)
             return E_OUTOFMEMORY;
         VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+        bi.flags = VK_COMMAND_BUFFER_USAGE_SIMULTANEOUS_USE_BIT; // a closed list may run again
         VkResult r = vkBeginCommandBuffer(cb, &bi);
         if (r != VK_SUCCESS)
             return HrFromVk(r);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -195,6 +196,11 @@ DisplaySnapshot ReadDisplay()
     DisplaySnapshot s;
     bool started = false;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        // With no driver asked for and no X or Wayland display there is no
+        // display to ask; probing would only print the drivers' complaints.
+        const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if ((!driver || !*driver) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            return s;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return s;
         started = true;

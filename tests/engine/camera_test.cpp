@@ -34,9 +34,9 @@ protected:
         memory_UninstallAllForTesting();
         memory_Init();
         std::memset(&level_Record, 0, sizeof level_Record);
-        std::memset(actor_Table, 0, sizeof actor_Table);
+        std::memset(actor_Slots, 0, sizeof actor_Slots);
         std::memset(body_Table, 0, sizeof body_Table);
-        for (int i = 0; i < ACTOR_SLOTS; ++i) actor_Table[i].slot = body_Table[i].slot = -1;
+        for (int i = 0; i < ACTOR_SLOTS; ++i) actor_Slots[i].slot = body_Table[i].slot = -1;
         std::memset(&camera_State, 0, sizeof camera_State);
         camera_Mode = 0;
         camera_NewCamera = 0;
@@ -68,14 +68,14 @@ protected:
 
         for (int i = 0; i < 2; ++i) {
             object_[i].links[LINK_BODY] = &body_Table[i];
-            object_[i].links[LINK_ACTOR] = &actor_Table[i];
-            actor_Table[i].object = &object_[i];
-            actor_Table[i].slot = i;
+            object_[i].links[LINK_ACTOR] = &actor_Slots[i];
+            actor_Slots[i].object = &object_[i];
+            actor_Slots[i].slot = i;
             body_Table[i].object = &object_[i];
             body_Table[i].slot = i;
         }
-        level_Record.player1 = &actor_Table[0];
-        level_Record.player2 = &actor_Table[1];
+        level_Record.player1 = &actor_Slots[0];
+        level_Record.player2 = &actor_Slots[1];
     }
     // Places player i in a cell of row ROW at height y.
     void place(int i, int column, int dx, int y, int dz)
@@ -162,10 +162,10 @@ TEST_F(CameraTest, RestartRestoresZonesAndResetsTheCamera)
     // Two players: the mode follows who is in play.
     game_Record.PlayerCount = 2;
     game_Record.ActiveLevelId = 3;
-    actor_Table[1].flags = ACTOR_DEAD;
+    actor_Slots[1].flags = ACTOR_DEAD;
     camera_ResetLevel();
     EXPECT_EQ(camera_Mode, 1);
-    actor_Table[1].flags = 0;
+    actor_Slots[1].flags = 0;
     camera_ResetLevel();
     EXPECT_EQ(camera_Mode, 0);
 }

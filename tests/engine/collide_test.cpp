@@ -33,9 +33,9 @@ protected:
         memory_Init();
         host_ClearPointerIndex();
         std::memset(&level_Record, 0, sizeof level_Record);
-        std::memset(actor_Table, 0, sizeof actor_Table);
+        std::memset(actor_Slots, 0, sizeof actor_Slots);
         std::memset(body_Table, 0, sizeof body_Table);
-        for (int i = 0; i < ACTOR_SLOTS; ++i) actor_Table[i].slot = body_Table[i].slot = -1;
+        for (int i = 0; i < ACTOR_SLOTS; ++i) actor_Slots[i].slot = body_Table[i].slot = -1;
         body_ColliderCount = 0;
         world_ClearGrid();
 
@@ -71,9 +71,9 @@ protected:
 
         // Player 1 in slot 0.
         object_[0].links[LINK_BODY] = &body_Table[0];
-        object_[0].links[LINK_ACTOR] = &actor_Table[0];
-        actor_Table[0].object = &object_[0];
-        actor_Table[0].slot = 0;
+        object_[0].links[LINK_ACTOR] = &actor_Slots[0];
+        actor_Slots[0].object = &object_[0];
+        actor_Slots[0].slot = 0;
         body_Table[0].object = &object_[0];
         body_Table[0].slot = 0;
         objectPtr_ = &object_[0];
@@ -166,7 +166,7 @@ TEST_F(CollideTest, GroundProbeFindsPlatforms)
     collider_.mask = 2;
     EXPECT_EQ(probe(COL, 100, 800, 100, &objectPtr_, 0), 512);
     collider_.mask = 1;
-    object_[3].flags = OBJECT_GONE;
+    object_[3].flagWord = OBJECT_GONE;
     EXPECT_EQ(probe(COL, 100, 800, 100, &objectPtr_, 0), 512);
 }
 
@@ -287,7 +287,7 @@ TEST_F(CollideTest, RaysPlanesAndViewMasks)
 
 TEST_F(CollideTest, LineReaction)
 {
-    ActorRecord& a = actor_Table[0];
+    ActorRecord& a = actor_Slots[0];
     BodyRecord& b = body_Table[0];
     b.radius = 50;
     const FixedVec3 s{0, 0, 0, 0}, e{200, 0, 0, 77};  // e's fourth word is ignored
@@ -327,7 +327,7 @@ TEST_F(CollideTest, LineReaction)
     EXPECT_EQ(b.reaction.x, -3.0f);
     EXPECT_EQ(b.reaction.y, 4.0f);
     EXPECT_EQ(b.reaction.z, -5.0f);
-    a.object->flags = OBJECT_GONE;
+    a.object->flagWord = OBJECT_GONE;
     EXPECT_EQ(collide_LineOfSight(&a, &s, &e, &source, 1), 0);
 }
 

@@ -223,6 +223,23 @@ TEST_F(D3D12Test, DrawsTexturedQuadsThroughRootSignatureAndHeap)
     list->SetGraphicsRootDescriptorTable(1, table);
     list->SetGraphicsRoot32BitConstant(2, 5, 0);
     list->DrawIndexedInstanced(4, 1, 0, 0, 0);
+    // A frame may span several submissions: the next draw, recorded on the
+    // list reset after this one ran, keeps what the first drew.
+    ASSERT_EQ(list->Close(), S_OK);
+    ID3D12CommandList* first[] = {list.Get()};
+    queue->ExecuteCommandLists(1, first);
+    Drain(device.Get(), queue.Get());
+    ASSERT_EQ(allocator->Reset(), S_OK);
+    ASSERT_EQ(list->Reset(allocator.Get(), pso.Get()), S_OK);
+    list->SetGraphicsRootSignature(root.Get());
+    list->SetDescriptorHeaps(1, heaps);
+    list->SetGraphicsRootConstantBufferView(0, cb->GetGPUVirtualAddress());
+    list->RSSetViewports(1, &vp);
+    list->RSSetScissorRects(1, &sc);
+    list->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
+    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    list->IASetVertexBuffers(0, 1, &vbv);
+    list->IASetIndexBuffer(&ibv);
     // Right: the table at slot 5, texture index 0.
     list->SetGraphicsRootDescriptorTable(1, {table.ptr + 5 * UINT64(inc)});
     list->SetGraphicsRoot32BitConstant(2, 0, 0);

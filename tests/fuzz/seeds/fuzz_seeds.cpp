@@ -1,4 +1,5 @@
 // Writes the seed corpus of every fuzz target: <out>/<target>/<n>.
+#include "support/anim_files.h"
 #include "support/archive.h"
 #include "support/console_files.h"
 #include "support/effect_files.h"
@@ -103,5 +104,29 @@ int main(int argc, char** argv)
     Seeds(out + "/archive", {WriteArchive({{"a.bin", PackedMember(data, 1, 2)}, {"b.bin", data}}),
                              WriteArchive({{"a.bin", Bytes{1, 2, 3}}}), RlePack(data)});
     Seeds(out + "/levelfile", LevelSeeds());
+    AnimSetSpec anims;
+    anims.boneCount = 2;
+    AnimSpec a;
+    for (int f = 0; f < 6; f++)
+        a.frames.push_back({{(int16_t)f, 0, 0, 0}, {(int16_t)(100 + 2 * f), 8, 0, (int16_t)(f == 3)}, {0, 0, 40, 0}});
+    a.leadIn = 2;
+    anims.anims = {a, a};
+    MoveSpec loop;
+    loop.flags = 0x80000000u;
+    loop.endMargin = 1;
+    MoveSpec blend;
+    blend.anim = 1;
+    blend.blendIn = 5;
+    MoveSpec shared;
+    shared.flags = 0x20;
+    anims.moves = {loop, blend, shared};
+    AnimSetFiles files = WriteAnimSet(anims, 40);
+    Seeds(out + "/animset", {Bytes(files.set.begin() + 4, files.set.end())});
+    Bytes tables = files.huff.opt;
+    tables.resize(2048, 0);
+    tables.insert(tables.end(), files.huff.tab.begin(), files.huff.tab.end());
+    tables.resize(2048 + 8192, 0);
+    tables.insert(tables.end(), files.huff.val.begin(), files.huff.val.end());
+    Seeds(out + "/hufftables", {tables});
     return 0;
 }

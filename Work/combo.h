@@ -1,0 +1,9 @@
+// Combos: the button strings of the characters' moves.
+#pragma once
+
+#include "types.h"
+
+#include <cstdint>
+
+// Resets the actor's combo input state.
+void combo_ResetInput(int32_t value, ActorRecord* actor);

@@ -1,0 +1,246 @@
+// The GPU side of textures: committed textures, their views in the
+// shader-resource heap and the uploads through the d3dx12 helpers.
+#include "host/texture2d.h"
+
+#include "d3d/d3dapp.h"
+
+#include <directx/d3dx12.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The frame's command list is submitted and waited for, and opened again on
+// the current frame's allocator.
+HRESULT ReopenCommandList(DeviceRecord* r)
+{
+    ID3D12CommandAllocator* allocator = r->commandAllocators[r->frameIndex];
+    HRESULT hr = allocator->Reset();
+    if (FAILED(hr))
+        return hr;
+    if (!r->IsCommandListOpen()) {
+        hr = r->commandList->Reset(allocator, r->mainPipeline);
+        if (FAILED(hr))
+            return hr;
+        r->commandListOpen = 1;
+    }
+    return S_OK;
+}
+
+HRESULT FlushCommandList(DeviceRecord* r)
+{
+    if (r->IsCommandListOpen()) {
+        r->CloseCommandList();
+        ID3D12CommandList* lists[] = {r->commandList};
+        r->commandQueue->ExecuteCommandLists(1, lists);
+    }
+    r->WaitForGpu();
+    return ReopenCommandList(r);
+}
+
+// Runs what was recorded for the new texture and waits for it.
+HRESULT SubmitAndWait(DeviceRecord* r)
+{
+    r->CloseCommandList();
+    r->WaitForGpu();
+    ID3D12CommandList* lists[] = {r->commandList};
+    r->commandQueue->ExecuteCommandLists(1, lists);
+    r->WaitForGpu();
+    return ReopenCommandList(r);
+}
+
+HRESULT CreateTexture(ID3D12Device* device, UINT64 w, UINT h, ID3D12Resource** out)
+{
+    CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_DEFAULT);
+    CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, w, h, 1, 1);
+    return device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
+                                           nullptr, IID_PPV_ARGS(out));
+}
+
+HRESULT CreateUploadBuffer(ID3D12Device* device, ID3D12Resource* texture, ID3D12Resource** out)
+{
+    UINT64 size = GetRequiredIntermediateSize(texture, 0, 1);
+    CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_UPLOAD);
+    CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Buffer(size);
+    return device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
+                                           nullptr, IID_PPV_ARGS(out));
+}
+
+// The name a graphics debugger shows: from the "res/" of the first "/res/"
+// on, else the whole name.
+void SetDebugObjectName(ID3D12Resource* resource, const char* fileName)
+{
+    const char* name = fileName;
+    if (std::strlen(fileName) >= 5) {
+        const char* res = std::strstr(fileName, "/res/");
+        if (res)
+            name = res + 1;
+    }
+    resource->SetPrivateData(WKPDID_D3DDebugObjectName, (UINT)std::strlen(name), name);
+}
+
+void Transition(ID3D12GraphicsCommandList* list, ID3D12Resource* resource, D3D12_RESOURCE_STATES from,
+                D3D12_RESOURCE_STATES to)
+{
+    CD3DX12_RESOURCE_BARRIER barrier = CD3DX12_RESOURCE_BARRIER::Transition(resource, from, to);
+    list->ResourceBarrier(1, &barrier);
+}
+
+void CreateView(ID3D12Device* device, ID3D12Resource* resource, uint64_t handle)
+{
+    D3D12_SHADER_RESOURCE_VIEW_DESC view {};
+    view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+    view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    view.Texture2D.MostDetailedMip = 0;
+    view.Texture2D.MipLevels = 1;
+    D3D12_CPU_DESCRIPTOR_HANDLE h {};
+    h.ptr = (SIZE_T)handle;
+    device->CreateShaderResourceView(resource, &view, h);
+}
+
+} // namespace
+
+HRESULT Texture::TakeView(DeviceRecord* r)
+{
+    D3D12_CPU_DESCRIPTOR_HANDLE h = r->AllocateSrvDescriptor();
+    if (!h.ptr)
+        return E_OUTOFMEMORY;
+    srvHandle = h.ptr;
+    srvIndex = (int32_t)r->GetSrvIndex(h);
+    return S_OK;
+}
+
+HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
+{
+    // Everything below needs the device; without one nothing is made.
+    if (!r || !r->device || !r->commandList)
+        return E_INVALIDARG;
+    HRESULT hr = FlushCommandList(r);
+    if (FAILED(hr))
+        return hr;
+    if (resource) {
+        resource->Release();
+        resource = nullptr;
+    }
+    hr = CreateTexture(r->device, pixelWidth, pixelHeight, &resource);
+    if (FAILED(hr))
+        return hr;
+    SetDebugObjectName(resource, fileName);
+    hr = TakeView(r);
+    if (FAILED(hr))
+        return hr;
+    if (!bitmap)
+        return E_INVALIDARG;
+
+    BITMAP bm {};
+    GetObjectA(bitmap, sizeof(bm), &bm);
+    UINT rowPitch = (UINT)bm.bmWidthBytes;
+    UINT rows = (UINT)bm.bmHeight;
+    // The upload reads a whole texture's rows of 4-byte pixels from the bits.
+    if (bm.bmBitsPixel != 32 || rowPitch < (uint64_t)pixelWidth * 4 || rows < pixelHeight)
+        return E_INVALIDARG;
+    std::vector<uint8_t> bits((size_t)rowPitch * rows, 0);
+    GetBitmapBits(bitmap, (LONG)bits.size(), bits.data());
+
+    ID3D12Resource* upload = nullptr;
+    hr = CreateUploadBuffer(r->device, resource, &upload);
+    if (FAILED(hr))
+        return hr;
+    D3D12_SUBRESOURCE_DATA data {};
+    data.pData = bits.data();
+    data.RowPitch = rowPitch;
+    data.SlicePitch = (LONG_PTR)rowPitch * rows;
+    UpdateSubresources(r->commandList, resource, upload, 0, 0, 1, &data);
+    CreateView(r->device, resource, srvHandle);
+    Transition(r->commandList, resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    hr = SubmitAndWait(r);
+    upload->Release();
+    return hr;
+}
+
+HRESULT Texture::CreateGpuTexture()
+{
+    DeviceRecord* r = texture_AppDeviceRecord();
+    if (!r || !r->device || !r->commandList)
+        return E_INVALIDARG;
+    HRESULT hr = FlushCommandList(r);
+    if (FAILED(hr))
+        return hr;
+    if (resource) {
+        resource->Release();
+        resource = nullptr;
+    }
+    hr = CreateTexture(r->device, width, (UINT)height, &resource);
+    if (FAILED(hr))
+        return hr;
+    SetDebugObjectName(resource, fileName);
+    hr = TakeView(r);
+    if (FAILED(hr))
+        return hr;
+    CreateView(r->device, resource, srvHandle);
+    Transition(r->commandList, resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    return SubmitAndWait(r);
+}
+
+void Texture::Update(const void* data, uint32_t byteCount)
+{
+    DeviceRecord* r = texture_AppDeviceRecord();
+    if (!resource || !data || !r || !r->device || !r->commandList || !r->IsCommandListOpen())
+        return;
+    D3D12_RESOURCE_DESC desc = resource->GetDesc();
+    UINT64 rowPitch = desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM ? width * 4 : 0;
+    UINT64 slicePitch = rowPitch * height;
+    // Only a blank texture has rows to copy, and never more than was given.
+    if (rowPitch == 0 || byteCount < slicePitch)
+        return;
+    if (!uploadBuffer && FAILED(CreateUploadBuffer(r->device, resource, &uploadBuffer)))
+        return;
+    D3D12_SUBRESOURCE_DATA src {};
+    src.pData = data;
+    src.RowPitch = (LONG_PTR)rowPitch;
+    src.SlicePitch = (LONG_PTR)slicePitch;
+    Transition(r->commandList, resource, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_DEST);
+    UpdateSubresources(r->commandList, resource, uploadBuffer, 0, 0, 1, &src);
+    Transition(r->commandList, resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+}
+
+void Texture::ReleaseResource()
+{
+    if (resource) {
+        resource->Release();
+        resource = nullptr;
+    }
+}
+
+HRESULT Texture::CheckDeviceObjects(DeviceRecord* r)
+{
+    if ((bitmap || pixels) && !resource && !(r && r->device))
+        return E_INVALIDARG;
+    return S_OK;
+}
+
+void Texture::ReleaseGpuObjects()
+{
+    DeviceRecord* r = texture_AppDeviceRecord();
+    if (r) {
+        // The view's slot may be handed out again only once the GPU is done
+        // with this texture (the application's wait, on its record).
+        r->WaitForGpu();
+        if (srvHandle) {
+            D3D12_CPU_DESCRIPTOR_HANDLE h {};
+            h.ptr = (SIZE_T)srvHandle;
+            r->FreeSrvDescriptor(h);
+            srvHandle = 0;
+        }
+    }
+    if (uploadBuffer) {
+        uploadBuffer->Release();
+        uploadBuffer = nullptr;
+    }
+    if (resource) {
+        resource->Release();
+        resource = nullptr;
+    }
+}

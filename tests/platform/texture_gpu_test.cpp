@@ -1,0 +1,414 @@
+#include "d3d/d3dapp.h"
+#include "d3d12/diagnostics.h"
+#include "game.h"
+#include "host/texture.h"
+#include "host/texture2d.h"
+#include "support/images.h"
+#include "support/tempdir.h"
+
+#include <directx/d3dx12.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The running application, as the shell sets it.
+extern CD3DApplication* host_Application;
+
+namespace {
+
+// A device record with what the texture code uses (device, queue, command
+// list, fences, shader-resource heap), installed as the running
+// application's.
+class TextureGpuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        errorsBefore = qvkgpu::ValidationErrorCount();
+        rec = new DeviceRecord;
+        ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&rec->device)), S_OK);
+        D3D12_COMMAND_QUEUE_DESC queue {};
+        queue.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
+        ASSERT_EQ(rec->device->CreateCommandQueue(&queue, IID_PPV_ARGS(&rec->commandQueue)), S_OK);
+        for (UINT i = 0; i < kBackBufferCount; i++) {
+            ASSERT_EQ(rec->device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT,
+                                                          IID_PPV_ARGS(&rec->commandAllocators[i])),
+                      S_OK);
+            ASSERT_EQ(rec->device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&rec->fences[i])), S_OK);
+        }
+        ASSERT_EQ(rec->device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, rec->commandAllocators[0],
+                                                 nullptr, IID_PPV_ARGS(&rec->commandList)),
+                  S_OK);
+        rec->commandListOpen = 1;
+        // As after the device's start-up, the next fence values lie ahead.
+        rec->fenceValues[0] = rec->fenceValues[1] = 1;
+        rec->fenceEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        D3D12_DESCRIPTOR_HEAP_DESC heap {};
+        heap.Type = D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
+        heap.NumDescriptors = kSrvHeapSize;
+        heap.Flags = D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
+        ASSERT_EQ(rec->device->CreateDescriptorHeap(&heap, IID_PPV_ARGS(&rec->srvHeap)), S_OK);
+        app.deviceRecord = rec;
+        saved = host_Application;
+        host_Application = &app;
+        ResetTable();
+    }
+
+    void TearDown() override
+    {
+        ResetTable();
+        texture_ReleaseAll();
+        host_Application = saved;
+        app.deviceRecord = nullptr;
+        rec->WaitForGpu();
+        delete rec;
+        LevelId = 0;
+        // Every texture released its GPU objects exactly once.
+        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+        EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
+    }
+
+    static void ResetTable()
+    {
+        ::testing::internal::CaptureStdout();
+        texture_Flush(0xFFFFFFFF);
+        ::testing::internal::GetCapturedStdout();
+        host_ClearMaterialCache();
+        host_ResetTextureRules();
+    }
+
+    // The texture's pixels as bytes R, G, B, A, rows top-down.
+    std::vector<uint8_t> ReadBack(ID3D12Resource* texture)
+    {
+        D3D12_RESOURCE_DESC desc = texture->GetDesc();
+        D3D12_PLACED_SUBRESOURCE_FOOTPRINT fp {};
+        UINT rows = 0;
+        UINT64 rowBytes = 0, total = 0;
+        rec->device->GetCopyableFootprints(&desc, 0, 1, 0, &fp, &rows, &rowBytes, &total);
+        ID3D12Resource* buffer = nullptr;
+        CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_READBACK);
+        CD3DX12_RESOURCE_DESC bufferDesc = CD3DX12_RESOURCE_DESC::Buffer(total);
+        EXPECT_EQ(rec->device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &bufferDesc,
+                                                       D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+                                                       IID_PPV_ARGS(&buffer)),
+                  S_OK);
+        if (!buffer)
+            return {};
+        ID3D12GraphicsCommandList* list = rec->commandList;
+        EXPECT_TRUE(rec->IsCommandListOpen());
+        auto toCopy = CD3DX12_RESOURCE_BARRIER::Transition(texture, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+                                                           D3D12_RESOURCE_STATE_COPY_SOURCE);
+        list->ResourceBarrier(1, &toCopy);
+        CD3DX12_TEXTURE_COPY_LOCATION dst(buffer, fp);
+        CD3DX12_TEXTURE_COPY_LOCATION src(texture, 0);
+        list->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+        auto back = CD3DX12_RESOURCE_BARRIER::Transition(texture, D3D12_RESOURCE_STATE_COPY_SOURCE,
+                                                         D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        list->ResourceBarrier(1, &back);
+        EXPECT_EQ(rec->CloseCommandList(), S_OK);
+        ID3D12CommandList* lists[] = {list};
+        rec->commandQueue->ExecuteCommandLists(1, lists);
+        rec->WaitForGpu();
+        ID3D12CommandAllocator* allocator = rec->commandAllocators[rec->frameIndex];
+        EXPECT_EQ(allocator->Reset(), S_OK);
+        EXPECT_EQ(list->Reset(allocator, nullptr), S_OK);
+        rec->commandListOpen = 1;
+
+        std::vector<uint8_t> out((size_t)rowBytes * rows);
+        void* mapped = nullptr;
+        EXPECT_EQ(buffer->Map(0, nullptr, &mapped), S_OK);
+        for (UINT r = 0; r < rows && mapped; r++)
+            std::memcpy(&out[(size_t)r * rowBytes], static_cast<uint8_t*>(mapped) + fp.Offset + (size_t)r * fp.Footprint.RowPitch,
+                        (size_t)rowBytes);
+        buffer->Unmap(0, nullptr);
+        buffer->Release();
+        return out;
+    }
+
+    static void ExpectImage(const std::vector<uint8_t>& got, const TestImage& img, bool flipped)
+    {
+        ASSERT_EQ(got.size(), img.rgba.size());
+        for (int r = 0; r < img.height; r++) {
+            int row = flipped ? img.height - 1 - r : r;
+            ASSERT_EQ(std::memcmp(&got[(size_t)r * img.width * 4], img.at(row, 0), (size_t)img.width * 4), 0)
+                << "row " << r;
+        }
+    }
+
+    static bool Listed(const Texture* t)
+    {
+        for (Texture* p = TextureList; p; p = p->listNext)
+            if (p == t)
+                return true;
+        return false;
+    }
+
+    CD3DApplication app;
+    DeviceRecord* rec = nullptr;
+    CD3DApplication* saved = nullptr;
+    uint32_t errorsBefore = 0;
+    TempDir dir;
+};
+
+TEST_F(TextureGpuTest, FilePixelsReachTheGpuAsStoredOrFlipped)
+{
+    TestImage img = TestImage::Pattern(7, 5, 90);
+    std::string png = dir.path() + "res/front/pic.png";
+    std::string tga = dir.path() + "res/model/tga/skin.tga";
+    ASSERT_TRUE(WritePng(png, img));
+    ASSERT_TRUE(WriteTga(tga, img));
+    for (const std::string& path : {png, tga})
+        for (int flip : {0, 1}) {
+            SCOPED_TRACE(path + (flip ? " flipped" : ""));
+            Texture* t = texture_LoadFile(path.c_str(), flip, 2, rec);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->pixelWidth, 7u);
+            EXPECT_EQ(t->pixelHeight, 5u);
+            EXPECT_EQ(t->bitDepth, 32u);
+            EXPECT_EQ(t->primitiveKind, 2u);
+            EXPECT_GE(t->srvIndex, 0);
+            EXPECT_EQ(t->GetResource(), t->resource);
+            ExpectImage(ReadBack(t->resource), img, flip != 0);
+            delete t;
+        }
+}
+
+TEST_F(TextureGpuTest, AFileThatCannotBeUsedBecomesTheGrid)
+{
+    std::string missing = dir.path() + "res/level/3ds/none.tga";
+    std::string broken = dir.write("res/level/3ds/broken.png", "PNG? no");
+    for (const std::string& path : {missing, broken}) {
+        Texture* t = texture_LoadFile(path.c_str(), 1, 0, rec);
+        ASSERT_NE(t, nullptr) << path;
+        EXPECT_STREQ(t->fileName, path.c_str());
+        EXPECT_EQ(t->pixelWidth, 256u);
+        EXPECT_EQ(t->pixelHeight, 256u);
+        EXPECT_EQ(t->bitDepth, 32u);
+        EXPECT_GE(t->srvIndex, 0);
+        std::vector<uint8_t> px = ReadBack(t->resource);
+        ASSERT_EQ(px.size(), 256u * 256u * 4u);
+        struct Probe {
+            int r, c;
+            uint8_t rgba[4];
+        } probes[] = {
+            {0, 0, {63, 127, 255, 0}},   {3, 40, {63, 127, 255, 0}},  {40, 3, {63, 127, 255, 0}},
+            {4, 4, {255, 63, 127, 0}},   {15, 15, {255, 63, 127, 0}}, {16, 20, {63, 127, 255, 0}},
+            {255, 255, {255, 63, 127, 0}},
+        };
+        for (const Probe& p : probes)
+            EXPECT_EQ(std::memcmp(&px[((size_t)p.r * 256 + p.c) * 4], p.rgba, 4), 0) << p.r << "," << p.c;
+        delete t;
+    }
+    EXPECT_EQ(texture_LoadFile(nullptr, 0, 0, rec), nullptr);
+}
+
+TEST_F(TextureGpuTest, ViewSlotsAreGivenBackAndAFullHeapFailsCleanly)
+{
+    std::string path = dir.path() + "a.png";
+    ASSERT_TRUE(WritePng(path, TestImage::Pattern(2, 2)));
+    Texture* a = texture_LoadFile(path.c_str(), 0, 0, rec);
+    ASSERT_NE(a, nullptr);
+    int32_t slot = a->srvIndex;
+    delete a;
+    Texture* b = texture_LoadFile(path.c_str(), 0, 0, rec);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->srvIndex, slot);
+
+    // Take every slot that is left.
+    std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> taken;
+    for (D3D12_CPU_DESCRIPTOR_HANDLE h; (h = rec->AllocateSrvDescriptor()).ptr;)
+        taken.push_back(h);
+    EXPECT_EQ(taken.size() + 1, (size_t)kSrvHeapSize);
+    Texture* head = TextureList;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(texture_LoadFile(path.c_str(), 0, 0, rec), nullptr);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Deleting " + path + "\n"), std::string::npos);
+    EXPECT_EQ(TextureList, head);
+
+    // Material handles fail the same way and keep no slot.
+    EXPECT_EQ(host_CreateMaterialHandle(path.c_str(), 4, 0), nullptr);
+    EXPECT_EQ(texture_MaterialTable[0].type, 0u);
+
+    rec->FreeSrvDescriptor(taken.back());
+    Texture* c = texture_LoadFile(path.c_str(), 0, 0, rec);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->srvIndex, (int32_t)rec->GetSrvIndex(taken.back()));
+    taken.pop_back();
+    for (auto h : taken)
+        rec->FreeSrvDescriptor(h);
+}
+
+TEST_F(TextureGpuTest, DebugNamesStartAtTheResourceFolder)
+{
+    struct Case {
+        std::string file, name;
+    } cases[] = {
+        {dir.path() + "res/level/3ds/a.tga", "res/level/3ds/a.tga"},
+        // Paths with backslashes are named whole.
+        {"C:\\game\\res\\a.tga", "C:\\game\\res\\a.tga"},
+        {"/res", "/res"},
+    };
+    for (const Case& c : cases) {
+        Texture* t = texture_LoadFile(c.file.c_str(), 0, 0, rec);
+        ASSERT_NE(t, nullptr) << c.file;
+        char text[300] = {};
+        UINT size = sizeof(text);
+        ASSERT_EQ(t->resource->GetPrivateData(WKPDID_D3DDebugObjectName, &size, text), S_OK);
+        EXPECT_EQ(std::string(text, size), c.name);
+        delete t;
+    }
+}
+
+TEST_F(TextureGpuTest, ReleaseAllDeletesNewestFirst)
+{
+    texture_ReleaseAll();
+    EXPECT_EQ(TextureList, nullptr);
+    std::string p1 = dir.path() + "one.tga", p2 = dir.path() + "two.tga";
+    Texture* one = texture_LoadFile(p1.c_str(), 0, 0, rec);
+    Texture* two = texture_LoadFile(p2.c_str(), 0, 0, rec);
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(TextureList, two);
+    EXPECT_EQ(two->listNext, one);
+    EXPECT_EQ(one->listPrev, two);
+    ::testing::internal::CaptureStderr();
+    texture_ReleaseAll();
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(TextureList, nullptr);
+    size_t first = log.find("Deleting " + p2), second = log.find("Deleting " + p1);
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+}
+
+TEST_F(TextureGpuTest, BlankTexturesTakeTheirPixelsThroughUpdate)
+{
+    Texture* t = Texture::TextureBlank(6, 3, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 6u);
+    EXPECT_EQ(t->pixelHeight, 3u);
+    EXPECT_EQ(t->bitDepth, 32u);
+    EXPECT_STREQ(t->fileName, "UNASSIGNED!");
+    ASSERT_NE(t->resource, nullptr);
+    EXPECT_GE(t->srvIndex, 0);
+    TestImage img = TestImage::Pattern(6, 3, 33);
+    // Too few bytes are refused; a whole image is copied when the list runs.
+    TestImage half = TestImage::Pattern(6, 1, 7);
+    t->Update(half.rgba.data(), (uint32_t)half.rgba.size());
+    t->Update(img.rgba.data(), (uint32_t)img.rgba.size());
+    ExpectImage(ReadBack(t->resource), img, false);
+    delete t;
+}
+
+TEST_F(TextureGpuTest, HandlesAreMadeOncePerNameAndReloadedAfterAFlush)
+{
+    TestImage img = TestImage::Pattern(8, 4);
+    ASSERT_TRUE(WriteTga(dir.path() + "Res/Model/TGA/Hero_Skin.TGA", img));
+    // Names reach the mixed-case file, not the grid.
+    std::string name = dir.path() + "res/model/tga/hero_skin.tga";
+    MaterialHandle h = host_CreateMaterialHandle(name.c_str(), 2, MATERIAL_FLIP | 1);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h, &texture_MaterialTable[0]);
+    EXPECT_EQ(h->type, 2u);
+    EXPECT_EQ(h->width, 8);
+    EXPECT_EQ(h->height, 4);
+    EXPECT_STREQ(h->fileName, name.c_str());
+    ASSERT_NE(h->texture, nullptr);
+    EXPECT_EQ(h->texture->primitiveKind, 1u);
+    ExpectImage(ReadBack(h->texture->resource), img, true);
+
+    // Same name: same handle whatever the type and flags; another case of
+    // the name is another entry.
+    EXPECT_EQ(host_CreateMaterialHandle(name.c_str(), 0x10, 2), h);
+    EXPECT_EQ(h->type, 2u);
+    std::string upper = dir.path() + "res/model/tga/HERO_SKIN.tga";
+    MaterialHandle other = host_CreateMaterialHandle(upper.c_str(), 8, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, h);
+
+    // A flush of the player type frees the slot and forgets the name.
+    ::testing::internal::CaptureStdout();
+    texture_Flush(0x2);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(h->type, 0u);
+    EXPECT_EQ(h->texture, nullptr);
+    MaterialHandle again = host_CreateMaterialHandle(name.c_str(), 4, 0);
+    EXPECT_EQ(again, h);
+    EXPECT_EQ(again->type, 4u);
+    ASSERT_NE(again->texture, nullptr);
+    EXPECT_EQ(again->texture->primitiveKind, 0u);
+    ExpectImage(ReadBack(again->texture->resource), img, false);
+
+    // Released handles lose their texture and their cache entry.
+    host_ReleaseMaterialHandle(other);
+    EXPECT_EQ(other->texture, nullptr);
+    EXPECT_EQ(other->type, 8u);
+    MaterialHandle fresh = host_CreateMaterialHandle(upper.c_str(), 8, 0);
+    EXPECT_NE(fresh, other);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh->texture, nullptr);
+}
+
+TEST_F(TextureGpuTest, HandleSettingsFollowTheNameRulesOfTheLevel)
+{
+    struct Case {
+        int level;
+        const char* relative;
+        int32_t drawMode, shade, pointSample;
+    } cases[] = {
+        {6, "res/level/jpx/zenth1/bus.tga", 1, 100, 0},
+        {7, "res/level/jpx/ruins/bus.tga", 0, -1, 0},
+        {1, "res/front/LOADBAR_GRADIENT.png", 0, -1, 1},
+    };
+    for (const Case& c : cases) {
+        LevelId = (LevelIdValue)c.level;
+        std::string path = dir.path() + c.relative;
+        MaterialHandle h = host_CreateMaterialHandle(path.c_str(), 4, 0);
+        ASSERT_NE(h, nullptr) << c.relative;
+        EXPECT_EQ(h->drawMode, c.drawMode) << c.relative;
+        EXPECT_EQ(h->shade, c.shade) << c.relative;
+        EXPECT_EQ(h->pointSample, c.pointSample) << c.relative;
+        EXPECT_EQ(h->width, 256) << "grid";
+    }
+}
+
+TEST_F(TextureGpuTest, LevelTexturesComeFromTheLevelFolderAndTheArenaUsesTheGuildShip)
+{
+    LevelId = 25;
+    MaterialHandle h = host_GetLevelTextureHandle("rock.tga", 0xFFFFFFFF, 0);
+    ASSERT_NE(h, nullptr);
+    std::string name = h->fileName;
+    const std::string tail = "res/level/jpx/feyl/rock.tga";
+    ASSERT_GE(name.size(), tail.size());
+    EXPECT_EQ(name.substr(name.size() - tail.size()), tail);
+    EXPECT_EQ(host_GetLevelTextureHandle("rock.tga", 4, 0), h);
+    // The level-mesh flush frees the slot; the map is emptied on its own.
+    ::testing::internal::CaptureStdout();
+    texture_Flush(0xF80);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(h->type, 0u);
+    host_ClearMaterialCache();
+    LevelId = 3;
+    MaterialHandle v = host_GetLevelTextureHandle("rock.tga", 0xFFFFFFFF, 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(std::string(v->fileName).find("res/level/jpx/vexa/rock.tga"), std::string::npos);
+}
+
+TEST_F(TextureGpuTest, WithoutADeviceNothingIsMadeAndNothingIsKept)
+{
+    std::string path = dir.path() + "x.png";
+    ASSERT_TRUE(WritePng(path, TestImage::Pattern(2, 2)));
+    DeviceRecord empty;
+    EXPECT_EQ(texture_LoadFile(path.c_str(), 0, 0, &empty), nullptr);
+    EXPECT_EQ(texture_LoadFile(path.c_str(), 0, 0, nullptr), nullptr);
+    host_Application = nullptr;
+    EXPECT_EQ(Texture::TextureBlank(4, 4, 0)->resource, nullptr);
+    EXPECT_EQ(host_CreateMaterialHandle(path.c_str(), 4, 0), nullptr);
+    Texture loose(path.c_str());
+    ASSERT_EQ(loose.LoadImage(0), S_OK);
+    EXPECT_EQ(loose.CheckDeviceObjects(&empty), E_INVALIDARG);
+    EXPECT_EQ(loose.CheckDeviceObjects(rec), S_OK);
+    host_Application = &app;
+}
+
+} // namespace

@@ -64,6 +64,10 @@ const uint8_t* actor_GetModelLink(const ActorRecord* actor);
 // The actor's live world position (three 32-bit coordinates), or null.
 int32_t* actor_GetPosition(ActorRecord* actor);
 
+// The level's texture scroll (u, v), advanced by the per-level handlers and
+// copied into the scene constants by the opaque level draw.
+extern float level_TextureScroll[2];
+
 // Game ticks, 256 per frame of play.
 extern GameClockTicks GameClock;
 // The driving actor's slot + 1 while the tank behaviour runs, else 0.

@@ -639,7 +639,7 @@ void world_ResetSections()
     for (int32_t& s : WorldSections) s = 1;
     switch (LevelId) {
     case 8:
-        WorldSections[31] = 8;
+        WorldSections[31] = WORLD_SECTIONS_BY_NAME;
         for (int i = 1; i <= 23; i += 2) WorldSections[i] = 0;
         break;
     case 1:
@@ -712,7 +712,7 @@ int32_t world_NullQuery() { return 0; }
 
 int32_t world_ViewWindow[4];
 TransformMatrix world_ViewMatrix;
-const TransformMatrix* world_ViewCamera;
+const TransformMatrix* world_CurrentView;
 
 namespace {
 
@@ -858,7 +858,7 @@ void world_UpdateView(const TransformMatrix* camera)
     float c = (float)eye[2] + 256.0f * lv.origin[2];
     for (int i = 0; i < 3; ++i) v.t[i] = math_TruncF(a * v.m[i][0] + (-b) * v.m[i][1] + (-c) * v.m[i][2]);
     gte_LoadMatrix(&v);
-    world_ViewCamera = camera;
+    world_CurrentView = camera;
 
     // 5. The grid or the level mesh.
     if (level == 12)

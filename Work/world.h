@@ -34,6 +34,12 @@ extern uint8_t* world_ExtraVertices;
 // Float texture coordinates: u, v of the four pairs of each polygon info.
 extern float world_UVTable[WORLD_POLY_INFO_COUNT][8];
 extern int32_t WorldSections[WORLD_SECTION_COUNT];
+// Flag 31 holds this on the streets level: the level mesh's sections then
+// come from the meshes' names.
+constexpr int32_t WORLD_SECTIONS_BY_NAME = 8;
+// The camera matrix of the view built this frame, kept for the renderer;
+// null until a view exists.
+extern const TransformMatrix* world_CurrentView;
 
 // The answer of a floor query: pointers into the word area.
 struct FloorHit {
@@ -95,9 +101,8 @@ struct ViewPlane {
 constexpr int WORLD_VIEW_PLANES = 7;
 // First column, last column, first row, last row; kept from frame to frame.
 extern int32_t world_ViewWindow[4];
-// The grid-space view of this frame, and the camera matrix it came from.
+// The grid-space view of this frame.
 extern TransformMatrix world_ViewMatrix;
-extern const TransformMatrix* world_ViewCamera;
 void world_UpdateView(const TransformMatrix* camera);
 void world_DrawGrid(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow);
 

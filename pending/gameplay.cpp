@@ -74,6 +74,7 @@ PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
     return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
 }
 
+PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
 PENDING_DEF uint8_t CheckpointFlags[2];
 PENDING_DEF void pwrup_LoadLevel() {}
 PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)

@@ -20,12 +20,12 @@ PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {
 
 #include "d3d/d3dapp.h"
 
-PENDING_DEF HRESULT CD3DApplication::BuildLevelPipeline() { return S_OK; }
-PENDING_DEF HRESULT CD3DApplication::BuildTransparentPipelines() { return S_OK; }
-PENDING_DEF HRESULT CD3DApplication::BuildMainPipeline() { return S_OK; }
+PENDING_DEF int32_t CD3DApplication::FlushSprites() { return 0; }
 
 PENDING_DEF BatchRenderer::BatchRenderer(DeviceRecord* device) : deviceRecord(device) {}
 PENDING_DEF BatchRenderer::~BatchRenderer() {}
+PENDING_DEF void BatchRenderer::Upload() {}
+PENDING_DEF void BatchRenderer::Draw() {}
 
 PENDING_DEF DirectX::DX12::SpriteBatch::SpriteBatch(ID3D12Device*, DirectX::ResourceUploadBatch&,
                                                     const SpriteBatchPipelineStateDescription&, const D3D12_VIEWPORT*)
@@ -37,13 +37,4 @@ PENDING_DEF void host_BeginPrimitive(int32_t, MaterialHandle) {}
 PENDING_DEF void host_SetVertex(int32_t, float, float, float, uint32_t, float, float) {}
 PENDING_DEF void host_EndPrimitive3D() {}
 PENDING_DEF void host_SetViewTransform(const TransformMatrix*, float, float, float) {}
-// The frame until it lands.
-PENDING_DEF HRESULT CD3DApplication::PumpMessages()
-{
-    ProcessMessages();
-    return S_OK;
-}
-PENDING_DEF HRESULT CD3DApplication::PrepareFrame() { return S_OK; }
-PENDING_DEF HRESULT CD3DApplication::RenderFrame() { return S_OK; }
-PENDING_DEF HRESULT CD3DApplication::Present() { return S_OK; }
 PENDING_DEF void dbgtext_ForgetFont() {}

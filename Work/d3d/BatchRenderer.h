@@ -11,5 +11,9 @@ public:
     BatchRenderer(const BatchRenderer&) = delete;
     BatchRenderer& operator=(const BatchRenderer&) = delete;
 
+    // This frame's lists: copied to the GPU, then drawn and emptied.
+    void Upload();
+    void Draw();
+
     DeviceRecord* deviceRecord = nullptr;
 };

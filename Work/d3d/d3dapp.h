@@ -10,6 +10,7 @@
 #include "dxtk/GraphicsMemory.h"
 #include "dxtk/SpriteBatch.h"
 #include "d3d/BatchRenderer.h"
+#include "d3d/gpuvertex.h"
 
 #include "host/fmath.h"
 #include "types.h"
@@ -133,6 +134,26 @@ struct DeviceRecord {
     HRESULT CreateBackBufferViews();
 };
 
+// Per-frame arrays of the immediate-mode primitives: 8,192 triangles and
+// 8,192 quads. The frame uploads quads first, then triangles, into buffers
+// of 57,344 entries.
+constexpr uint32_t kImmediateTriangles = 8192;
+constexpr uint32_t kImmediateQuads = 8192;
+constexpr uint32_t kTriangleVertexCount = 3 * kImmediateTriangles;
+constexpr uint32_t kQuadVertexCount = 4 * kImmediateQuads;
+constexpr uint32_t kQuadIndexCount = kQuadVertexCount;
+constexpr UINT kImmediateVertexBytes = (kQuadVertexCount + kTriangleVertexCount) * sizeof(GpuVertex);
+constexpr UINT kImmediateIndexBytes = (kQuadIndexCount + kTriangleVertexCount) * sizeof(uint32_t);
+static_assert(kImmediateVertexBytes == 2981888 && kImmediateIndexBytes == 229376,
+              "the immediate-mode buffers hold 57,344 vertices and indices");
+
+struct LevelMeshRecord;
+
+// Whether the level mesh at `position` of a list of `listSize` is drawn
+// under the current section flags (opaque lists follow the flags; sections
+// beyond the flag table are hidden).
+bool d3d_LevelMeshVisible(const char* name, size_t position, size_t listSize, bool opaque);
+
 class CD3DApplication {
 public:
     CD3DApplication();
@@ -235,13 +256,40 @@ public:
     HRESULT BuildTransparentPipelines();
     HRESULT BuildMainPipeline();
 
+    // The frame's immediate-mode arrays; each index is relative to the start
+    // of its own vertex array.
+    GpuVertex triangleVertices[kTriangleVertexCount] = {};
+    GpuVertex quadVertices[kQuadVertexCount] = {};
+    uint32_t triangleIndices[kTriangleVertexCount] = {};
+    uint32_t quadIndices[kQuadIndexCount] = {};
+    int32_t triangleCount = 0;
+    int32_t quadCount = 0;
+    // Owned level meshes, drawn in this order.
+    std::vector<LevelMeshRecord*> opaqueMeshes;
+    std::vector<LevelMeshRecord*> transparentMeshes;
+    std::vector<LevelMeshRecord*> glassMeshes;
+    // This frame's opaque and transparent index totals.
+    uint32_t levelIndexTotals[2] = {};
+
     // The frame: pump and open it, record and present it.
     HRESULT PumpMessages();
     HRESULT PrepareFrame();
     HRESULT RenderFrame();
+    void DrawLevelOpaque(const TransformMatrix* view);
+    void DrawLevelTransparent(const TransformMatrix* view);
+    void DrawLevelGlass(const TransformMatrix* view);
     HRESULT Present();
+    int32_t FlushSprites();
 
 private:
+    void PrepareLevelDraw(bool withScroll);
+    void DrawImmediate();
+    void ClearImmediate();
+    // DeviceRecord::Present; after a removal, the swap chain follows the
+    // window's client area. Answers the present's result or the reason.
+    HRESULT PresentOrRecover();
+    void ApplyDisplayMode(int32_t width, int32_t height, int32_t mode);
+
     // The application object that was current before this one.
     CD3DApplication* previousApplication_ = nullptr;
 };

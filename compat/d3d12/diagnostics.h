@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct ID3D12Device;
+
 namespace qvkgpu {
 
 // Whether the Vulkan validation layers are on: they are when the
@@ -14,5 +16,9 @@ uint32_t ValidationErrorCount();
 int LiveObjectCount();
 // Whether a Vulkan instance exists.
 bool InstanceAlive();
+
+// Marks a device as removed, as a lost GPU would: presents fail with
+// DXGI_ERROR_DEVICE_REMOVED and the device reports that reason.
+void MarkDeviceRemoved(ID3D12Device* device);
 
 } // namespace qvkgpu

@@ -378,7 +378,7 @@ TEST_F(CameraTest, ViewWindowAndViewMatrix)
     EXPECT_EQ(world_ViewMatrix.t[1], -(200 - 256));
     EXPECT_EQ(world_ViewMatrix.t[2], 3000);
     EXPECT_EQ(FloatRegisters.t[2], 3000.0f);
-    EXPECT_EQ(world_ViewCamera, &cam);
+    EXPECT_EQ(world_CurrentView, &cam);
 
     // A wide floor: the window is cut to the draw radius around its middle.
     place(0, 30, 100, 520, 100);

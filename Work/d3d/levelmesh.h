@@ -1,0 +1,21 @@
+// Level meshes built from the level's FBX scene: three draw lists (opaque,
+// transparent, glass) whose parts lie in the device record's level vertex and
+// index buffers in list order.
+#pragma once
+
+#include "d3d/gpuvertex.h"
+
+#include <cstdint>
+#include <vector>
+
+// One indexed draw: one vertex per index, the indices counting 0, 1, 2 ...
+struct LevelMeshPart {
+    std::vector<uint16_t> indices;
+    std::vector<GpuVertex> vertices;
+};
+
+struct LevelMeshRecord {
+    std::vector<LevelMeshPart> parts;
+    // The node's name inside the loaded scene.
+    const char* nodeName = nullptr;
+};

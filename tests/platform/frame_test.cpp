@@ -1,0 +1,578 @@
+// The pipelines and the frame, rendered offscreen on the CPU driver and read
+// back: the clear, the main pipeline's placement, colour and texture slot,
+// depth writes of the level pipelines, the fixed draw order, section
+// visibility, the display-mode change and the removed-device recovery.
+#include "d3d/d3dapp.h"
+
+#include "d3d/levelmesh.h"
+#include "d3d12/diagnostics.h"
+#include "dxc/dxc.h"
+#include "game.h"
+#include "steam/steam_api.h"
+#include "world.h"
+
+#include <directx/d3dx12.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr UINT kWidth = 64;
+constexpr UINT kHeight = 48;
+
+struct Rgba {
+    uint8_t r, g, b, a;
+    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+std::ostream& operator<<(std::ostream& os, const Rgba& c)
+{
+    return os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
+}
+
+constexpr Rgba kBlack{0, 0, 0, 255};
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kGreen{0, 255, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kYellow{255, 255, 0, 255};
+constexpr Rgba kMagenta{255, 0, 255, 255};
+constexpr Rgba kCyan{0, 255, 255, 255};
+
+GpuVertex Vertex(float x, float y, float z, Rgba c, uint32_t slot)
+{
+    GpuVertex v = {};
+    v.position[0] = x;
+    v.position[1] = y;
+    v.position[2] = z;
+    v.position[3] = 1.0f;
+    v.colour[0] = c.r / 255.0f;
+    v.colour[1] = c.g / 255.0f;
+    v.colour[2] = c.b / 255.0f;
+    v.colour[3] = c.a / 255.0f;
+    v.uv[0] = x;
+    v.uv[1] = y;
+    v.textureIndex = slot;
+    return v;
+}
+
+// A clip-space rectangle as a level-mesh part of two triangles.
+struct Band {
+    float x0, x1, y0, y1, z;
+    Rgba colour;
+};
+
+LevelMeshPart Part(const Band& b)
+{
+    LevelMeshPart p;
+    const float xs[6] = {b.x0, b.x1, b.x0, b.x1, b.x1, b.x0};
+    const float ys[6] = {b.y0, b.y0, b.y1, b.y0, b.y1, b.y1};
+    for (int i = 0; i < 6; i++) {
+        p.indices.push_back((uint16_t)i);
+        p.vertices.push_back(Vertex(xs[i], ys[i], b.z, b.colour, 0));
+    }
+    return p;
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        errorsBefore = qvkgpu::ValidationErrorCount();
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("frame", 0, 0, kWidth, kHeight, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        app = std::make_unique<CD3DApplication>();
+        app->width = kWidth;
+        app->height = kHeight;
+        app->windowHandle = (HWND)window;
+        app->deviceRecord = new DeviceRecord();
+        app->deviceRecord->sdlWindow = window;
+        ASSERT_EQ(app->InitDevice((HWND)window), S_OK);
+        rec = app->deviceRecord;
+        for (int32_t& f : WorldSections)
+            f = 1;
+        world_CurrentView = &view;
+        app->viewMatrix = d3d_Identity();
+        app->projectionMatrix = d3d_Identity();
+        for (int i = 0; i < 4; i++)
+            app->sceneConstants.meshScale[i] = 1.0f;
+        MakeTexture(0, kWhite);
+    }
+
+    void TearDown() override
+    {
+        world_CurrentView = nullptr;
+        host_DisplayModeRequest = {};
+        if (!app)
+            return;
+        app->WaitForGpu();
+        for (auto* list : {&app->opaqueMeshes, &app->transparentMeshes, &app->glassMeshes}) {
+            for (LevelMeshRecord* m : *list)
+                delete m;
+            list->clear();
+        }
+        for (ID3D12Resource* t : textures)
+            t->Release();
+        textures.clear();
+        // The application's order: the record (which closes SDL), then the
+        // tool-kit objects.
+        delete app->deviceRecord;
+        app->deviceRecord = nullptr;
+        app->batchRenderer.reset();
+        app->spriteBatch.reset();
+        app->commonStates.reset();
+        app.reset();
+        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+        EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
+    }
+
+    // A fresh device, for cases that each need their own.
+    void Restart()
+    {
+        TearDown();
+        SetUp();
+    }
+
+    // A 1 x 1 texture of one colour in a slot of the shader-resource heap.
+    void MakeTexture(UINT slot, Rgba c)
+    {
+        ID3D12Device* device = rec->device;
+        CD3DX12_HEAP_PROPERTIES defaultHeap(D3D12_HEAP_TYPE_DEFAULT), uploadHeap(D3D12_HEAP_TYPE_UPLOAD);
+        CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, 1);
+        ID3D12Resource* tex = nullptr;
+        ASSERT_EQ(device->CreateCommittedResource(&defaultHeap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                  D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+                                                  IID_PPV_ARGS(&tex)),
+                  S_OK);
+        textures.push_back(tex);
+        UINT64 uploadSize = GetRequiredIntermediateSize(tex, 0, 1);
+        CD3DX12_RESOURCE_DESC bufDesc = CD3DX12_RESOURCE_DESC::Buffer(uploadSize);
+        ID3D12Resource* upload = nullptr;
+        ASSERT_EQ(device->CreateCommittedResource(&uploadHeap, D3D12_HEAP_FLAG_NONE, &bufDesc,
+                                                  D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                                  IID_PPV_ARGS(&upload)),
+                  S_OK);
+        D3D12_SUBRESOURCE_DATA data = {&c, 4, 4};
+        RunCommands([&](ID3D12GraphicsCommandList* cl) {
+            UpdateSubresources(cl, tex, upload, 0, 0, 1, &data);
+            CD3DX12_RESOURCE_BARRIER b = CD3DX12_RESOURCE_BARRIER::Transition(
+                tex, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+            cl->ResourceBarrier(1, &b);
+        });
+        upload->Release();
+        D3D12_CPU_DESCRIPTOR_HANDLE h = rec->srvHeap->GetCPUDescriptorHandleForHeapStart();
+        h.ptr += (SIZE_T)slot * device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        device->CreateShaderResourceView(tex, nullptr, h);
+    }
+
+    template <class F> void RunCommands(F record)
+    {
+        ID3D12CommandAllocator* alloc = nullptr;
+        ID3D12GraphicsCommandList* cl = nullptr;
+        ASSERT_EQ(rec->device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&alloc)), S_OK);
+        ASSERT_EQ(rec->device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, alloc, nullptr,
+                                                 IID_PPV_ARGS(&cl)),
+                  S_OK);
+        record(cl);
+        ASSERT_EQ(cl->Close(), S_OK);
+        ID3D12CommandList* lists[] = {cl};
+        rec->commandQueue->ExecuteCommandLists(1, lists);
+        rec->WaitForGpu();
+        cl->Release();
+        alloc->Release();
+    }
+
+    // The pixels of a back buffer (in the present state between frames).
+    std::vector<Rgba> ReadBack(UINT index)
+    {
+        ID3D12Resource* bb = rec->backBuffers[index];
+        D3D12_RESOURCE_DESC desc = bb->GetDesc();
+        D3D12_PLACED_SUBRESOURCE_FOOTPRINT fp = {};
+        UINT64 total = 0;
+        rec->device->GetCopyableFootprints(&desc, 0, 1, 0, &fp, nullptr, nullptr, &total);
+        CD3DX12_HEAP_PROPERTIES readHeap(D3D12_HEAP_TYPE_READBACK);
+        CD3DX12_RESOURCE_DESC bufDesc = CD3DX12_RESOURCE_DESC::Buffer(total);
+        ID3D12Resource* buffer = nullptr;
+        EXPECT_EQ(rec->device->CreateCommittedResource(&readHeap, D3D12_HEAP_FLAG_NONE, &bufDesc,
+                                                       D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+                                                       IID_PPV_ARGS(&buffer)),
+                  S_OK);
+        RunCommands([&](ID3D12GraphicsCommandList* cl) {
+            CD3DX12_RESOURCE_BARRIER to = CD3DX12_RESOURCE_BARRIER::Transition(
+                bb, D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_COPY_SOURCE);
+            cl->ResourceBarrier(1, &to);
+            CD3DX12_TEXTURE_COPY_LOCATION dst(buffer, fp), src(bb, 0);
+            cl->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+            CD3DX12_RESOURCE_BARRIER back = CD3DX12_RESOURCE_BARRIER::Transition(
+                bb, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_PRESENT);
+            cl->ResourceBarrier(1, &back);
+        });
+        std::vector<Rgba> pixels(desc.Width * desc.Height);
+        void* mapped = nullptr;
+        EXPECT_EQ(buffer->Map(0, nullptr, &mapped), S_OK);
+        for (UINT y = 0; y < desc.Height; y++)
+            std::memcpy(&pixels[y * desc.Width], static_cast<uint8_t*>(mapped) + y * fp.Footprint.RowPitch,
+                        desc.Width * 4);
+        buffer->Unmap(0, nullptr);
+        buffer->Release();
+        return pixels;
+    }
+
+    // The pixel under a clip-space point of the frame just presented.
+    Rgba At(const std::vector<Rgba>& pixels, float x, float y) const
+    {
+        UINT px = (UINT)((x + 1.0f) * 0.5f * kWidth);
+        UINT py = (UINT)((1.0f - y) * 0.5f * kHeight);
+        return pixels[std::min(py, kHeight - 1) * kWidth + std::min(px, kWidth - 1)];
+    }
+
+    // One whole frame; answers its pixels.
+    std::vector<Rgba> Frame(HRESULT* result = nullptr)
+    {
+        EXPECT_EQ(app->PumpMessages(), S_OK);
+        UINT shown = rec->frameIndex;
+        HRESULT hr = app->RenderFrame();
+        if (result)
+            *result = hr;
+        else
+            EXPECT_EQ(hr, S_OK);
+        return ReadBack(shown);
+    }
+
+    void AddTriangle(GpuVertex a, GpuVertex b, GpuVertex c)
+    {
+        int32_t n = app->triangleCount++;
+        app->triangleVertices[3 * n] = a;
+        app->triangleVertices[3 * n + 1] = b;
+        app->triangleVertices[3 * n + 2] = c;
+        for (int i = 0; i < 3; i++)
+            app->triangleIndices[3 * n + i] = 3 * n + i;
+    }
+
+    // A quad of the immediate arrays over a clip-space rectangle (strip order).
+    void AddQuad(const Band& b, uint32_t slot)
+    {
+        int32_t n = app->quadCount++;
+        app->quadVertices[4 * n] = Vertex(b.x0, b.y0, b.z, b.colour, slot);
+        app->quadVertices[4 * n + 1] = Vertex(b.x1, b.y0, b.z, b.colour, slot);
+        app->quadVertices[4 * n + 2] = Vertex(b.x0, b.y1, b.z, b.colour, slot);
+        app->quadVertices[4 * n + 3] = Vertex(b.x1, b.y1, b.z, b.colour, slot);
+        for (int i = 0; i < 4; i++)
+            app->quadIndices[4 * n + i] = 4 * n + i;
+    }
+
+    // Level meshes, one per band, and the level buffers holding all of them
+    // in list order.
+    void SetLevel(const std::vector<std::vector<Band>>& opaque, const std::vector<Band>& transparent,
+                  const std::vector<Band>& glass, const std::vector<const char*>& names = {})
+    {
+        std::vector<GpuVertex> vertices;
+        std::vector<uint16_t> indices;
+        size_t named = 0;
+        auto add = [&](std::vector<LevelMeshRecord*>& list, const std::vector<Band>& parts) {
+            auto* m = new LevelMeshRecord();
+            m->nodeName = named < names.size() ? names[named] : "mesh";
+            named++;
+            for (const Band& b : parts) {
+                m->parts.push_back(Part(b));
+                vertices.insert(vertices.end(), m->parts.back().vertices.begin(), m->parts.back().vertices.end());
+                indices.insert(indices.end(), m->parts.back().indices.begin(), m->parts.back().indices.end());
+            }
+            list.push_back(m);
+        };
+        for (const auto& mesh : opaque)
+            add(app->opaqueMeshes, mesh);
+        for (const Band& b : transparent)
+            add(app->transparentMeshes, {b});
+        for (const Band& b : glass)
+            add(app->glassMeshes, {b});
+
+        rec->levelVertexBuffer = Upload(vertices.data(), vertices.size() * sizeof(GpuVertex));
+        rec->levelIndexBuffer = Upload(indices.data(), indices.size() * sizeof(uint16_t));
+        rec->levelVertexBufferView = {rec->levelVertexBuffer->GetGPUVirtualAddress(),
+                                      (UINT)(vertices.size() * sizeof(GpuVertex)), sizeof(GpuVertex)};
+        rec->levelIndexBufferView = {rec->levelIndexBuffer->GetGPUVirtualAddress(),
+                                     (UINT)(indices.size() * sizeof(uint16_t)), DXGI_FORMAT_R16_UINT};
+    }
+
+    ID3D12Resource* Upload(const void* data, size_t size)
+    {
+        CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_UPLOAD);
+        CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Buffer(std::max<size_t>(size, 4));
+        ID3D12Resource* r = nullptr;
+        EXPECT_EQ(rec->device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                       D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                                       IID_PPV_ARGS(&r)),
+                  S_OK);
+        void* p = nullptr;
+        EXPECT_EQ(r->Map(0, nullptr, &p), S_OK);
+        std::memcpy(p, data, size);
+        r->Unmap(0, nullptr);
+        return r;
+    }
+
+    uint32_t errorsBefore = 0;
+    SDL_Window* window = nullptr;
+    std::unique_ptr<CD3DApplication> app;
+    DeviceRecord* rec = nullptr;
+    TransformMatrix view = {};
+    std::vector<ID3D12Resource*> textures;
+};
+
+TEST_F(FrameTest, AClearedFrameIsOpaqueBlackAndMakesNoPrimitiveBuffers)
+{
+    for (int frame = 0; frame < 3; frame++) {
+        std::vector<Rgba> pixels = Frame();
+        ASSERT_EQ(pixels.size(), (size_t)kWidth * kHeight);
+        for (const Rgba& p : pixels)
+            ASSERT_EQ(p, kBlack);
+    }
+    EXPECT_EQ(rec->immediateVertexBuffer, nullptr);
+    EXPECT_EQ(rec->immediateUploadIndexBuffer, nullptr);
+}
+
+TEST_F(FrameTest, MainPipelinePlacesColoursAndTexturesTriangles)
+{
+    MakeTexture(3, kWhite);
+    MakeTexture(5, kBlue);
+    // Left half: red through white slot 3; right half: white through blue slot 5.
+    AddTriangle(Vertex(-1, -1, 0.5f, kRed, 3), Vertex(-1, 1, 0.5f, kRed, 3), Vertex(0, -1, 0.5f, kRed, 3));
+    AddTriangle(Vertex(0, 1, 0.5f, kWhite, 5), Vertex(1, 1, 0.5f, kWhite, 5), Vertex(1, -1, 0.5f, kWhite, 5));
+    std::vector<Rgba> pixels = Frame();
+    EXPECT_EQ(At(pixels, -0.9f, -0.5f), kRed);   // lower left, inside the first triangle
+    EXPECT_EQ(At(pixels, -0.1f, 0.9f), kBlack);  // upper middle-left, outside it
+    EXPECT_EQ(At(pixels, 0.9f, 0.5f), kBlue);    // upper right, inside the second
+    EXPECT_EQ(At(pixels, 0.1f, -0.9f), kBlack);  // lower middle-right, outside it
+    EXPECT_EQ(app->triangleCount, 0);
+    EXPECT_NE(rec->immediateVertexBuffer, nullptr);
+
+    // The arrays were emptied: the next frame is black again.
+    std::vector<Rgba> next = Frame();
+    EXPECT_EQ(At(next, -0.9f, -0.5f), kBlack);
+}
+
+TEST_F(FrameTest, TransparentLevelMeshesWriteDepthAndGlassDoesNot)
+{
+    // Two meshes of one list: a near band on the left, then a farther one
+    // over everything. Where the near one wrote depth, the far one fails.
+    const Band nearLeft{-1, 0, -1, 1, 0.3f, kRed};
+    const Band farAll{-1, 1, -1, 1, 0.6f, kGreen};
+    const Band backdrop{-1, 1, -1, 1, 0.9f, kBlue};
+    struct Case {
+        const char* name;
+        bool glass;
+        Rgba left;
+    };
+    for (const Case& c : {Case{"transparent", false, kRed}, Case{"glass", true, kGreen}}) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        if (c.glass)
+            SetLevel({{backdrop}}, {}, {nearLeft, farAll});
+        else
+            SetLevel({{backdrop}}, {nearLeft, farAll}, {});
+        std::vector<Rgba> pixels = Frame();
+        EXPECT_EQ(At(pixels, -0.5f, 0), c.left);
+        EXPECT_EQ(At(pixels, 0.5f, 0), kGreen);
+    }
+}
+
+TEST_F(FrameTest, DrawsFollowTheFixedOrder)
+{
+    // Equal depth everywhere, so each later draw covers the earlier ones
+    // where they overlap: opaque level, quads, triangles, transparent level,
+    // glass.
+    SetLevel({{{-1, 1, -1, 1, 0.5f, kBlue}}}, {{-0.2f, 1, -1, 1, 0.5f, kYellow}},
+             {{0.2f, 1, -1, 1, 0.5f, kMagenta}});
+    AddQuad({-0.6f, 1, -1, 1, 0.5f, kRed}, 0);
+    // Covers x >= -0.4 over the whole height.
+    AddTriangle(Vertex(-0.4f, -1, 0.5f, kGreen, 0), Vertex(-0.4f, 3, 0.5f, kGreen, 0),
+                Vertex(3.6f, -1, 0.5f, kGreen, 0));
+    std::vector<Rgba> pixels = Frame();
+    for (float y : {-0.8f, 0.0f, 0.8f}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(At(pixels, -0.8f, y), kBlue);
+        EXPECT_EQ(At(pixels, -0.5f, y), kRed);
+        EXPECT_EQ(At(pixels, -0.3f, y), kGreen);
+        EXPECT_EQ(At(pixels, 0.0f, y), kYellow);
+        EXPECT_EQ(At(pixels, 0.6f, y), kMagenta);
+    }
+}
+
+TEST_F(FrameTest, LevelDrawsNeedAViewAndOpaqueMeshes)
+{
+    struct Case {
+        const char* name;
+        bool view;
+        bool opaque;
+        Rgba seen;
+    };
+    for (const Case& c : {Case{"no view", false, true, kBlack}, Case{"no opaque mesh", true, false, kBlack},
+                          Case{"both", true, true, kCyan}}) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        if (!c.view)
+            world_CurrentView = nullptr;
+        std::vector<std::vector<Band>> opaque;
+        if (c.opaque)
+            opaque.push_back({{-1, -0.5f, -1, 1, 0.5f, kRed}});
+        SetLevel(opaque, {{-0.5f, 1, -1, 1, 0.5f, kCyan}}, {});
+        std::vector<Rgba> pixels = Frame();
+        EXPECT_EQ(At(pixels, 0.5f, 0), c.seen);
+    }
+}
+
+TEST_F(FrameTest, HiddenSectionsKeepTheirPlaceInTheBuffers)
+{
+    // Mesh 0 hidden by its flag, mesh 1 drawn: mesh 1 must draw its own
+    // vertices, not the hidden mesh's.
+    WorldSections[0] = 0;
+    SetLevel({{{-1, 0, -1, 1, 0.5f, kRed}}, {{0, 1, -1, 1, 0.5f, kGreen}}}, {}, {});
+    std::vector<Rgba> pixels = Frame();
+    EXPECT_EQ(At(pixels, -0.5f, 0), kBlack);
+    EXPECT_EQ(At(pixels, 0.5f, 0), kGreen);
+}
+
+TEST_F(FrameTest, GlassOffsetsFollowThisFramesLists)
+{
+    // A level with transparent meshes, then one without: the glass mesh of
+    // the second must be drawn from its own place in the buffers.
+    SetLevel({{{-1, 1, -1, 1, 0.5f, kBlue}}}, {{-1, 1, -1, 1, 0.5f, kYellow}}, {{0, 1, -1, 1, 0.5f, kRed}});
+    Frame();
+    for (auto* list : {&app->opaqueMeshes, &app->transparentMeshes, &app->glassMeshes}) {
+        for (LevelMeshRecord* m : *list)
+            delete m;
+        list->clear();
+    }
+    rec->levelVertexBuffer->Release();
+    rec->levelIndexBuffer->Release();
+    SetLevel({{{-1, 1, -1, 1, 0.5f, kBlue}}}, {}, {{0, 1, -1, 1, 0.5f, kGreen}});
+    std::vector<Rgba> pixels = Frame();
+    EXPECT_EQ(At(pixels, -0.5f, 0), kBlue);
+    EXPECT_EQ(At(pixels, 0.5f, 0), kGreen);
+}
+
+TEST(FrameWithoutDeviceTest, PumpAnswersZeroAndTheFrameCallsRefuse)
+{
+    auto app = std::make_unique<CD3DApplication>();
+    app->windowHandle = reinterpret_cast<HWND>(app.get());  // any non-null handle
+    EXPECT_EQ(app->PumpMessages(), 0);
+    EXPECT_EQ(app->PrepareFrame(), D3DAPP_E_NO_DEVICE);
+    app->triangleCount = 2;
+    app->triangleIndices[5] = 5;
+    EXPECT_EQ(app->RenderFrame(), D3DAPP_E_NO_DEVICE);
+    EXPECT_EQ(app->triangleCount, 0);
+    EXPECT_EQ(app->triangleIndices[5], 0u);
+    // Without a window the pump ends the process.
+    app->windowHandle = nullptr;
+    EXPECT_EXIT(app->PumpMessages(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(LevelSectionsTest, VisibilityByFlagsAndByName)
+{
+    int32_t saved[WORLD_SECTION_COUNT];
+    std::memcpy(saved, WorldSections, sizeof(saved));
+    for (int32_t& f : WorldSections)
+        f = 0;
+    WorldSections[3] = 1;
+    WorldSections[13] = 1;
+    WorldSections[14] = 1;
+    struct Case {
+        bool byName;
+        const char* name;
+        size_t position, listSize;
+        bool opaque, visible;
+    };
+    const Case cases[] = {
+        {false, "any", 3, 10, true, true},
+        {false, "any", 4, 10, true, false},
+        {false, "any", 4, 32, true, true},       // 32 or more meshes: all drawn
+        {false, "any", 4, 31, true, false},
+        {false, "any", 4, 10, false, true},      // transparent and glass always
+        {true, "abcd07efghij", 0, 40, true, true},    // 12 characters: 7 x 2 = 14
+        {true, "abcd07efghijk", 0, 40, true, true},   // 13 characters: 7 x 2 - 1 = 13
+        {true, "abcd3", 0, 40, false, true},          // other lengths: as read
+        {true, "abcd4", 0, 40, false, false},
+        {true, "abcd99", 0, 40, true, false},         // beyond the flag table: hidden
+        {true, "abcd", 0, 40, true, false},           // no digits: section 0
+        {true, "abcd00000000x", 0, 40, true, false},  // 0 x 2 - 1 = -1: hidden
+        {true, "abcd99999999999999999999", 0, 40, true, false},
+    };
+    for (const Case& c : cases) {
+        WorldSections[31] = c.byName ? WORLD_SECTIONS_BY_NAME : 0;
+        EXPECT_EQ(d3d_LevelMeshVisible(c.name, c.position, c.listSize, c.opaque), c.visible)
+            << c.name << " at " << c.position << " of " << c.listSize;
+    }
+    std::memcpy(WorldSections, saved, sizeof(saved));
+}
+
+TEST_F(FrameTest, DisplayModeChangeResizesAfterTheSubmit)
+{
+    app->RequestDisplayMode(40, 30, 2);
+    SDL_Rect bounds = {};
+    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds);
+    Frame();
+    EXPECT_EQ(host_DisplayModeRequest.pending, 0);
+    EXPECT_EQ(rec->width, 40u);
+    EXPECT_EQ(rec->height, 30u);
+    EXPECT_EQ(rec->backBuffers[0]->GetDesc().Width, 40u);
+    EXPECT_EQ(rec->swapChainDesc->Width, kWidth);  // the kept description stays
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowPosition(window, &x, &y);
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 30);
+    EXPECT_EQ(x, bounds.x + (bounds.w / 2 - 20));
+    EXPECT_EQ(y, bounds.y + (bounds.h / 2 - 15));
+    // The projection follows the new aspect ratio.
+    Float4x4 p = d3d_PerspectiveFovLH(kProjectionFovY, 40.0f / 30.0f, kProjectionNear, kProjectionFar);
+    EXPECT_EQ(std::memcmp(&p, &app->projectionMatrix, sizeof(p)), 0);
+    // Frames go on at the new size.
+    std::vector<Rgba> pixels = Frame();
+    EXPECT_EQ(pixels.size(), 40u * 30u);
+    EXPECT_EQ(pixels[0], kBlack);
+}
+
+TEST_F(FrameTest, RemovedDeviceResizesToTheClientAreaAndFinishesTheFrame)
+{
+    SDL_SetWindowSize(window, 40, 30);
+    ASSERT_EQ(app->PumpMessages(), S_OK);
+    AddTriangle(Vertex(-1, -1, 0.5f, kRed, 0), Vertex(-1, 1, 0.5f, kRed, 0), Vertex(0, -1, 0.5f, kRed, 0));
+    qvkgpu::MarkDeviceRemoved(rec->device);
+    EXPECT_EQ(app->RenderFrame(), DXGI_ERROR_DEVICE_REMOVED);
+    EXPECT_EQ(rec->width, 40u);
+    EXPECT_EQ(rec->height, 30u);
+    EXPECT_EQ(rec->backBuffers[0]->GetDesc().Width, 40u);
+    // The frame's bookkeeping ran all the same.
+    EXPECT_EQ(app->triangleCount, 0);
+    EXPECT_EQ(app->triangleIndices[2], 0u);
+}
+
+TEST_F(FrameTest, SteamDeckAddsTheDefineToTheMainPixelShader)
+{
+    // The handheld's define turns on an explicit alpha test (a kill).
+    auto kills = [](IDxcBlob* code) {
+        const auto* w = static_cast<const uint32_t*>(code->GetBufferPointer());
+        size_t n = code->GetBufferSize() / 4;
+        for (size_t i = 5; i < n && (w[i] >> 16);) {
+            if ((w[i] & 0xffff) == 252)  // OpKill
+                return true;
+            i += w[i] >> 16;
+        }
+        return false;
+    };
+    EXPECT_FALSE(kills(rec->mainPixelShaderCode));
+    ASSERT_TRUE(SteamAPI_Init());
+    steam_SetRunningOnSteamDeck(true);
+    EXPECT_EQ(app->BuildMainPipeline(), S_OK);
+    EXPECT_TRUE(kills(rec->mainPixelShaderCode));
+    steam_SetRunningOnSteamDeck(false);
+    SteamAPI_Shutdown();
+}
+
+} // namespace

@@ -8,3 +8,5 @@ pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(DXHEADERS REQUIRED IMPORTED_TARGET DirectX-Headers)
 # Vulkan: only the GPU stand-ins in compat/ include its header.
 pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)
+# Assimp reads FBX for the reader stand-in and writes it for the test writers.
+pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)

@@ -27,12 +27,6 @@ PENDING_DEF BatchRenderer::~BatchRenderer() {}
 PENDING_DEF void BatchRenderer::Upload() {}
 PENDING_DEF void BatchRenderer::Draw() {}
 
-PENDING_DEF DirectX::DX12::SpriteBatch::SpriteBatch(ID3D12Device*, DirectX::ResourceUploadBatch&,
-                                                    const SpriteBatchPipelineStateDescription&, const D3D12_VIEWPORT*)
-{
-}
-PENDING_DEF DirectX::DX12::SpriteBatch::~SpriteBatch() {}
-
 PENDING_DEF void host_BeginPrimitive(int32_t, MaterialHandle) {}
 PENDING_DEF void host_SetVertex(int32_t, float, float, float, uint32_t, float, float) {}
 PENDING_DEF void host_EndPrimitive3D() {}

@@ -6,6 +6,19 @@ namespace {
 
 std::atomic<uint64_t> g_nextGpuHandle{0x7000000000000000ull};
 
+// Shader-visible heaps by the start of their GPU handle range, so that a GPU
+// handle alone names its descriptor. Never freed: heaps may outlive statics.
+std::mutex& VisibleLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+std::map<uint64_t, DescriptorHeap*>& Visible()
+{
+    static auto* heaps = new std::map<uint64_t, DescriptorHeap*>;
+    return *heaps;
+}
+
 VkDescriptorSet NewHeapSet(DeviceCore* dev, VkDescriptorPool* poolOut)
 {
     VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kHeapDescriptorCount};
@@ -50,6 +63,10 @@ DescriptorHeap::DescriptorHeap(Device* device, const D3D12_DESCRIPTOR_HEAP_DESC&
 
 DescriptorHeap::~DescriptorHeap()
 {
+    if (gpuBase_) {
+        std::lock_guard<std::mutex> g(VisibleLock());
+        Visible().erase(gpuBase_);
+    }
     slots_.clear();
     sets_.reset();
     device_->Release();
@@ -70,6 +87,8 @@ HRESULT DescriptorHeap::Init()
     if (visible) {
         uint64_t span = (uint64_t(desc_.NumDescriptors) * kDescriptorIncrement + 0x20000ull) & ~0xFFFFull;
         gpuBase_ = g_nextGpuHandle.fetch_add(span);
+        std::lock_guard<std::mutex> g(VisibleLock());
+        Visible()[gpuBase_] = this;
     }
     if (visible && desc_.Type == D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV) {
         sets_ = std::make_shared<HeapSets>();
@@ -146,5 +165,23 @@ VkDescriptorSet DescriptorHeap::SetAt(uint32_t base)
 }
 
 DescriptorHeap* AsHeap(ID3D12DescriptorHeap* h) { return static_cast<DescriptorHeap*>(h); }
+
+bool SamplerDescAt(D3D12_GPU_DESCRIPTOR_HANDLE h, D3D12_SAMPLER_DESC* desc)
+{
+    std::lock_guard<std::mutex> g(VisibleLock());
+    auto& heaps = Visible();
+    auto it = heaps.upper_bound(h.ptr);
+    if (it == heaps.begin())
+        return false;
+    --it;
+    uint32_t index = 0;
+    if (!it->second->Contains(h, &index))
+        return false;
+    const Descriptor* d = it->second->Slot(index);
+    if (d->kind != Descriptor::kSampler || !d->sampler)
+        return false;
+    *desc = d->sampler->desc;
+    return true;
+}
 
 } // namespace qvkgpu

@@ -371,6 +371,10 @@ private:
 
 DescriptorHeap* AsHeap(ID3D12DescriptorHeap* h);
 
+// The description of the sampler a shader-visible sampler heap holds at a
+// GPU handle; false when the handle names no sampler.
+bool SamplerDescAt(D3D12_GPU_DESCRIPTOR_HANDLE h, D3D12_SAMPLER_DESC* desc);
+
 // What the pipeline layout makes of a root signature.
 struct RootParam {
     D3D12_ROOT_PARAMETER_TYPE type;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace DirectX {
@@ -32,7 +33,19 @@ struct Page {
 
 namespace {
 constexpr size_t kPageSize = 1u << 20;
+
+std::mutex& RegistryLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
+// Every live GraphicsMemory with its device, newest last.
+std::vector<std::pair<ID3D12Device*, GraphicsMemory*>>& Registry()
+{
+    static auto* list = new std::vector<std::pair<ID3D12Device*, GraphicsMemory*>>;
+    return *list;
+}
+} // namespace
 
 struct GraphicsMemory::Impl {
     ID3D12Device* device = nullptr;
@@ -148,10 +161,21 @@ GraphicsMemory::GraphicsMemory(ID3D12Device* device) : pImpl(std::make_unique<Im
     pImpl->device = device;
     device->AddRef();
     device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&pImpl->fence));
+    std::lock_guard<std::mutex> g(RegistryLock());
+    Registry().emplace_back(device, this);
 }
 
 GraphicsMemory::~GraphicsMemory()
 {
+    {
+        std::lock_guard<std::mutex> g(RegistryLock());
+        auto& list = Registry();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].second == this) {
+                list.erase(list.begin() + long(i));
+                break;
+            }
+    }
     if (pImpl->current)
         pImpl->current->Release();
     for (Page* p : pImpl->retired)
@@ -192,6 +216,16 @@ GraphicsResource GraphicsMemory::Allocate(size_t size, size_t alignment)
     out.offset_ = offset;
     out.size_ = size;
     return out;
+}
+
+GraphicsMemory& GraphicsMemory::Get(ID3D12Device* device)
+{
+    std::lock_guard<std::mutex> g(RegistryLock());
+    auto& list = Registry();
+    for (size_t i = list.size(); i-- > 0;)
+        if (list[i].first == device)
+            return *list[i].second;
+    throw std::logic_error("GraphicsMemory: the device has no upload memory");
 }
 
 void GraphicsMemory::Commit(ID3D12CommandQueue* queue)

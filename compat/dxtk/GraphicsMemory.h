@@ -74,6 +74,11 @@ public:
     // past this point.
     void Commit(ID3D12CommandQueue* queue);
 
+    // The upload memory of a device (the one made last for it); the tool
+    // kit's drawing objects take their per-draw memory from it. Throws
+    // std::logic_error when the device has none.
+    static GraphicsMemory& Get(ID3D12Device* device);
+
     struct Impl;
 
 private:

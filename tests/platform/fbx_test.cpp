@@ -1,0 +1,153 @@
+// The FBX reader: scenes written by the test writer come back with their
+// nodes, corners, attributes and material parts, in the asked-for axes.
+#include <gtest/gtest.h>
+
+#include "fbx/ufbx.h"
+#include "support/fbx.h"
+#include "support/tempdir.h"
+
+#include <string>
+
+namespace {
+
+const ufbx_load_opts kTarget = {
+    {UFBX_COORDINATE_AXIS_POSITIVE_X, UFBX_COORDINATE_AXIS_POSITIVE_Y, UFBX_COORDINATE_AXIS_NEGATIVE_Z}, 1.0};
+
+std::string Str(ufbx_string s) { return std::string(s.data, s.length); }
+
+struct Loaded {
+    explicit Loaded(const std::string& path, const ufbx_load_opts* opts = &kTarget)
+        : scene(ufbx_load_file(path.c_str(), opts, &error))
+    {
+    }
+    ~Loaded() { ufbx_free_scene(scene); }
+    ufbx_error error{};
+    ufbx_scene* scene;
+};
+
+TEST(FbxReaderTest, NodesCornersAttributesAndPartsComeBackInFileOrder)
+{
+    TempDir dir;
+    FbxTestScene s;
+    s.nodes.push_back({"empty", {}, {}, {}, {}});
+    s.nodes.push_back(FbxQuad("quad", 0, 1, 1, 0, 2, "textures\\sub/belt.bmp"));
+    // Two parts sharing vertex 1; the second part's face is a quad.
+    FbxTestNode two;
+    two.name = "two";
+    two.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}};
+    two.uvs = {{0, 0}, {0.5f, 0}, {0, 1}, {1, 0}, {1, 1}, {0.5f, 1}};
+    two.colours = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {1, 1, 0, 0.5f}};
+    two.parts = {{"rock", {{0, 1, 2}}}, {"c:\\art\\glass.tga", {{1, 3, 4, 5}}}};
+    s.nodes.push_back(two);
+    s.nodes.push_back({"bare", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {}, {{"", {{0, 1, 2}}}}});
+    ASSERT_TRUE(WriteFbx(dir.path() + "level.fbx", s));
+
+    // The reader finds the file case-blind, as every file of the game.
+    Loaded l(dir.path() + "LEVEL.FBX");
+    ASSERT_NE(l.scene, nullptr) << l.error.description.data;
+    ASSERT_EQ(l.scene->nodes.count, 5u);
+    EXPECT_EQ(l.scene->nodes[0]->parent, nullptr);
+    EXPECT_EQ(l.scene->nodes[0]->mesh, nullptr);
+    const char* names[] = {"empty", "quad", "two", "bare"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Str(l.scene->nodes[i + 1]->name), names[i]);
+        EXPECT_EQ(l.scene->nodes[i + 1]->parent, l.scene->nodes[0]);
+        EXPECT_EQ(l.scene->nodes[i + 1]->mesh == nullptr, i == 0) << names[i];
+    }
+
+    // Corners keep their positions, uvs and colours.
+    const ufbx_mesh* quad = l.scene->nodes[2]->mesh;
+    ASSERT_EQ(quad->num_indices, 6u);
+    ASSERT_EQ(quad->faces.count, 2u);
+    EXPECT_FALSE(quad->vertex_color.exists);
+    const float want[6][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}, {0, 0}};
+    const float wantUv[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+    for (size_t c = 0; c < 6; ++c) {
+        const ufbx_vec3& p = quad->vertices[quad->vertex_indices[c]];
+        EXPECT_EQ(p.x, want[c][0]) << c;
+        EXPECT_EQ(p.y, want[c][1]) << c;
+        EXPECT_EQ(p.z, 2.0) << c;
+        const ufbx_vec2& uv = quad->vertex_uv.values[quad->vertex_uv.indices[c]];
+        EXPECT_EQ(uv.x, wantUv[c][0]) << c;
+        EXPECT_EQ(uv.y, wantUv[c][1]) << c;
+    }
+    ASSERT_EQ(quad->material_parts.count, 1u);
+    const ufbx_material* belt = quad->material_parts[0].material;
+    ASSERT_NE(belt, nullptr);
+    ASSERT_EQ(belt->textures.count, 1u);
+    EXPECT_EQ(Str(belt->textures[0]->filename), "textures\\sub/belt.bmp");
+
+    const ufbx_mesh* m = l.scene->nodes[3]->mesh;
+    ASSERT_EQ(m->material_parts.count, 2u);
+    ASSERT_TRUE(m->vertex_color.exists);
+    const ufbx_mesh_part& rock = m->material_parts[0];
+    const ufbx_mesh_part& glass = m->material_parts[1];
+    ASSERT_EQ(rock.num_faces, 1u);
+    ASSERT_EQ(glass.num_faces, 1u);
+    EXPECT_EQ(Str(rock.material->textures[0]->filename), "rock");
+    EXPECT_EQ(Str(glass.material->textures[0]->filename), "c:\\art\\glass.tga");
+    const ufbx_face& gf = m->faces[glass.face_indices[0]];
+    ASSERT_EQ(gf.num_indices, 4u);
+    // The shared vertex: corner 0 of the glass face is vertex 1 of the file.
+    uint32_t corner = gf.index_begin;
+    const ufbx_vec3& p = m->vertices[m->vertex_indices[corner]];
+    EXPECT_EQ(p.x, 1.0);
+    EXPECT_EQ(p.y, 0.0);
+    const ufbx_vec4& c = m->vertex_color.values[m->vertex_color.indices[corner]];
+    EXPECT_EQ(c.y, 1.0);
+    const ufbx_vec4& c3 = m->vertex_color.values[m->vertex_color.indices[corner + 3]];
+    EXPECT_FLOAT_EQ(float(c3.w), 0.5f);
+
+    // A material without texture still makes a part.
+    const ufbx_mesh* bare = l.scene->nodes[4]->mesh;
+    ASSERT_EQ(bare->material_parts.count, 1u);
+    EXPECT_TRUE(bare->material_parts[0].material == nullptr || bare->material_parts[0].material->textures.count == 0);
+}
+
+TEST(FbxReaderTest, PositionsArriveInTheTargetAxesAndUnit)
+{
+    struct Case {
+        const char* what;
+        FbxTestAxes axes;
+        bool convert;
+        double x, y, z; // where the file's (1, 2, 3) arrives
+    } cases[] = {
+        {"the target system itself", {}, true, 1, 2, 3},
+        {"right-handed y up in centimetres", {0, 1, 1, 1, 2, 1, 1.0}, true, 0.01, 0.02, -0.03},
+        {"z up, front -y, in metres", {0, 1, 2, 1, 1, -1, 100.0}, true, 1, 3, 2},
+        {"x mirrored, in decimetres", {0, -1, 1, 1, 2, -1, 10.0}, true, -0.1, 0.2, 0.3},
+        {"no conversion asked", {0, 1, 2, 1, 1, -1, 1.0}, false, 1, 2, 3},
+    };
+    for (const Case& k : cases) {
+        TempDir dir;
+        FbxTestScene s;
+        s.axes = k.axes;
+        s.nodes.push_back({"n", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, {}, {}, {{"t.tga", {{0, 1, 2}}}}});
+        ASSERT_TRUE(WriteFbx(dir.path() + "a.fbx", s));
+        ufbx_load_opts none{};
+        Loaded l(dir.path() + "a.fbx", k.convert ? &kTarget : &none);
+        ASSERT_NE(l.scene, nullptr) << k.what;
+        const ufbx_vec3& p = l.scene->nodes[1]->mesh->vertices[0];
+        EXPECT_NEAR(p.x, k.x, 1e-6) << k.what;
+        EXPECT_NEAR(p.y, k.y, 1e-6) << k.what;
+        EXPECT_NEAR(p.z, k.z, 1e-6) << k.what;
+    }
+}
+
+TEST(FbxReaderTest, MissingAndBrokenFilesGiveNoSceneAndSayWhy)
+{
+    TempDir dir;
+    Loaded missing(dir.path() + "none.fbx");
+    EXPECT_EQ(missing.scene, nullptr);
+    EXPECT_EQ(missing.error.type, UFBX_ERROR_FILE_NOT_FOUND);
+    EXPECT_GT(missing.error.description.length, 0u);
+    EXPECT_EQ(missing.error.description.data, missing.error.info);
+
+    std::string path = dir.write("bad.fbx", "; FBX 7.4.0 project file\nthis is not an FBX scene {{{\n");
+    Loaded bad(path);
+    EXPECT_EQ(bad.scene, nullptr);
+    EXPECT_EQ(bad.error.type, UFBX_ERROR_BAD_FILE);
+    EXPECT_GT(bad.error.description.length, 0u);
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "support/fbx.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+std::string MaterialName(size_t node, size_t part)
+{
+    return "mat_" + std::to_string(node) + "_" + std::to_string(part);
+}
+
+// Sets one integer or number of the global settings.
+void SetSetting(std::string* text, const std::string& key, const std::string& type, const std::string& value)
+{
+    std::regex re("P: \"" + key + "\", \"" + type + "\", \"[A-Za-z]+\", \"\", ([-0-9.eE+]+)");
+    std::smatch m;
+    if (std::regex_search(*text, m, re))
+        text->replace(size_t(m.position(1)), size_t(m.length(1)), value);
+}
+
+// The exporter gives every mesh one material; a node of several parts gets
+// per-face materials and its further materials connected, in part order.
+bool SplitMaterials(std::string* text, const FbxTestNode& node, size_t index)
+{
+    std::smatch m;
+    std::regex modelRe("Model: (\\d+), \"Model::" + node.name + "\", \"Mesh\"");
+    if (!std::regex_search(*text, m, modelRe))
+        return false;
+    std::string model = m[1];
+    auto materialId = [&](size_t part) -> std::string {
+        std::smatch mm;
+        std::regex re("Material: (\\d+), \"Material::" + MaterialName(index, part) + "\"");
+        return std::regex_search(*text, mm, re) ? std::string(mm[1]) : std::string();
+    };
+    // The geometry connected to the model.
+    std::string geometry;
+    std::regex connRe("C: \"OO\", (\\d+), " + model + "\n");
+    for (auto it = std::sregex_iterator(text->begin(), text->end(), connRe); it != std::sregex_iterator(); ++it) {
+        std::string id = (*it)[1];
+        if (text->find("Geometry: " + id + ",") != std::string::npos)
+            geometry = id;
+    }
+    if (geometry.empty())
+        return false;
+
+    size_t g = text->find("Geometry: " + geometry + ",");
+    size_t layer = text->find("LayerElementMaterial: 0 {", g);
+    size_t mapping = text->find("MappingInformationType: \"AllSame\"", layer);
+    size_t materials = text->find("Materials: *1 {", layer);
+    size_t values = text->find("a: 0", materials);
+    if (layer == std::string::npos || mapping == std::string::npos || materials == std::string::npos ||
+        values == std::string::npos)
+        return false;
+    std::string perFace;
+    size_t faceCount = 0;
+    for (size_t p = 0; p < node.parts.size(); ++p)
+        for (size_t f = 0; f < node.parts[p].faces.size(); ++f) {
+            perFace += (faceCount++ ? "," : "") + std::to_string(p);
+        }
+    // Later edits first, so the earlier offsets stay valid.
+    text->replace(values, 4, "a: " + perFace);
+    text->replace(materials, 15, "Materials: *" + std::to_string(faceCount) + " {");
+    text->replace(mapping, 33, "MappingInformationType: \"ByPolygon\"");
+
+    std::string first = materialId(0);
+    std::string line = "C: \"OO\", " + first + ", " + model + "\n";
+    size_t at = text->find(line);
+    if (first.empty() || at == std::string::npos)
+        return false;
+    std::string more;
+    for (size_t p = 1; p < node.parts.size(); ++p) {
+        std::string id = materialId(p);
+        if (id.empty())
+            return false;
+        more += "\tC: \"OO\", " + id + ", " + model + "\n";
+    }
+    text->insert(at + line.size(), more);
+    return true;
+}
+
+} // namespace
+
+FbxTestNode FbxQuad(const std::string& name, float left, float top, float right, float bottom, float z,
+                    const std::string& texture)
+{
+    FbxTestNode n;
+    n.name = name;
+    n.positions = {{left, top, z}, {right, top, z}, {left, bottom, z}, {right, bottom, z}};
+    n.uvs = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    n.parts.push_back({texture, {{0, 1, 2}, {1, 3, 2}}});
+    return n;
+}
+
+bool WriteFbx(const std::string& path, const FbxTestScene& desc)
+{
+    aiScene scene;
+    scene.mRootNode = new aiNode("root");
+    std::vector<aiMesh*> meshes;
+    std::vector<aiMaterial*> materials;
+    std::vector<aiNode*> children;
+    for (size_t i = 0; i < desc.nodes.size(); ++i) {
+        const FbxTestNode& n = desc.nodes[i];
+        aiNode* node = new aiNode(n.name);
+        children.push_back(node);
+        if (n.parts.empty())
+            continue;
+        aiMesh* mesh = new aiMesh;
+        mesh->mName = n.name + "_mesh";
+        mesh->mNumVertices = unsigned(n.positions.size());
+        mesh->mVertices = new aiVector3D[n.positions.size()];
+        for (size_t v = 0; v < n.positions.size(); ++v)
+            mesh->mVertices[v] = aiVector3D(n.positions[v][0], n.positions[v][1], n.positions[v][2]);
+        if (!n.uvs.empty()) {
+            mesh->mTextureCoords[0] = new aiVector3D[n.positions.size()];
+            mesh->mNumUVComponents[0] = 2;
+            for (size_t v = 0; v < n.positions.size(); ++v)
+                mesh->mTextureCoords[0][v] = v < n.uvs.size() ? aiVector3D(n.uvs[v][0], n.uvs[v][1], 0) : aiVector3D();
+        }
+        if (!n.colours.empty()) {
+            mesh->mColors[0] = new aiColor4D[n.positions.size()];
+            for (size_t v = 0; v < n.positions.size(); ++v)
+                mesh->mColors[0][v] = v < n.colours.size() ? aiColor4D(n.colours[v][0], n.colours[v][1],
+                                                                       n.colours[v][2], n.colours[v][3])
+                                                           : aiColor4D();
+        }
+        size_t faces = 0;
+        for (const FbxTestPart& p : n.parts)
+            faces += p.faces.size();
+        mesh->mNumFaces = unsigned(faces);
+        mesh->mFaces = new aiFace[faces];
+        size_t f = 0;
+        for (const FbxTestPart& p : n.parts)
+            for (const auto& corners : p.faces) {
+                aiFace& face = mesh->mFaces[f++];
+                face.mNumIndices = unsigned(corners.size());
+                face.mIndices = new unsigned[corners.size()];
+                for (size_t k = 0; k < corners.size(); ++k)
+                    face.mIndices[k] = corners[k];
+                mesh->mPrimitiveTypes |= corners.size() == 3   ? aiPrimitiveType_TRIANGLE
+                                         : corners.size() > 3 ? aiPrimitiveType_POLYGON
+                                         : corners.size() == 2 ? aiPrimitiveType_LINE
+                                                               : aiPrimitiveType_POINT;
+            }
+        mesh->mMaterialIndex = unsigned(materials.size());
+        for (size_t p = 0; p < n.parts.size(); ++p) {
+            aiMaterial* mat = new aiMaterial;
+            aiString name(MaterialName(i, p));
+            mat->AddProperty(&name, AI_MATKEY_NAME);
+            if (!n.parts[p].texture.empty()) {
+                aiString file(n.parts[p].texture);
+                mat->AddProperty(&file, AI_MATKEY_TEXTURE_DIFFUSE(0));
+            }
+            materials.push_back(mat);
+        }
+        node->mNumMeshes = 1;
+        node->mMeshes = new unsigned[1]{unsigned(meshes.size())};
+        meshes.push_back(mesh);
+    }
+    if (materials.empty()) {
+        // The exporter wants at least one material.
+        aiMaterial* mat = new aiMaterial;
+        aiString name("unused");
+        mat->AddProperty(&name, AI_MATKEY_NAME);
+        materials.push_back(mat);
+    }
+    if (!children.empty())
+        scene.mRootNode->addChildren(unsigned(children.size()), children.data());
+    scene.mNumMeshes = unsigned(meshes.size());
+    scene.mMeshes = new aiMesh*[meshes.size() + 1];
+    std::copy(meshes.begin(), meshes.end(), scene.mMeshes);
+    scene.mNumMaterials = unsigned(materials.size());
+    scene.mMaterials = new aiMaterial*[materials.size()];
+    std::copy(materials.begin(), materials.end(), scene.mMaterials);
+
+    Assimp::Exporter exporter;
+    const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, "fbxa");
+    if (!blob)
+        return false;
+    std::string text(static_cast<const char*>(blob->data), blob->size);
+
+    const FbxTestAxes& a = desc.axes;
+    SetSetting(&text, "UpAxis", "int", std::to_string(a.upAxis));
+    SetSetting(&text, "UpAxisSign", "int", std::to_string(a.upSign));
+    SetSetting(&text, "FrontAxis", "int", std::to_string(a.frontAxis));
+    SetSetting(&text, "FrontAxisSign", "int", std::to_string(a.frontSign));
+    SetSetting(&text, "CoordAxis", "int", std::to_string(a.coordAxis));
+    SetSetting(&text, "CoordAxisSign", "int", std::to_string(a.coordSign));
+    char unit[32];
+    std::snprintf(unit, sizeof(unit), "%.17g", a.unitScaleFactor);
+    SetSetting(&text, "UnitScaleFactor", "double", unit);
+    for (size_t i = 0; i < desc.nodes.size(); ++i)
+        if (desc.nodes[i].parts.size() > 1 && !SplitMaterials(&text, desc.nodes[i], i))
+            return false;
+
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return bool(out);
+}

@@ -1,0 +1,47 @@
+// FBX scenes for tests, written as ASCII FBX by Assimp's exporter.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One material part: its faces (each a list of the mesh's vertex numbers)
+// and the file name of its one texture (empty: a material without texture).
+struct FbxTestPart {
+    std::string texture;
+    std::vector<std::vector<uint32_t>> faces;
+};
+
+// A node; without parts it has no mesh.
+struct FbxTestNode {
+    std::string name;
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<float, 2>> uvs;      // one per position, or none
+    std::vector<std::array<float, 4>> colours;  // one per position, or none
+    std::vector<FbxTestPart> parts;
+};
+
+// The axis system the file states (FBX global settings: axis 0 x, 1 y, 2 z,
+// signs +1 or -1; front points toward the viewer) and its unit in
+// centimetres. The default is the reader's target system in metres, so
+// positions arrive as written.
+struct FbxTestAxes {
+    int coordAxis = 0, coordSign = 1;
+    int upAxis = 1, upSign = 1;
+    int frontAxis = 2, frontSign = -1;
+    double unitScaleFactor = 100.0;
+};
+
+struct FbxTestScene {
+    std::vector<FbxTestNode> nodes; // children of the root, in this order
+    FbxTestAxes axes;
+};
+
+// A node of one quad (vertices: top left, top right, bottom left, bottom
+// right in x and y at depth z) as two triangles, with a texture.
+FbxTestNode FbxQuad(const std::string& name, float left, float top, float right, float bottom, float z,
+                    const std::string& texture);
+
+// False when the scene cannot be exported or written.
+bool WriteFbx(const std::string& path, const FbxTestScene& scene);

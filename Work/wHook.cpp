@@ -8,7 +8,11 @@
 #include "d3d/d3dlegacy.h"
 #include "frontend/front.h"
 #include "game.h"
+#include "host/dbgtext.h"
+#include "host/pad.h"
 #include "host/save.h"
+#include "host/texture.h"
+#include "levelfile.h"
 #include "host/steam.h"
 #include "steam/steam_api.h"
 
@@ -237,6 +241,35 @@ int32_t host_PumpMessages()
 {
     host_Application->ProcessMessages();
     return 0;
+}
+
+void host_PresentNow()
+{
+    pad_StopRumble(0);
+    pad_StopRumble(1);
+    CD3DApplication* app = host_Application;
+    if (!app->deviceRecord)
+        return;
+    app->PrepareFrame();
+    app->FlushSprites();
+    if (FAILED(app->Present()))
+        return;
+    DeviceRecord* record = app->deviceRecord;
+    if (FAILED(record->Present()) && record->device &&
+        record->device->GetDeviceRemovedReason() == DXGI_ERROR_DEVICE_REMOVED) {
+        RECT rc{};
+        GetClientRect(app->windowHandle, &rc);
+        app->WaitForGpu();
+        record->ResizeSwapChain((UINT)(rc.right - rc.left), (UINT)(rc.bottom - rc.top));
+    }
+    app->MoveToNextFrame();
+}
+
+void host_ReleaseLevelResources()
+{
+    filesys_FreeLevelTables();
+    host_ClearMaterialCache();
+    dbgtext_ForgetFont();
 }
 
 void host_ClearScreen()

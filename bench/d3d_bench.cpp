@@ -55,6 +55,7 @@ void BM_ClearAndPresent1080(benchmark::State& state)
         state.SetItemsProcessed(state.iterations());
     }
     delete app.deviceRecord; // destroys the window and quits SDL
+    app.deviceRecord = nullptr; // the application's destructor would release it again
 }
 
 } // namespace

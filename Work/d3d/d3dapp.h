@@ -2,6 +2,7 @@
 #pragma once
 
 #include "win32/win32.h"
+#include "gdi/gdi.h"
 #include <directx/d3d12.h>
 #include <dxguids/dxguids.h>
 
@@ -195,8 +196,9 @@ public:
     // The message pump; also carries out a pause that the Game Bar asked for.
     void ProcessMessages();
     void ReleaseDevice();
-    // The destructor's work: the device, the window, the glyph atlas, the
-    // batch renderer and the tool-kit objects; safe to run twice.
+    // The destructor's work: the device, the window, the debug font, the
+    // glyph atlas, the batch renderer and the tool-kit objects; safe to run
+    // twice.
     void ReleaseOwnedObjects();
     // The start-up error box: kind 1 ends with "This program will now exit.".
     void ShowErrorMessage(HRESULT code, int32_t kind);
@@ -227,6 +229,8 @@ public:
     char* caption = windowTitle;
     uint32_t windowFlags = 0;
     uint32_t bitDepth = 16;
+    // "Courier New"; nothing draws with it.
+    HFONT debugFont = nullptr;
     // The software target of the 2D overlay's renderer.
     SDL_Surface* overlaySurface = nullptr;
     uint8_t keyHeld[256] = {};
@@ -292,6 +296,9 @@ private:
 
     // The application object that was current before this one.
     CD3DApplication* previousApplication_ = nullptr;
+    // Set by ReleaseOwnedObjects: from then on the device release runs the
+    // class's own hooks, as it does inside the destructor.
+    bool tearingDown_ = false;
 };
 
 // The program's one application object (a nu_perol).

@@ -165,6 +165,8 @@ CD3DApplication::CD3DApplication()
 {
     previousApplication_ = host_Application;
     host_Application = this;
+    debugFont = CreateFontA(-14, 0, 0, 0, FW_MEDIUM, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_MODERN, "Courier New");
 }
 
 CD3DApplication::~CD3DApplication()
@@ -176,9 +178,13 @@ CD3DApplication::~CD3DApplication()
 
 void CD3DApplication::ReleaseOwnedObjects()
 {
+    tearingDown_ = true;
     WaitForGpu();
     ReleaseDevice();
     DestroyWindow(windowHandle);
+    if (debugFont)
+        DeleteObject(debugFont);
+    debugFont = nullptr;
     delete fontAtlas;
     fontAtlas = nullptr;
     batchRenderer.reset();
@@ -454,14 +460,21 @@ void CD3DApplication::ReleaseDevice()
     active = 0;
     ready = 0;
     if (deviceRecord) {
-        OnDeviceLost();
+        // In teardown the object is past its subclass, as in a destructor.
+        if (tearingDown_)
+            CD3DApplication::OnDeviceLost();
+        else
+            OnDeviceLost();
         // SDL's software renderer keeps state of its target texture that
         // destroying the renderer does not free.
         if (deviceRecord->sdlRenderer)
             SDL_SetRenderTarget(deviceRecord->sdlRenderer, nullptr);
         delete deviceRecord;
         deviceRecord = nullptr;
-        OnDeviceDestroyed();
+        if (tearingDown_)
+            CD3DApplication::OnDeviceDestroyed();
+        else
+            OnDeviceDestroyed();
     }
     // The overlay renderer went with the record; its surface goes now.
     SDL_FreeSurface(overlaySurface);

@@ -1,5 +1,6 @@
 #include "gdi/gdi.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -27,6 +28,20 @@ std::unordered_set<Bitmap*>& Bitmaps()
 std::set<HDC>& MemoryDcs()
 {
     static std::set<HDC> live;
+    return live;
+}
+
+struct Font {
+    int height;
+    int weight;
+    DWORD charSet;
+    DWORD pitchAndFamily;
+    char faceName[32];
+};
+
+std::unordered_set<Font*>& Fonts()
+{
+    static std::unordered_set<Font*> live;
     return live;
 }
 
@@ -149,8 +164,26 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     return made;
 }
 
+HFONT CreateFontA(int height, int, int, int, int weight, DWORD, DWORD, DWORD, DWORD charSet, DWORD, DWORD, DWORD,
+                  DWORD pitchAndFamily, const char* faceName)
+{
+    auto* f = new Font{height, weight, charSet, pitchAndFamily, {}};
+    std::snprintf(f->faceName, sizeof(f->faceName), "%s", faceName ? faceName : "");
+    Fonts().insert(f);
+    return reinterpret_cast<HFONT>(f);
+}
+
 BOOL DeleteObject(HGDIOBJ object)
 {
+    // Fonts first: a font made before any bitmap may be deleted after the
+    // bitmap list is gone (at exit).
+    auto& fonts = Fonts();
+    auto font = fonts.find(static_cast<Font*>(object));
+    if (font != fonts.end()) {
+        delete *font;
+        fonts.erase(font);
+        return TRUE;
+    }
     Bitmap* b = Find(object);
     if (!b) {
         SetLastError(ERROR_INVALID_HANDLE);

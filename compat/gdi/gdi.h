@@ -68,6 +68,19 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
                          DWORD offset);
 BOOL DeleteObject(HGDIOBJ object);
 
+// Fonts are only their description: nothing draws text through GDI.
+DECLARE_HANDLE(HFONT);
+#define FW_MEDIUM 500
+#define ANSI_CHARSET 0
+#define OUT_DEFAULT_PRECIS 0
+#define CLIP_DEFAULT_PRECIS 0
+#define DEFAULT_QUALITY 0
+#define DEFAULT_PITCH 0
+#define FF_MODERN (3 << 4)
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, const char* faceName);
+
 // Memory contexts are plain tokens; the screen context is always there.
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -228,6 +229,42 @@ TEST_F(ShellTest, PumpDeliversACloseAsSdlQuitAndEndsWithoutAWindow)
     EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT), 1);
     App().windowHandle = nullptr;
     EXPECT_EXIT(App().ProcessMessages(), testing::ExitedWithCode(0), "");
+}
+
+// Runs in a fresh process, so that the GPU layer starts with the driver
+// list given here.
+TEST_F(ShellTest, ADeviceFailureShowsTheExitBoxAndReleasesTheDevice)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("VK_ICD_FILENAMES", "/nonexistent/no-driver.json", 1);
+            setenv("VK_DRIVER_FILES", "/nonexistent/no-driver.json", 1);
+            gBoxes.clear();
+            win32_SetMessageBoxSink(Capture);
+            std::string out;
+            HRESULT hr = Create(&out);
+            const std::string exitLine = "\n\nThis program will now exit.";
+            bool ok = hr == E_FAIL && gBoxes.size() == 1 && gBoxes[0].type == (UINT)MB_ICONERROR &&
+                      gBoxes[0].caption == App().windowTitle && gBoxes[0].text.size() > exitLine.size() &&
+                      gBoxes[0].text.compare(gBoxes[0].text.size() - exitLine.size(), exitLine.size(), exitLine) == 0 &&
+                      App().deviceRecord == nullptr && SDL_WasInit(SDL_INIT_VIDEO) == 0;
+            std::fprintf(stderr, "box: %s\n", gBoxes.empty() ? "none" : gBoxes[0].text.c_str());
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "box: Generic application error\\..*This program will now exit\\.");
+}
+
+// The entry writes the failure line and returns 0 without starting the game.
+TEST_F(ShellTest, EntryEndsWithTheFailureLineWhenCreationFails)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            std::exit(WinMain(nullptr, nullptr, nullptr, 1) == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "Work\\\\wHook\\(734\\): err 16389 - Generic\n");
 }
 
 TEST_F(ShellTest, PauseCountsAndIsReadyOnlyAtZero)

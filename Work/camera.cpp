@@ -13,7 +13,6 @@
 #include "game.h"
 #include "levelfile.h"
 #include "maths.h"
-#include "win32/IO.h"
 #include "world.h"
 
 namespace {
@@ -543,27 +542,3 @@ double camera_MapRangeF(double a, double b, double c, double d, double e)
 }
 
 int32_t camera_BlendShort(int16_t a, int16_t b) { return math_TruncD((double)a + (double)(b - a) * (double)b); }
-
-int32_t camera_LoadZones(const char* shortName)
-{
-    char file[RESOURCE_PATH_SIZE];
-    std::snprintf(file, sizeof file, "%s", shortName ? shortName : "");
-    const char* path = path_ResourceExt(file, 10, "cam");
-    IoHandle h = 0;
-    if (!path || !io_OpenRead(path, &h)) {
-        filesys_MissingFile = 1;
-        return 0;
-    }
-    // Never more than the table holds, however long the file is.
-    static uint8_t bytes[CAMERA_ZONE_COUNT * CAMERA_ZONE_BYTES];
-    std::memset(bytes, 0, sizeof bytes);
-    int32_t size = io_GetSize(h);
-    int32_t take = size < 0 ? 0 : size > (int32_t)sizeof bytes ? (int32_t)sizeof bytes : size;
-    intptr_t got = take ? io_Read(&h, bytes, take, 0) : 0;
-    io_Close(h);
-    if (got < 0) got = 0;
-    LevelRecord& L = *level_Data;
-    for (int i = 0; i < CAMERA_ZONE_COUNT; ++i) camera_DecodeZone(bytes + CAMERA_ZONE_BYTES * i, &L.zones[i]);
-    std::memcpy(L.savedZones, L.zones, sizeof L.zones);
-    return (int32_t)got;
-}

@@ -102,11 +102,6 @@ int32_t camera_MapRangeClamped(int32_t a, int32_t b, int32_t c, int32_t d, int32
 double camera_MapRangeF(double a, double b, double c, double d, double e);
 int32_t camera_BlendShort(int16_t a, int16_t b);
 
-// Reads "level/cameras/<name>.cam" into the level's zone table (at most the
-// table's 8,192 bytes; a shorter file leaves the rest zeroed) and its saved
-// copy. Answers the bytes read, 0 when the file is missing (nothing changes).
-int32_t camera_LoadZones(const char* shortName);
-
 // Decodes the 32-byte file form.
 void camera_DecodeZone(const uint8_t* bytes, CameraZone* zone);
 

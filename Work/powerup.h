@@ -12,3 +12,5 @@ extern uint8_t CheckpointFlags[2];
 
 // Reads the level's power-up file into the power-up lists.
 void pwrup_LoadLevel();
+// Brightens the vertex colours of loaded pick-up model i.
+void pwrup_BrightenModel(int32_t i);

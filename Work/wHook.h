@@ -14,6 +14,9 @@ void host_DrawTextInRect(const char16_t* text, ScreenRect rect, int32_t fontType
 void host_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Called at every pool reset; does nothing.
 void host_LevelResetHook();
+// Turns the loaded level scene into the level's mesh lists on the GPU.
+struct ufbx_scene;
+void host_BuildLevelMeshes(ufbx_scene* scene);
 
 // ---------------------------------------------------------------------------
 // Program entry and start-up.

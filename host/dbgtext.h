@@ -9,3 +9,5 @@ void dbgtext_DrawConsoleText(float x, float y, uint32_t colour, const char* text
 void dbgtext_DrawConsoleRect(float x, float y, float width, float height, uint32_t colour);
 // Forgets the debug font material; the next debug text makes it again.
 void dbgtext_ForgetFont();
+// Makes the console font material when it does not exist yet.
+void dbgtext_LoadConsoleFont();

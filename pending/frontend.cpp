@@ -2,7 +2,31 @@
 #include "frontend/front.h"
 #include "game.h"
 
-PENDING_DEF void front_LoadingBarAdvance(int32_t) {}
+PENDING_DEF uint32_t LoadProgress = 0;
+PENDING_DEF int32_t front_LoadingBarActive = 0;
+// The bar's progress alone; no load screen is drawn.
+PENDING_DEF void front_LoadingBarAdvance(int32_t n)
+{
+    if (front_LoadingBarActive)
+        LoadProgress += (uint32_t)n;
+}
+PENDING_DEF void front_LoadingDone()
+{
+    if (front_LoadingBarActive)
+        LoadProgress += 10000000u;
+    front_LoadingBarActive = 0;
+}
+// The bar steps of the first set-up (the materials are not made yet).
+PENDING_DEF void effect_ParticleListsInit()
+{
+    static bool made = false;
+    if (!made) {
+        front_LoadingBarAdvance(100);
+        front_LoadingBarAdvance(100);
+        made = true;
+    }
+}
+PENDING_DEF void effect_Nop(const char*, int32_t) {}
 PENDING_DEF void lang_SelectLanguage(int32_t) {}
 
 // The pause as the game record shows it: paused bit and menu flag, while a

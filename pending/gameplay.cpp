@@ -3,7 +3,10 @@
 #include "combo.h"
 #include "game.h"
 #include "pending/gameplay.h"
+#include "body.h"
 #include "powerup.h"
+#include "filesys.h"
+#include "loader.h"
 #include "host/sound.h"
 #include "frontend/front.h"
 #include "wHook.h"
@@ -76,7 +79,16 @@ PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
 
 PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
 PENDING_DEF uint8_t CheckpointFlags[2];
-PENDING_DEF void pwrup_LoadLevel() {}
+// Only the file name is built (the loading bar moves on); nothing is read.
+PENDING_DEF void pwrup_LoadLevel() { path_ResourceExt(loader_GetLevelName(), 15, "pwr"); }
+PENDING_DEF void pwrup_BrightenModel(int32_t) {}
+
+PENDING_DEF uint32_t game_SetOptionBits(uint32_t mask) { return game_Record.OptionBits |= mask; }
+PENDING_DEF uint32_t game_ClearOptionBits(uint32_t mask) { return game_Record.OptionBits &= ~mask; }
+PENDING_DEF void level_LoadBeltTexture(int32_t) {}
+PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
+PENDING_DEF BodyRecord* actor_GetBody(int32_t n) { return n >= 0 && n < BODY_SLOTS ? &body_Table[n] : nullptr; }
+PENDING_DEF FloatVector* actor_GetBodyPosition(BodyRecord* body) { return body ? &body->position : nullptr; }
 PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
 {
     return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;

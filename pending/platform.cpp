@@ -6,6 +6,7 @@
 
 PENDING_DEF void host_Printf(const char*, ...) {}
 PENDING_DEF void host_LevelResetHook() {}
+PENDING_DEF void host_BuildLevelMeshes(ufbx_scene*) {}
 
 PENDING_DEF int32_t host_FindWindowModeIndex() { return 0; }
 PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32_t, uint32_t) {}
@@ -17,10 +18,10 @@ PENDING_DEF void host_DrawTextInRect(const char16_t*, ScreenRect, int32_t, int32
 
 PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
+PENDING_DEF void dbgtext_LoadConsoleFont() {}
 
 #include "d3d/d3dapp.h"
 
-PENDING_DEF int32_t CD3DApplication::FlushSprites() { return 0; }
 
 PENDING_DEF BatchRenderer::BatchRenderer(DeviceRecord* device) : deviceRecord(device) {}
 PENDING_DEF BatchRenderer::~BatchRenderer() {}

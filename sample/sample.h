@@ -8,3 +8,6 @@
 bool sample_WriteFonts(const std::string& resDir);
 // Writes the sound banks and music tracks into <resDir>/sound/.
 bool sample_WriteSounds(const std::string& resDir);
+// Writes the sample levels (level files, cameras, textures, models and
+// animation sets) into <resDir>.
+bool sample_WriteLevels(const std::string& resDir);

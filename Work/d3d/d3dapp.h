@@ -150,6 +150,21 @@ static_assert(kImmediateVertexBytes == 2981888 && kImmediateIndexBytes == 229376
 
 struct LevelMeshRecord;
 
+// One queued sprite; producers fill the whole record (unused fields zero).
+struct SpriteRecord {
+    Texture* texture;      // its size and shader-resource slot are read when drawn
+    ScreenRect source;     // texels
+    uint8_t hasSource;     // 0: the whole texture
+    ScreenRect destination; // back-buffer pixels
+    float colour[4];       // r, g, b, a tint, not premultiplied
+    int32_t effects;       // the sprite batch's mirroring
+    float rotation;        // radians
+    float layerDepth;      // greater depths are drawn first
+    ScreenRect scissor;    // back-buffer pixels
+    uint8_t hasScissor;    // 0: the device record's full-screen scissor
+    int32_t samplerMode;   // 0 linear, 1 point filtering (both clamped)
+};
+
 // Whether the level mesh at `position` of a list of `listSize` is drawn
 // under the current section flags (opaque lists follow the flags; sections
 // beyond the flag table are hidden).
@@ -283,7 +298,14 @@ public:
     void DrawLevelTransparent(const TransformMatrix* view);
     void DrawLevelGlass(const TransformMatrix* view);
     HRESULT Present();
+
+    // The sprite queue: records in submission order, drawn and emptied by
+    // the flush (greater layer depth first; equal depths keep their order).
+    std::vector<SpriteRecord> spriteQueue;
+    void QueueSprite(const SpriteRecord& record);
     int32_t FlushSprites();
+    // One movie frame as a full-frame sprite, letterboxed, then presented.
+    HRESULT DrawMovieFrame(SDL_Surface* surface);
 
 private:
     void PrepareLevelDraw(bool withScroll);

@@ -14,7 +14,6 @@
 #include "memory.h"
 #include "support/camerafile.h"
 #include "support/levelfile.h"
-#include "support/tempdir.h"
 #include "world.h"
 
 using namespace levelfile;
@@ -100,48 +99,21 @@ CameraZone zone(uint32_t flags, int16_t pitch, int16_t yaw, int32_t x, int32_t y
     return c;
 }
 
-TEST_F(CameraTest, ZoneFilesFillTheTableAndNoMore)
+TEST(CameraZoneFile, RecordsDecodeFieldByField)
 {
-    TempDir dir;
-    path_SetBaseForTesting(dir.path().c_str());
     CameraZone a = zone(ZONE_CUT | ZONE_AIM, 100, -200, 70000, -5, 123456);
+    a.yHalf = 3;
+    a.yOffset = -4;
     a.xHalf = -7;
-    a.zOffset = 31;
-    CameraZone b = zone(ZONE_CLAMP_X, 1, 2, 3, 4, 5);
-    struct Case {
-        const char* what;
-        size_t bytes;
-        int32_t read;
-    } cases[] = {
-        {"exact", 8192, 8192},
-        {"longer than the table", 9000, 8192},
-        {"shorter", 64, 64},
-    };
-    for (const Case& c : cases) {
-        std::vector<uint8_t> f = camerafile::file({a, b}, c.bytes);
-        if (c.bytes > 8192) std::memset(f.data() + 8192, 0x5a, c.bytes - 8192);
-        dir.write("res/level/cameras/zones.cam", f.data(), f.size());
-        level_Record.zones[5].x = 99;
-        level_Record.currentZone = 77;
-        level_Record.forcedZone = 3;
-        EXPECT_EQ(camera_LoadZones("zones"), c.read) << c.what;
-        const CameraZone& z = level_Record.zones[0];
-        EXPECT_EQ(z.flags, ZONE_CUT | ZONE_AIM) << c.what;
-        EXPECT_EQ(z.yaw, -200);
-        EXPECT_EQ(z.x, 70000);
-        EXPECT_EQ(z.z, 123456);
-        EXPECT_EQ(z.xHalf, -7);
-        EXPECT_EQ(z.zOffset, 31);
-        EXPECT_EQ(level_Record.zones[1].flags, ZONE_CLAMP_X);
-        EXPECT_EQ(level_Record.zones[5].x, 0) << c.what;  // the rest is zero
-        EXPECT_EQ(level_Record.currentZone, 77) << c.what;  // nothing past the table
-        EXPECT_EQ(level_Record.forcedZone, 3) << c.what;
-        EXPECT_EQ(std::memcmp(level_Record.savedZones, level_Record.zones, sizeof level_Record.zones), 0);
-    }
-    level_Record.zones[0].x = 1;
-    EXPECT_EQ(camera_LoadZones("missing"), 0);
-    EXPECT_EQ(level_Record.zones[0].x, 1);
-    path_SetBaseForTesting(nullptr);
+    a.xOffset = 8;
+    a.zHalf = 9;
+    a.zOffset = -31;
+    std::vector<uint8_t> f = camerafile::file({zone(0, 0, 0, 0, 0, 0), a}, 64);
+    EXPECT_EQ(f[32 + 16], 0x70);  // x, little-endian at byte 16 of the record
+    EXPECT_EQ(f[32 + 18], 0x01);
+    CameraZone b;
+    camera_DecodeZone(f.data() + 32, &b);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
 }
 
 TEST_F(CameraTest, RestartRestoresZonesAndResetsTheCamera)

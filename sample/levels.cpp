@@ -1,0 +1,72 @@
+// The sample levels: the council backdrop (level 0) and the first story
+// level (level 1), each with its level file, camera file, level textures,
+// pick-up models and one animated model; the players' models and animation
+// sets; the default textures a level load asks for.
+#include "sample/sample.h"
+
+#include "loader.h"
+#include "support/images.h"
+#include "support/level_tree.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+bool Write(const std::string& path, const Bytes& data)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out.write((const char*)data.data(), (std::streamsize)data.size());
+    return (bool)out;
+}
+
+bool Image(const std::string& path, bool png, uint8_t alpha = 255)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    TestImage image = TestImage::Pattern(16, 16, alpha);
+    return png ? WritePng(path, image) : WriteTga(path, image);
+}
+
+// The model index the sample levels animate: one enemy type.
+constexpr int kEnemyModel = 20;
+
+LevelTreeSpec Level(const char* shortName)
+{
+    LevelTreeSpec spec;
+    spec.shortName = shortName;
+    const int set = loader_ModelRecords[kEnemyModel].animSet;
+    spec.models = {{std::string("guard_") + loader_GetLevelAnimName(kEnemyModel) + ".baf",
+                    loader_GetModelName(kEnemyModel), loader_GetAnimSetName(set)}};
+    for (int i = 0; loader_PowerupNames[i]; ++i)
+        if (loader_PowerupNames[i][0])
+            spec.pickups.push_back(loader_PowerupNames[i]);
+    // Zone 0: the camera 600 behind and 400 above the focus.
+    spec.zones[0].pitch = 200;
+    spec.zones[0].y = -400;
+    spec.zones[0].z = -600;
+    return spec;
+}
+
+} // namespace
+
+bool sample_WriteLevels(const std::string& resDir)
+{
+    bool ok = WriteSampleHuffmanTables(resDir);
+    ok &= WriteLevelTree(resDir, Level("council"));
+    ok &= WriteLevelTree(resDir, Level("feyl"));
+    // The nine player characters: model and animation set by their names.
+    for (int t = 0; t <= 8; ++t) {
+        const std::string name = loader_GetModelName(t);
+        ok &= Write(resDir + "/model/" + name + ".bmd", SampleModel(name + ".bmp"));
+        ok &= Image(resDir + "/model/tga/" + name + ".tga", false);
+        ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
+    }
+    // Console font, particle materials and the level-1 belt.
+    for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_glow.tga", "a_water.tga", "a_blob.tga"})
+        ok &= Image(resDir + "/default/" + name, false, 200);
+    ok &= Image(resDir + "/level/jpx/feyl/belt.tga", false);
+    return ok;
+}

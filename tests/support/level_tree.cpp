@@ -1,0 +1,127 @@
+#include "support/level_tree.h"
+
+#include "support/fbx.h"
+#include "support/images.h"
+#include "support/levelfile.h"
+#include "support/models.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+bool Write(const std::string& path, const Bytes& data)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out.write((const char*)data.data(), (std::streamsize)data.size());
+    return (bool)out;
+}
+
+bool WriteImage(const std::string& path, bool png)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    TestImage image = TestImage::Pattern(8, 8);
+    return png ? WritePng(path, image) : WriteTga(path, image);
+}
+
+Bytes LevelFile(const LevelTreeSpec& spec)
+{
+    using namespace levelfile;
+    GridBuilder g(4);
+    Piece flat;
+    flat.polys.push_back(PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
+    const uint32_t piece = g.piece(flat);
+    const int column = (0x8100 - spec.start[0]) >> 8, row = (spec.start[2] + 0x7f00) >> 8;
+    for (int c = column - 1; c <= column + 1; ++c)
+        for (int r = row - 1; r <= row + 1; ++r)
+            if (r >= 0 && r < g.rows())
+                g.block(c, r, spec.floorLevel, 8, 0, {Entry{piece}});
+    LevelWriter w;
+    std::vector<std::string> names;
+    for (const LevelTreeModel& m : spec.models)
+        names.push_back(m.levelName);
+    if (!names.empty())
+        w.names(names);
+    w.grid(0x00405060, spec.start[0], spec.start[1], spec.start[2], g.build());
+    return w.bytes();
+}
+
+} // namespace
+
+const AnimSetFiles& SampleAnimSet()
+{
+    static const AnimSetFiles files = [] {
+        AnimSetSpec spec;
+        spec.boneCount = 1;
+        AnimSpec idle;
+        for (int f = 0; f < 4; ++f)
+            idle.frames.push_back({{(int16_t)(2 * f), 0, 0, 0}, {2000, 0, 0, 0}});
+        spec.anims = {idle};
+        for (int i = 0; i < 8; ++i) {
+            MoveSpec m;
+            m.moveNumber = (uint16_t)i;
+            spec.moves.push_back(m);
+        }
+        return WriteAnimSet(spec);
+    }();
+    return files;
+}
+
+bool WriteSampleHuffmanTables(const std::string& resDir)
+{
+    const HuffCode& h = SampleAnimSet().huff;
+    bool ok = Write(resDir + "/animation/huffman.tab", h.tab);
+    ok &= Write(resDir + "/animation/huffman.val", h.val);
+    return Write(resDir + "/animation/huffman.opt", h.opt) && ok;
+}
+
+Bytes SampleModel(const std::string& texture)
+{
+    ModelPartSpec spare;
+    ModelPartSpec root;
+    root.name = "root";
+    root.partId = 1;
+    root.b = 1;
+    root.c = 1;
+    root.texture = texture;
+    return WriteModel({spare, root});
+}
+
+bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
+{
+    const std::string& n = spec.shortName;
+    bool ok = Write(resDir + "/level/w3d/" + n + ".v3d", LevelFile(spec));
+    if (spec.camera)
+        ok &= Write(resDir + "/level/cameras/" + n + ".cam", WriteCameraFile(spec.zones));
+    if (spec.textures)
+        for (int i = 0; i < 4; ++i)
+            ok &= WriteImage(resDir + "/level/3ds/" + n + std::to_string(i) + ".tga", false);
+    if (spec.mesh) {
+        const std::string folder = resDir + "/level/jpx/" + n + "/";
+        FbxTestScene scene;
+        FbxTestNode quad = FbxQuad("floor", -256, 0, 256, 0, 0, n + "_floor.bmp");
+        // Lying flat on y = 0.
+        quad.positions = {{-256, 0, -256}, {256, 0, -256}, {-256, 0, 256}, {256, 0, 256}};
+        scene.nodes.push_back(quad);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        ok &= WriteFbx(folder + n + ".fbx", scene);
+        ok &= WriteImage(folder + n + "_floor.tga", false);
+    }
+    for (const std::string& p : spec.pickups) {
+        ok &= Write(resDir + "/model/" + p + ".BMD", SampleModel(p + ".bmp"));
+        ok &= WriteImage(resDir + "/model/tga/" + p + ".png", true);
+    }
+    for (const LevelTreeModel& m : spec.models) {
+        if (m.modelName.empty())
+            continue;
+        ok &= Write(resDir + "/model/" + m.modelName + ".bmd", SampleModel(m.modelName + ".bmp"));
+        ok &= WriteImage(resDir + "/model/tga/" + m.modelName + ".tga", false);
+        if (!m.animSetName.empty())
+            ok &= Write(resDir + "/animation/" + m.animSetName + ".cad", SampleAnimSet().set);
+    }
+    return ok;
+}

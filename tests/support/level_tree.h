@@ -1,0 +1,43 @@
+// One level's files as the level loader reads them, written under a
+// resource folder (".../res"): level file, camera file, level textures,
+// pick-up models, the models and animation sets of its animated models.
+#pragma once
+
+#include "support/anim_files.h"
+#include "support/camera_files.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct LevelTreeModel {
+    std::string levelName;    // the level's animated-model name
+    std::string modelName;    // model/<name>.bmd, texture model/tga/<name>.tga; empty: no files
+    std::string animSetName;  // animation/<name>.cad; empty: none
+};
+
+struct LevelTreeSpec {
+    std::string shortName;
+    int32_t start[3] = {128, 1024, -31872};  // x, y, z: cell column 128, row 2
+    int floorLevel = 2;                      // flat floor at 256 x level round the start
+    std::vector<LevelTreeModel> models;
+    std::vector<std::string> pickups;        // model/<name>.BMD, texture model/tga/<name>.png
+    std::map<int, CameraZoneSpec> zones;
+    bool camera = true;
+    bool textures = true;                    // level/3ds/<name>0.tga .. 3.tga
+    // level/jpx/<name>/<name>.fbx: one quad node "floor" with the texture
+    // <name>_floor.bmp (loaded as level/jpx/<name>/<name>_floor.tga), at
+    // x -256..256, y 0, z -256..256.
+    bool mesh = true;
+};
+
+// The animation set every sample model uses, and its Huffman tables.
+const AnimSetFiles& SampleAnimSet();
+// animation/huffman.tab, .val and .opt of SampleAnimSet.
+bool WriteSampleHuffmanTables(const std::string& resDir);
+// A model of a spare record and a root part with the texture name.
+Bytes SampleModel(const std::string& texture);
+
+// False when a file cannot be written.
+bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec);

@@ -1,0 +1,25 @@
+// Model files (".bmd") for tests: 4 unread bytes, then 144-byte part
+// records (record 1 the root), then each part's data blocks.
+#pragma once
+
+#include "support/bytes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ModelPartSpec {
+    std::string name;     // up to 32 bytes
+    uint32_t partId = 0;
+    int16_t offset[3] = {0, 0, 0};
+    uint32_t b = 0;       // items of the three b-blocks (128, 16, 8 bytes)
+    uint32_t c = 0;       // items of the two c-blocks (4 bytes each)
+    bool blend = false;   // bit 1 of the fourth byte of the first 16-byte item
+    std::string texture;  // up to 32 bytes
+    std::vector<uint32_t> children;  // record indices
+};
+
+// The records in the given order (index 0 is record 0, a spare one when the
+// model starts at record 1); every block is written after the records and
+// addressed by its offset from the first record.
+Bytes WriteModel(const std::vector<ModelPartSpec>& parts);

@@ -86,10 +86,11 @@ struct Walk {
     }
 };
 
-// The record tables in the process heap (enemies, AI scripts, names) belong
-// to the level record. Those made by the walk in progress replace the
-// record's only when the walk succeeds.
+// The record tables in the process heap (enemies, AI scripts, names): those
+// of the last level read, and those made by the walk in progress, which
+// replace them only when the walk succeeds. Only these are ever freed.
 enum { TABLE_ENEMY, TABLE_AI, TABLE_NAMES, TABLE_KINDS };
+void* g_owned[TABLE_KINDS];
 void* g_pending[TABLE_KINDS];
 bool g_replaced[TABLE_KINDS];
 
@@ -462,9 +463,10 @@ void filesys_ChunkDlly(uint8_t** pos, uint8_t* chunk)
 void filesys_FreeLevelTables()
 {
     LevelRecord& L = *level_Data;
-    std::free(L.enemyTable);
-    std::free(L.aiTable);
-    std::free(L.animNames);
+    for (int k = 0; k < TABLE_KINDS; ++k) {
+        std::free(g_owned[k]);
+        g_owned[k] = nullptr;
+    }
     L.enemyTable = nullptr;
     L.aiTable = nullptr;
     L.animNames = nullptr;
@@ -494,12 +496,13 @@ uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size)
         }
         at = next;
     }
-    void* previous[TABLE_KINDS] = {saved.enemyTable, saved.aiTable, saved.animNames};
     for (int k = 0; k < TABLE_KINDS; ++k) {
-        if (!ok)
+        if (!ok) {
             std::free(g_pending[k]);
-        else if (g_replaced[k] && previous[k] != g_pending[k])
-            std::free(previous[k]);
+        } else if (g_replaced[k]) {
+            std::free(g_owned[k]);
+            g_owned[k] = g_pending[k];
+        }
         g_pending[k] = nullptr;
         g_replaced[k] = false;
     }

@@ -40,14 +40,23 @@ struct ActorRecord {
     uint32_t actionTimer;  // a GameClock deadline
     int16_t moveCount;
     MoveRecord* moveTable;
+    int16_t comboCount;
+    int16_t moveBase;     // the move offset of a shifted move table
+    uint8_t* comboTable;  // 60-byte combo entries
     int16_t currentMove;
     int16_t previousMove;
     BehaviourFn behaviourC;
     BehaviourFn behaviour;
     BehaviourFn behaviourB;
+    void* aiData;
+    void* aiEnemy;
+    void* aura;
     void* reactionSource;  // what the last line reaction came from
     uint8_t reacting;      // set by a line reaction
 };
+
+typedef void (*ActorSetupFn)(ActorRecord* actor);
+
 
 // The object flag that marks an actor out of the level.
 constexpr uint32_t OBJECT_GONE = 32;
@@ -80,5 +89,35 @@ void actor_StopMotion(void* record);
 void actor_TurnBy(void* record, int32_t angle);
 void actor_PlayVoice(int32_t player, const char* name, int32_t unused);
 ActorRecord* actor_GetSlot(int32_t n);
+// Slots first..19 cleared and free.
+void actor_InitSlots(int32_t first);
+// Object records from..19 cleared and free; registers "cameras", "anim"
+// and "enemy" with the console.
+void actor_ResetObjects(int32_t from);
+// Takes the object's actor slot (or the first free; none ends the process),
+// links it as the object's actor, sets its type and runs the set-up.
+ActorRecord* actor_AllocSlot(ObjectRecord* object, int32_t type, ActorSetupFn setup);
+// The object's body, or null.
+void* actor_AttachBody(ObjectRecord* object);
+// Object record `index` (or the first free for -1) with the model's
+// instance built in its slot; null when taken, above 19, none is free or
+// the model is refused.
+ObjectRecord* actor_CreateModelObject(const char* name, uint8_t* model, int32_t index);
+// Points the actor's move table at the set's moves.
+void actor_LoadEventTable(ActorRecord* actor, const uint8_t* set);
+void actor_SetPartFlags(ActorRecord* actor, int32_t slot, uint32_t bits);
+void actor_Respawn(ActorRecord* actor);
+void actor_SetPosition(ActorRecord* actor, int32_t x, int32_t y, int32_t z);
+void actor_SetHeading(ActorRecord* actor, int32_t heading);
+void* effect_SpawnActorAura(int32_t slot, int32_t time);
+void roster_SetupSabre(ActorRecord* actor);
+void ai_SetupEnemyType(ActorRecord* actor);
+int32_t ai_IsPlayableEnemy(int32_t type);
+int32_t ai_EnemyBaseType(ActorRecord* actor);
+void* ai_GetEnemyDataPart(int32_t listPosition, int32_t part);
+void game_SetHealth(int32_t row, int32_t value);
+void game_SetMaxHealth(int32_t row, int32_t value);
+void game_SetForce(int32_t row, int32_t value);
+void game_SetMaxForce(int32_t row, int32_t value);
 // GameClock when start is 0 or span ticks have passed since start, else 0.
 uint32_t actor_TimerElapsed(uint32_t start, uint32_t span);

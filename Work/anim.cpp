@@ -6,6 +6,7 @@
 #include "console.h"
 #include "game.h"
 #include "host/sound.h"
+#include "levelfile.h"
 #include "wHook.h"
 
 #include <strings.h>
@@ -533,9 +534,7 @@ void anim_ResetPlayer(int32_t n)
 
 int32_t anim_ConsoleCommand(int32_t argc, char** argv, int32_t* ints, float*)
 {
-    ActorRecord* actor = actor_GetSlot(0);
-    if (actor && actor->slot == -1)
-        actor = nullptr;
+    ActorRecord* actor = level_Record.player1;
     if (argc >= 1 && strcasecmp(argv[0], "play") == 0) {
         int32_t count = argc - 1;
         if (count > 7) {

@@ -111,3 +111,5 @@ void camera_GetEye(int32_t eye[3]);
 
 // The flags of the level's current camera zone (0x400: a cutscene camera).
 int32_t camera_CurrentZoneFlags();
+void camera_SetMode(int32_t mode);
+int32_t camera_ConsoleCommand(int32_t argc, char** argv, int32_t* ints, float* floats);

@@ -1,5 +1,6 @@
 #include "loader.h"
 
+#include "anim.h"
 #include "bucket.h"
 #include "camera.h"
 #include "collide.h"
@@ -47,7 +48,7 @@ void Write32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 
 // Whole file into pool 2; null when it cannot be read or is too short to
 // be the kind of image asked for.
-uint8_t* LoadImage(const char* path, int32_t minimum)
+uint8_t* LoadImage(const char* path, int32_t minimum, int32_t* sizeOut = nullptr)
 {
     if (!path)
         return nullptr;
@@ -55,6 +56,8 @@ uint8_t* LoadImage(const char* path, int32_t minimum)
     uint8_t* image = (uint8_t*)filesys_LoadFilePool(path, &size, -1);
     if (!image || size < minimum)
         return nullptr;
+    if (sizeOut)
+        *sizeOut = size;
     return image;
 }
 
@@ -135,10 +138,13 @@ void LoadLevelModel(int32_t j)
     if (loader_Models[j])
         return;
     const char* name = loader_GetModelName(j);
-    uint8_t* image = LoadImage(path_ResourceExt(name, 6, "bmd"), MODEL_MIN_IMAGE);
-    if (!image)
+    int32_t size = 0;
+    uint8_t* image = LoadImage(path_ResourceExt(name, 6, "bmd"), MODEL_MIN_IMAGE, &size);
+    // A model whose part tree does not hold together is not used.
+    if (!image || !model_CheckFile(image + 4, size - 4))
         return;
     loader_Models[j] = image + 4;
+    loader_ModelSizes[j] = size - 4;
     model_CreateInstance(loader_Models[j], name, -1);
 }
 
@@ -146,9 +152,13 @@ void LoadLevelAnimSet(int32_t set)
 {
     if (set >= LOADER_ANIMSET_COUNT || loader_AnimSets[set])
         return;
-    uint8_t* image = LoadImage(path_ResourceExt(loader_GetAnimSetName(set), 7, "cad"), 4);
-    if (image)
+    int32_t size = 0;
+    uint8_t* image = LoadImage(path_ResourceExt(loader_GetAnimSetName(set), 7, "cad"), 4, &size);
+    // A set that does not hold together is not used.
+    if (image && anim_RegisterSet(image + 4, size - 4)) {
         loader_AnimSets[set] = image + 4;
+        loader_AnimSetSizes[set] = size - 4;
+    }
 }
 
 // The first model whose level-animation name with ".baf" occurs in the

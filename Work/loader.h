@@ -67,3 +67,29 @@ uint8_t* loader_FindPart(uint8_t* parts, int32_t size, const char* text);
 // actor's stat row is one of the two players'.
 int32_t loader_AnswerZero();
 int32_t loader_IsPlayerRow(const ActorRecord* actor);
+
+// ---- The name tables and actor creation ----------------------------------------
+
+constexpr int LOADER_COMBO_BYTES = 60;
+constexpr int LOADER_MAX_COMBOS = 48;
+
+extern const char* const loader_LevelNames[LOADER_LEVEL_COUNT];
+// Bytes from the loaded image + 4 of each loaded model and set (0: none).
+extern int32_t loader_ModelSizes[LOADER_MODEL_COUNT];
+extern int32_t loader_AnimSetSizes[LOADER_ANIMSET_COUNT];
+// The short name of any level id; "" outside the table.
+const char* loader_GetLevelNameOf(int32_t level);
+
+struct AiEnemyRecord;
+typedef void (*ActorSetupFn)(ActorRecord* actor);
+
+ActorRecord* loader_CreateActor(int32_t row, int32_t type, uint8_t* model, uint8_t* anims, ActorSetupFn setup);
+void loader_CreatePlayers();
+uint8_t* loader_LoadCharacterAnims(int32_t row);
+uint8_t* loader_LoadPlayerModel(int32_t row);
+// Replaces the model by a copy that carries model 53's "weapon1" part; the
+// model stays as it was when the donor's part does not fit the copy.
+void loader_AttachWeapon(uint8_t** model, int32_t* size);
+void loader_LoadCombos(int32_t row, ActorRecord* actor);
+int32_t loader_SetupCharacter(ActorRecord* actor);
+int32_t loader_CreateEnemy(AiEnemyRecord* enemy);

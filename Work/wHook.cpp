@@ -12,6 +12,7 @@
 #include "host/pad.h"
 #include "host/save.h"
 #include "host/texture.h"
+#include "host/texture2d.h"
 #include "levelfile.h"
 #include "host/steam.h"
 #include "steam/steam_api.h"
@@ -267,6 +268,10 @@ void host_PresentNow()
 
 void host_ReleaseLevelResources()
 {
+    auto* app = static_cast<nu_perol*>(host_Application);
+    for (std::vector<LevelMeshRecord*>* list : {&app->opaqueMeshes, &app->transparentMeshes, &app->glassMeshes})
+        if (!list->empty())
+            app->FreeMeshList(*list);
     filesys_FreeLevelTables();
     host_ClearMaterialCache();
     dbgtext_ForgetFont();
@@ -319,6 +324,23 @@ uint32_t host_LastKey()
 }
 
 void host_InitStub() {}
+
+uint8_t host_LanguageChanged;
+
+void host_SetLanguageChanged()
+{
+    host_LanguageChanged = 1;
+}
+
+void* host_UploadStub()
+{
+    return texture_UploadHook(host_Application->deviceRecord);
+}
+
+void host_DrawRectInt(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour)
+{
+    dbgtext_DrawRect((float)x, (float)y, (float)width, (float)height, colour);
+}
 
 void host_DebugText(int32_t x, int32_t y, const char* format, ...)
 {

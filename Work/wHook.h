@@ -110,5 +110,11 @@ uint8_t host_KeyDown(uint32_t key);
 uint8_t host_KeyPressed(uint32_t key);
 uint8_t host_KeyReleased(uint32_t key);
 void host_InitStub();
+// Raises host_LanguageChanged for the text drawing.
+void host_SetLanguageChanged();
+extern uint8_t host_LanguageChanged;
+// The texture upload hook's answer (null).
+void* host_UploadStub();
+void host_DrawRectInt(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
 void host_DebugText(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void host_DebugOutputLong(const char* format, ...) __attribute__((format(printf, 1, 2)));

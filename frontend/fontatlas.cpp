@@ -134,10 +134,16 @@ GlyphInfo FontAtlas::GetGlyph(const char* fontPath, uint32_t codePoint, int32_t 
     info.entry = e;
     info.present = true;
 
-    font = OpenFont(info.key.fontPath.c_str());
-    if (!font || TTF_SetFontSize(font, pixelSize) != 0)
+    RenderGlyph(info.key, e);
+    return info;
+}
+
+void FontAtlas::RenderGlyph(const GlyphKey& key, const GlyphEntry& e)
+{
+    TTF_Font* font = OpenFont(key.fontPath.c_str());
+    if (!font || TTF_SetFontSize(font, key.pixelSize) != 0)
         PrintError();
-    SDL_Surface* glyph = font ? TTF_RenderGlyph32_Blended(font, ch, SDL_Color{255, 255, 255, 255}) : nullptr;
+    SDL_Surface* glyph = font ? TTF_RenderGlyph32_Blended(font, key.codePoint, SDL_Color{255, 255, 255, 255}) : nullptr;
     const int ascent = font ? TTF_FontAscent(font) : 0;
     SDL_Rect src{std::max(e.minX, 0), ascent - e.maxY, e.maxX - e.minX, e.maxY - e.minY};
     SDL_Rect dst{(int)e.rect.x0, (int)e.rect.y0, (int)(e.rect.x1 - e.rect.x0), (int)(e.rect.y1 - e.rect.y0)};
@@ -145,7 +151,25 @@ GlyphInfo FontAtlas::GetGlyph(const char* fontPath, uint32_t codePoint, int32_t 
         PrintError();
     dirty = 1;
     SDL_FreeSurface(glyph);
-    return info;
+}
+
+bool FontAtlas::HasGlyph(const GlyphKey& key) const
+{
+    return glyphCache.count(key) != 0;
+}
+
+TTF_Font* FontAtlas::FindFont(const char* fontPath) const
+{
+    auto it = fontCache.find(fontPath ? fontPath : "");
+    return it == fontCache.end() ? nullptr : it->second;
+}
+
+std::optional<GlyphRect> FontAtlas::FindGlyphRect(const GlyphKey& key) const
+{
+    auto it = glyphCache.find(key);
+    if (it == glyphCache.end())
+        return std::nullopt;
+    return it->second.rect;
 }
 
 void FontAtlas::Upload()

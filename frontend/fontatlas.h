@@ -94,8 +94,15 @@ public:
     // The cached font of that path, opened on first use at size 0 (null when
     // it could not be opened; that is remembered too).
     TTF_Font* OpenFont(const char* fontPath);
+    // Renders the glyph of the key (blended, opaque white) into the entry's
+    // rectangle and marks the atlas dirty.
+    void RenderGlyph(const GlyphKey& key, const GlyphEntry& entry);
     // Hands the whole surface to the texture and clears dirty.
     void Upload();
+    // Lookups without side effects; nothing in the game calls them.
+    bool HasGlyph(const GlyphKey& key) const;
+    TTF_Font* FindFont(const char* fontPath) const;
+    std::optional<GlyphRect> FindGlyphRect(const GlyphKey& key) const;
     void FreeSurface();
 
     SDL_Surface* surface = nullptr;

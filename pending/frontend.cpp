@@ -1,5 +1,6 @@
 #include "pending/pending.h"
 #include "frontend/front.h"
+#include "actor.h"
 #include "game.h"
 
 PENDING_DEF uint32_t LoadProgress = 0;
@@ -43,3 +44,4 @@ PENDING_DEF uint8_t UiBrightness = 128;
 PENDING_DEF float UiGamma = 1.0f;
 PENDING_DEF int32_t ui_SetBrightness(int32_t) { return UiBrightness; }
 PENDING_DEF void ui_InitHook() {}
+PENDING_DEF void* effect_SpawnActorAura(int32_t, int32_t) { return nullptr; }

@@ -2,6 +2,8 @@
 #include "actor.h"
 #include "combo.h"
 #include "game.h"
+#include "hitzone.h"
+#include "ai.h"
 #include "pending/gameplay.h"
 #include "body.h"
 #include "powerup.h"
@@ -119,35 +121,35 @@ PENDING_DEF int32_t TankDriverSlot = 0;
 PENDING_DEF BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE] = {};
 PENDING_DEF int32_t game_GetHealth(int32_t) { return 100; }
 PENDING_DEF int32_t game_GetMaxHealth(int32_t) { return 100; }
-PENDING_DEF ObjectRecord actor_Objects[OBJECT_SLOTS] = {};
-PENDING_DEF ActorRecord actor_Slots[ACTOR_SLOTS] = {};
-PENDING_DEF int32_t actor_AttachObject(ObjectRecord* object, void* record, int32_t slot)
-{
-    if (!object || slot < 0 || slot > 4)
-        return 0;
-    object->links[slot] = record;
-    if (slot == 0)
-        object->owner = record;
-    if (record && *(void**)record == nullptr)
-        *(void**)record = object;
-    return 0;
-}
-PENDING_DEF void actor_SetObjectExtra(int32_t n, void* data)
-{
-    if (n >= 0 && n < OBJECT_SLOTS)
-        actor_Objects[n].extraData = data;
-}
 PENDING_DEF void actor_SetMoveSpeed(ActorRecord*, int32_t, int32_t) {}
 PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
 PENDING_DEF void actor_StopMotion(void*) {}
 PENDING_DEF void actor_TurnBy(void*, int32_t) {}
 PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
-PENDING_DEF ActorRecord* actor_GetSlot(int32_t n) { return &actor_Slots[n]; }
 PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
 {
     return (start == 0 || GameClock - start >= span) ? GameClock : 0;
 }
 PENDING_DEF void combo_ResetInput(int32_t, ActorRecord*) {}
+PENDING_DEF void combo_PrepareTable(ActorRecord*) {}
+PENDING_DEF void* actor_AttachBody(ObjectRecord*) { return nullptr; }
+PENDING_DEF void actor_SetPartFlags(ActorRecord*, int32_t, uint32_t) {}
+PENDING_DEF void actor_Respawn(ActorRecord*) {}
+PENDING_DEF void actor_SetPosition(ActorRecord*, int32_t, int32_t, int32_t) {}
+PENDING_DEF void actor_SetHeading(ActorRecord*, int32_t) {}
+PENDING_DEF void roster_SetupSabre(ActorRecord*) {}
+PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
+PENDING_DEF int32_t ai_IsPlayableEnemy(int32_t) { return 0; }
+PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
+PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
+PENDING_DEF void game_SetHealth(int32_t, int32_t) {}
+PENDING_DEF void game_SetMaxHealth(int32_t, int32_t) {}
+PENDING_DEF void game_SetForce(int32_t, int32_t) {}
+PENDING_DEF void game_SetMaxForce(int32_t, int32_t) {}
+PENDING_DEF void hitzone_Register(int32_t, ModelPart*) {}
+PENDING_DEF ModelPart* hitzone_Get(int32_t, int32_t) { return nullptr; }
+PENDING_DEF void hitzone_ClearActor(int32_t) {}
+PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
 #include "actor.h"
 #include "body.h"

@@ -20,16 +20,18 @@ PENDING_DEF void dbgtext_DrawConsoleText(float, float, uint32_t, const char*) {}
 PENDING_DEF void dbgtext_DrawConsoleRect(float, float, float, float, uint32_t) {}
 PENDING_DEF void dbgtext_LoadConsoleFont() {}
 
-#include "d3d/d3dapp.h"
+PENDING_DEF void dbgtext_ForgetFont() {}
+PENDING_DEF void dbgtext_DrawRect(float, float, float, float, uint32_t) {}
 
-
-PENDING_DEF BatchRenderer::BatchRenderer(DeviceRecord* device) : deviceRecord(device) {}
-PENDING_DEF BatchRenderer::~BatchRenderer() {}
-PENDING_DEF void BatchRenderer::Upload() {}
-PENDING_DEF void BatchRenderer::Draw() {}
+#include "d3d/levelmesh.h"
+PENDING_DEF void nu_perol::FreeMeshList(std::vector<LevelMeshRecord*>& list)
+{
+    for (LevelMeshRecord* r : list)
+        delete r;
+    list.clear();
+}
 
 PENDING_DEF void host_BeginPrimitive(int32_t, MaterialHandle) {}
 PENDING_DEF void host_SetVertex(int32_t, float, float, float, uint32_t, float, float) {}
 PENDING_DEF void host_EndPrimitive3D() {}
 PENDING_DEF void host_SetViewTransform(const TransformMatrix*, float, float, float) {}
-PENDING_DEF void dbgtext_ForgetFont() {}

@@ -354,6 +354,8 @@ public:
 
     // Clears the immediate-mode scratch at the start of a frame.
     void ResetImmediateScratch();
+    // Deletes every record of a level mesh list and empties it.
+    void FreeMeshList(std::vector<LevelMeshRecord*>& list);
 
     // 1 while the current primitive goes to the batch renderer.
     int32_t batchFlag = 0;

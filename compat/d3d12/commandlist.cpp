@@ -7,6 +7,8 @@ namespace qvkgpu {
 
 namespace {
 
+std::atomic<uint64_t> g_draws{0};
+
 void Unsupported(const char* what)
 {
     static std::mutex lock;
@@ -177,15 +179,19 @@ public:
 
     void STDMETHODCALLTYPE DrawInstanced(UINT vertices, UINT instances, UINT firstVertex, UINT firstInstance) override
     {
-        if (PrepareDraw(false))
+        if (PrepareDraw(false)) {
             vkCmdDraw(cb_, vertices, instances, firstVertex, firstInstance);
+            ++g_draws;
+        }
     }
 
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indices, UINT instances, UINT firstIndex, INT baseVertex,
                                                 UINT firstInstance) override
     {
-        if (PrepareDraw(true))
+        if (PrepareDraw(true)) {
             vkCmdDrawIndexed(cb_, indices, instances, firstIndex, baseVertex, firstInstance);
+            ++g_draws;
+        }
     }
 
     void STDMETHODCALLTYPE Dispatch(UINT, UINT, UINT) override { Unsupported("Dispatch"); }
@@ -889,6 +895,8 @@ private:
     std::vector<std::shared_ptr<void>> keep_;
     std::vector<IUnknown*> keepCom_;
 };
+
+uint64_t RecordedDrawCount() { return g_draws; }
 
 CommandList* AsCommandList(ID3D12CommandList* l) { return static_cast<CommandList*>(l); }
 VkCommandBuffer RecordedBuffer(CommandList* l) { return l->Recorded(); }

@@ -295,7 +295,10 @@ std::shared_ptr<DeviceCore> DeviceCore::Create(std::shared_ptr<InstanceCore> ins
     f.features.depthClamp = have.depthClamp;
     f.features.fillModeNonSolid = have.fillModeNonSolid;
     f.features.independentBlend = have.independentBlend;
-    dev->anisotropy = have.samplerAnisotropy;
+    // The CPU driver samples a zero-size footprint (a primitive with one uv
+    // at every corner) as black under anisotropic filtering, so there
+    // anisotropic samplers fall back to trilinear filtering.
+    dev->anisotropy = have.samplerAnisotropy && dev->properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU;
     dev->depthClamp = have.depthClamp;
     dev->fillModeNonSolid = have.fillModeNonSolid;
 

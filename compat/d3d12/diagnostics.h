@@ -17,6 +17,10 @@ int LiveObjectCount();
 // Whether a Vulkan instance exists.
 bool InstanceAlive();
 
+// Draws recorded so far in this process (calls that reached the GPU's
+// command buffer).
+uint64_t RecordedDrawCount();
+
 // Marks a device as removed, as a lost GPU would: presents fail with
 // DXGI_ERROR_DEVICE_REMOVED and the device reports that reason.
 void MarkDeviceRemoved(ID3D12Device* device);

@@ -2,6 +2,7 @@
 #include "anim.h"
 #include "console.h"
 #include "game.h"
+#include "levelfile.h"
 #include "support/anim_files.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +306,7 @@ TEST_F(AnimPlayerTest, PriorityPlaysAndWindows)
 TEST_F(AnimPlayerTest, ConsoleCommand)
 {
     console_ResetForTesting();
+    level_Record.player1 = actor;
     char play[] = "play";
     char* args[9] = {play};
     int32_t ints[9] = {0, 1, 2, 2, 2, 2, 2, 2, 2};

@@ -357,6 +357,21 @@ TEST_F(FrameTest, MainPipelinePlacesColoursAndTexturesTriangles)
     EXPECT_EQ(At(next, -0.9f, -0.5f), kBlack);
 }
 
+TEST_F(FrameTest, OneUvAtEveryCornerStillSamplesTheTexture)
+{
+    // Solid-colour primitives give every corner the same uv; the sampled
+    // texel must still tint them.
+    MakeTexture(4, kGreen);
+    GpuVertex a = Vertex(-1, -1, 0.5f, kWhite, 4), b = Vertex(-1, 1, 0.5f, kWhite, 4), c = Vertex(1, -1, 0.5f, kWhite, 4);
+    for (GpuVertex* v : {&a, &b, &c}) {
+        v->uv[0] = 0.25f;
+        v->uv[1] = 0.25f;
+    }
+    AddTriangle(a, b, c);
+    std::vector<Rgba> pixels = Frame();
+    EXPECT_EQ(At(pixels, -0.8f, -0.8f), kGreen);
+}
+
 TEST_F(FrameTest, TransparentLevelMeshesWriteDepthAndGlassDoesNot)
 {
     // Two meshes of one list: a near band on the left, then a farther one

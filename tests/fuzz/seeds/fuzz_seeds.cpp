@@ -2,6 +2,8 @@
 #include "support/anim_files.h"
 #include "support/archive.h"
 #include "support/console_files.h"
+#include "support/combo_files.h"
+#include "support/models.h"
 #include "support/effect_files.h"
 #include "support/levelfile.h"
 
@@ -128,5 +130,13 @@ int main(int argc, char** argv)
     tables.resize(2048 + 8192, 0);
     tables.insert(tables.end(), files.huff.val.begin(), files.huff.val.end());
     Seeds(out + "/hufftables", {tables});
+    std::vector<ModelPartSpec> parts(5);
+    parts[1] = {"body", 33, {1, 2, 3}, 1, 2, true, "leftsaber.bmp", {2, 3}};
+    parts[2] = {"weapon1", 2, {4, 5, 6}, 0, 0, false, "", {}};
+    parts[3] = {"arm", 7, {-1, -2, -3}, 1, 0, false, "x.bmp", {4}};
+    parts[4] = {"hand", 40, {0, 0, 9}, 0, 0, false, "a.png", {}};
+    Bytes model = WriteModel(parts);
+    Seeds(out + "/model", {Bytes(model.begin() + 4, model.end())});
+    Seeds(out + "/combos", {WriteCombos({1, 2, 3, 4, 5, 6, 7}), WriteCombos(std::vector<int>(48, 9))});
     return 0;
 }

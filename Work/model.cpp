@@ -1,0 +1,320 @@
+#include "model.h"
+
+#include "console.h"
+#include "filesys.h"
+#include "game.h"
+#include "hitzone.h"
+#include "host/registry.h"
+#include "host/texture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+ModelInstance model_Slots[MODEL_SLOTS];
+ModelInstance model_Global;
+char model_Registry[MODEL_REGISTRY_NAMES][MODEL_NAME_BYTES];
+int32_t model_RegistryCount = 0;
+uint16_t model_TexturePages[256];
+int32_t model_TexturePagesOn = 0;
+
+namespace {
+
+int32_t g_currentSlot = -1;
+ModelInstance* g_current = nullptr;
+uint8_t* g_data = nullptr;
+int32_t g_prepared = 0;
+int32_t g_playerSlot = 0;
+const void* g_stored = nullptr;  // kept by the level start, read by nothing
+
+struct Checked {
+    const uint8_t* data;
+    int32_t size;
+};
+constexpr int kMaxChecked = 128;
+Checked g_checked[kMaxChecked];
+int32_t g_checkedCount = 0;
+
+uint32_t U32(const uint8_t* p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (8 * i));
+}
+
+int16_t S16(const uint8_t* p)
+{
+    return (int16_t)(uint16_t)(p[0] | p[1] << 8);
+}
+
+bool Known(const uint8_t* data)
+{
+    for (int32_t i = 0; i < g_checkedCount; i++)
+        if (g_checked[i].data == data)
+            return true;
+    return false;
+}
+
+void Remember(const uint8_t* data, int32_t size)
+{
+    // A new file in memory that held an older one replaces it.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < g_checkedCount; i++) {
+        const Checked& c = g_checked[i];
+        bool overlaps = c.data < data + size && data < c.data + c.size;
+        if (!overlaps)
+            g_checked[kept++] = c;
+    }
+    g_checkedCount = kept;
+    if (g_checkedCount == kMaxChecked) {
+        std::memmove(g_checked, g_checked + 1, sizeof(Checked) * (kMaxChecked - 1));
+        g_checkedCount--;
+    }
+    g_checked[g_checkedCount++] = {data, size};
+}
+
+bool BlockInside(const uint8_t* rec, int at, int64_t count, int64_t itemBytes, int32_t size)
+{
+    int64_t off = (int32_t)U32(rec + at);
+    return count == 0 || (off >= 0 && off + count * itemBytes <= size);
+}
+
+bool CheckPart(const uint8_t* data, int32_t size, int32_t index, uint8_t* seen, int32_t* parts)
+{
+    int32_t records = size / MODEL_FILE_PART_BYTES;
+    if (index < 0 || index >= records || seen[index])
+        return false;
+    seen[index] = 1;
+    if (++*parts > MODEL_MAX_PARTS)
+        return false;
+    const uint8_t* rec = data + (size_t)index * MODEL_FILE_PART_BYTES;
+    int64_t b = (int32_t)U32(rec + 44);
+    int64_t c = (int32_t)U32(rec + 48);
+    if (b < 0 || c < 0)
+        return false;
+    if (!BlockInside(rec, 56, c, 4, size) || !BlockInside(rec, 60, c, 4, size) || !BlockInside(rec, 64, b, 128, size) ||
+        !BlockInside(rec, 68, b, 16, size) || !BlockInside(rec, 104, b, 8, size))
+        return false;
+    int16_t n = S16(rec + 108);
+    if (n < 0 || n > MODEL_MAX_CHILDREN)
+        return false;
+    for (int16_t k = 0; k < n; k++)
+        if (!CheckPart(data, size, (int32_t)U32(rec + 112 + 4 * k), seen, parts))
+            return false;
+    return true;
+}
+
+ModelInstance* Instance(int32_t slot)
+{
+    return slot < 0 ? &model_Global : (slot < MODEL_SLOTS ? &model_Slots[slot] : nullptr);
+}
+
+} // namespace
+
+int32_t model_CheckFile(uint8_t* data, int32_t size)
+{
+    if (!data || size < 2 * MODEL_FILE_PART_BYTES)
+        return 0;
+    static uint8_t seen[65536];
+    int32_t records = size / MODEL_FILE_PART_BYTES;
+    if (records > (int32_t)sizeof seen)
+        return 0;
+    std::memset(seen, 0, (size_t)records);
+    int32_t parts = 0;
+    if (!CheckPart(data, size, 1, seen, &parts))
+        return 0;
+    Remember(data, size);
+    return 1;
+}
+
+void model_ResetTexturePages()
+{
+    model_TexturePagesOn = 1;
+    for (int i = 0; i < 256; i++)
+        model_TexturePages[i] = LevelId == 0 ? 192 : (i < 128 ? 224 : 256);
+}
+
+void model_ResetSlots()
+{
+    std::memset(model_Registry, 0, sizeof model_Registry);
+    std::memset(model_Slots, 0, sizeof model_Slots);
+    g_currentSlot = -1;
+    model_RegistryCount = 0;
+    g_prepared = 0;
+    g_data = nullptr;
+    model_ResetTexturePages();
+}
+
+void model_ResetCurrent()
+{
+    g_stored = nullptr;
+}
+
+ModelPart* model_AllocParts(int32_t slot, int32_t n)
+{
+    ModelInstance* m = Instance(slot);
+    if (!m || n < 1 || m->partCount + n > MODEL_MAX_PARTS)
+        return nullptr;
+    ModelPart* first = &m->parts[m->partCount];
+    m->partCount += n;
+    first->flags = 0;
+    first->value = 0;
+    return first;
+}
+
+ModelInstance* model_CreateInstance(void* modelData, const char* name, int32_t slot)
+{
+    uint8_t* data = (uint8_t*)modelData;
+    if (slot >= MODEL_SLOTS || !data || !Known(data))
+        return nullptr;
+    g_data = data;
+    g_currentSlot = slot;
+    ModelInstance* m = Instance(slot);
+    if (slot < 0)
+        m->partCount = 0;
+    else
+        std::memset(m, 0, sizeof *m);
+    g_current = m;
+    m->scale[0] = m->scale[1] = m->scale[2] = 8192;
+    std::snprintf(m->name, sizeof m->name, "%s", name ? name : "");
+    int32_t found = -1;
+    for (int32_t i = 0; i < model_RegistryCount; i++)
+        if (std::strcmp(model_Registry[i], m->name) == 0)
+            found = i;
+    if (found >= 0) {
+        g_prepared = 1;
+    } else {
+        if (model_RegistryCount >= MODEL_REGISTRY_NAMES)
+            _exit(1);
+        std::snprintf(model_Registry[model_RegistryCount++], MODEL_NAME_BYTES, "%s", m->name);
+        g_prepared = 0;
+    }
+    m->root = model_AllocParts(slot, 1);
+    if (slot >= 0)
+        hitzone_ClearActor(slot);
+    g_playerSlot = (slot == 0 || slot == 1) ? 1 : 0;
+    model_PrepareTextures(m->root, data + MODEL_FILE_PART_BYTES);
+    return m;
+}
+
+void model_TextureFileName(const char* name, char* out, int32_t size)
+{
+    char file[MODEL_NAME_BYTES + 8] = {};
+    std::snprintf(file, sizeof file, "%.*s", MODEL_NAME_BYTES, name ? name : "");
+    size_t len = std::strlen(file);
+    if ((len >= 9 && std::strcmp(file + len - 9, "saber.bmp") == 0) ||
+        (len >= 8 && std::strcmp(file + len - 8, "sabr.bmp") == 0))
+        std::snprintf(file, sizeof file, "%s", "transabr.bmp");
+    if (char* bmp = std::strstr(file, "bmp"))
+        std::memcpy(bmp, "tga", 3);
+    out[0] = 0;
+    if (char* tga = std::strstr(file, ".tga")) {
+        tga[4] = 0;
+        std::snprintf(out, (size_t)size, "%s", file);
+    }
+}
+
+void model_PrepareTextures(ModelPart* part, uint8_t* filePart)
+{
+    if (!part || !filePart)
+        return;
+    part->filePart = filePart;
+    part->partId = (int32_t)U32(filePart + 32);
+    if (!g_prepared) {
+        static const int offsets[5] = {56, 60, 64, 104, 68};
+        static const uint32_t kinds[5] = {0, 1, 2, 4, 3};
+        const uint8_t* block3 = g_data + (int32_t)U32(filePart + 68);
+        for (int i = 0; i < 5; i++) {
+            uint32_t off = U32(filePart + offsets[i]);
+            PutU32(filePart + offsets[i], (uint32_t)host_PointerToIndex(g_data + (int32_t)off, kinds[i]));
+        }
+        char name[MODEL_NAME_BYTES + 1] = {};
+        std::memcpy(name, filePart + 72, MODEL_NAME_BYTES);
+        if (std::strlen(name) > 1) {
+            uint32_t type = g_playerSlot ? 2 : 8;
+            bool hasBlock = U32(filePart + 44) > 0;
+            uint32_t blend = hasBlock ? (block3[3] >> 1) & 1 : 0;
+            char file[MODEL_NAME_BYTES + 8];
+            model_TextureFileName(name, file, sizeof file);
+            const char* path = file[0] ? path_Resource(file, 21) : nullptr;
+            MaterialHandle h = host_CreateMaterialHandle(path, type, blend);
+            std::memcpy(filePart + 72, &h, sizeof h);
+        }
+    }
+    if (g_current)
+        g_current->partMask |= 1u << (part->partId & 31);
+    if (g_currentSlot >= 0)
+        hitzone_Register(g_currentSlot, part);
+    for (int k = 0; k < 3; k++)
+        part->position[k] = S16(filePart + 36 + 2 * k);
+    int16_t n = S16(filePart + 108);
+    part->childCount = n;
+    if (n > 0) {
+        part->children = model_AllocParts(g_currentSlot, n);
+        for (int16_t k = 0; part->children && k < n; k++)
+            model_PrepareTextures(&part->children[k], g_data + (size_t)U32(filePart + 112 + 4 * k) * MODEL_FILE_PART_BYTES);
+    }
+}
+
+int32_t model_NodeCommand(int32_t count, const float* values)
+{
+    if (count == 3) {
+        if (ModelPart* p = hitzone_Get((int32_t)values[0], (int32_t)values[1])) {
+            p->flags |= 0x400000;
+            p->scale[0] = p->scale[1] = p->scale[2] = (int32_t)(values[2] * 4096.0f);
+        }
+    } else if (count == 2) {
+        ModelPart* p = hitzone_Get((int32_t)values[0], (int32_t)values[1]);
+        if (p && p->filePart)
+            console_Print("node %.32s\n", (const char*)p->filePart);
+    } else if (count == 1) {
+        int32_t a = (int32_t)values[0];
+        if (a >= 0 && a < MODEL_SLOTS && model_Slots[0].partCount > 8 && model_Slots[a].partCount > 8) {
+            ModelPart t = model_Slots[0].parts[8];
+            model_Slots[0].parts[8] = model_Slots[a].parts[8];
+            model_Slots[a].parts[8] = t;
+        }
+    } else {
+        console_Print("node: builtin\n");
+        console_Print("node object nodeid scalar \t- scales part\n");
+        console_Print("node object nodeid\t\t\t- show part name\n");
+        console_Print("node object\t\t\t\t\t- steal head\n");
+    }
+    return 0;
+}
+
+ModelInstance* model_ClearSlot(int32_t slot)
+{
+    if (slot < 0) {
+        model_Global.partCount = 0;
+        return &model_Global;
+    }
+    if (slot >= MODEL_SLOTS)
+        return nullptr;
+    std::memset(&model_Slots[slot], 0, sizeof model_Slots[slot]);
+    return &model_Slots[slot];
+}
+
+int32_t model_RegisterTexture(const char* name)
+{
+    for (int32_t i = 0; i < model_RegistryCount; i++)
+        if (std::strcmp(model_Registry[i], name) == 0)
+            return 1;
+    if (model_RegistryCount >= MODEL_REGISTRY_NAMES)
+        _exit(1);
+    std::snprintf(model_Registry[model_RegistryCount++], MODEL_NAME_BYTES, "%s", name);
+    return 0;
+}
+
+int32_t model_HasSuffix(const char* text, const char* suffix)
+{
+    if (!text || !suffix)
+        return 0;
+    size_t a = std::strlen(text), b = std::strlen(suffix);
+    return a >= b && std::strcmp(text + a - b, suffix) == 0;
+}

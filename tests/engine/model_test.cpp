@@ -1,0 +1,167 @@
+#include "filesys.h"
+#include "game.h"
+#include "host/registry.h"
+#include "host/texture.h"
+#include "model.h"
+#include "support/combo_files.h"
+#include "support/models.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// Root (record 1) with two children, the second with one child of its own.
+std::vector<ModelPartSpec> Tree()
+{
+    std::vector<ModelPartSpec> p(5);
+    p[0].name = "unused";
+    p[1] = {"body", 33, {1, 2, 3}, 1, 2, true, "leftsaber.bmp", {2, 3}};
+    p[2] = {"head", 2, {4, 5, 6}, 0, 0, false, "", {}};
+    p[3] = {"arm", 7, {-1, -2, -3}, 1, 0, false, "x.bmp", {4}};
+    p[4] = {"hand", 40, {0, 0, 9}, 0, 0, false, "a.png", {}};
+    return p;
+}
+
+uint32_t U32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+class ModelTest : public ::testing::Test {
+protected:
+    Bytes file;
+    uint8_t* data() { return file.data() + 4; }
+    int32_t size() const { return (int32_t)file.size() - 4; }
+    void SetUp() override
+    {
+        LevelId = 1;
+        model_ResetSlots();
+        file = WriteModel(Tree());
+    }
+    void TearDown() override { LevelId = 0; }
+};
+
+TEST_F(ModelTest, InstancePartsTexturesAndPreparedOnce)
+{
+    ASSERT_EQ(model_CheckFile(data(), size()), 1);
+    uint32_t rawOffset = U32(data() + 144 + 64);
+    ModelInstance* a = model_CreateInstance(data(), "hero", 3);
+    ASSERT_EQ(a, &model_Slots[3]);
+    EXPECT_STREQ(a->name, "hero");
+    EXPECT_EQ(a->scale[0], 8192);
+    EXPECT_EQ(a->partCount, 4);
+    EXPECT_EQ(a->partMask, (1u << 1) | (1u << 2) | (1u << 7) | (1u << 8));  // ids & 31
+    ModelPart* root = a->root;
+    ASSERT_EQ(root->childCount, 2);
+    EXPECT_EQ(root->position[2], 3);
+    EXPECT_EQ(root->children[1].partId, 7);
+    EXPECT_EQ(root->children[1].children[0].position[2], 9);
+    // Offsets became registry indices of the blocks, the name a material.
+    uint32_t index = U32(data() + 144 + 64);
+    EXPECT_EQ(host_IndexToPointer((int32_t)index, 2), data() + rawOffset);
+    MaterialHandle h;
+    std::memcpy(&h, data() + 144 + 72, sizeof h);
+    EXPECT_EQ(h, host_CreateMaterialHandle(path_Resource("transabr.tga", 21), 8, 1));
+
+    Bytes before(file);
+    ModelInstance* b = model_CreateInstance(data(), "hero", 4);
+    EXPECT_EQ(file, before);  // the data is not touched again
+    EXPECT_EQ(b->partCount, 4);
+    EXPECT_EQ(b->partMask, a->partMask);
+    EXPECT_EQ(model_RegistryCount, 1);
+}
+
+TEST_F(ModelTest, TextureFileNames)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"leftsaber.bmp", "transabr.tga"}, {"sabr.bmp", "transabr.tga"}, {"x.bmp", "x.tga"},
+        {"rock.tga", "rock.tga"},          {"a.png", ""},                 {"bmpwall.bmp", ""},
+        {"t.tga.bak", "t.tga"},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        model_TextureFileName(c.name, out, sizeof out);
+        EXPECT_STREQ(out, c.file) << c.name;
+    }
+}
+
+TEST_F(ModelTest, BadModelsAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<ModelPartSpec> parts;
+    };
+    std::vector<Case> cases;
+    auto tree = Tree();
+    {
+        auto p = tree;
+        p[3].children = {99};
+        cases.push_back({"child outside the file", p});
+    }
+    {
+        auto p = tree;
+        p[4].children = {1};
+        cases.push_back({"a cycle back to the root", p});
+    }
+    {
+        auto p = tree;
+        p[2].children = {3};
+        cases.push_back({"a part reached twice", p});
+    }
+    {
+        std::vector<ModelPartSpec> p(34);
+        for (int i = 1; i < 33; i++)
+            p[i].children = {(uint32_t)(i + 1)};
+        cases.push_back({"33 parts", p});
+    }
+    for (const Case& c : cases) {
+        Bytes f = WriteModel(c.parts);
+        EXPECT_EQ(model_CheckFile(f.data() + 4, (int32_t)f.size() - 4), 0) << c.what;
+        EXPECT_EQ(model_CreateInstance(f.data() + 4, "bad", 2), nullptr) << c.what;
+    }
+    Bytes wide = WriteModel(tree);
+    PutU16(wide, 4 + 2 * 144 + 108, 9);  // more children than a record holds
+    EXPECT_EQ(model_CheckFile(wide.data() + 4, (int32_t)wide.size() - 4), 0);
+    Bytes f = WriteModel(tree);
+    PutU32(f, 4 + 144 + 64, 0x7FFFFF00);  // a block outside the file
+    EXPECT_EQ(model_CheckFile(f.data() + 4, (int32_t)f.size() - 4), 0);
+    std::vector<ModelPartSpec> deep(33);
+    for (int i = 1; i < 32; i++)
+        deep[i].children = {(uint32_t)(i + 1)};
+    Bytes ok = WriteModel(deep);  // exactly 32 parts
+    EXPECT_EQ(model_CheckFile(ok.data() + 4, (int32_t)ok.size() - 4), 1);
+}
+
+TEST_F(ModelTest, TwentyFirstNameEndsTheProcess)
+{
+    ASSERT_EQ(model_CheckFile(data(), size()), 1);
+    EXPECT_EXIT(
+        {
+            char name[16];
+            for (int i = 0; i < 21; i++) {
+                std::snprintf(name, sizeof name, "m%d", i);
+                model_CreateInstance(data(), name, -1);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(ModelTest, TexturePages)
+{
+    EXPECT_EQ(model_TexturePages[127], 224);
+    EXPECT_EQ(model_TexturePages[128], 256);
+    LevelId = 0;
+    model_ResetSlots();
+    EXPECT_EQ(model_TexturePages[0], 192);
+    EXPECT_EQ(model_TexturePages[255], 192);
+}
+
+} // namespace

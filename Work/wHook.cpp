@@ -8,6 +8,7 @@
 #include "d3d/d3dlegacy.h"
 #include "frontend/front.h"
 #include "game.h"
+#include "console.h"
 #include "host/dbgtext.h"
 #include "host/pad.h"
 #include "host/save.h"
@@ -15,6 +16,7 @@
 #include "host/texture2d.h"
 #include "levelfile.h"
 #include "host/steam.h"
+#include "matrix.h"
 #include "steam/steam_api.h"
 
 #include <SDL.h>
@@ -360,4 +362,294 @@ void host_DebugOutputLong(const char* format, ...)
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
     OutputDebugStringA(buffer);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing: primitives to the application's immediate-mode renderer, material
+// rectangles to its sprite queue.
+
+namespace {
+
+nu_perol* Renderer()
+{
+    return static_cast<nu_perol*>(host_Application);
+}
+
+void SpriteColour(uint32_t abgr, float out[4])
+{
+    for (int k = 0; k < 4; ++k)
+        out[k] = (float)((abgr >> (8 * k)) & 0xFFu) / 255.0f;
+}
+
+SpriteRecord MaterialSprite(MaterialHandle handle, const ScreenRect* destination, const ScreenRect* source,
+                            uint32_t colour, float layerDepth)
+{
+    SpriteRecord s{};
+    s.texture = handle->texture;
+    if (source) {
+        s.source = *source;
+        s.hasSource = 1;
+    }
+    if (destination)
+        s.destination = *destination;
+    SpriteColour(colour, s.colour);
+    s.layerDepth = layerDepth;
+    s.samplerMode = handle->pointSample;
+    return s;
+}
+
+} // namespace
+
+void host_BeginPrimitive(int32_t count, MaterialHandle handle)
+{
+    Renderer()->BeginPrimitive(count, handle);
+}
+
+void host_SetVertex(int32_t index, float x, float y, float z, uint32_t colour, float u, float v)
+{
+    Renderer()->SetVertex(index, x, y, z, colour, u, v);
+}
+
+void host_EndPrimitive2D()
+{
+    Renderer()->FlushPrimitive2D();
+}
+
+void host_EndPrimitive3D()
+{
+    Renderer()->FlushPrimitive3D();
+}
+
+void host_DrawPolygon2D(MaterialHandle handle, int32_t count, const PolygonVertex2D* vertices, float depth)
+{
+    host_BeginPrimitive(count, handle);
+    if (vertices)
+        for (int32_t i = 0; i < count; ++i)
+            host_SetVertex(i, vertices[i].x, vertices[i].y, depth, vertices[0].colour, vertices[i].u, vertices[i].v);
+    host_EndPrimitive2D();
+}
+
+void host_DrawMaterialRect(MaterialHandle handle, const ScreenRect* destination, const ScreenRect* source,
+                           uint32_t colour, float layerDepth)
+{
+    if (!handle)
+        return;
+    host_Application->QueueSprite(MaterialSprite(handle, destination, source, colour, layerDepth));
+}
+
+void host_DrawMaterialRectClipped(MaterialHandle handle, const ScreenRect* destination, const ScreenRect* source,
+                                  uint32_t colour, float layerDepth, const ScreenRect* scissor)
+{
+    if (!handle)
+        return;
+    SpriteRecord s = MaterialSprite(handle, destination, source, colour, layerDepth);
+    if (scissor && scissor->left != -1 && scissor->top != -1 && scissor->right != -1 && scissor->bottom != -1) {
+        s.scissor = *scissor;
+        s.hasScissor = 1;
+    }
+    host_Application->QueueSprite(s);
+}
+
+void host_SetViewTransform(const TransformMatrix* view, float sx, float sy, float sz)
+{
+    Renderer()->SetViewTransform(view, sx, sy, sz);
+}
+
+void host_ProjectPoint(FloatVector* point)
+{
+    Renderer()->ProjectPoint(point);
+}
+
+int32_t host_ClampScreenMarker(ScreenMarker* marker)
+{
+    constexpr int32_t kLeft = 24, kRight = 1896, kTop = 8, kBottom = 1072;
+    const int32_t x = marker->x, y = marker->y;
+    const int32_t code = (x < kLeft ? 1 : 0) | (x > kRight ? 2 : 0) | (y < kTop ? 4 : 0) | (y > kBottom ? 8 : 0);
+    if (code == 0)
+        return 255;
+    const int32_t cx = (int32_t)((uint32_t)save_Options.width / 2u);
+    const int32_t cy = (int32_t)((uint32_t)save_Options.height / 2u);
+    const int32_t dx = wrap_Sub32(cx, x), dy = wrap_Sub32(cy, y);
+    // A slope whose divisor is 0 (the centre on the marker's line) counts as
+    // flat.
+    const int32_t syx = dx != 0 ? wrap_Div32(wrap_Mul32(dy, 4096), dx) : 0;
+    const int32_t sxy = dy != 0 ? wrap_Div32(wrap_Mul32(dx, 4096), dy) : 0;
+
+    const int32_t vertical = y < kTop ? kTop - y : y - kBottom;
+    const int32_t horizontal = (x < kLeft ? kLeft - x : x - kRight) >> 1;
+    const int32_t over = std::max(vertical, horizontal);
+    const int32_t alpha = over >= 128 ? 0 : 255 - 2 * over;
+
+    int32_t nx = x, ny = y;
+    auto toSide = [&](int32_t side) {
+        nx = side;
+        ny = wrap_Add32(y, wrap_Mul32(side - x, syx) >> 12);
+    };
+    auto toEdge = [&](int32_t edge) {
+        ny = edge;
+        nx = wrap_Add32(x, wrap_Mul32(edge - y, sxy) >> 12);
+    };
+    if ((code & 3) && dy == 0) {
+        nx = dx > 0 ? kLeft : kRight;
+    } else if ((code & 12) && dx == 0) {
+        ny = dy > 0 ? kTop : kBottom;
+    } else if (code == 1 || code == 2) {
+        toSide(code == 1 ? kLeft : kRight);
+    } else if (code == 4 || code == 8) {
+        toEdge(code == 4 ? kTop : kBottom);
+    } else {
+        toSide((code & 1) ? kLeft : kRight);
+        if (ny < kTop || ny > kBottom)
+            toEdge((code & 4) ? kTop : kBottom);
+    }
+    marker->x = wrap_To16(nx);
+    marker->y = wrap_To16(ny);
+    return alpha;
+}
+
+// ---------------------------------------------------------------------------
+// Diagnostics and hooks
+
+int32_t host_Printf(const char*, ...)
+{
+    return 0;
+}
+
+void host_Log(const char*) {}
+void host_LevelResetHook() {}
+void host_LevelResetStub()
+{
+    host_LevelResetHook();
+}
+void host_LevelLoadBeginStub() {}
+void host_LevelLoadEndStub() {}
+void host_LevelInitStub() {}
+void host_ScreenSyncStub() {}
+void host_NopHook() {}
+
+int32_t host_VornboxCommandStub()
+{
+    console_Print("This is a vornbox command!\n");
+    return 0;
+}
+
+void host_DebugTextf(const char* format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    host_Application->DrawDebugText(buffer);
+}
+
+int32_t host_DebugOutputf(const char* format, ...)
+{
+    char buffer[256] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    OutputDebugStringA(buffer);
+    return 0;
+}
+
+void host_DebugDrawCircle(int16_t x, int16_t y, int16_t z)
+{
+    Renderer()->DebugDrawCircle(x, y, z);
+}
+
+void host_DebugDrawLine(int16_t x0, int16_t y0, int16_t z0, int16_t x1, int16_t y1, int16_t z1)
+{
+    Renderer()->DebugDrawLine(x0, y0, z0, x1, y1, z1);
+}
+
+void host_DebugDrawRay(int16_t x, int16_t y, int16_t z, int16_t dx, int16_t dy, int16_t dz, int32_t shift)
+{
+    // 16-bit steps: a shift of 15 or more leaves only the sign.
+    const int s = std::clamp(shift, 0, 15);
+    host_DebugDrawLine(x, y, z, wrap_To16(x + (dx >> s)), wrap_To16(y + (dy >> s)), wrap_To16(z + (dz >> s)));
+}
+
+void host_DebugDrawBoxOutline(const FixedVec3* a, const FixedVec3* b)
+{
+    if (!a || !b)
+        return;
+    // The four vertical edges of the box.
+    const int16_t xs[2] = {a->x, b->x}, zs[2] = {a->z, b->z};
+    for (int i = 0; i < 4; ++i)
+        host_DebugDrawLine(xs[i & 1], a->y, zs[i >> 1], xs[i & 1], b->y, zs[i >> 1]);
+}
+
+void host_DebugDrawRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour)
+{
+    dbgtext_DrawRect((float)x, (float)y, (float)width, (float)height, colour);
+}
+
+void host_DebugDrawRectAt(int16_t x, int16_t y, int16_t z, int32_t width, int32_t height, uint32_t colour)
+{
+    const FixedVec3 point{x, y, z, 0};
+    uint32_t screen = 0;
+    if (math_ProjectShortBatch(&point, &screen, 1) != 0)
+        return;
+    const float sx = (float)(int16_t)(screen & 0xFFFFu);
+    const float sy = (float)(int16_t)(screen >> 16);
+    dbgtext_DrawRect(sx - (float)width / 2.0f, sy - (float)height / 2.0f, (float)width, (float)height, colour);
+}
+
+int32_t host_FindWindowModeIndex()
+{
+    DeviceRecord* record = host_Application ? host_Application->deviceRecord : nullptr;
+    SDL_Window* window = record ? record->sdlWindow : nullptr;
+    if (!window)
+        return 0;
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    for (int32_t i = 0; i < DisplayModeTable.count; ++i)
+        if (DisplayModeTable.modes[i].width == w && DisplayModeTable.modes[i].height == h)
+            return i;
+    return 0;
+}
+
+const char* host_TrophyIdText(int32_t number)
+{
+    static char text[16];
+    if (number < 1 || number > 43)
+        return "";
+    std::snprintf(text, sizeof(text), "QVK_Trophy_%03d", (int)number);
+    return text;
+}
+
+void host_ReplaceExtension(const char* name, const char* extension, char* out, size_t outSize)
+{
+    if (!out || outSize == 0)
+        return;
+    std::snprintf(out, outSize, "%s", name ? name : "");
+    const char* ext = extension ? extension : "";
+    if (*ext == '.')
+        ++ext;
+    char* dot = std::strrchr(out, '.');
+    if (dot) {
+        std::snprintf(dot + 1, outSize - (size_t)(dot + 1 - out), "%s", ext);
+    } else {
+        const size_t used = std::strlen(out);
+        std::snprintf(out + used, outSize - used, ".%s", ext);
+    }
+}
+
+void host_MapTextureExtension(const char* name, char* out, size_t outSize)
+{
+    if (!out || outSize == 0)
+        return;
+    std::snprintf(out, outSize, "%s", name ? name : "");
+    // Everything after the last '.'; a name without one stays as it is.
+    auto replace = [out, outSize](const char* ext) {
+        if (char* dot = std::strrchr(out, '.'))
+            std::snprintf(dot + 1, outSize - (size_t)(dot + 1 - out), "%s", ext);
+    };
+    if (std::strstr(out, "sgi"))
+        replace("tim");
+    if (std::strstr(out, "pvr"))
+        replace("tga");
 }

@@ -6,14 +6,111 @@
 
 #include <cstdint>
 
-// Text in a rectangle: zero-terminated UTF-16, colour 0xAABBGGRR.
+// ---------------------------------------------------------------------------
+// Drawing. Primitives take colours as 0xAARRGGBB, sprites and rectangle text
+// as 0xAABBGGRR.
+
+// Starts a primitive of `count` vertices (3 a triangle, else a quad in strip
+// order: top left, top right, bottom left, bottom right) with the material.
+// A null handle, or one without a texture, changes nothing.
+void host_BeginPrimitive(int32_t count, MaterialHandle handle);
+// Vertex 0..3 of the current primitive; any other index is ignored.
+void host_SetVertex(int32_t index, float x, float y, float z, uint32_t colour, float u, float v);
+// Submits the current primitive in the 2D primitive space (857.14276 x
+// 492.6108 units over the frame, origin top left) or in view space.
+void host_EndPrimitive2D();
+void host_EndPrimitive3D();
+
+// One element of host_DrawPolygon2D's array (32 bytes).
+struct PolygonVertex2D {
+    float x, y, u, v;
+    int32_t red, green, blue;  // the caller's own bookkeeping
+    uint32_t colour;           // 0xAARRGGBB; element 0's colours every vertex
+};
+static_assert(sizeof(PolygonVertex2D) == 32, "PolygonVertex2D is 32 bytes");
+void host_DrawPolygon2D(MaterialHandle handle, int32_t count, const PolygonVertex2D* vertices, float depth);
+
+// The material's texture as a sprite; a null source draws the whole texture.
+// The handle must not be null.
+void host_DrawMaterialRect(MaterialHandle handle, const ScreenRect* destination, const ScreenRect* source,
+                           uint32_t colour, float layerDepth);
+// The same, clipped to the scissor unless one of its values is -1.
+void host_DrawMaterialRectClipped(MaterialHandle handle, const ScreenRect* destination, const ScreenRect* source,
+                                  uint32_t colour, float layerDepth, const ScreenRect* scissor);
+
+// Text is zero-terminated UTF-16. In a rectangle (only its left and top are
+// used) as glyph sprites, colour 0xAABBGGRR; at a view-space point as quads,
+// colour 0xAARRGGBB. Font type 0, 1 or 2.
 void host_DrawTextInRect(const char16_t* text, ScreenRect rect, int32_t fontType, int32_t pixelSize,
                          uint32_t colour);
+void host_DrawTextInRectEx(const char16_t* text, ScreenRect rect, int32_t fontType, int32_t pixelSize,
+                           uint32_t colour, float layerDepth);
+void host_DrawTextAt(const char16_t* text, float x, float y, float z, int32_t fontType, int32_t pixelSize,
+                     uint32_t colour);
+
+// The camera's view for the renderer, and the level mesh's scale.
+void host_SetViewTransform(const TransformMatrix* view, float sx, float sy, float sz);
+// (x, y, z, 1) through the renderer's projection, divided by w, in place.
+void host_ProjectPoint(FloatVector* point);
+
+// An on-screen arrow's position in a 1920 x 1080 frame.
+struct ScreenMarker {
+    int16_t x, y;
+};
+// Moves the marker into x 24..1896, y 8..1072 along the line towards the
+// screen centre; answers its alpha (255 inside, fading with the overshoot).
+int32_t host_ClampScreenMarker(ScreenMarker* marker);
+
+// ---------------------------------------------------------------------------
+// Diagnostics and the hooks the console-era code calls at fixed points.
 
 // The game's debug print. It prints nothing.
-void host_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int32_t host_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void host_Log(const char* message);
 // Called at every pool reset; does nothing.
 void host_LevelResetHook();
+void host_LevelResetStub();
+void host_LevelLoadBeginStub();
+void host_LevelLoadEndStub();
+void host_LevelInitStub();
+void host_ScreenSyncStub();
+void host_NopHook();
+int32_t host_VornboxCommandStub();
+// Formatted into 512 bytes for the application's (empty) debug text hook.
+void host_DebugTextf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Formatted into 256 bytes (longer text is cut) for the debugger output.
+int32_t host_DebugOutputf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Debug markers: they project their points and draw nothing.
+void host_DebugDrawCircle(int16_t x, int16_t y, int16_t z);
+void host_DebugDrawLine(int16_t x0, int16_t y0, int16_t z0, int16_t x1, int16_t y1, int16_t z1);
+void host_DebugDrawRay(int16_t x, int16_t y, int16_t z, int16_t dx, int16_t dy, int16_t dz, int32_t shift);
+void host_DebugDrawBoxOutline(const FixedVec3* a, const FixedVec3* b);
+void host_DebugDrawRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
+// A w x h box centred on the world point's console-screen projection.
+void host_DebugDrawRectAt(int16_t x, int16_t y, int16_t z, int32_t width, int32_t height, uint32_t colour);
+
+// "QVK_Trophy_001" .. "QVK_Trophy_043" for 1..43, else "".
+const char* host_TrophyIdText(int32_t number);
+// The texture loader's name mapping: an "sgi" name ends in "tim", then a
+// "pvr" name in "tga" (everything after the last '.').
+void host_MapTextureExtension(const char* name, char* out, size_t outSize);
+// The name with `extension` after its last '.', or appended after a '.'
+// when it has none; a leading '.' of the extension is skipped.
+void host_ReplaceExtension(const char* name, const char* extension, char* out, size_t outSize);
+
+// ---------------------------------------------------------------------------
+// The 2D overlay layer (the SDL renderer beside the GPU frame).
+struct SDL_Surface;
+int32_t host_ResetClipRect();
+int32_t host_SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height);
+// Copies the surface to the rectangle and frees it.
+void host_DrawSurface(int32_t x, int32_t y, int32_t width, int32_t height, SDL_Surface* surface);
+// The material's SDL texture, modulated and blended; source width 0: all.
+void host_DrawTextureSdl(MaterialHandle handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
+                         int32_t srcY, int32_t srcWidth, int32_t srcHeight, uint8_t alpha, uint8_t red,
+                         uint8_t green, uint8_t blue);
+// Clears host_LanguageChanged.
+void host_AckLanguageChanged();
 // Turns the loaded level scene into the level's mesh lists on the GPU.
 struct ufbx_scene;
 void host_BuildLevelMeshes(ufbx_scene* scene);
@@ -67,14 +164,6 @@ void host_OpenWebPage(const char* address);
 // The maker's web page that the front end opens.
 extern const char host_MakerWebAddress[];
 int32_t host_ClipTestStub(void* a, void* b);
-
-// Primitives: begin with a vertex count (3 or 4) and a material, set the
-// vertices (colour 0xAARRGGBB), end in view space.
-void host_BeginPrimitive(int32_t count, MaterialHandle handle);
-void host_SetVertex(int32_t index, float x, float y, float z, uint32_t colour, float u, float v);
-void host_EndPrimitive3D();
-// The camera's view for the renderer and the level-mesh scale.
-void host_SetViewTransform(const TransformMatrix* view, float sx, float sy, float sz);
 void host_FlushHook();
 
 // Steam start-up answers: 1 on a handheld; the input kinds of the first two

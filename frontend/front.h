@@ -1,6 +1,8 @@
 // The front end's services to the engine core and the platform layer.
 #pragma once
 
+#include "types.h"
+
 #include <cstdint>
 
 // Moves the loading bar on while the load screen is active.
@@ -26,3 +28,26 @@ extern float UiGamma;
 int32_t ui_SetBrightness(int32_t value);
 // The front end's hook at the very start of the entry; empty.
 void ui_InitHook();
+
+// The TrueType font files of a font type (0, 1, 2) for the current language,
+// as resource paths in the shared path buffer: the primary one and the UI
+// fallback.
+const char* lang_GetFontPath(int32_t fontType);
+const char* lang_GetUiFontPath(int32_t fontType);
+
+// A controller button glyph (index into the player's glyph set) centred at
+// x as a material rectangle, clipped to the scissor unless a value is -1.
+void front_DrawPromptGlyph(int32_t glyph, float scale, float x, float y, int32_t alpha, int32_t player,
+                           ScreenRect scissor);
+void front_DrawPromptGlyphEx(int32_t glyph, float scale, float x, float y, int32_t alpha, int32_t player,
+                             ScreenRect scissor, float layerDepth);
+
+// The UI text printers. Each formats into 512 bytes and answers the width.
+// Palette colour and alpha, at integer (x, y), 24 x size x UI scale pixels.
+int32_t ui_PrintScaled(int32_t paletteIndex, uint8_t alpha, uint32_t alignment, int32_t x, int32_t y, float size,
+                       int32_t fontType, const char* format, ...) __attribute__((format(printf, 8, 9)));
+// As 3D text at the view-space point; colour 0xAARRGGBB.
+int32_t ui_PrintAtFloat(uint32_t colour, uint32_t alignment, float x, float y, float depth, float size,
+                        int32_t fontType, const char* format, ...) __attribute__((format(printf, 8, 9)));
+// The code's width in the UI bitmap font times |scale|; draws nothing.
+int32_t ui_BitmapGlyphWidth(int32_t x, int32_t y, int32_t code, uint32_t colour, float scale);

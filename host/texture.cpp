@@ -1,6 +1,7 @@
 #include "host/texture.h"
 
 #include "camera.h"
+#include "d3d/d3dapp.h"
 #include "filesys.h"
 #include "game.h"
 #include "host/texture2d.h"
@@ -139,24 +140,6 @@ void DebugPrint(const char* format, ...)
 void CopyName(char* out, size_t size, const char* name)
 {
     std::snprintf(out, size, "%s", name ? name : "");
-}
-
-// The application's texture loader for material handles: an "sgi" name
-// loads its "tim" file, a "pvr" name its "tga" file.
-Texture* LoadTexture(const char* name, uint32_t flags, uint32_t kind)
-{
-    char copy[TEXTURE_NAME_SIZE];
-    CopyName(copy, sizeof(copy), name);
-    auto replaceExtension = [&copy](const char* ext) {
-        char* dot = std::strrchr(copy, '.');
-        if (dot)
-            std::snprintf(dot + 1, sizeof(copy) - (size_t)(dot + 1 - copy), "%s", ext);
-    };
-    if (std::strstr(copy, "sgi"))
-        replaceExtension("tim");
-    if (std::strstr(copy, "pvr"))
-        replaceExtension("tga");
-    return texture_LoadFile(copy, (flags & MATERIAL_FLIP) ? 1 : 0, kind, texture_AppDeviceRecord());
 }
 
 int32_t MatchRememberedTexture(const char* fileName, int32_t srvIndex, const char* base, int32_t* remembered)
@@ -348,9 +331,9 @@ MaterialHandle host_CreateMaterialHandle(const char* name, uint32_t type, uint32
         return slot;
     }
     CopyName(slot->fileName, sizeof(slot->fileName), key.c_str());
-    Texture* texture = LoadTexture(key.c_str(), flags, kind);
+    Texture* texture = nu_perol::LoadTexture(key.c_str(), flags, kind);
     if (!texture)
-        texture = LoadTexture("../../../res/default\\o_default.tga", 0, kind);
+        texture = nu_perol::LoadTexture("../../../res/default\\o_default.tga", 0, kind);
     slot->pointSample = texture_IsPointSampledName(slot->fileName);
     if (!texture) {
         texture_FreeMaterial(slot);

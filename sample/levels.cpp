@@ -55,7 +55,9 @@ LevelTreeSpec Level(const char* shortName)
 bool sample_WriteLevels(const std::string& resDir)
 {
     bool ok = WriteSampleHuffmanTables(resDir);
-    ok &= WriteLevelTree(resDir, Level("council"));
+    LevelTreeSpec council = Level("council");
+    council.mesh = false;  // the backdrop level has no mesh of its own
+    ok &= WriteLevelTree(resDir, council);
     ok &= WriteLevelTree(resDir, Level("feyl"));
     // The nine player characters: model and animation set by their names.
     for (int t = 0; t <= 8; ++t) {

@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     const std::string res = std::string(argv[1]) + "/res";
     bool ok = sample_WriteFonts(res);
     ok = sample_WriteSounds(res) && ok;
+    ok = sample_WriteDebugText(res) && ok;
     ok = sample_WriteLevels(res) && ok;
     return ok ? 0 : 1;
 }

@@ -340,6 +340,17 @@ extern DisplayModeRequest host_DisplayModeRequest;
 // A Game Bar visibility change waits here for the next message pump.
 bool gamebar_PausePending();
 
+// One vertex of the primitive being built, as given (the 3D flush
+// overwrites x, y, z with their projection).
+struct ImmediateVertex {
+    float x, y, z;
+    float rz;          // 1 / z; nothing reads it
+    uint32_t colour;   // 0xAARRGGBB
+    uint32_t reserved;
+    float u, v;
+};
+constexpr int32_t kPrimitiveVertexMax = 4;
+
 // The application class of the program.
 class nu_perol : public CD3DApplication {
 public:
@@ -357,6 +368,46 @@ public:
     // Deletes every record of a level mesh list and empties it.
     void FreeMeshList(std::vector<LevelMeshRecord*>& list);
 
+    // Immediate-mode primitives: begin with a count and a material, set the
+    // vertices, end in the 2D primitive space or in view space. Ordinary
+    // textures go to the frame's arrays, translucent ones (kinds 1 and 2) to
+    // the batch renderer.
+    void BeginPrimitive(int32_t count, MaterialHandle handle);
+    void SetVertex(int32_t index, float x, float y, float z, uint32_t colour, float u, float v);
+    void FlushPrimitive2D();
+    void FlushPrimitive3D();
+    // In place: (x, y, z, 1) through the projection, divided by w.
+    void ProjectVertices(ImmediateVertex* vertices, int32_t count);
+    // 1 when the projected primitive lies outside the view (mode 1: the
+    // lenient test with five probe points).
+    int32_t IsPrimitiveClipped(const ImmediateVertex* vertices, int32_t count, int32_t mode);
+    void SetViewTransform(const TransformMatrix* view, float sx, float sy, float sz);
+    void ProjectPoint(FloatVector* point);
+    void DebugDrawLine(int16_t x0, int16_t y0, int16_t z0, int16_t x1, int16_t y1, int16_t z1);
+    void DebugDrawCircle(int16_t x, int16_t y, int16_t z);
+    void ResetImmediateState();
+    UINT GetSrvDescriptorSize();
+    // The texture of a material handle's file (see host_MapTextureExtension).
+    static Texture* LoadTexture(const char* name, uint32_t flags, uint32_t kind);
+
+    // Text: in a rectangle as glyph sprites (colour 0xAABBGGRR), at a
+    // view-space point as glyph quads (0xAARRGGBB).
+    void DrawTextInRect(const char16_t* text, ScreenRect rect, int32_t fontType, int32_t pixelSize,
+                        uint32_t colour);
+    void DrawTextInRectEx(const char16_t* text, ScreenRect rect, int32_t fontType, int32_t pixelSize,
+                          uint32_t colour, float layerDepth);
+    void DrawTextAt(const char16_t* text, float x, float y, float z, int32_t fontType, int32_t pixelSize,
+                    uint32_t colour);
+
+    // The primitive being built: vertices, the count given at its begin and
+    // the screen-edge bits of each vertex (1 below, 2 above, 4 right, 8 left).
+    ImmediateVertex primitive[kPrimitiveVertexMax] = {};
+    int32_t vertexCount = 0;
+    int32_t clipCodes[kPrimitiveVertexMax] = {};
+    // The primitive being built for the batch renderer.
+    ImmediateVertex batchVertices[kPrimitiveVertexMax] = {};
+    Texture* batchTexture = nullptr;
+    int32_t batchCount = 0;
     // 1 while the current primitive goes to the batch renderer.
     int32_t batchFlag = 0;
     // "o_default.tga" of the default folder, without pixels; the current
@@ -364,4 +415,10 @@ public:
     Texture* defaultTexture = nullptr;
     Texture* currentTexture = nullptr;
     LegacyMaterial material = {};
+
+private:
+    // Into the frame's arrays while they have room, or the batch renderer.
+    void AppendTriangle(const GpuVertex* vertices);
+    void AppendQuad(const GpuVertex* vertices);
+    void AppendBatch(const GpuVertex* vertices, int32_t count);
 };

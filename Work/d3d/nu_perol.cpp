@@ -66,6 +66,7 @@ HRESULT nu_perol::OnDeviceLost()
     // Every texture is gone, those the application holds among them.
     defaultTexture = nullptr;
     currentTexture = nullptr;
+    ResetImmediateState();
     screenTexture = nullptr;
     if (fontAtlas)
         fontAtlas->texture = nullptr;
@@ -89,5 +90,5 @@ void nu_perol::OnKeyUp(uint32_t key)
 
 void nu_perol::ResetImmediateScratch()
 {
-    batchFlag = 0;
+    ResetImmediateState();
 }

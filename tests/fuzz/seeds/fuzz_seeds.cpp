@@ -5,6 +5,7 @@
 #include "support/combo_files.h"
 #include "support/models.h"
 #include "support/effect_files.h"
+#include "support/camera_files.h"
 #include "support/levelfile.h"
 
 #include <sys/stat.h>
@@ -130,6 +131,22 @@ int main(int argc, char** argv)
     tables.resize(2048 + 8192, 0);
     tables.insert(tables.end(), files.huff.val.begin(), files.huff.val.end());
     Seeds(out + "/hufftables", {tables});
+    // Loader: a pick-up model of 2 records and a whole camera file; a short
+    // model and a short camera file.
+    auto loaderSeed = [](const Bytes& model, const Bytes& camera) {
+        Bytes b = {(uint8_t)model.size(), (uint8_t)(model.size() >> 8)};
+        b.insert(b.end(), model.begin(), model.end());
+        b.insert(b.end(), camera.begin(), camera.end());
+        return b;
+    };
+    ModelPartSpec spare, root;
+    root.b = root.c = 1;
+    root.texture = "pick-up.bmp";
+    CameraZoneSpec zone;
+    zone.flags = 0x2014;
+    zone.x = -5;
+    Seeds(out + "/loader", {loaderSeed(WriteModel({spare, root}), WriteCameraFile({{0, zone}})),
+                            loaderSeed(Bytes(100, 7), WriteCameraFile({{1, zone}}, 3))});
     std::vector<ModelPartSpec> parts(5);
     parts[1] = {"body", 33, {1, 2, 3}, 1, 2, true, "leftsaber.bmp", {2, 3}};
     parts[2] = {"weapon1", 2, {4, 5, 6}, 0, 0, false, "", {}};

@@ -28,6 +28,7 @@ struct SDL_Surface;
 struct IDxcBlob;
 class FontAtlas;
 class Texture;
+struct ufbx_scene;
 
 // Result of DeviceRecord::Present when there is no swap chain.
 constexpr HRESULT D3DAPP_E_NO_SWAPCHAIN = static_cast<HRESULT>(0x8200000Fu);
@@ -367,6 +368,9 @@ public:
     void ResetImmediateScratch();
     // Deletes every record of a level mesh list and empties it.
     void FreeMeshList(std::vector<LevelMeshRecord*>& list);
+    // Turns the mesh nodes of the level's FBX scene into the three level
+    // mesh lists and the level's vertex and index buffers.
+    void BuildLevelMeshes(const ufbx_scene* scene);
 
     // Immediate-mode primitives: begin with a count and a material, set the
     // vertices, end in the 2D primitive space or in view space. Ordinary

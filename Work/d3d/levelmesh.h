@@ -19,3 +19,14 @@ struct LevelMeshRecord {
     // The node's name inside the loaded scene.
     const char* nodeName = nullptr;
 };
+
+class Texture;
+struct ufbx_scene;
+
+// The records of a scene's mesh nodes appended to the three lists (owned by
+// the caller): one vertex per triangle corner, textures of the level's mesh
+// folder (the default texture where none can be had; parts with neither are
+// left out), parts kept below the 16-bit index limit.
+void d3d_BuildLevelMeshLists(const ufbx_scene* scene, const Texture* defaultTexture,
+                             std::vector<LevelMeshRecord*>* opaque, std::vector<LevelMeshRecord*>* transparent,
+                             std::vector<LevelMeshRecord*>* glass);

@@ -4,6 +4,7 @@
 #include "d3d/d3dapp.h"
 
 #include "d3d/d3dlegacy.h"
+#include "d3d/levelmesh.h"
 #include "filesys.h"
 #include "frontend/fontatlas.h"
 #include "host/dbgtext.h"
@@ -43,7 +44,12 @@ nu_perol::nu_perol()
     fmath_InitMaterial(&material, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-nu_perol::~nu_perol() = default;
+nu_perol::~nu_perol()
+{
+    // The level mesh records are owned by their lists.
+    for (auto* list : {&opaqueMeshes, &transparentMeshes, &glassMeshes})
+        FreeMeshList(*list);
+}
 
 HRESULT nu_perol::UnusedHook()
 {

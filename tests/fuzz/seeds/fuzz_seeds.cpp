@@ -107,6 +107,19 @@ int main(int argc, char** argv)
     Seeds(out + "/archive", {WriteArchive({{"a.bin", PackedMember(data, 1, 2)}, {"b.bin", data}}),
                              WriteArchive({{"a.bin", Bytes{1, 2, 3}}}), RlePack(data)});
     Seeds(out + "/levelfile", LevelSeeds());
+    // Level meshes: a quad of two triangles with uvs and colours in one part,
+    // and a polygon split over an opaque and a glass part.
+    Bytes quad = {4, 6, 2, 1, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    for (uint8_t c : {0, 1, 2, 1, 3, 2})
+        quad.insert(quad.end(), {c, c, c});
+    quad.insert(quad.end(), {0, 3, 3, 3, 2, 0, 1, 4, 'r', 'o', 'c', 'k'});
+    Bytes polygon = {5, 5, 1, 2, 1, 0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0, 1, 1, 0};
+    for (uint8_t c : {0, 1, 2, 3, 4})
+        polygon.insert(polygon.end(), {c, c, c});
+    polygon.insert(polygon.end(), {0, 5, 1, 0, 4, 'r', 'o', 'c', 'k', 1, 0, 12});
+    for (char ch : std::string("t_orange.tga"))
+        polygon.push_back(uint8_t(ch));
+    Seeds(out + "/levelmesh", {quad, polygon});
     AnimSetSpec anims;
     anims.boneCount = 2;
     AnimSpec a;

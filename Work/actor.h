@@ -51,9 +51,30 @@ struct ActorRecord {
     void* aiData;
     void* aiEnemy;
     void* aura;
+    void* reactionSource;  // what the last line reaction came from
+    uint8_t reacting;      // set by a line reaction
 };
 
 typedef void (*ActorSetupFn)(ActorRecord* actor);
+
+
+// The object flag that marks an actor out of the level.
+constexpr uint32_t OBJECT_GONE = 32;
+// Actor flags the engine core tests.
+constexpr uint32_t ACTOR_MIRRORED = 0x1;
+constexpr uint32_t ACTOR_DYING = 0x200;
+constexpr uint32_t ACTOR_DEAD = 0x40000;
+
+// In use and not gone.
+inline bool actor_Present(const ActorRecord* a)
+{
+    return a && a->slot >= 0 && !(a->object && (a->object->flagWord & OBJECT_GONE));
+}
+// Present and neither dying nor dead.
+inline bool actor_InPlay(const ActorRecord* a)
+{
+    return actor_Present(a) && !(a->flags & (ACTOR_DYING | ACTOR_DEAD));
+}
 
 extern ObjectRecord actor_Objects[OBJECT_SLOTS];
 extern ActorRecord actor_Slots[ACTOR_SLOTS];

@@ -87,3 +87,26 @@ extern int32_t TankDriverSlot;
 extern BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE];
 int32_t game_GetHealth(int32_t row);
 int32_t game_GetMaxHealth(int32_t row);
+// 128 flag bits of the scripts and the level logic (bit 99: the streets
+// chase has reached its end).
+extern uint8_t SecretBits[16];
+// Set to 1 by the level start and the restart; stateful routines keep a copy.
+extern int32_t LevelRestartMarker;
+// Streets level: the level update's scroll x and the once-only end trigger.
+extern int32_t StreetsScrollPoint;
+extern int32_t StreetsEndTrigger;
+// The point the fixed-target camera looks at.
+extern int16_t FixedCameraTarget[3];
+// The box the AI scripts clamp the camera to while active.
+struct ScriptedCameraBoxRecord {
+    int32_t xCentre, zCentre, xHalf, zHalf, active;
+};
+extern ScriptedCameraBoxRecord ScriptedCameraBox;
+
+// The distance between two actors.
+int32_t actor_Distance(ActorRecord* a, ActorRecord* b);
+// Adds delta to a stat row's health, within 0 and the row's maximum.
+void game_AddHealth(int32_t row, int32_t delta);
+// Runs the grid switch for a touched piece entry at a point; answers the
+// number of switch records (0 for a null entry).
+int32_t actor_FindCollisionRegion(uint32_t* entry, const int32_t point[3], int32_t power);

@@ -88,9 +88,9 @@ struct Walk {
 
 // The record tables in the process heap (enemies, AI scripts, names): those
 // of the last level read, and those made by the walk in progress, which
-// replace them only when the walk succeeds.
+// replace them only when the walk succeeds. Only these are ever freed.
 enum { TABLE_ENEMY, TABLE_AI, TABLE_NAMES, TABLE_KINDS };
-void* g_current[TABLE_KINDS];
+void* g_owned[TABLE_KINDS];
 void* g_pending[TABLE_KINDS];
 bool g_replaced[TABLE_KINDS];
 
@@ -462,13 +462,11 @@ void filesys_ChunkDlly(uint8_t** pos, uint8_t* chunk)
 
 void filesys_FreeLevelTables()
 {
-    for (int k = 0; k < TABLE_KINDS; ++k) {
-        std::free(g_current[k]);
-        std::free(g_pending[k]);
-        g_current[k] = g_pending[k] = nullptr;
-        g_replaced[k] = false;
-    }
     LevelRecord& L = *level_Data;
+    for (int k = 0; k < TABLE_KINDS; ++k) {
+        std::free(g_owned[k]);
+        g_owned[k] = nullptr;
+    }
     L.enemyTable = nullptr;
     L.aiTable = nullptr;
     L.animNames = nullptr;
@@ -499,11 +497,11 @@ uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size)
         at = next;
     }
     for (int k = 0; k < TABLE_KINDS; ++k) {
-        if (ok && g_replaced[k]) {
-            std::free(g_current[k]);
-            g_current[k] = g_pending[k];
-        } else if (!ok) {
+        if (!ok) {
             std::free(g_pending[k]);
+        } else if (g_replaced[k]) {
+            std::free(g_owned[k]);
+            g_owned[k] = g_pending[k];
         }
         g_pending[k] = nullptr;
         g_replaced[k] = false;

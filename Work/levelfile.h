@@ -78,5 +78,6 @@ void filesys_ChunkDlly(uint8_t** pos, uint8_t* chunk);
 // Stores the chunk address, moves the walk position past the header and
 // answers the tag's number, or -1.
 int32_t filesys_FindTag(uint8_t** pos, uint8_t** chunk);
-// Frees the reader's pointer tables (enemies, AI scripts, names).
+// Frees the pointer tables the reader made (enemies, AI scripts, names) and
+// clears the record's pointers to them.
 void filesys_FreeLevelTables();

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "camera.h"
+#include "collide.h"
+#include "body.h"
+#include "matrix.h"
+#include "wHook.h"
 #include "game.h"
 #include "levelfile.h"
 #include "maths.h"
@@ -363,6 +367,34 @@ void world_ConvertUVs()
     }
 }
 
+bool world_InArea(int64_t offset, int64_t words) { return inArea(offset, words); }
+
+uint32_t* world_PlaneRecord(const uint32_t* polygon)
+{
+    if (!polygon || !inArea(offsetOf(polygon))) return nullptr;
+    uint32_t off = *polygon & 0x1ffff;
+    return inArea(off, 2) ? world_Words + off : nullptr;
+}
+
+void world_PlaneNormal(uint32_t packed, int32_t normal[3]) { planeNormal(packed, &normal[0], &normal[1], &normal[2]); }
+
+uint32_t* world_ObjectPolygon(uint32_t index)
+{
+    if (!world_GridHeader) return nullptr;
+    int64_t off = (int64_t)(world_GridHeader[0] >> 11) + (int64_t)WORLD_OBJECT_POLY_WORDS * index;
+    return inArea(off, WORLD_OBJECT_POLY_WORDS) ? world_Words + off : nullptr;
+}
+
+void world_ObjectCorners(const uint32_t* polygon, int32_t c[4][3])
+{
+    const uint8_t* b = (const uint8_t*)polygon;
+    for (int k = 0; k < 4; ++k) {
+        c[k][0] = WORLD_COLUMN_ORIGIN - (int32_t)rdu16(b + 20 + 4 * k);
+        c[k][1] = rd16(b + 12 + 2 * k);
+        c[k][2] = (int32_t)rdu16(b + 22 + 4 * k) - WORLD_ROW_ORIGIN;
+    }
+}
+
 // ---- floor query ----------------------------------------------------------------------
 
 uint32_t* world_CellCorners(uint32_t* entry, const int32_t corner[3], uint32_t* base)
@@ -448,19 +480,12 @@ namespace {
 // Height of a free polygon at the point; false when it gives none.
 bool objectPolygonHeight(uint32_t index, const int32_t point[3], int32_t* height, uint32_t** polygon)
 {
-    if (!world_GridHeader) return false;
-    int64_t table = world_GridHeader[0] >> 11;
-    int64_t off = table + (int64_t)WORLD_OBJECT_POLY_WORDS * index;
-    if (!inArea(off, WORLD_OBJECT_POLY_WORDS)) return false;
-    uint32_t* op = world_Words + off;
-    if (op[0] & (1u << 30)) return false;
-    const uint8_t* b = (const uint8_t*)op;
+    uint32_t* op = world_ObjectPolygon(index);
+    if (!op || (op[0] & (1u << 30))) return false;
+    int32_t c[4][3];
+    world_ObjectCorners(op, c);
     V v[4];
-    for (int k = 0; k < 4; ++k) {
-        v[k].y = rd16(b + 12 + 2 * k);
-        v[k].x = WORLD_COLUMN_ORIGIN - (int32_t)rdu16(b + 20 + 4 * k);
-        v[k].z = (int32_t)rdu16(b + 22 + 4 * k) - WORLD_ROW_ORIGIN;
-    }
+    for (int k = 0; k < 4; ++k) v[k] = V{c[k][0], c[k][1], c[k][2]};
     if (!polygonHeight(v[0], v[1], v[2], v[3], false, op[0] & 0x1ffff, point, height)) return false;
     *polygon = op;
     return true;
@@ -614,7 +639,7 @@ void world_ResetSections()
     for (int32_t& s : WorldSections) s = 1;
     switch (LevelId) {
     case 8:
-        WorldSections[31] = 8;
+        WorldSections[31] = WORLD_SECTIONS_BY_NAME;
         for (int i = 1; i <= 23; i += 2) WorldSections[i] = 0;
         break;
     case 1:
@@ -682,3 +707,227 @@ void world_MakeViewMatrix(const TransformMatrix* camera, TransformMatrix* out)
 }
 
 int32_t world_NullQuery() { return 0; }
+
+// ---- view window, view matrix and grid drawing ------------------------------------------
+
+int32_t world_ViewWindow[4];
+TransformMatrix world_ViewMatrix;
+const TransformMatrix* world_CurrentView;
+
+namespace {
+
+struct LevelView {
+    float origin[3];
+    float scale[3];
+};
+
+const LevelView& levelView(int level)
+{
+    static const LevelView none{{0, 0, 0}, {0, 0, 0}};
+    static const LevelView common{{1.0f, -0.5f, 0}, {256, 256, 256}};
+    static const LevelView views[] = {
+        none,                                                 // 0
+        common,                                               // 1
+        {{0, -0.5f, 1.0f}, {256, 256, 256}},                  // 2
+        common,                                               // 3
+        {{97.6f, 17.7f, -13.15f}, {283.4f, 283.4f, 283.4f}},  // 4
+        common,                                               // 5
+        {{128.5f, 61.7f, 2.5f}, {-256, -256, 256}},           // 6
+        {{-224.3f, 9.2f, 5.6f}, {256, 256, 256}},             // 7
+        common, common,                                       // 8, 9
+        {{105.5f, 15.15f, -8.0f}, {256, 256, 256}},           // 10
+        common, common, common, common,                       // 11-14
+        {{1.0f, -0.5f, 0}, {256, -256, 256}},                 // 15
+        common, common, common, common, common,               // 16-20
+        common, common, common, common, common,               // 21-25
+    };
+    return level >= 0 && level < (int)(sizeof views / sizeof views[0]) ? views[level] : none;
+}
+
+inline int32_t viewColumn(int32_t x) { return wrap_Sub32(WORLD_COLUMN_ORIGIN_EDGE, x) >> 8; }
+inline int32_t viewRow(int32_t z) { return wrap_Add32(z, WORLD_ROW_ORIGIN) >> 8; }
+
+// The view half-size a floor gives a camera standing on it (6 by default).
+int32_t floorHalfSize(const FloorHit& hit)
+{
+    if (!hit.block || !inArea(offsetOf(hit.block))) return 6;
+    uint32_t n = (hit.block[0] >> 26) & 15;
+    const uint32_t* info = n > 0 ? hit.block + 1 : hit.polygon ? hit.polygon + 1 : nullptr;
+    if (!info || !inArea(offsetOf(info))) return 6;
+    int32_t a = (int32_t)((*info >> 17) & 31);
+    return a ? a : 6;
+}
+
+void windowAround(int32_t column, int32_t row, int32_t a)
+{
+    world_ViewWindow[0] = column - a;
+    world_ViewWindow[1] = column + a;
+    world_ViewWindow[2] = row - a;
+    world_ViewWindow[3] = row + a;
+}
+
+void widenWindow(int32_t column, int32_t row, int32_t a)
+{
+    if (column - a < world_ViewWindow[0]) world_ViewWindow[0] = column - a;
+    if (column + a > world_ViewWindow[1]) world_ViewWindow[1] = column + a;
+    if (row - a < world_ViewWindow[2]) world_ViewWindow[2] = row - a;
+    if (row + a > world_ViewWindow[3]) world_ViewWindow[3] = row + a;
+}
+
+bool playerActive(const ActorRecord* a) { return actor_InPlay(a); }
+
+}  // namespace
+
+void world_UpdateView(const TransformMatrix* camera)
+{
+    LevelRecord& L = *level_Data;
+    int32_t level = game_Record.ActiveLevelId;
+    int32_t* w = world_ViewWindow;
+    const CameraZone& zone = L.zones[(uint16_t)L.currentZone < CAMERA_ZONE_COUNT ? L.currentZone : 0];
+
+    // 1. The window.
+    if (zone.flags & ZONE_CUTSCENE) {
+        FloorHit hit{};
+        int32_t p[3] = {zone.x, zone.y, zone.z};
+        collide_GroundProbe(p, nullptr, &hit, PROBE_GRID_ONLY);
+        windowAround(viewColumn(zone.x), viewRow(zone.z), hit.block ? floorHalfSize(hit) : 16);
+    } else if (game_Record.PlayerCount == 2 && level != 12) {
+        ActorRecord* players[2] = {L.player1, L.player2};
+        bool active[2] = {playerActive(players[0]), playerActive(players[1])};
+        if (active[0] || active[1]) {
+            const BodyRecord* start = body_OfActor(players[active[0] ? 0 : 1]);
+            if (start) windowAround(viewColumn(start->positionInt.x), viewRow(start->positionInt.z), 0);
+            for (int i = 0; i < 2; ++i) {
+                const BodyRecord* b = active[i] ? body_OfActor(players[i]) : nullptr;
+                if (b && b->standing.block)
+                    widenWindow(viewColumn(b->positionInt.x), viewRow(b->positionInt.z), floorHalfSize(b->standing));
+            }
+        }
+    } else {
+        FloorHit hit{};
+        collide_GroundProbe(L.cameraFocus, nullptr, &hit, PROBE_GRID_ONLY);
+        if (playerActive(L.player1)) {
+            const BodyRecord* b = body_OfActor(L.player1);
+            int32_t a = b && b->standing.block ? floorHalfSize(b->standing) : hit.block ? floorHalfSize(hit) : 6;
+            windowAround(viewColumn(L.cameraFocus[0]), viewRow(L.cameraFocus[2]), a);
+        }
+    }
+
+    // 2. The streets run in row bands; elsewhere the last column and row widen.
+    if (level == 8) {
+        int32_t fr = viewRow(L.cameraFocus[2]);
+        int32_t first = fr < 48 ? 25 : fr < 80 ? 57 : fr < 112 ? 89 : 121;
+        w[2] = first;
+        w[3] = first + 15;
+        w[0] = viewColumn(StreetsScrollPoint);
+        w[1] = w[0] + 48;
+        int32_t height = L.cameraFocus[1] >> 8, fc = viewColumn(L.cameraFocus[0]);
+        if (height >= 15 && height <= 19 && fc > 76 && fr >= 119 && fr <= 137 && !StreetsEndTrigger) {
+            StreetsEndTrigger = 1;
+            SecretBits[99 >> 3] |= (uint8_t)(1u << (99 & 7));
+        }
+        if (SecretBits[99 >> 3] & (1u << (99 & 7))) {
+            w[2] -= 5;
+            w[3] += 5;
+        }
+    } else {
+        w[1] += 1;
+        w[3] += 1;
+    }
+
+    // 3. At most the draw radius either side of the middle.
+    int32_t r = game_Record.ViewCellLimit;
+    for (int axis = 0; axis < 4; axis += 2) {
+        if (w[axis + 1] - w[axis] > 2 * r) {
+            int32_t mid = (w[axis] + w[axis + 1]) / 2;
+            w[axis] = mid - r;
+            w[axis + 1] = mid + r;
+        }
+    }
+
+    // 4. The view matrix: the camera with its first column negated, placed at
+    // the eye moved by the level's origin.
+    const LevelView& lv = levelView(level);
+    TransformMatrix& v = world_ViewMatrix;
+    std::memcpy(v.m, camera->m, sizeof v.m);
+    for (int i = 0; i < 3; ++i) v.m[i][0] = -v.m[i][0];
+    int32_t eye[3] = {0, 0, 0};
+    camera_GetEye(eye);
+    float a = (float)eye[0] - 256.0f * lv.origin[0];
+    float b = (float)eye[1] + 512.0f * lv.origin[1];
+    float c = (float)eye[2] + 256.0f * lv.origin[2];
+    for (int i = 0; i < 3; ++i) v.t[i] = math_TruncF(a * v.m[i][0] + (-b) * v.m[i][1] + (-c) * v.m[i][2]);
+    gte_LoadMatrix(&v);
+    world_CurrentView = camera;
+
+    // 5. The grid or the level mesh.
+    if (level == 12)
+        world_DrawGrid(w[0], w[2], w[1], w[3]);
+    else if (level != 0)
+        host_SetViewTransform(&v, lv.scale[0], lv.scale[1], lv.scale[2]);
+}
+
+void world_DrawGrid(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow)
+{
+    if (!world_Words) return;
+    ViewPlane planes[WORLD_VIEW_PLANES];
+    int32_t eyeI[3] = {0, 0, 0};
+    camera_GetEye(eyeI);
+    const float eye[3] = {(float)eyeI[0], (float)eyeI[1], (float)eyeI[2]};
+    world_FrustumPlanes(planes, &world_ViewMatrix, eye, 222, 1920, 1080, 460, 24);
+    static const uint8_t quadOrder[2][4] = {{0, 1, 2, 3}, {2, 3, 0, 1}};
+    static const uint8_t triOrder[2][4][3] = {{{0, 3, 2}, {0, 1, 2}, {1, 3, 0}, {1, 3, 2}},
+                                              {{2, 1, 0}, {2, 3, 0}, {3, 1, 2}, {3, 1, 0}}};
+    FloatVector verts[WORLD_MAX_VERTICES + 1] = {}, view[WORLD_MAX_VERTICES + 1] = {};
+    uint32_t colours[WORLD_MAX_VERTICES + 1] = {};
+    const uint8_t* area = (const uint8_t*)world_Words;
+    for (int32_t row = firstRow; row <= lastRow; ++row) {
+        for (int32_t col = firstColumn; col < lastColumn; ++col) {
+            if (!onGrid(col, row)) continue;
+            float corner[3] = {(float)(0x8000 - 256 * col), 0.0f, (float)(256 * row - WORLD_ROW_ORIGIN)};
+            forEachEntry(col, row, [&](int64_t block, uint32_t head, uint32_t e) {
+                host_ClipTestStub(planes, world_Words + block);
+                if (e == UINT32_MAX) return true;
+                corner[1] = (float)((head & 0x7f) * 256);
+                int32_t count = 0;
+                uint32_t* piece = world_CellVertices(verts, world_Words + e, corner, world_Words, &count);
+                if (!piece) return true;
+                if (gte_XformFloatPoints(verts, count, view) != 0) return true;
+                // Vertex colours: a run of palette indices above the anchor.
+                uint32_t run = (world_Words[e] >> 16) & 0x3fff;
+                int64_t at = (world_PaletteAnchor - area) + 4 * (int64_t)run;
+                for (int k = 0; k < count; ++k) {
+                    bool present = k >= 8 || (piece[0] >> (28 - k)) & 1;
+                    colours[k] = 0xff00ff;
+                    if (!present) continue;
+                    if (at >= 0 && (uint64_t)at < g_areaBytes) {
+                        uint8_t index = area[at];
+                        colours[k] = rd32(world_PaletteAnchor - 4 * index);
+                    }
+                    ++at;
+                }
+                for (uint32_t* poly = piece + 2; inArea(offsetOf(poly), 2); poly += 2) {
+                    uint32_t H = poly[0], I = poly[1];
+                    const uint32_t* plane = world_PlaneRecord(poly);
+                    bool hidden = (H >> 17) & 1 || (plane && ((plane[0] >> 17) & 1));
+                    if (!hidden) {
+                        uint32_t info = (H >> 18) & 1023;
+                        bool tri = (I >> 20) & 1, flip = (H >> 28) & 1;
+                        int n = tri ? 3 : 4;
+                        const uint8_t* order = tri ? triOrder[flip][(I >> 15) & 3] : quadOrder[flip];
+                        uint32_t material = world_PolyInfo ? (rd32(world_PolyInfo + WORLD_POLY_INFO_BYTES * info) >> 17) & 3 : 0;
+                        host_BeginPrimitive(n, level_Materials[material]);
+                        for (int k = 0; k < n; ++k) {
+                            int idx = (I >> (5 * k)) & 31;
+                            const float* uv = &world_UVTable[info][2 * order[k]];
+                            host_SetVertex(k, view[idx].x, view[idx].y, view[idx].z, colours[idx], uv[0], uv[1]);
+                        }
+                        host_EndPrimitive3D();
+                    }
+                    if (H & 0xc0000000u) break;
+                }
+                return true;
+            });
+        }
+    }
+}

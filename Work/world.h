@@ -61,6 +61,17 @@ void world_ClearGrid();
 // Doubles the palette's channels, capped, and reverses their order.
 void world_ConvertPalette();
 
+// True when words [offset, offset + words) lie inside the word area.
+bool world_InArea(int64_t offset, int64_t words = 1);
+// The plane record (flag word, packed normal) of a piece polygon's H word or
+// of an ObjectPolygon; null when it lies outside the area.
+uint32_t* world_PlaneRecord(const uint32_t* polygon);
+// The 4.12 normal of a packed plane normal (each 10-bit field times 8).
+void world_PlaneNormal(uint32_t packed, int32_t normal[3]);
+// The ObjectPolygon of a table index, or null; its corners A, B, C, D.
+uint32_t* world_ObjectPolygon(uint32_t index);
+void world_ObjectCorners(const uint32_t* polygon, int32_t corners[4][3]);
+
 int32_t world_FloorHeight(uint32_t* base, const int32_t point[3], int32_t floorMin, FloorHit* hit);
 int32_t world_PolyHeight(const FixedVec3* corners, uint32_t** polygon, const int32_t point[3]);
 uint32_t* world_CellCorners(uint32_t* entry, const int32_t corner[3], uint32_t* base);
@@ -88,6 +99,13 @@ struct ViewPlane {
     float nx, ny, nz, d;
 };
 constexpr int WORLD_VIEW_PLANES = 7;
+// First column, last column, first row, last row; kept from frame to frame.
+extern int32_t world_ViewWindow[4];
+// The grid-space view of this frame.
+extern TransformMatrix world_ViewMatrix;
+void world_UpdateView(const TransformMatrix* camera);
+void world_DrawGrid(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow);
+
 void world_FrustumPlanes(ViewPlane* out, const TransformMatrix* view, const float eye[3], int32_t margin,
                          int32_t width, int32_t height, int32_t focal, int32_t far);
 void world_MakeViewMatrix(const TransformMatrix* camera, TransformMatrix* out);

@@ -5,6 +5,7 @@
 #include "hitzone.h"
 #include "ai.h"
 #include "pending/gameplay.h"
+#include "body.h"
 #include "powerup.h"
 #include "filesys.h"
 #include "loader.h"
@@ -88,15 +89,8 @@ PENDING_DEF uint32_t game_SetOptionBits(uint32_t mask) { return game_Record.Opti
 PENDING_DEF uint32_t game_ClearOptionBits(uint32_t mask) { return game_Record.OptionBits &= ~mask; }
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
-PENDING_DEF BodyRecord* actor_GetBody(int32_t n)
-{
-    static PendingBody bodies[20];
-    return n >= 0 && n < 20 ? (BodyRecord*)(void*)&bodies[n] : nullptr;
-}
-PENDING_DEF FloatVector* actor_GetBodyPosition(BodyRecord* body)
-{
-    return body ? &((PendingBody*)(void*)body)->position : nullptr;
-}
+PENDING_DEF BodyRecord* actor_GetBody(int32_t n) { return n >= 0 && n < BODY_SLOTS ? &body_Table[n] : nullptr; }
+PENDING_DEF FloatVector* actor_GetBodyPosition(BodyRecord* body) { return body ? &body->position : nullptr; }
 PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
 {
     return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;
@@ -156,3 +150,31 @@ PENDING_DEF void hitzone_Register(int32_t, ModelPart*) {}
 PENDING_DEF ModelPart* hitzone_Get(int32_t, int32_t) { return nullptr; }
 PENDING_DEF void hitzone_ClearActor(int32_t) {}
 PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
+
+#include "actor.h"
+#include "body.h"
+PENDING_DEF BodyRecord body_Table[BODY_SLOTS];
+PENDING_DEF int32_t body_ColliderCount = 0;
+PENDING_DEF uint8_t SecretBits[16];
+PENDING_DEF int32_t LevelRestartMarker = 0;
+PENDING_DEF int32_t StreetsScrollPoint = 0;
+PENDING_DEF int32_t StreetsEndTrigger = 0;
+PENDING_DEF int16_t FixedCameraTarget[3];
+PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
+PENDING_DEF int32_t actor_Distance(ActorRecord* a, ActorRecord* b)
+{
+    BodyRecord* p = body_OfActor(a);
+    BodyRecord* q = body_OfActor(b);
+    if (!p || !q) return 0;
+    double dx = (double)p->positionInt.x - q->positionInt.x, dy = (double)p->positionInt.y - q->positionInt.y,
+           dz = (double)p->positionInt.z - q->positionInt.z;
+    return (int32_t)__builtin_sqrt(dx * dx + dy * dy + dz * dz);
+}
+PENDING_DEF void game_AddHealth(int32_t, int32_t) {}
+PENDING_DEF int32_t actor_FindCollisionRegion(uint32_t* entry, const int32_t point[3], int32_t power)
+{
+    if (!entry || LevelId == 1 || LevelId == 4 || LevelId == 9) return 0;
+    static uint32_t records[WORLD_SWITCH_RECORDS_MAX];
+    uint32_t key = world_CellKey((0x80ff - point[0]) >> 8, (point[2] + 0x7f00) >> 8, point[1] >> 8);
+    return world_SwitchPolygon(world_Words, entry, power, key, records);
+}

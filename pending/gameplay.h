@@ -13,10 +13,3 @@ struct PendingActor {
     const uint8_t* modelLink;
 };
 
-// What the pending body accessors take a BodyRecord pointer to be.
-struct PendingBody {
-    void* object;
-    uint32_t linkWord;
-    int32_t slot;
-    FloatVector position;
-};

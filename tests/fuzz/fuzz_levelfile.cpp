@@ -6,6 +6,7 @@
 // the corpus limit: byte 1 the row count - 1 (mod 4), bytes 2-9 header words
 // 0 and 3, then the cell words and the words after the fixed tables. The
 // target adds the fixed tables and wraps it all in a grid chunk.
+#include "collide.h"
 #include "levelfile.h"
 #include "support.h"
 #include "world.h"
@@ -69,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     world_SwitchPolygon(world_Words, hit.entry, 15, world_CellKey(column, row, 2), out);
                 }
                 world_FindRegion(world_Words, 15, world_CellKey(column, row, 2));
+                FloorHit probe{};
+                collide_GroundProbe(p, nullptr, &probe, PROBE_GRID_ONLY);
+                const float o[3] = {(float)p[0], 4000.0f, (float)p[2]}, down[3] = {0, -1, 0}, side[3] = {-0.6f, -0.2f, 0.77f};
+                collide_SweepGrid(o, down, 8000.0f, nullptr, nullptr, nullptr, nullptr);
+                collide_SweepGrid(o, side, 3000.0f, nullptr, nullptr, nullptr, nullptr);
             }
         }
         world_RestoreSwitches(world_Words);

@@ -23,9 +23,6 @@ uint32_t game_ClearOptionBits(uint32_t mask);
 void level_LoadBeltTexture(int32_t level);
 // Loads the four AI data files of a model name for enemy-type entry n.
 int32_t ai_LoadEnemyData(int32_t entry, const char* name);
-// Physics body n (0..19) and its float position (x, y up, z).
-BodyRecord* actor_GetBody(int32_t n);
-FloatVector* actor_GetBodyPosition(BodyRecord* body);
 
 // The game's entry after the platform start-up: sets the game up, runs the
 // main loop until the window is closed, then shuts Steam down.

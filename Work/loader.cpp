@@ -1,6 +1,7 @@
 #include "loader.h"
 
 #include "anim.h"
+#include "body.h"
 #include "bucket.h"
 #include "camera.h"
 #include "collide.h"
@@ -329,12 +330,9 @@ void loader_LoadLevel()
 
     // The players stand on the ground under their start.
     for (int32_t n = 0; n < 2; ++n) {
-        BodyRecord* body = actor_GetBody(n);
-        FloatVector* p = actor_GetBodyPosition(body);
-        if (!p)
-            continue;
-        const float point[3] = {p->x, p->y, p->z};
-        p->y = (float)collide_GroundProbeF(point, nullptr, body, 0);
+        BodyRecord* body = &body_Table[n];
+        const float point[3] = {body->position.x, body->position.y, body->position.z};
+        body->position.y = (float)collide_GroundProbeF(point, nullptr, body, 0);
     }
     util_IdentityMatrix(&ViewRegisters);
 }

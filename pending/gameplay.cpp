@@ -89,8 +89,6 @@ PENDING_DEF uint32_t game_SetOptionBits(uint32_t mask) { return game_Record.Opti
 PENDING_DEF uint32_t game_ClearOptionBits(uint32_t mask) { return game_Record.OptionBits &= ~mask; }
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
-PENDING_DEF BodyRecord* actor_GetBody(int32_t n) { return n >= 0 && n < BODY_SLOTS ? &body_Table[n] : nullptr; }
-PENDING_DEF FloatVector* actor_GetBodyPosition(BodyRecord* body) { return body ? &body->position : nullptr; }
 PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
 {
     return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;

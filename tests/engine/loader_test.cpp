@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fbx/ufbx.h"
+#include "body.h"
 #include "filesys.h"
 #include "frontend/front.h"
 #include "game.h"
@@ -24,6 +25,7 @@
 #include "loader.h"
 #include "matrix.h"
 #include "memory.h"
+#include "support/camerafile.h"
 #include "support/level_tree.h"
 #include "support/models.h"
 #include "support/tempdir.h"
@@ -150,7 +152,7 @@ TEST_F(LoaderTest, WholeLevelLoadsIntoTheRecordAndTables)
     spec.shortName = "feyl";
     spec.models = {ModelFor(j)};
     spec.pickups = PowerupNames();
-    CameraZoneSpec z0;
+    CameraZone z0{};
     z0.flags = 0x4;
     z0.pitch = -12;
     z0.yaw = 1024;
@@ -163,6 +165,10 @@ TEST_F(LoaderTest, WholeLevelLoadsIntoTheRecordAndTables)
     ViewRegisters.m[0][1] = 5.0f;
     ViewRegisters.t[2] = 9;
     level_Record.spare = 3.0f;
+    // Player 1 above the floor round the start, player 2 off the grid.
+    std::memset(body_Table, 0, sizeof body_Table);
+    body_Table[0].position = {140.0f, 1000.0f, -31860.0f};
+    body_Table[1].position = {-30000.0f, 1000.0f, 30000.0f};
 
     Load(1);
 
@@ -182,6 +188,10 @@ TEST_F(LoaderTest, WholeLevelLoadsIntoTheRecordAndTables)
     EXPECT_EQ(L.spare, 0.0f);
     EXPECT_EQ(game_Record.OptionBits, 1u);  // level 1 clears the level flag
     EXPECT_EQ(filesys_MissingFile, 0);
+    // The players stand on the ground under them (none: the no-floor answer).
+    EXPECT_EQ(body_Table[0].position.y, 512.0f);
+    EXPECT_EQ(body_Table[0].position.x, 140.0f);
+    EXPECT_EQ(body_Table[1].position.y, -32760.0f);
 
     // The enemy type, its model and animation set.
     EXPECT_EQ(loader_EnemyTypes[0].model, j);

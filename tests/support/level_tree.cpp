@@ -1,5 +1,6 @@
 #include "support/level_tree.h"
 
+#include "support/camerafile.h"
 #include "support/fbx.h"
 #include "support/images.h"
 #include "support/levelfile.h"
@@ -25,6 +26,14 @@ bool WriteImage(const std::string& path, bool png)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     TestImage image = TestImage::Pattern(8, 8);
     return png ? WritePng(path, image) : WriteTga(path, image);
+}
+
+Bytes CameraFile(const std::map<int, CameraZone>& zones)
+{
+    std::vector<CameraZone> all(256, CameraZone{});
+    for (const auto& [n, z] : zones)
+        all.at((size_t)n) = z;
+    return camerafile::file(all);
 }
 
 Bytes LevelFile(const LevelTreeSpec& spec)
@@ -95,7 +104,7 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
     const std::string& n = spec.shortName;
     bool ok = Write(resDir + "/level/w3d/" + n + ".v3d", LevelFile(spec));
     if (spec.camera)
-        ok &= Write(resDir + "/level/cameras/" + n + ".cam", WriteCameraFile(spec.zones));
+        ok &= Write(resDir + "/level/cameras/" + n + ".cam", CameraFile(spec.zones));
     if (spec.textures)
         for (int i = 0; i < 4; ++i)
             ok &= WriteImage(resDir + "/level/3ds/" + n + std::to_string(i) + ".tga", false);

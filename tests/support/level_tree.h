@@ -4,7 +4,7 @@
 #pragma once
 
 #include "support/anim_files.h"
-#include "support/camera_files.h"
+#include "camera.h"
 
 #include <cstdint>
 #include <map>
@@ -23,7 +23,7 @@ struct LevelTreeSpec {
     int floorLevel = 2;                      // flat floor at 256 x level round the start
     std::vector<LevelTreeModel> models;
     std::vector<std::string> pickups;        // model/<name>.BMD, texture model/tga/<name>.png
-    std::map<int, CameraZoneSpec> zones;
+    std::map<int, CameraZone> zones;          // by number; the others zero
     bool camera = true;
     bool textures = true;                    // level/3ds/<name>0.tga .. 3.tga
     // level/jpx/<name>/<name>.fbx: one quad node "floor" with the texture

@@ -5,7 +5,7 @@
 #include "support/combo_files.h"
 #include "support/models.h"
 #include "support/effect_files.h"
-#include "support/camera_files.h"
+#include "support/camerafile.h"
 #include "support/levelfile.h"
 
 #include <sys/stat.h>
@@ -155,11 +155,11 @@ int main(int argc, char** argv)
     ModelPartSpec spare, root;
     root.b = root.c = 1;
     root.texture = "pick-up.bmp";
-    CameraZoneSpec zone;
+    CameraZone zone{};
     zone.flags = 0x2014;
     zone.x = -5;
-    Seeds(out + "/loader", {loaderSeed(WriteModel({spare, root}), WriteCameraFile({{0, zone}})),
-                            loaderSeed(Bytes(100, 7), WriteCameraFile({{1, zone}}, 3))});
+    Seeds(out + "/loader", {loaderSeed(WriteModel({spare, root}), camerafile::file({zone})),
+                            loaderSeed(Bytes(100, 7), camerafile::file({CameraZone{}, zone}, 3 * 32))});
     std::vector<ModelPartSpec> parts(5);
     parts[1] = {"body", 33, {1, 2, 3}, 1, 2, true, "leftsaber.bmp", {2, 3}};
     parts[2] = {"weapon1", 2, {4, 5, 6}, 0, 0, false, "", {}};

@@ -28,7 +28,7 @@ PENDING_DEF void effect_ParticleListsInit()
     }
 }
 PENDING_DEF void effect_Nop(const char*, int32_t) {}
-PENDING_DEF void lang_SelectLanguage(int32_t) {}
+PENDING_DEF void ui_ResetFont(int32_t) {}
 
 // The pause as the game record shows it: paused bit and menu flag, while a
 // level is in play and no menu command holds the pause off.
@@ -45,18 +45,6 @@ PENDING_DEF float UiGamma = 1.0f;
 PENDING_DEF int32_t ui_SetBrightness(int32_t) { return UiBrightness; }
 PENDING_DEF void ui_InitHook() {}
 
-#include "filesys.h"
-
-// The fonts of language 0.
-PENDING_DEF const char* lang_GetFontPath(int32_t fontType)
-{
-    const char* name = fontType == 1 ? "NotoSans-Italic.ttf" : fontType == 2 ? "NotoSansSC-Bold.ttf" : "NotoSansSC-Regular.ttf";
-    return path_Resource(name, 22);
-}
-PENDING_DEF const char* lang_GetUiFontPath(int32_t fontType)
-{
-    return path_Resource(fontType == 1 ? "NotoSans-Italic.ttf" : "NotoSansSC-Regular.ttf", 22);
-}
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
 PENDING_DEF int32_t ui_PrintScaled(int32_t, uint8_t, uint32_t, int32_t, int32_t, float, int32_t, const char*, ...)

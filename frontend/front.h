@@ -39,10 +39,6 @@ int32_t ui_SetBrightness(int32_t value);
 // The front end's hook at the very start of the entry; empty.
 void ui_InitHook();
 
-// Makes the cached font of the current font type at size 24 the measuring
-// font; the language is not used.
-void ui_ResetFont(int32_t language);
-
 // A controller button glyph (index into the player's glyph set) centred at
 // x as a material rectangle, clipped to the scissor unless a value is -1.
 void front_DrawPromptGlyph(int32_t glyph, float scale, float x, float y, int32_t alpha, int32_t player,

@@ -1,8 +1,8 @@
 #include "frontend/lang.h"
 
 #include "filesys.h"
-#include "frontend/front.h"
 #include "frontend/langtext.h"
+#include "frontend/ui.h"
 #include "wHook.h"
 
 #include <cstddef>

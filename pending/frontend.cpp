@@ -24,7 +24,6 @@ PENDING_DEF MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
 // The level load screen is not drawn yet.
 PENDING_DEF void front_DrawLevelLoadScreen() {}
 PENDING_DEF void effect_Nop(const char*, int32_t) {}
-PENDING_DEF void ui_ResetFont(int32_t) {}
 
 // The pause as the game record shows it: paused bit and menu flag, while a
 // level is in play and no menu command holds the pause off.

@@ -4,6 +4,7 @@
 #include "support.h"
 #include "tools/basic.h"
 #include "tools/drawlist.h"
+#include "win32/IO.h"
 
 namespace {
 

@@ -44,6 +44,8 @@ struct BodyRecord {
 };
 
 extern BodyRecord body_Table[BODY_SLOTS];
+// The body's integer copies of its angles, position and motion.
+void actor_SyncBodyInts(BodyRecord* body);
 // Non-zero once the level has any collider.
 extern int32_t body_ColliderCount;
 

@@ -176,3 +176,4 @@ PENDING_DEF int32_t actor_FindCollisionRegion(uint32_t* entry, const int32_t poi
     uint32_t key = world_CellKey((0x80ff - point[0]) >> 8, (point[2] + 0x7f00) >> 8, point[1] >> 8);
     return world_SwitchPolygon(world_Words, entry, power, key, records);
 }
+PENDING_DEF void actor_SyncBodyInts(BodyRecord*) {}

@@ -136,3 +136,9 @@ void game_SetForce(int32_t row, int32_t value);
 void game_SetMaxForce(int32_t row, int32_t value);
 // GameClock when start is 0 or span ticks have passed since start, else 0.
 uint32_t actor_TimerElapsed(uint32_t start, uint32_t span);
+// The per-frame actor update and the sabre pass over the actor table.
+void actor_UpdateAll();
+void actor_DrawSabres();
+// Jump and airborne behaviours of the behaviour table.
+int32_t actor_AirborneBehaviour(void* pads, ActorRecord* actor);
+int32_t actor_AiDoubleJump(void* pads, ActorRecord* actor);

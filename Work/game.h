@@ -107,3 +107,9 @@ void game_AddHealth(int32_t row, int32_t delta);
 // Runs the grid switch for a touched piece entry at a point; answers the
 // number of switch records (0 for a null entry).
 int32_t actor_FindCollisionRegion(uint32_t* entry, const int32_t point[3], int32_t power);
+
+// The in-game overlay, drawn once per level frame; it runs the out-of-area
+// rule for the players.
+void game_DrawHud();
+// The last step of a level start: places the players and loads the level.
+void game_SpawnPlayers();

@@ -711,6 +711,7 @@ int32_t world_NullQuery() { return 0; }
 // ---- view window, view matrix and grid drawing ------------------------------------------
 
 int32_t world_ViewWindow[4];
+int32_t StreetsEndTrigger;
 TransformMatrix world_ViewMatrix;
 const TransformMatrix* world_CurrentView;
 

@@ -112,14 +112,32 @@ static nu_perol gApplication;
 static int64_t gFrameStart = Now100ns();
 static int64_t gFrameEnd = gFrameStart;
 
+namespace {
+
+host_FrameClockFn gFrameClock = Now100ns;
+host_FrameSleepFn gFrameSleep = nullptr;
+
+} // namespace
+
+void host_SetFrameLimiterSeam(host_FrameClockFn clock, host_FrameSleepFn sleep)
+{
+    gFrameClock = clock ? clock : Now100ns;
+    gFrameSleep = sleep;
+    gFrameStart = gFrameEnd = gFrameClock();
+}
+
 void host_LimitFrameRate()
 {
-    gFrameStart = Now100ns();
+    gFrameStart = gFrameClock();
     const double elapsed = (double)(gFrameStart - gFrameEnd) / 10000.0;
     const int32_t ms = host_FrameSleepMilliseconds(elapsed);
-    if (ms > 0)
-        Sleep((DWORD)ms);
-    gFrameEnd = Now100ns();
+    if (ms > 0) {
+        if (gFrameSleep)
+            gFrameSleep((uint32_t)ms);
+        else
+            Sleep((DWORD)ms);
+    }
+    gFrameEnd = gFrameClock();
     host_FrameSeconds = (float)(((double)(gFrameEnd - gFrameStart) / 10000.0 + elapsed) / 1000.0);
 }
 

@@ -146,6 +146,13 @@ void host_LimitFrameRate();
 // The whole milliseconds the limiter sleeps after a frame of `elapsedMs`.
 int32_t host_FrameSleepMilliseconds(double elapsedMs);
 extern float host_FrameSeconds;
+// Test seam of the limiter: `clock` (100 ns units) stands in for the
+// monotonic clock and `sleep` is called with the whole milliseconds in place
+// of sleeping; null restores either. Both frame stamps restart at the clock's
+// present reading. Play never installs it.
+using host_FrameClockFn = int64_t (*)();
+using host_FrameSleepFn = void (*)(uint32_t milliseconds);
+void host_SetFrameLimiterSeam(host_FrameClockFn clock, host_FrameSleepFn sleep);
 
 // Records a display-mode request (window mode 0 full-screen desktop, 1
 // exclusive full-screen, else a bordered window); the next present applies it.

@@ -98,6 +98,41 @@ TEST(FrameLimiterTest, SleepsWhatIsLeftOfTheFrameInWholeMilliseconds)
         EXPECT_EQ(host_FrameSleepMilliseconds(c.elapsed), c.sleep) << c.elapsed;
 }
 
+// A clock that only the test moves; the sleep it stands in for moves it too.
+int64_t gFakeNow;
+std::vector<uint32_t> gSlept;
+
+int64_t FakeClock()
+{
+    return gFakeNow;
+}
+
+void FakeSleep(uint32_t ms)
+{
+    gSlept.push_back(ms);
+    gFakeNow += (int64_t)ms * 10000;
+}
+
+TEST(FrameLimiterTest, PacesEachFrameAndRecordsItsLength)
+{
+    struct Case {
+        int64_t frame100ns; // time the frame took before the limiter ran
+        std::vector<uint32_t> slept;
+        float seconds;
+    };
+    gFakeNow = 5000000000;
+    host_SetFrameLimiterSeam(FakeClock, FakeSleep);
+    for (const Case& c : {Case{200000, {}, 0.020f}, Case{35000, {13}, 0.0165f}, Case{0, {16}, 0.016f},
+                          Case{166666, {}, 0.0166666f}, Case{1000000000, {}, 100.0f}}) {
+        gSlept.clear();
+        gFakeNow += c.frame100ns;
+        host_LimitFrameRate();
+        EXPECT_EQ(gSlept, c.slept) << c.frame100ns;
+        EXPECT_NEAR(host_FrameSeconds, c.seconds, 1e-6f * c.seconds) << c.frame100ns;
+    }
+    host_SetFrameLimiterSeam(nullptr, nullptr);
+}
+
 TEST(LocaleTest, LanguageOfTheUserLocale)
 {
     const char* saved = std::getenv("LANG");

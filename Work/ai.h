@@ -36,3 +36,5 @@ int32_t ai_TroopTransportBrain(void* pads, ActorRecord* actor);
 int32_t ai_RespawnOnlyBrain(void* pads, ActorRecord* actor);
 int32_t ai_GunTurretBrain(void* pads, ActorRecord* actor);
 int32_t ai_PitCreatureBrain(void* pads, ActorRecord* actor);
+// Releases every brain and resets the placements (restart).
+void ai_ResetLevel();

@@ -256,9 +256,9 @@ void level_OutOfAreaRule(BodyRecord* body, uint32_t colour)
     if (player > 1)
         return;
 
-    if (LevelRestartMarker != s.pulse) {
-        s.pulse = LevelRestartMarker;
-        LevelRestartMarker = 0;
+    if (LevelResetPulse != s.pulse) {
+        s.pulse = LevelResetPulse;
+        LevelResetPulse = 0;
         for (int i = 0; i < 2; ++i)
             s.offScreenTime[i] = s.warnings[i] = 0;
     }

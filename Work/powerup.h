@@ -16,3 +16,5 @@ void pwrup_LoadLevel();
 void pwrup_BrightenModel(int32_t i);
 // The per-frame pass: pick-ups near the view drawn and taken, emitters run.
 void pwrup_Update();
+// Clears the taken power-ups and rebuilds the check-point list.
+void pwrup_Reset();

@@ -101,6 +101,9 @@ struct ViewPlane {
 constexpr int WORLD_VIEW_PLANES = 7;
 // First column, last column, first row, last row; kept from frame to frame.
 extern int32_t world_ViewWindow[4];
+// The streets level's end latch: set once when the view reaches the end
+// zone; the respawn of all actors clears it.
+extern int32_t StreetsEndTrigger;
 // The grid-space view of this frame.
 extern TransformMatrix world_ViewMatrix;
 void world_UpdateView(const TransformMatrix* camera);

@@ -67,3 +67,15 @@ void effect_FrameUpdate();
 void effect_ResetLists();
 // The console-era background colour of the draw buffers.
 void gfx_SetBackgroundColour(int32_t r, int32_t g, int32_t b);
+// Resets the front end (the screen ring and its state); 0 at start-up.
+void front_Init(int32_t mode);
+// Hands an ended level (kind 3) or a game over (kind 9) to the front end,
+// which chooses the next game state.
+void front_LevelEnd(int32_t kind);
+
+// The UI scale factors of the 1080-line layout: H / 1080, and that of the
+// centred 16:9 area. The main loop stores both at the start of every pass.
+extern float UiScale;
+extern float UiScale169;
+float ui_GetScaleY();
+float ui_GetScale169();

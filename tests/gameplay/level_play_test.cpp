@@ -87,6 +87,7 @@ protected:
         anim_LoadHuffmanTables();
         sound_Init();
         ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(sound_MixerOpen, 1) << Mix_GetError();
     }
     static void TearDownTestSuite()
     {
@@ -196,11 +197,11 @@ TEST_F(LevelPlayTest, LevelStartClearsEveryTableAndRefillsTheBehaviours)
     EXPECT_EQ(level_View.objects, actor_Objects);
     EXPECT_EQ(camera_GetFlags(), 0x901u);
 
-    // The player stands in object record 0 with its model; the rest is free.
+    // The players stand in object records 0 and 1; the rest is free.
     ASSERT_EQ(actor_Objects[0].index, 0);
     EXPECT_EQ(actor_Objects[0].links[LINK_ACTOR], &actor_Slots[0]);
     EXPECT_EQ(level_Record.player1, &actor_Slots[0]);
-    for (int i = 1; i < OBJECT_SLOTS; ++i)
+    for (int i = 2; i < OBJECT_SLOTS; ++i)
         EXPECT_EQ(actor_Objects[i].index, -1) << i;
     // The level is loaded.
     EXPECT_EQ(level_Record.startPos[2], -31872);
@@ -392,10 +393,11 @@ TEST_F(LevelPlayTest, AFrozenFrameOnlyPresentsUntilItIsStepped)
     const uint32_t frames0 = LevelFrameCounter;
     const uint32_t presented0 = App().deviceRecord->frameIndex;
     FreezeFlag = 1;
-    Frames(2);
+    Frames(1);
+    EXPECT_NE(App().deviceRecord->frameIndex, presented0);  // still presented
+    Frames(1);
     EXPECT_EQ(GameClock, t0);
     EXPECT_EQ(LevelFrameCounter, frames0);
-    EXPECT_NE(App().deviceRecord->frameIndex, presented0);  // still presented
     StepCount = 2;
     Frames(3);
     EXPECT_EQ(LevelFrameCounter, frames0 + 2);
@@ -434,7 +436,7 @@ TEST_F(LevelPlayTest, AFrozenFrameOnlyPresentsUntilItIsStepped)
 // ---- the out-of-area rule ---------------------------------------------------------------
 
 class OutOfAreaTest : public LevelPlayTest {
-protected:
+public:
     BodyRecord* body = &body_Table[0];
 
     void SetUp() override
@@ -450,9 +452,12 @@ protected:
         body->object = &actor_Objects[0];
         game_Record.ActiveLevelId = 1;
         LevelLive = 1;
-        LevelResetPulse = 1;  // the rule starts from nothing
         util_IdentityMatrix(&ViewRegisters);
-        Place(0, -96, 1000);  // the screen centre
+        // A level start's pulse, taken while the player is in view.
+        LevelResetPulse = 1;
+        OnScreen();
+        Rule();
+        Rule();
         Mix_HaltChannel(-1);
     }
     void TearDown() override
@@ -460,82 +465,86 @@ protected:
         Mix_HaltChannel(-1);
         LevelPlayTest::TearDown();
     }
-    // On the console screen x = 320 + 460 x / z, y = 240 + 460 (y + 96) / z.
-    void Place(int32_t x, int32_t y, int32_t z) { body->positionInt = {x, y, z}; }
+    // The console screen has x = 320 + 460 x / z and y = 240 + 460 (y + 96) / z.
+    void OnScreen() { body->positionInt = {0, -96, 1000}; }
+    // Projected to (-140, 240): the marker clamps to (24, 284) with alpha 91.
+    void OffScreen() { body->positionInt = {-1000, -96, 1000}; }
     void Rule(uint32_t colour = 0x00FF00)
     {
-        host_BeginFrame();  // a fresh set of the frame's primitives
+        App().quadCount = 0;  // this call's primitives alone
         level_OutOfAreaRule(body, colour);
+    }
+    void Rules(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Rule();
     }
     static int Beeps() { return Mix_Playing(-1); }
     static bool Dead() { return (game_Record.OptionBits & 0x20u) != 0; }
+    static float Red(int vertex) { return App().quadVertices[vertex].colour[0]; }
 };
 
 TEST_F(OutOfAreaTest, APlayerHeldOffScreenIsWarnedAndKilledAtTheSixthWarning)
 {
-    Place(10000, -96, 1000);
-    int frame = 0;
-    auto runTo = [&](int last) {
-        while (frame < last) {
-            ++frame;
-            Rule();
-        }
-    };
-    runTo(239);
+    OffScreen();
+    Rules(239);
     EXPECT_EQ(Beeps(), 0);
-    runTo(240);
+    EXPECT_EQ(Red(0), 0.0f);  // the arrow in the player's colour
+    Rule();
     EXPECT_EQ(Beeps(), 1);
+    EXPECT_EQ(Red(0), 1.0f);  // white in the warning's frame
     for (int warning = 2; warning <= 5; ++warning) {
-        runTo(240 + 60 * (warning - 1) - 1);
+        Rules(59);
         EXPECT_EQ(Beeps(), warning - 1) << "before warning " << warning;
-        runTo(240 + 60 * (warning - 1));
+        Rule();
         EXPECT_EQ(Beeps(), warning) << "warning " << warning;
         EXPECT_FALSE(Dead());
     }
-    runTo(240 + 60 * 5);
+    Rules(60);
     EXPECT_EQ(Beeps(), 5);  // the sixth never sounds: the player dies instead
     EXPECT_TRUE(Dead());
 }
 
-TEST_F(OutOfAreaTest, ComingBackOrACutsceneZoneStartsTheCountAgain)
+TEST_F(OutOfAreaTest, TheCountStartsAgainOnScreenInACutsceneZoneOrAtALevelStart)
 {
     struct Case {
         const char* what;
-        int32_t onScreenX;  // x of the one frame between, or 0 for none
-        uint32_t zoneFlags;
+        void (*between)(OutOfAreaTest*);
     };
-    for (const Case& c : {Case{"back on screen", 100, 0}, Case{"cutscene zone", 10000, 0x400}}) {
+    const Case cases[] = {
+        {"back on screen", [](OutOfAreaTest* t) { t->OnScreen(); }},
+        {"cutscene zone", [](OutOfAreaTest*) { level_Record.zones[0].flags = 0x400; }},
+        {"level start", [](OutOfAreaTest*) { LevelResetPulse = 1; }},
+    };
+    for (const Case& c : cases) {
         SetUp();
-        Place(10000, -96, 1000);
-        for (int i = 0; i < 200; ++i)
-            Rule();
-        Place(c.onScreenX, -96, 1000);
-        level_Record.zones[0].flags = c.zoneFlags;
+        OffScreen();
+        Rules(200);
+        c.between(this);
         Rule();
         level_Record.zones[0].flags = 0;
-        Place(10000, -96, 1000);
-        for (int i = 0; i < 200; ++i)
-            Rule();
+        OffScreen();
+        Rules(200);
         EXPECT_EQ(Beeps(), 0) << c.what;
+        Rules(40);
+        EXPECT_EQ(Beeps(), 1) << c.what;
         Mix_HaltChannel(-1);
     }
-    // A cutscene zone holds the count at its first frame for good.
+    // Held in a cutscene zone nothing counts and no arrow is drawn.
     SetUp();
     level_Record.zones[0].flags = 0x400;
-    Place(10000, -96, 1000);
-    for (int i = 0; i < 400; ++i)
-        Rule();
+    OffScreen();
+    Rules(400);
     EXPECT_EQ(Beeps(), 0);
-    EXPECT_EQ(App().quadCount, 0);  // and no arrow is drawn
+    EXPECT_EQ(App().quadCount, 0);
     level_Record.zones[0].flags = 0;
 }
 
 TEST_F(OutOfAreaTest, LevelTwelveDrawsTheArrowWithoutWarnings)
 {
     game_Record.ActiveLevelId = 12;
-    Place(10000, -96, 1000);
-    for (int i = 0; i < 700; ++i)
-        Rule();
+    OffScreen();
+    Rules(700);
     EXPECT_EQ(Beeps(), 0);
     EXPECT_FALSE(Dead());
     EXPECT_EQ(App().quadCount, 1);
@@ -543,7 +552,6 @@ TEST_F(OutOfAreaTest, LevelTwelveDrawsTheArrowWithoutWarnings)
 
 TEST_F(OutOfAreaTest, SkippedOnTheCouncilBeforeTheLevelIsLiveAndForPlayersOutOfPlay)
 {
-    Place(10000, -96, 1000);
     struct Case {
         const char* what;
         void (*set)();
@@ -558,10 +566,9 @@ TEST_F(OutOfAreaTest, SkippedOnTheCouncilBeforeTheLevelIsLiveAndForPlayersOutOfP
     };
     for (const Case& c : cases) {
         SetUp();
-        Place(10000, -96, 1000);
+        OffScreen();
         c.set();
-        for (int i = 0; i < 300; ++i)
-            Rule();
+        Rules(300);
         EXPECT_EQ(Beeps(), 0) << c.what;
         EXPECT_EQ(App().quadCount, 0) << c.what;
     }
@@ -569,8 +576,7 @@ TEST_F(OutOfAreaTest, SkippedOnTheCouncilBeforeTheLevelIsLiveAndForPlayersOutOfP
 
 TEST_F(OutOfAreaTest, TheArrowPointsAtAPlayerLeftOfTheScreen)
 {
-    // Projected to (-140, 240); the marker clamps to (24, 284), alpha 91.
-    Place(-1000, -96, 1000);
+    OffScreen();
     Rule(0x123456);
     nu_perol& app = App();
     ASSERT_EQ(app.quadCount, 1);
@@ -598,8 +604,8 @@ TEST_F(OutOfAreaTest, TheArrowPointsAtAPlayerLeftOfTheScreen)
         EXPECT_FLOAT_EQ(v.colour[2], (float)(c & 0xff) / 255.0f) << "vertex " << i;
         EXPECT_FLOAT_EQ(v.colour[3], (float)(c >> 24) / 255.0f) << "vertex " << i;
     }
-    // On screen nothing is drawn.
-    Place(0, -96, 1000);
+    // In view nothing is drawn.
+    OnScreen();
     Rule();
     EXPECT_EQ(app.quadCount, 0);
 }

@@ -71,7 +71,7 @@ void RestartLevel()
     sound_StopAllLoops();
     InputClearCountdown = 2;
     sound_StopAllLoops();
-    world_RestoreSwitches(world_Words);
+    world_RestoreSwitches(world_Grid.PolygonFlags);
     actor_ResetDistanceCache();
     actor_RespawnAll();
     ai_ResetLevel();

@@ -11,6 +11,7 @@
 #include "loader.h"
 #include "host/sound.h"
 #include "frontend/front.h"
+#include "frontend/lang.h"
 #include "wHook.h"
 
 PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }

@@ -10,6 +10,7 @@
 #include "effects.h"
 #include "filesys.h"
 #include "frontend/front.h"
+#include "frontend/lang.h"
 #include "host/pad.h"
 #include "host/sound.h"
 #include "host/steam.h"

@@ -117,3 +117,11 @@ int32_t ai_PlayableEnemyBlocks(int32_t id);
 int32_t ai_PlayableEnemyUsesPowers(int32_t id);
 // 1 when the id has no entry.
 int32_t ai_PlayableEnemyGrabsLedges(int32_t id);
+
+// ---------------------------------------------------------------------------
+// Player set-up, sabre blades and character shots.
+
+// Behaviour callbacks: (pad pair, actor) -> 0 go on, 1 done, -1 stop.
+int32_t roster_FireCharacterShots(void* pads, ActorRecord* actor);
+int32_t roster_SabreZoneCallback(void* pads, ActorRecord* actor);
+int32_t roster_SabreIgniteCallback(void* pads, ActorRecord* actor);

@@ -8,6 +8,8 @@ namespace qvkgpu {
 namespace {
 
 std::atomic<uint64_t> g_draws{0};
+std::atomic<uint64_t> g_vulkanDraws{0};
+std::atomic<bool> g_mergeDraws{true};
 
 void Unsupported(const char* what)
 {
@@ -156,6 +158,7 @@ public:
 
     void STDMETHODCALLTYPE ClearState(ID3D12PipelineState* pso) override
     {
+        FlushDraw();
         EndPass();
         pso_ = nullptr;
         rootSig_ = nullptr;
@@ -179,19 +182,36 @@ public:
 
     void STDMETHODCALLTYPE DrawInstanced(UINT vertices, UINT instances, UINT firstVertex, UINT firstInstance) override
     {
+        FlushDraw();
         if (PrepareDraw(false)) {
             vkCmdDraw(cb_, vertices, instances, firstVertex, firstInstance);
             ++g_draws;
+            ++g_vulkanDraws;
         }
     }
 
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indices, UINT instances, UINT firstIndex, INT baseVertex,
                                                 UINT firstInstance) override
     {
-        if (PrepareDraw(true)) {
-            vkCmdDrawIndexed(cb_, indices, instances, firstIndex, baseVertex, firstInstance);
+        // Continues the held draw: nothing has been called in between, so
+        // every state is the same.
+        if (pending_.count && instances == 1 && Mergeable(indices) && baseVertex == pending_.baseVertex &&
+            firstInstance == pending_.firstInstance && firstIndex == pending_.first + pending_.count &&
+            pending_.count <= UINT32_MAX - indices) {
+            pending_.count += indices;
             ++g_draws;
+            return;
         }
+        FlushDraw();
+        if (!PrepareDraw(true))
+            return;
+        ++g_draws;
+        if (instances == 1 && indices && Mergeable(indices) && g_mergeDraws) {
+            pending_ = {firstIndex, indices, baseVertex, firstInstance, topology_ != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST};
+            return;
+        }
+        vkCmdDrawIndexed(cb_, indices, instances, firstIndex, baseVertex, firstInstance);
+        ++g_vulkanDraws;
     }
 
     void STDMETHODCALLTYPE Dispatch(UINT, UINT, UINT) override { Unsupported("Dispatch"); }
@@ -307,12 +327,14 @@ public:
 
     void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D12_PRIMITIVE_TOPOLOGY t) override
     {
+        FlushDraw();
         topology_ = t;
         dirtyTopology_ = true;
     }
 
     void STDMETHODCALLTYPE RSSetViewports(UINT n, const D3D12_VIEWPORT* v) override
     {
+        FlushDraw();
         if (n == 0 || !v)
             return;
         viewport_ = v[0];
@@ -322,6 +344,7 @@ public:
 
     void STDMETHODCALLTYPE RSSetScissorRects(UINT n, const D3D12_RECT* r) override
     {
+        FlushDraw();
         if (n == 0 || !r)
             return;
         scissor_ = r[0];
@@ -331,6 +354,7 @@ public:
 
     void STDMETHODCALLTYPE OMSetBlendFactor(const FLOAT factor[4]) override
     {
+        FlushDraw();
         if (!recording_)
             return;
         float f[4] = {1, 1, 1, 1};
@@ -341,12 +365,14 @@ public:
 
     void STDMETHODCALLTYPE OMSetStencilRef(UINT ref) override
     {
+        FlushDraw();
         if (recording_)
             vkCmdSetStencilReference(cb_, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
     }
 
     void STDMETHODCALLTYPE SetPipelineState(ID3D12PipelineState* p) override
     {
+        FlushDraw();
         PipelineState* ps = p ? AsPipeline(p) : nullptr;
         if (ps == pso_)
             return;
@@ -410,6 +436,7 @@ public:
 
     void STDMETHODCALLTYPE SetDescriptorHeaps(UINT n, ID3D12DescriptorHeap* const* heaps) override
     {
+        FlushDraw();
         for (UINT i = 0; heaps && i < n; ++i) {
             if (!heaps[i])
                 continue;
@@ -427,6 +454,7 @@ public:
     void STDMETHODCALLTYPE SetComputeRootSignature(ID3D12RootSignature*) override {}
     void STDMETHODCALLTYPE SetGraphicsRootSignature(ID3D12RootSignature* r) override
     {
+        FlushDraw();
         RootSignature* rs = r ? AsRootSignature(r) : nullptr;
         if (rs == rootSig_)
             return;
@@ -441,6 +469,7 @@ public:
     void STDMETHODCALLTYPE SetComputeRootDescriptorTable(UINT, D3D12_GPU_DESCRIPTOR_HANDLE) override {}
     void STDMETHODCALLTYPE SetGraphicsRootDescriptorTable(UINT i, D3D12_GPU_DESCRIPTOR_HANDLE h) override
     {
+        FlushDraw();
         if (!rootSig_ || i >= root_.size() ||
             rootSig_->params[i].type != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE)
             return;
@@ -456,6 +485,7 @@ public:
     void STDMETHODCALLTYPE SetComputeRoot32BitConstants(UINT, UINT, const void*, UINT) override {}
     void STDMETHODCALLTYPE SetGraphicsRoot32BitConstants(UINT i, UINT n, const void* data, UINT offset) override
     {
+        FlushDraw();
         if (!rootSig_ || i >= root_.size() || !data)
             return;
         const RootParam& p = rootSig_->params[i];
@@ -468,6 +498,7 @@ public:
     void STDMETHODCALLTYPE SetComputeRootConstantBufferView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {}
     void STDMETHODCALLTYPE SetGraphicsRootConstantBufferView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS va) override
     {
+        FlushDraw();
         if (!rootSig_ || i >= root_.size() || rootSig_->params[i].type != D3D12_ROOT_PARAMETER_TYPE_CBV)
             return;
         root_[i].cbv = va;
@@ -489,6 +520,7 @@ public:
 
     void STDMETHODCALLTYPE IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* v) override
     {
+        FlushDraw();
         ib_ = v ? *v : D3D12_INDEX_BUFFER_VIEW{};
         uint64_t off;
         if (v)
@@ -499,6 +531,7 @@ public:
 
     void STDMETHODCALLTYPE IASetVertexBuffers(UINT start, UINT n, const D3D12_VERTEX_BUFFER_VIEW* views) override
     {
+        FlushDraw();
         for (UINT i = 0; i < n && start + i < kSlots; ++i) {
             vbs_[start + i] = views ? views[i] : D3D12_VERTEX_BUFFER_VIEW{};
             uint64_t off;
@@ -517,6 +550,7 @@ public:
     void STDMETHODCALLTYPE OMSetRenderTargets(UINT n, const D3D12_CPU_DESCRIPTOR_HANDLE* rtvs, BOOL singleRange,
                                               const D3D12_CPU_DESCRIPTOR_HANDLE* dsv) override
     {
+        FlushDraw();
         rtvCount_ = std::min<UINT>(n, 8);
         for (UINT i = 0; i < 8; ++i) {
             rtv_[i].reset();
@@ -668,8 +702,34 @@ private:
         keepCom_.clear();
     }
 
+    // True when the draw can join a held one: triangle lists, and strips of
+    // one triangle, which are the same triangle in a list.
+    bool Mergeable(UINT indices) const
+    {
+        if (topology_ == D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+            return indices % 3 == 0;
+        return topology_ == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP && indices == 3;
+    }
+
+    // Records the held draw. The CPU driver's cost is mostly per draw, so
+    // consecutive draws over contiguous indices with no call in between run
+    // as one, with the same triangles in the same order.
+    void FlushDraw()
+    {
+        if (!pending_.count)
+            return;
+        if (pending_.asList) {
+            vkCmdSetPrimitiveTopology(cb_, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+            dirtyTopology_ = true;
+        }
+        vkCmdDrawIndexed(cb_, pending_.count, 1, pending_.first, pending_.baseVertex, pending_.firstInstance);
+        ++g_vulkanDraws;
+        pending_.count = 0;
+    }
+
     void EndPass()
     {
+        FlushDraw();
         if (inPass_) {
             vkCmdEndRendering(cb_);
             inPass_ = false;
@@ -887,6 +947,14 @@ private:
     bool dirtyPipeline_ = true, dirtySet0_ = true, dirtyTable_ = true, dirtyPush_ = true, dirtyVb_ = true,
          dirtyIb_ = true, dirtyViewport_ = true, dirtyScissor_ = true, dirtyTopology_ = true;
 
+    struct PendingDraw {
+        UINT first = 0, count = 0;
+        INT baseVertex = 0;
+        UINT firstInstance = 0;
+        bool asList = false; // strips of one triangle each
+    };
+    PendingDraw pending_;
+
     bool inPass_ = false;
     std::shared_ptr<ImageView> passColor_[8];
     uint32_t passColorCount_ = 0;
@@ -897,6 +965,8 @@ private:
 };
 
 uint64_t RecordedDrawCount() { return g_draws; }
+uint64_t VulkanDrawCount() { return g_vulkanDraws; }
+void SetDrawMerging(bool on) { g_mergeDraws = on; }
 
 CommandList* AsCommandList(ID3D12CommandList* l) { return static_cast<CommandList*>(l); }
 VkCommandBuffer RecordedBuffer(CommandList* l) { return l->Recorded(); }

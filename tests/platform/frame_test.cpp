@@ -419,6 +419,44 @@ TEST_F(FrameTest, DrawsFollowTheFixedOrder)
     }
 }
 
+TEST_F(FrameTest, ConsecutiveTriangleDrawsRunAsOneVulkanDrawWithTheSamePixels)
+{
+    // Overlapping triangles of several textures and coverages, after three
+    // quads: joined or not, every pixel is the same.
+    MakeTexture(2, kYellow);
+    MakeTexture(7, kCyan);
+    auto fill = [&] {
+        uint32_t seed = 7;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return (float)(seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+        };
+        for (int q = 0; q < 3; q++)
+            AddQuad({-0.9f + 0.5f * q, -0.5f + 0.5f * q, -0.8f, 0.8f, 0.5f, kRed}, 0);
+        const uint32_t slots[3] = {0, 2, 7};
+        for (int t = 0; t < 200; t++) {
+            float x = next(), y = next();
+            Rgba c{uint8_t(40 * (t % 7)), uint8_t(255 - t), uint8_t(t * 13), uint8_t(100 + t % 156)};
+            uint32_t slot = slots[t % 3];
+            AddTriangle(Vertex(x, y, 0.5f, c, slot), Vertex(x + 0.4f, y, 0.5f, c, slot),
+                        Vertex(x, y + 0.4f, 0.5f, c, slot));
+        }
+    };
+    uint64_t before = qvkgpu::VulkanDrawCount();
+    qvkgpu::SetDrawMerging(false);
+    fill();
+    std::vector<Rgba> separate = Frame();
+    qvkgpu::SetDrawMerging(true);
+    uint64_t between = qvkgpu::VulkanDrawCount();
+    fill();
+    std::vector<Rgba> joined = Frame();
+    uint64_t after = qvkgpu::VulkanDrawCount();
+    EXPECT_EQ(between - before, 203u);
+    EXPECT_EQ(after - between, 4u); // strips of four stay one draw each
+    EXPECT_TRUE(separate == joined);
+    EXPECT_NE(At(joined, -0.7f, 0.0f), kBlack);
+}
+
 TEST_F(FrameTest, LevelDrawsNeedAViewAndOpaqueMeshes)
 {
     struct Case {

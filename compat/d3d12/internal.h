@@ -337,6 +337,7 @@ struct HeapSets {
     std::shared_ptr<DeviceCore> dev;
     VkDescriptorPool pool = VK_NULL_HANDLE;
     std::map<uint32_t, std::pair<VkDescriptorPool, VkDescriptorSet>> byBase;
+    std::shared_ptr<ImageView> blank; // what the slots without a shader view show
 };
 
 class DescriptorHeap final

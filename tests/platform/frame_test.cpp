@@ -457,6 +457,22 @@ TEST_F(FrameTest, ConsecutiveTriangleDrawsRunAsOneVulkanDrawWithTheSamePixels)
     EXPECT_NE(At(joined, -0.7f, 0.0f), kBlack);
 }
 
+TEST_F(FrameTest, ASlotWithoutAViewDrawsBlack)
+{
+    // Slot 900 was never written; slot 5 held blue, then a null view.
+    MakeTexture(5, kBlue);
+    D3D12_CPU_DESCRIPTOR_HANDLE h = rec->srvHeap->GetCPUDescriptorHandleForHeapStart();
+    h.ptr += 5 * (SIZE_T)rec->device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    rec->device->CreateShaderResourceView(nullptr, nullptr, h);
+    AddQuad({-1, 1, -1, 1, 0.5f, kGreen}, 0);
+    AddTriangle(Vertex(-1, -1, 0.5f, kWhite, 900), Vertex(-1, 1, 0.5f, kWhite, 900), Vertex(0, -1, 0.5f, kWhite, 900));
+    AddTriangle(Vertex(0, 1, 0.5f, kWhite, 5), Vertex(1, 1, 0.5f, kWhite, 5), Vertex(1, -1, 0.5f, kWhite, 5));
+    std::vector<Rgba> pixels = Frame();
+    EXPECT_EQ(At(pixels, -0.9f, -0.5f), kBlack);
+    EXPECT_EQ(At(pixels, 0.9f, 0.5f), kBlack);
+    EXPECT_EQ(At(pixels, -0.1f, 0.9f), kGreen);
+}
+
 TEST_F(FrameTest, LevelDrawsNeedAViewAndOpaqueMeshes)
 {
     struct Case {

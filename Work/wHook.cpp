@@ -271,7 +271,12 @@ void host_PresentNow()
     CD3DApplication* app = host_Application;
     if (!app->deviceRecord)
         return;
-    app->PrepareFrame();
+    // A frame that did not open presents nothing: its closed list would run
+    // again and show the previous frame.
+    if (FAILED(app->PrepareFrame()) || !app->frameOpen) {
+        app->spriteQueue.clear();
+        return;
+    }
     app->FlushSprites();
     if (FAILED(app->Present()))
         return;

@@ -5,8 +5,20 @@
 
 #include <cstdint>
 
-// Moves the loading bar on while the load screen is active.
+// Moves the loading bar on while the load screen is active: the load screen
+// is drawn and presented at once.
 void front_LoadingBarAdvance(int32_t n);
+// Draws the level load screen once.
+void front_DrawLevelLoadScreen();
+// Fills UI sprites first.. from the records of a sprite layout file in
+// front/ on the page; count is not read. A file that is missing, short or
+// larger than the buffer fills nothing.
+void front_LoadSpriteTable(const char* name, int32_t first, int32_t count, uint8_t* buffer, int32_t bufferSize,
+                           int32_t page);
+
+// The front-end images by number; null where a picture could not be made.
+constexpr int32_t FRONT_IMAGE_COUNT = 251;
+extern MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT];
 // Fills the bar, shows the load screen once more and turns it off.
 void front_LoadingDone();
 // The amount loaded, and whether the load screen's bar is shown.
@@ -16,8 +28,6 @@ extern int32_t front_LoadingBarActive;
 void effect_ParticleListsInit();
 // Takes a file path and a value and does nothing.
 void effect_Nop(const char* path, int32_t value);
-// Refills the text table and the font choice for language n (0..6).
-void lang_SelectLanguage(int32_t n);
 // Pauses the level in play: the pause menu over it, the game clock stopped.
 void front_PauseLevel();
 
@@ -28,12 +38,6 @@ extern float UiGamma;
 int32_t ui_SetBrightness(int32_t value);
 // The front end's hook at the very start of the entry; empty.
 void ui_InitHook();
-
-// The TrueType font files of a font type (0, 1, 2) for the current language,
-// as resource paths in the shared path buffer: the primary one and the UI
-// fallback.
-const char* lang_GetFontPath(int32_t fontType);
-const char* lang_GetUiFontPath(int32_t fontType);
 
 // A controller button glyph (index into the player's glyph set) centred at
 // x as a material rectangle, clipped to the scissor unless a value is -1.
@@ -49,5 +53,6 @@ int32_t ui_PrintScaled(int32_t paletteIndex, uint8_t alpha, uint32_t alignment, 
 // As 3D text at the view-space point; colour 0xAARRGGBB.
 int32_t ui_PrintAtFloat(uint32_t colour, uint32_t alignment, float x, float y, float depth, float size,
                         int32_t fontType, const char* format, ...) __attribute__((format(printf, 8, 9)));
-// The code's width in the UI bitmap font times |scale|; draws nothing.
+// The code's debug-font advance times |scale| (0 outside codes 32..127);
+// draws nothing.
 int32_t ui_BitmapGlyphWidth(int32_t x, int32_t y, int32_t code, uint32_t colour, float scale);

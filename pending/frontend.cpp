@@ -3,14 +3,6 @@
 #include "actor.h"
 #include "game.h"
 
-PENDING_DEF uint32_t LoadProgress = 0;
-PENDING_DEF int32_t front_LoadingBarActive = 0;
-// The bar's progress alone; no load screen is drawn.
-PENDING_DEF void front_LoadingBarAdvance(int32_t n)
-{
-    if (front_LoadingBarActive)
-        LoadProgress += (uint32_t)n;
-}
 PENDING_DEF void front_LoadingDone()
 {
     if (front_LoadingBarActive)
@@ -27,8 +19,11 @@ PENDING_DEF void effect_ParticleListsInit()
         made = true;
     }
 }
+// The front-end images, filled by the asset loader.
+PENDING_DEF MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
+// The level load screen is not drawn yet.
+PENDING_DEF void front_DrawLevelLoadScreen() {}
 PENDING_DEF void effect_Nop(const char*, int32_t) {}
-PENDING_DEF void lang_SelectLanguage(int32_t) {}
 
 // The pause as the game record shows it: paused bit and menu flag, while a
 // level is in play and no menu command holds the pause off.
@@ -40,32 +35,7 @@ PENDING_DEF void front_PauseLevel()
     g.OptionBits |= 0x2000000u;
     g.FrontEndActive = 1;
 }
-PENDING_DEF uint8_t UiBrightness = 128;
-PENDING_DEF float UiGamma = 1.0f;
-PENDING_DEF int32_t ui_SetBrightness(int32_t) { return UiBrightness; }
-PENDING_DEF void ui_InitHook() {}
 
-#include "filesys.h"
-
-// The fonts of language 0.
-PENDING_DEF const char* lang_GetFontPath(int32_t fontType)
-{
-    const char* name = fontType == 1 ? "NotoSans-Italic.ttf" : fontType == 2 ? "NotoSansSC-Bold.ttf" : "NotoSansSC-Regular.ttf";
-    return path_Resource(name, 22);
-}
-PENDING_DEF const char* lang_GetUiFontPath(int32_t fontType)
-{
-    return path_Resource(fontType == 1 ? "NotoSans-Italic.ttf" : "NotoSansSC-Regular.ttf", 22);
-}
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
-PENDING_DEF int32_t ui_PrintScaled(int32_t, uint8_t, uint32_t, int32_t, int32_t, float, int32_t, const char*, ...)
-{
-    return 0;
-}
-PENDING_DEF int32_t ui_PrintAtFloat(uint32_t, uint32_t, float, float, float, float, int32_t, const char*, ...)
-{
-    return 0;
-}
-PENDING_DEF int32_t ui_BitmapGlyphWidth(int32_t, int32_t, int32_t, uint32_t, float) { return 0; }
 PENDING_DEF void* effect_SpawnActorAura(int32_t, int32_t) { return nullptr; }

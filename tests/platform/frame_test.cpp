@@ -688,7 +688,7 @@ TEST_F(FrameTest, SteamDeckAddsTheDefineToTheMainPixelShader)
     steam_SetRunningOnSteamDeck(true);
     EXPECT_EQ(app->BuildMainPipeline(), S_OK);
     EXPECT_TRUE(kills(rec->mainPixelShaderCode));
-    steam_SetRunningOnSteamDeck(false);
+    steam_DetectRunningOnSteamDeck();
     SteamAPI_Shutdown();
 }
 

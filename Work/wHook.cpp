@@ -187,6 +187,7 @@ void host_FlushHook() {}
 
 uint32_t host_SteamDeck;
 uint32_t host_SteamInputTypes[2];
+void (*host_EntryGame)() = nullptr;
 
 // ---------------------------------------------------------------------------
 // The entry.
@@ -224,7 +225,10 @@ int WinMain(void* instance, void*, char* commandLine, int)
         host_SteamInputTypes[1] = (uint32_t)input->GetInputTypeForHandle(handles[1]);
     }
 
-    game_Main();
+    if (host_EntryGame)
+        host_EntryGame();
+    else
+        game_Main();
     return 0;
 }
 

@@ -4,13 +4,18 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One material part: its faces (each a list of the mesh's vertex numbers)
-// and the file name of its one texture (empty: a material without texture).
+// and the file name of its diffuse texture (empty: none), and at most nine
+// further textures, each the FBX material property that takes it (such as
+// "SpecularColor", "TransparentColor" or a physically based material's
+// "Maya|TEX_color_map") and its file name.
 struct FbxTestPart {
     std::string texture;
     std::vector<std::vector<uint32_t>> faces;
+    std::vector<std::pair<std::string, std::string>> moreTextures;
 };
 
 // A node; without parts it has no mesh.

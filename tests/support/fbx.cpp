@@ -127,10 +127,20 @@ FbxTestNode FbxQuad(const std::string& name, float left, float top, float right,
 
 bool WriteFbx(const std::string& path, const FbxTestScene& desc)
 {
+    const std::string text = FbxBytes(desc);
+    if (text.empty())
+        return false;
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return bool(out);
+}
+
+std::string FbxBytes(const FbxTestScene& desc, bool binary)
+{
     for (const FbxTestNode& n : desc.nodes)
         for (const FbxTestPart& p : n.parts)
             if (p.moreTextures.size() > kCarrierCount)
-                return false;
+                return {};
     aiScene scene;
     scene.mRootNode = new aiNode("root");
     std::vector<aiMesh*> meshes;
@@ -215,10 +225,12 @@ bool WriteFbx(const std::string& path, const FbxTestScene& desc)
     std::copy(materials.begin(), materials.end(), scene.mMaterials);
 
     Assimp::Exporter exporter;
-    const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, "fbxa");
+    const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, binary ? "fbx" : "fbxa");
     if (!blob)
-        return false;
+        return {};
     std::string text(static_cast<const char*>(blob->data), blob->size);
+    if (binary)
+        return text;
 
     const FbxTestAxes& a = desc.axes;
     SetSetting(&text, "UpAxis", "int", std::to_string(a.upAxis));
@@ -232,13 +244,10 @@ bool WriteFbx(const std::string& path, const FbxTestScene& desc)
     SetSetting(&text, "UnitScaleFactor", "double", unit);
     for (size_t i = 0; i < desc.nodes.size(); ++i) {
         if (desc.nodes[i].parts.size() > 1 && !SplitMaterials(&text, desc.nodes[i], i))
-            return false;
+            return {};
         for (size_t p = 0; p < desc.nodes[i].parts.size(); ++p)
             if (!RenameTextureProperties(&text, MaterialName(i, p), desc.nodes[i].parts[p]))
-                return false;
+                return {};
     }
-
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return bool(out);
+    return text;
 }

@@ -50,3 +50,7 @@ FbxTestNode FbxQuad(const std::string& name, float left, float top, float right,
 
 // False when the scene cannot be exported or written.
 bool WriteFbx(const std::string& path, const FbxTestScene& scene);
+// The file's bytes (empty when the scene cannot be exported). The binary
+// form is the exporter's own: its axes and unit, one material per node, and
+// further textures under the exporter's property names.
+std::string FbxBytes(const FbxTestScene& scene, bool binary = false);

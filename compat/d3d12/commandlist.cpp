@@ -93,6 +93,7 @@ public:
     }
     ~CommandList() override
     {
+        UndoLayouts();
         DropKeep();
         if (alloc_) {
             alloc_->recording--;
@@ -102,6 +103,9 @@ public:
     }
 
     VkCommandBuffer Recorded() const { return !recording_ && cb_ ? cb_ : VK_NULL_HANDLE; }
+    // The recorded transitions have happened on the GPU (or will): their
+    // layouts stand.
+    void Submitted() { layoutLog_.clear(); }
 
     HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** out) override { return device_->QueryInterface(riid, out); }
     D3D12_COMMAND_LIST_TYPE STDMETHODCALLTYPE GetType() override { return type_; }
@@ -135,6 +139,7 @@ public:
         VkCommandBuffer cb = a->Take();
         if (!cb)
             return E_OUTOFMEMORY;
+        UndoLayouts();
         VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
         bi.flags = VK_COMMAND_BUFFER_USAGE_SIMULTANEOUS_USE_BIT; // a closed list may run again
         VkResult r = vkBeginCommandBuffer(cb, &bi);
@@ -396,6 +401,7 @@ public:
             Keep(c);
             if (!c->image)
                 continue;
+            layoutLog_.emplace_back(c, c->layouts);
             bool depth = (c->format.aspect & VK_IMAGE_ASPECT_DEPTH_BIT) != 0;
             VkImageLayout to = LayoutOf(b.Transition.StateAfter, depth);
             UINT sub = b.Transition.Subresource;
@@ -694,6 +700,17 @@ private:
         u->AddRef();
         keepCom_.push_back(u);
     }
+    // Layouts are tracked as the barriers are recorded; a list recorded and
+    // never submitted (reset or released, as a frame that did not run) gives
+    // its images back the layouts they had, so that the next barrier starts
+    // from the layout the GPU really left.
+    void UndoLayouts()
+    {
+        for (auto it = layoutLog_.rbegin(); it != layoutLog_.rend(); ++it)
+            it->first->layouts = it->second;
+        layoutLog_.clear();
+    }
+
     void DropKeep()
     {
         keep_.clear();
@@ -962,6 +979,8 @@ private:
 
     std::vector<std::shared_ptr<void>> keep_;
     std::vector<IUnknown*> keepCom_;
+    // Each recorded barrier's image with its layouts before it.
+    std::vector<std::pair<std::shared_ptr<ResourceCore>, std::vector<VkImageLayout>>> layoutLog_;
 };
 
 uint64_t RecordedDrawCount() { return g_draws; }
@@ -970,6 +989,7 @@ void SetDrawMerging(bool on) { g_mergeDraws = on; }
 
 CommandList* AsCommandList(ID3D12CommandList* l) { return static_cast<CommandList*>(l); }
 VkCommandBuffer RecordedBuffer(CommandList* l) { return l->Recorded(); }
+void ListSubmitted(CommandList* l) { l->Submitted(); }
 
 HRESULT Device::CreateCommandList(UINT, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator,
                                   ID3D12PipelineState* initial, REFIID riid, void** out)

@@ -343,6 +343,19 @@ TEST_F(FrameTest, AClearedFrameIsOpaqueBlackAndMakesNoPrimitiveBuffers)
     EXPECT_EQ(rec->immediateUploadIndexBuffer, nullptr);
 }
 
+TEST_F(FrameTest, AFrameOpenedAgainDropsTheFirstOpeningsTransitions)
+{
+    // The second opening closes the first one's list without running it
+    // (as a movie's end and the next game frame do): the back buffer's
+    // transition must start from the state the GPU left, which the
+    // validation layers check when they are on.
+    const uint32_t errors = qvkgpu::ValidationErrorCount();
+    ASSERT_EQ(app->PumpMessages(), S_OK);
+    std::vector<Rgba> pixels = Frame();
+    EXPECT_EQ(At(pixels, 0.0f, 0.0f), kBlack);
+    EXPECT_EQ(qvkgpu::ValidationErrorCount(), errors);
+}
+
 TEST_F(FrameTest, MainPipelinePlacesColoursAndTexturesTriangles)
 {
     MakeTexture(3, kWhite);

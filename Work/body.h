@@ -41,6 +41,7 @@ struct BodyRecord {
     FloorHit standing;          // the floor the body stands on
     void* platformOwner;
     BodyCollider* collider;
+    uint8_t stuckCount;  // 0..127: +2 per stuck sweep while falling, -1 per move
 };
 
 extern BodyRecord body_Table[BODY_SLOTS];

@@ -7,6 +7,7 @@
 #include "support/effect_files.h"
 #include "support/camerafile.h"
 #include "support/levelfile.h"
+#include "support/sprite_layout.h"
 
 #include <sys/stat.h>
 
@@ -88,6 +89,8 @@ int main(int argc, char** argv)
     std::string out = argv[1];
     mkdir(out.c_str(), 0755);
 
+    Seeds(out + "/spritelayout", {WriteSpriteLayout({{0x0A0B, 1, 2, 3, 4}, {7, 8, 9, 10, 11}}, 1),
+                                  WriteSpriteLayout({{1, 2, 3, 4, 5}}, 3), WriteSpriteLayout({}, 0)});
     Seeds(out + "/keyfile", {WriteKeyFile(176, 24, {{'a', "cls"}, {241, "color ff0000"}}),
                              WriteKeyFile(0, 2, {}), WriteKeyFile(255, 65, std::vector<KeyBinding>(64, {'k', "exit"}))});
 

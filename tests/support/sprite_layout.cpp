@@ -9,3 +9,13 @@ Bytes WriteSpriteLayout(const std::vector<SpriteLayoutRecord>& records, uint32_t
     w.u32(0).u32(repeat);
     return w.out;
 }
+
+std::vector<SpriteLayoutRecord> SpriteLayoutGrid(int count, int cell)
+{
+    std::vector<SpriteLayoutRecord> records;
+    const int perRow = 256 / cell;
+    for (int k = 0; k < count; ++k)
+        records.push_back(SpriteLayoutRecord{(uint16_t)(cell - 2), (uint8_t)((k / perRow) * cell),
+                                             (uint8_t)((k % perRow) * cell), (uint8_t)cell, (uint8_t)cell});
+    return records;
+}

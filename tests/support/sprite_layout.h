@@ -13,3 +13,7 @@ struct SpriteLayoutRecord {
 
 // L is 8 x the record count unless `length` gives another value to store.
 Bytes WriteSpriteLayout(const std::vector<SpriteLayoutRecord>& records, uint32_t repeat, int64_t length = -1);
+
+// `count` records laid over a page of 256 x 256 console texels in square
+// cells of `cell` texels, row by row; baselines at the cell's bottom.
+std::vector<SpriteLayoutRecord> SpriteLayoutGrid(int count, int cell);

@@ -90,6 +90,37 @@ struct AnimDirEntry {
 };
 static_assert(sizeof(AnimDirEntry) == ANIM_DIR_ENTRY_BYTES, "AnimDirEntry is 32 bytes");
 
+// One 32-bit node of the code tree ("huffman.tab"): the branch for bit 0 in
+// the low half, for bit 1 in the high half. A branch with bit 15 set is a
+// leaf holding the value in its low 15 bits; any other is a node index.
+struct HuffNode {
+    uint8_t bytes[4];
+
+    uint16_t branch(uint32_t bit) const { return anim_U16(bytes + (bit ? 2 : 0)); }
+};
+static_assert(sizeof(HuffNode) == 4, "HuffNode is 32 bits");
+
+// One 8-byte entry of the fast table ("huffman.opt"), indexed by the next 8
+// bits of the stream.
+struct HuffFastEntry {
+    uint8_t bytes[8];
+
+    uint32_t a() const { return anim_U32(bytes); }
+    uint32_t b() const { return anim_U32(bytes + 4); }
+    bool longCode() const { return (a() & 0x80000000u) != 0; }
+    // Long code: the tree node at which the walk goes on after 8 bits.
+    uint32_t startNode() const { return b() & 0x7FFF; }
+    // Short code: the run's first value, the values after it, the bits used.
+    uint32_t firstValue() const { return a() & 0x7FFF; }
+    int32_t runCount() const { return (int32_t)((a() >> 28) & 7); }
+    int32_t codeLength() const
+    {
+        uint32_t m = (b() >> 28) & 7;
+        return m == 7 ? 8 : (int32_t)(7 - m);
+    }
+};
+static_assert(sizeof(HuffFastEntry) == 8, "HuffFastEntry is 8 bytes");
+
 // Set header fields (offsets from the set's start, after the file's first 4
 // bytes).
 int32_t anim_SetBitDataOffset(const uint8_t* set);

@@ -16,9 +16,9 @@ uint8_t g_treeFile[kTreeBytes];
 uint8_t g_valueFile[kValueBytes];
 uint8_t g_fastFile[kFastBytes];
 
-const uint8_t* g_fast = g_fastFile;
+const HuffFastEntry* g_fast = (const HuffFastEntry*)g_fastFile;
 const uint8_t* g_values = g_valueFile;
-const uint8_t* g_tree = g_treeFile;
+const HuffNode* g_tree = (const HuffNode*)g_treeFile;
 
 struct SetRecord {
     const uint8_t* set;
@@ -82,7 +82,7 @@ uint16_t Value(int32_t i)
 
 // A tree walk from `node` must end at a leaf on every path; 0 marks a node
 // being walked, 1 a node known to end.
-bool WalkEnds(const uint8_t* tree, int32_t node, uint8_t* state)
+bool WalkEnds(const HuffNode* tree, int32_t node, uint8_t* state)
 {
     if (node < 0 || node >= HUFF_TREE_NODES)
         return false;
@@ -91,8 +91,7 @@ bool WalkEnds(const uint8_t* tree, int32_t node, uint8_t* state)
     if (state[node] == 1)
         return false;  // a cycle
     state[node] = 1;
-    uint32_t word = anim_U32(tree + 4 * node);
-    for (uint32_t half : {word & 0xFFFF, word >> 16}) {
+    for (uint32_t half : {tree[node].branch(0), tree[node].branch(1)}) {
         if (half & 0x8000)
             continue;
         if (!WalkEnds(tree, (int32_t)half, state))
@@ -172,13 +171,13 @@ int32_t huff_CheckTables(const uint8_t* fast, const uint8_t* values, const uint8
     (void)values;
     static uint8_t state[HUFF_TREE_NODES];
     std::memset(state, 0, sizeof state);
+    const HuffFastEntry* entries = (const HuffFastEntry*)fast;
     for (int i = 0; i < HUFF_FAST_ENTRIES; i++) {
-        uint32_t a = anim_U32(fast + 8 * i);
-        uint32_t b = anim_U32(fast + 8 * i + 4);
-        if (a & 0x80000000u) {
-            if (!WalkEnds(tree, (int32_t)(b & 0x7FFF), state))
+        const HuffFastEntry& e = entries[i];
+        if (e.longCode()) {
+            if (!WalkEnds((const HuffNode*)tree, (int32_t)e.startNode(), state))
                 return 0;
-        } else if ((a & 0x7FFF) + ((a >> 28) & 7) >= (uint32_t)HUFF_VALUES) {
+        } else if (e.firstValue() + (uint32_t)e.runCount() >= (uint32_t)HUFF_VALUES) {
             return 0;
         }
     }
@@ -202,9 +201,9 @@ void anim_LoadHuffmanTables()
 
 void huff_SetTables(const uint8_t* fast, const uint8_t* values, const uint8_t* tree)
 {
-    g_fast = fast;
+    g_fast = (const HuffFastEntry*)fast;
     g_values = values;
-    g_tree = tree;
+    g_tree = (const HuffNode*)tree;
 }
 
 void huff_InitStream(AnimBitReader* r, const uint8_t* set)
@@ -264,28 +263,24 @@ uint16_t huff_DecodeSymbol(AnimBitReader* r)
         r->runCount--;
         return Value(r->runIndex++);
     }
-    uint32_t i = r->window & 0xFF;
-    uint32_t a = anim_U32(g_fast + 8 * i);
-    uint32_t b = anim_U32(g_fast + 8 * i + 4);
-    if (a & 0x80000000u) {
+    const HuffFastEntry& e = g_fast[r->window & 0xFF];
+    if (e.longCode()) {
         huff_ConsumeBits(r, 8);
-        uint32_t node = b & 0x7FFF;
+        uint32_t node = e.startNode();
         // A walk never takes more steps than the tree has nodes.
         for (int steps = 0; steps < HUFF_TREE_NODES && node < (uint32_t)HUFF_TREE_NODES; steps++) {
-            uint32_t word = anim_U32(g_tree + 4 * node);
             uint32_t bit = r->window & 1;
             huff_ConsumeBits(r, 1);
-            uint32_t half = bit ? word >> 16 : word & 0xFFFF;
+            uint32_t half = g_tree[node].branch(bit);
             if (half & 0x8000)
                 return (uint16_t)(half & 0x7FFF);
             node = half;
         }
         return 0;
     }
-    uint32_t m = (b >> 28) & 7;
-    huff_ConsumeBits(r, m == 7 ? 8 : (int32_t)(7 - m));
-    r->runCount = (int32_t)(a >> 28);
-    r->runIndex = (int32_t)(a & 0x7FFF);
+    huff_ConsumeBits(r, e.codeLength());
+    r->runCount = e.runCount();
+    r->runIndex = (int32_t)e.firstValue();
     return Value(r->runIndex++);
 }
 

@@ -80,11 +80,8 @@ inline bool secretBit(int bit) { return (SecretBits[bit >> 3] >> (bit & 7)) & 1;
 // a free polygon's second word.
 int32_t floorZone(const FloorHit& hit)
 {
-    if (!hit.block) return -1;
-    uint32_t n = (hit.block[0] >> 26) & 15;
-    const uint32_t* info = n > 0 ? hit.block + 1 : (hit.polygon ? hit.polygon + 1 : nullptr);
-    if (!info || !world_InArea(info - world_Words)) return -1;
-    return (int32_t)((*info >> 24) & 0x7f);
+    BlockInfo info;
+    return world_HitBlockInfo(hit, &info) ? info.cameraZone() : -1;
 }
 
 // -2048..2048 the short way round.

@@ -101,7 +101,7 @@ int32_t collide_GroundProbe(const int32_t point[3], int32_t normal[3], void* con
         if (body) hit = &body->probe;
     }
     *hit = FloorHit{};
-    int32_t h = world_FloorHeight(world_Words, point, 0, hit);
+    int32_t h = world_FloorHeight(world_Grid.PolygonFlags, point, 0, hit);
     int kind = h != 0 ? 1 : 0;
     BodyCollider* platform = nullptr;
     if (!(flags & PROBE_GRID_ONLY) && actor_Present(actor) && actor->slot < BODY_SLOTS && body_ColliderCount) {
@@ -122,13 +122,14 @@ int32_t collide_GroundProbe(const int32_t point[3], int32_t normal[3], void* con
     }
     if (h == 0) return PROBE_NO_FLOOR;
     if (kind == 1 && hit->polygon) {
-        const uint32_t* plane = world_PlaneRecord(hit->polygon);
-        if (plane && (plane[0] & 0x8000)) return PROBE_FALL;
+        PlaneRecord plane{};
+        bool hasPlane = world_PlaneRecord(hit->polygon, &plane);
+        if (hasPlane && (plane.flags & 0x8000)) return PROBE_FALL;
         if (body && wrap_Sub32(point[1], h) < 128) {
             body->standing = *hit;
             body->platformOwner = nullptr;
         }
-        if (normal && plane) world_PlaneNormal(plane[1], normal);
+        if (normal && hasPlane) plane.unitNormal(normal);
     }
     if (kind == 3 && body) body->platformOwner = platform->owner;
     return h;
@@ -227,7 +228,7 @@ int32_t collide_SweepGrid(const float origin[3], const float direction[3], float
     void* bestEntry = nullptr;
     void* bestPolygon = nullptr;
 
-    if (world_Words) {
+    if (uint8_t* base = world_Grid.PolygonFlags) {
         int32_t minX = math_TruncF(lo[0]), maxX = math_TruncF(hi[0]);
         int32_t minY = math_TruncF(lo[1]), maxY = math_TruncF(hi[1]);
         int32_t minZ = math_TruncF(lo[2]), maxZ = math_TruncF(hi[2]);
@@ -235,7 +236,7 @@ int32_t collide_SweepGrid(const float origin[3], const float direction[3], float
         int64_t col0 = ((int64_t)WORLD_COLUMN_ORIGIN_EDGE - maxX) >> 8, col1 = ((int64_t)WORLD_COLUMN_ORIGIN_EDGE - minX) >> 8;
         // Only cells on the grid are visited.
         if (row0 < 0) row0 = 0;
-        if (row1 >= world_RowCount) row1 = world_RowCount - 1;
+        if (row1 >= world_Grid.rowCount) row1 = world_Grid.rowCount - 1;
         if (col0 < 0) col0 = 0;
         if (col1 > WORLD_COLUMNS - 1) col1 = WORLD_COLUMNS - 1;
         FloatVector verts[WORLD_MAX_VERTICES + 1];
@@ -243,30 +244,30 @@ int32_t collide_SweepGrid(const float origin[3], const float direction[3], float
             float cz = (float)(256 * row - WORLD_ROW_ORIGIN);
             for (int64_t col = col1; col >= col0; --col) {
                 float cx = (float)(0x8000 - 256 * col);
-                uint32_t cell = world_Words[col + WORLD_COLUMNS * row];
+                uint32_t cell = world_Word(col + WORLD_COLUMNS * row);
                 if ((int32_t)cell >= 0) continue;
                 int64_t off = cell & 0x1ffff;
                 for (;;) {
                     if (!world_InArea(off)) break;
-                    uint32_t head = world_Words[off];
-                    uint32_t n = (head >> 26) & 15;
+                    BlockHead head{world_Word(off)};
+                    uint32_t n = head.extraWords();
                     if (!world_InArea(off, 1 + n)) break;
-                    int32_t base = (int32_t)(head & 0x7f) * 256;
-                    if (base > maxY) break;
-                    int32_t top = base + (int32_t)((head >> 7) & 0x7f) * 32;
+                    int32_t floorBase = head.baseLevel() * 256;
+                    if (floorBase > maxY) break;
+                    int32_t top = floorBase + head.height() * 32;
                     if (top >= minY) {
                         if (n > 0) {
-                            for (int64_t e = off + 2; e <= off + n; e += 1 + (world_Words[e] >> 30)) {
-                                const float corner[3] = {cx, (float)base, cz};
+                            for (int64_t e = off + 2; e <= off + n; e += 1 + (world_Word(e) >> 30)) {
+                                const float corner[3] = {cx, (float)floorBase, cz};
                                 int32_t count = 0;
-                                uint32_t* piece = world_CellVertices(verts, world_Words + e, corner, world_Words, &count);
+                                uint8_t* piece = world_CellVertices(verts, base + 4 * e, corner, base, &count);
                                 if (!piece) continue;
-                                for (uint32_t* poly = piece + 2; world_InArea(poly - world_Words, 2); poly += 2) {
-                                    uint32_t H = poly[0], I = poly[1];
-                                    const uint32_t* plane = world_PlaneRecord(poly);
-                                    if (!(I & 0xc0000000u) && plane) {
+                                for (int64_t poly = world_OffsetOf(piece) + 2; world_InArea(poly, 2); poly += 2) {
+                                    uint32_t H = world_Word(poly), I = world_Word(poly + 1);
+                                    PlaneRecord plane{};
+                                    if (!(I & 0xc0000000u) && world_PlaneRecord(base + 4 * poly, &plane)) {
                                         int32_t nn[3];
-                                        world_PlaneNormal(plane[1], nn);
+                                        plane.unitNormal(nn);
                                         FloatVector N{(float)nn[0] / 4096.0f, (float)nn[1] / 4096.0f, (float)nn[2] / 4096.0f};
                                         int a = I & 31, b = (I >> 5) & 31, c = (I >> 10) & 31, d = (I >> 15) & 31;
                                         bool tri = (I >> 20) & 1;
@@ -276,8 +277,8 @@ int32_t collide_SweepGrid(const float origin[3], const float direction[3], float
                                             if (dist < best) {
                                                 best = dist;
                                                 kind = SWEEP_PIECE;
-                                                bestEntry = world_Words + e;
-                                                bestPolygon = poly;
+                                                bestEntry = base + 4 * e;
+                                                bestPolygon = base + 4 * poly;
                                             }
                                         }
                                     }
@@ -285,12 +286,12 @@ int32_t collide_SweepGrid(const float origin[3], const float direction[3], float
                                 }
                             }
                         } else {
-                            uint32_t* op = world_ObjectPolygon((head >> 14) & 0xff);
-                            const uint32_t* plane = op ? world_PlaneRecord(op) : nullptr;
-                            if (op && plane && !(op[0] & 0x80000000u)) {
+                            uint8_t* op = world_ObjectPolygon(head.objectPolygon());
+                            PlaneRecord plane{};
+                            if (op && world_PlaneRecord(op, &plane) && !(world_Load(op) & 0x80000000u)) {
                                 int32_t c[4][3], nn[3];
                                 world_ObjectCorners(op, c);
-                                world_PlaneNormal(plane[1], nn);
+                                plane.unitNormal(nn);
                                 FloatVector N{(float)nn[0] / 4096.0f, (float)nn[1] / 4096.0f, (float)nn[2] / 4096.0f};
                                 FloatVector outline[4];
                                 for (int k = 0; k < 4; ++k)
@@ -305,7 +306,7 @@ int32_t collide_SweepGrid(const float origin[3], const float direction[3], float
                             }
                         }
                     }
-                    if (head & (1u << 30)) break;
+                    if (head.last()) break;
                     off += 1 + n;
                 }
             }
@@ -362,10 +363,10 @@ int32_t sweepMoving(const FixedVec3* direction, int32_t point[3], float length, 
     if (kind == SWEEP_NOTHING) return -1;
     if (outNormal) {
         if (kind == SWEEP_PIECE) {
-            const uint32_t* plane = world_PlaneRecord((const uint32_t*)polygon);
-            if (plane) {
+            PlaneRecord plane{};
+            if (world_PlaneRecord((const uint8_t*)polygon, &plane)) {
                 int32_t n[3];
-                world_PlaneNormal(plane[1], n);
+                plane.unitNormal(n);
                 outNormal->x = wrap_To16(n[0]);
                 outNormal->y = wrap_To16(n[1]);
                 outNormal->z = wrap_To16(n[2]);
@@ -378,7 +379,7 @@ int32_t sweepMoving(const FixedVec3* direction, int32_t point[3], float length, 
         }
     }
     if (kind != SWEEP_PIECE) return 0;
-    return actor_FindCollisionRegion((uint32_t*)entry, point, power);
+    return actor_FindCollisionRegion((uint8_t*)entry, point, power);
 }
 }  // namespace
 
@@ -440,7 +441,7 @@ int32_t collide_LineOfSight(ActorRecord* actor, const FixedVec3* start, const Fi
     return 1;
 }
 
-int32_t collide_SwitchAtHit(const int32_t point[3], uint32_t* entry, int32_t power)
+int32_t collide_SwitchAtHit(const int32_t point[3], uint8_t* entry, int32_t power)
 {
     return actor_FindCollisionRegion(entry, point, power);
 }

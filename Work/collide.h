@@ -46,4 +46,4 @@ int32_t collide_FrustumMaskShort(const ViewPlane planes[5], const FixedVec3* poi
                                  int32_t outDist[5]);
 int32_t collide_LineOfSight(ActorRecord* actor, const FixedVec3* start, const FixedVec3* end, void* source,
                             int32_t rangeFactor);
-int32_t collide_SwitchAtHit(const int32_t point[3], uint32_t* entry, int32_t power);
+int32_t collide_SwitchAtHit(const int32_t point[3], uint8_t* entry, int32_t power);

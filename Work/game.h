@@ -106,4 +106,4 @@ int32_t actor_Distance(ActorRecord* a, ActorRecord* b);
 void game_AddHealth(int32_t row, int32_t delta);
 // Runs the grid switch for a touched piece entry at a point; answers the
 // number of switch records (0 for a null entry).
-int32_t actor_FindCollisionRegion(uint32_t* entry, const int32_t point[3], int32_t power);
+int32_t actor_FindCollisionRegion(uint8_t* entry, const int32_t point[3], int32_t power);

@@ -4,25 +4,24 @@ HeapState heap_State;
 
 namespace {
 
-uint32_t* A()
+HeapBlockHeader* A()
 {
     return heap_State.arena;
 }
 
-uint32_t SizeOf(uint32_t h)
+uint32_t SizeOf(const HeapBlockHeader& h)
 {
-    return h & HEAP_SIZE_MASK;
+    return h.size & HEAP_SIZE_MASK;
 }
 
-uint32_t PrevFields(uint32_t h)
+bool InUse(const HeapBlockHeader& h)
 {
-    return h & 0xffff0000u;
+    return (h.size & HEAP_IN_USE) != 0;
 }
 
 void SetPrev(uint32_t index, uint32_t prevSize, bool prevInUse)
 {
-    uint32_t& h = A()[index];
-    h = (h & 0xffffu) | ((prevSize & HEAP_SIZE_MASK) << HEAP_PREV_SHIFT) | (prevInUse ? HEAP_PREV_IN_USE : 0u);
+    A()[index].previous = (prevSize & HEAP_SIZE_MASK) | (prevInUse ? HEAP_IN_USE : 0u);
 }
 
 ListNode*& Link(void* node)
@@ -34,34 +33,34 @@ ListNode*& Link(void* node)
 
 void heap_Init()
 {
-    heap_State.wordCount = HEAP_WORDS;
-    heap_State.arena[0] = HEAP_WORDS;
+    heap_State.unitCount = HEAP_UNITS;
+    heap_State.arena[0] = HeapBlockHeader{HEAP_UNITS, 0};
     heap_State.arenaStart = heap_State.arena;
-    heap_State.arenaEnd = heap_State.arena + HEAP_WORDS;
+    heap_State.arenaEnd = heap_State.arena + HEAP_UNITS;
 }
 
 void* heap_Alloc(uint32_t bytes)
 {
-    // One header word plus the payload in whole words, computed wide so a
+    // One header unit plus the payload in whole units, computed wide so a
     // huge request cannot wrap into a small one.
-    uint64_t need = ((uint64_t)bytes + 7) >> 2;
-    if (need > HEAP_WORDS)
+    uint64_t need = ((uint64_t)bytes + 2 * HEAP_UNIT_BYTES - 1) / HEAP_UNIT_BYTES;
+    if (need > HEAP_UNITS)
         return nullptr;
     uint32_t i = 0;
-    while (i < HEAP_WORDS) {
-        uint32_t h = A()[i];
+    while (i < HEAP_UNITS) {
+        HeapBlockHeader& h = A()[i];
         uint32_t size = SizeOf(h);
         if (size == 0)
             return nullptr;  // a corrupt header; never loop forever
-        if (!(h & HEAP_IN_USE) && size >= need) {
+        if (!InUse(h) && size >= need) {
             uint32_t n = (uint32_t)need;
-            A()[i] = PrevFields(h) | HEAP_IN_USE | n;
+            h.size = HEAP_IN_USE | n;
             uint32_t r = size - n;
             if (r >= 1) {
-                A()[i + n] = r | (n << HEAP_PREV_SHIFT) | HEAP_PREV_IN_USE;
-                if (i + size < HEAP_WORDS)
+                A()[i + n] = HeapBlockHeader{r, n | HEAP_IN_USE};
+                if (i + size < HEAP_UNITS)
                     SetPrev(i + size, r, false);
-            } else if (i + n < HEAP_WORDS) {
+            } else if (i + n < HEAP_UNITS) {
                 SetPrev(i + n, n, true);
             }
             return &A()[i + 1];
@@ -73,29 +72,29 @@ void* heap_Alloc(uint32_t bytes)
 
 void heap_Free(void* p)
 {
-    uint32_t i = (uint32_t)((uint32_t*)p - 1 - A());
-    uint32_t h = A()[i];
+    uint32_t i = (uint32_t)((HeapBlockHeader*)p - 1 - A());
+    const HeapBlockHeader h = A()[i];
     uint32_t s = SizeOf(h);
-    uint32_t j = i - ((h >> HEAP_PREV_SHIFT) & HEAP_SIZE_MASK);
+    uint32_t j = i - (h.previous & HEAP_SIZE_MASK);
     uint32_t start = i;
     uint32_t merged = s;
-    if (!(A()[j] & HEAP_IN_USE)) {
+    if (!InUse(A()[j])) {
         start = j;
         merged = s + SizeOf(A()[j]);
     }
     uint32_t k = i + s;
-    if (k < HEAP_WORDS && !(A()[k] & HEAP_IN_USE)) {
+    if (k < HEAP_UNITS && !InUse(A()[k])) {
         merged += SizeOf(A()[k]);
         k += SizeOf(A()[k]);
     }
-    if (k < HEAP_WORDS)
+    if (k < HEAP_UNITS)
         SetPrev(k, merged, false);
-    A()[start] = PrevFields(A()[start]) | merged;
+    A()[start].size = merged;
 }
 
 uint32_t heap_BlockSize(const void* p)
 {
-    return SizeOf(((const uint32_t*)p)[-1]) * 4;
+    return SizeOf(((const HeapBlockHeader*)p)[-1]) * HEAP_UNIT_BYTES;
 }
 
 bool heap_Contains(const void* p)

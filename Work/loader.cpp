@@ -29,7 +29,7 @@ constexpr uint32_t OPTION_LEVEL_FLAG = 0x1000000;
 constexpr int32_t CAMERA_FILE_BYTES = CAMERA_ZONE_COUNT * CAMERA_ZONE_BYTES;
 // A model image must hold its root part record (record 1) after the four
 // unread bytes: every header field the loaders touch lies inside it.
-constexpr int32_t MODEL_MIN_IMAGE = 4 + 2 * MODEL_PART_BYTES;
+constexpr int32_t MODEL_MIN_IMAGE = 4 + 2 * MODEL_FILE_PART_BYTES;
 // The root part's data offsets in the model, with their registry kinds, in
 // the order they are registered.
 constexpr struct {
@@ -211,16 +211,16 @@ void loader_ClearTables()
         p = nullptr;
 }
 
-uint8_t* loader_FindPart(uint8_t* parts, int32_t size, const char* text)
+ModelFilePart* loader_FindPart(ModelFilePart* parts, int32_t size, const char* text)
 {
     if (!parts || !text)
         return nullptr;
     const size_t want = std::strlen(text);
-    for (int32_t i = 0; i < size / MODEL_PART_BYTES; ++i) {
-        uint8_t* part = parts + (size_t)i * MODEL_PART_BYTES;
+    for (int32_t i = 0; i < size / MODEL_FILE_PART_BYTES; ++i) {
+        ModelFilePart* part = parts + i;
         // The record's text ends at its terminator or at the record's end.
-        const size_t have = strnlen((const char*)part, MODEL_PART_BYTES);
-        if (want <= have && memmem(part, have, text, want))
+        const size_t have = strnlen(part->name(), MODEL_FILE_PART_BYTES);
+        if (want <= have && memmem(part->bytes, have, text, want))
             return part;
     }
     return nullptr;

@@ -14,7 +14,6 @@ constexpr int LOADER_LEVEL_COUNT = 28;
 constexpr int LOADER_POWERUP_COUNT = 17;
 constexpr int LOADER_ENEMY_TYPES = 80;
 constexpr int LOADER_LEVEL_ENEMY_TYPES = 20;  // entries the level fills
-constexpr int MODEL_PART_BYTES = 144;
 
 // What the level's enemy-type list position i loaded: the model index and i.
 struct LoaderEnemyType {
@@ -31,6 +30,7 @@ struct LoaderModelRecord {
 };
 
 struct ufbx_scene;
+struct ModelFilePart;
 
 // Loaded images, each the file image + 4 bytes, or null.
 extern void* loader_AnimSets[LOADER_ANIMSET_COUNT];
@@ -62,7 +62,7 @@ void loader_LoadLevelAnims(int32_t level);
 void loader_ClearTables();
 // The first of the size / 144 part records whose text contains the text;
 // null when none does.
-uint8_t* loader_FindPart(uint8_t* parts, int32_t size, const char* text);
+ModelFilePart* loader_FindPart(ModelFilePart* parts, int32_t size, const char* text);
 // Leftovers that nothing calls: the first answers 0, the second whether the
 // actor's stat row is one of the two players'.
 int32_t loader_AnswerZero();

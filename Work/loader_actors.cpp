@@ -16,13 +16,14 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 namespace {
 
-constexpr int kPart = MODEL_PART_BYTES;
+constexpr int kPart = MODEL_FILE_PART_BYTES;
 constexpr int kWeaponDonor = 53;
 constexpr int kFirstCopiedPart = 39;
 
@@ -203,44 +204,50 @@ void loader_AttachWeapon(uint8_t** modelPtr, int32_t* sizePtr)
     uint8_t* d = LoadSkipped(path_ResourceExt(Name(kWeaponDonor), 6, "bmd"), &donorSize);
     if (!d || !m || s < kPart * 2 || !model_CheckFile(d, donorSize))
         return;
-    uint8_t* w = loader_FindPart(d, donorSize, "weapon1");
-    uint8_t* target = loader_FindPart(m, s, "weapon1");
-    if (!w || !target)
+    ModelFilePart* w = loader_FindPart((ModelFilePart*)d, donorSize, "weapon1");
+    ModelFilePart* target = loader_FindPart((ModelFilePart*)m, s, "weapon1");
+    // The part search reaches records that the donor's tree does not, so the
+    // part lent here is checked on its own: its blocks and sub-parts must lie
+    // in the donor, and the sub-parts must fit the copy's records 39 on.
+    if (!w || !target || !model_PartInside(w, donorSize))
         return;
-    int64_t b = (int32_t)U32(w + 44);
-    int64_t c = (int32_t)U32(w + 48);
-    int16_t subs = S16(w + 108);
-    // The donor's sub-parts go to records 39 on: they must fit the copy's
-    // own records, and the donor's blocks and sub-parts lie in the donor
-    // (the check of the donor file).
-    if (subs < 0 || subs > MODEL_MAX_CHILDREN || (int64_t)(kFirstCopiedPart + subs) * kPart > s)
+    int64_t b = w->countB();
+    int64_t c = w->countC();
+    int16_t subs = w->childCount();
+    if ((int64_t)(kFirstCopiedPart + subs) * kPart > s)
         return;
     int64_t extra = 8 * c + 152 * b;
+    if ((int64_t)s + extra > INT32_MAX)
+        return;
     uint8_t* copy = (uint8_t*)std::calloc((size_t)(s + extra), 1);
     if (!copy)
         return;
     std::memcpy(copy, m, (size_t)s);
     uint8_t* out = copy + s;
-    auto append = [&](int at, int64_t count, int64_t bytes) {
-        std::memcpy(out, d + (int32_t)U32(w + at), (size_t)(count * bytes));
+    auto append = [&](ModelFilePart::Block at, int64_t count, int64_t bytes) {
+        if (count == 0)
+            return;
+        std::memcpy(out, d + (int32_t)w->block(at), (size_t)(count * bytes));
         out += count * bytes;
     };
-    append(56, c, 4);
-    append(60, c, 4);
-    append(64, b, 128);
-    append(68, b, 16);
-    append(104, b, 8);
+    append(ModelFilePart::BLOCK_C0, c, 4);
+    append(ModelFilePart::BLOCK_C1, c, 4);
+    append(ModelFilePart::BLOCK_B128, b, 128);
+    append(ModelFilePart::BLOCK_B16, b, 16);
+    append(ModelFilePart::BLOCK_B8, b, 8);
+    ModelFilePart* parts = (ModelFilePart*)copy;
+    const ModelFilePart* donor = (const ModelFilePart*)d;
     for (int16_t k = 0; k < subs; k++)
-        std::memcpy(copy + (size_t)(kFirstCopiedPart + k) * kPart, d + (size_t)U32(w + 112 + 4 * k) * kPart, kPart);
-    uint8_t* part = copy + (target - m);
-    std::memcpy(part, w, kPart);
-    PutU32(part + 56, (uint32_t)s);
-    PutU32(part + 60, (uint32_t)(s + 4 * c));
-    PutU32(part + 64, (uint32_t)(s + 8 * c));
-    PutU32(part + 68, (uint32_t)(s + 8 * c + 128 * b));
-    PutU32(part + 104, (uint32_t)(s + 8 * c + 144 * b));
+        parts[kFirstCopiedPart + k] = donor[w->child(k)];
+    ModelFilePart& part = parts[target - (ModelFilePart*)m];
+    part = *w;
+    part.setBlock(ModelFilePart::BLOCK_C0, (uint32_t)s);
+    part.setBlock(ModelFilePart::BLOCK_C1, (uint32_t)(s + 4 * c));
+    part.setBlock(ModelFilePart::BLOCK_B128, (uint32_t)(s + 8 * c));
+    part.setBlock(ModelFilePart::BLOCK_B16, (uint32_t)(s + 8 * c + 128 * b));
+    part.setBlock(ModelFilePart::BLOCK_B8, (uint32_t)(s + 8 * c + 144 * b));
     for (int16_t k = 0; k < subs; k++)
-        PutU32(part + 112 + 4 * k, (uint32_t)(kFirstCopiedPart + k));
+        part.setChild(k, (uint32_t)(kFirstCopiedPart + k));
     *modelPtr = copy;
     *sizePtr = (int32_t)(s + extra);
 }

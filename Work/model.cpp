@@ -36,22 +36,6 @@ constexpr int kMaxChecked = 128;
 Checked g_checked[kMaxChecked];
 int32_t g_checkedCount = 0;
 
-uint32_t U32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
-
-int16_t S16(const uint8_t* p)
-{
-    return (int16_t)(uint16_t)(p[0] | p[1] << 8);
-}
-
 bool Known(const uint8_t* data)
 {
     for (int32_t i = 0; i < g_checkedCount; i++)
@@ -78,9 +62,9 @@ void Remember(const uint8_t* data, int32_t size)
     g_checked[g_checkedCount++] = {data, size};
 }
 
-bool BlockInside(const uint8_t* rec, int at, int64_t count, int64_t itemBytes, int32_t size)
+bool BlockInside(const ModelFilePart& rec, ModelFilePart::Block at, int64_t count, int64_t itemBytes, int32_t size)
 {
-    int64_t off = (int32_t)U32(rec + at);
+    int64_t off = (int32_t)rec.block(at);
     return count == 0 || (off >= 0 && off + count * itemBytes <= size);
 }
 
@@ -92,19 +76,11 @@ bool CheckPart(const uint8_t* data, int32_t size, int32_t index, uint8_t* seen, 
     seen[index] = 1;
     if (++*parts > MODEL_MAX_PARTS)
         return false;
-    const uint8_t* rec = data + (size_t)index * MODEL_FILE_PART_BYTES;
-    int64_t b = (int32_t)U32(rec + 44);
-    int64_t c = (int32_t)U32(rec + 48);
-    if (b < 0 || c < 0)
+    const ModelFilePart& rec = ((const ModelFilePart*)data)[index];
+    if (!model_PartInside(&rec, size))
         return false;
-    if (!BlockInside(rec, 56, c, 4, size) || !BlockInside(rec, 60, c, 4, size) || !BlockInside(rec, 64, b, 128, size) ||
-        !BlockInside(rec, 68, b, 16, size) || !BlockInside(rec, 104, b, 8, size))
-        return false;
-    int16_t n = S16(rec + 108);
-    if (n < 0 || n > MODEL_MAX_CHILDREN)
-        return false;
-    for (int16_t k = 0; k < n; k++)
-        if (!CheckPart(data, size, (int32_t)U32(rec + 112 + 4 * k), seen, parts))
+    for (int16_t k = 0; k < rec.childCount(); k++)
+        if (!CheckPart(data, size, rec.child(k), seen, parts))
             return false;
     return true;
 }
@@ -115,6 +91,26 @@ ModelInstance* Instance(int32_t slot)
 }
 
 } // namespace
+
+int32_t model_PartInside(const ModelFilePart* part, int32_t size)
+{
+    const ModelFilePart& rec = *part;
+    int64_t b = rec.countB();
+    int64_t c = rec.countC();
+    if (b < 0 || c < 0)
+        return 0;
+    if (!BlockInside(rec, ModelFilePart::BLOCK_C0, c, 4, size) || !BlockInside(rec, ModelFilePart::BLOCK_C1, c, 4, size) ||
+        !BlockInside(rec, ModelFilePart::BLOCK_B128, b, 128, size) || !BlockInside(rec, ModelFilePart::BLOCK_B16, b, 16, size) ||
+        !BlockInside(rec, ModelFilePart::BLOCK_B8, b, 8, size))
+        return 0;
+    int16_t n = rec.childCount();
+    if (n < 0 || n > MODEL_MAX_CHILDREN)
+        return 0;
+    for (int16_t k = 0; k < n; k++)
+        if (rec.child(k) < 0 || rec.child(k) >= size / MODEL_FILE_PART_BYTES)
+            return 0;
+    return 1;
+}
 
 int32_t model_CheckFile(uint8_t* data, int32_t size)
 {
@@ -198,7 +194,7 @@ ModelInstance* model_CreateInstance(void* modelData, const char* name, int32_t s
     if (slot >= 0)
         hitzone_ClearActor(slot);
     g_playerSlot = (slot == 0 || slot == 1) ? 1 : 0;
-    model_PrepareTextures(m->root, data + MODEL_FILE_PART_BYTES);
+    model_PrepareTextures(m->root, (ModelFilePart*)data + 1);
     return m;
 }
 
@@ -219,31 +215,34 @@ void model_TextureFileName(const char* name, char* out, int32_t size)
     }
 }
 
-void model_PrepareTextures(ModelPart* part, uint8_t* filePart)
+void model_PrepareTextures(ModelPart* part, ModelFilePart* filePart)
 {
     if (!part || !filePart)
         return;
+    ModelFilePart& f = *filePart;
     part->filePart = filePart;
-    part->partId = (int32_t)U32(filePart + 32);
+    part->partId = f.partId();
     if (!g_prepared) {
-        static const int offsets[5] = {56, 60, 64, 104, 68};
+        static const ModelFilePart::Block blocks[5] = {ModelFilePart::BLOCK_C0, ModelFilePart::BLOCK_C1,
+                                                       ModelFilePart::BLOCK_B128, ModelFilePart::BLOCK_B8,
+                                                       ModelFilePart::BLOCK_B16};
         static const uint32_t kinds[5] = {0, 1, 2, 4, 3};
-        const uint8_t* block3 = g_data + (int32_t)U32(filePart + 68);
+        const uint8_t* block3 = g_data + (int32_t)f.block(ModelFilePart::BLOCK_B16);
         for (int i = 0; i < 5; i++) {
-            uint32_t off = U32(filePart + offsets[i]);
-            PutU32(filePart + offsets[i], (uint32_t)host_PointerToIndex(g_data + (int32_t)off, kinds[i]));
+            uint32_t off = f.block(blocks[i]);
+            f.setBlock(blocks[i], (uint32_t)host_PointerToIndex(g_data + (int32_t)off, kinds[i]));
         }
         char name[MODEL_NAME_BYTES + 1] = {};
-        std::memcpy(name, filePart + 72, MODEL_NAME_BYTES);
+        std::memcpy(name, f.textureName(), MODEL_NAME_BYTES);
         if (std::strlen(name) > 1) {
             uint32_t type = g_playerSlot ? 2 : 8;
-            bool hasBlock = U32(filePart + 44) > 0;
+            bool hasBlock = f.countB() > 0;
             uint32_t blend = hasBlock ? (block3[3] >> 1) & 1 : 0;
             char file[MODEL_NAME_BYTES + 8];
             model_TextureFileName(name, file, sizeof file);
             const char* path = file[0] ? path_Resource(file, 21) : nullptr;
             MaterialHandle h = host_CreateMaterialHandle(path, type, blend);
-            std::memcpy(filePart + 72, &h, sizeof h);
+            std::memcpy(f.textureName(), &h, sizeof h);
         }
     }
     if (g_current)
@@ -251,13 +250,13 @@ void model_PrepareTextures(ModelPart* part, uint8_t* filePart)
     if (g_currentSlot >= 0)
         hitzone_Register(g_currentSlot, part);
     for (int k = 0; k < 3; k++)
-        part->position[k] = S16(filePart + 36 + 2 * k);
-    int16_t n = S16(filePart + 108);
+        part->position[k] = f.position(k);
+    int16_t n = f.childCount();
     part->childCount = n;
     if (n > 0) {
         part->children = model_AllocParts(g_currentSlot, n);
         for (int16_t k = 0; part->children && k < n; k++)
-            model_PrepareTextures(&part->children[k], g_data + (size_t)U32(filePart + 112 + 4 * k) * MODEL_FILE_PART_BYTES);
+            model_PrepareTextures(&part->children[k], (ModelFilePart*)g_data + f.child(k));
     }
 }
 
@@ -271,7 +270,7 @@ int32_t model_NodeCommand(int32_t count, const float* values)
     } else if (count == 2) {
         ModelPart* p = hitzone_Get((int32_t)values[0], (int32_t)values[1]);
         if (p && p->filePart)
-            console_Print("node %.32s\n", (const char*)p->filePart);
+            console_Print("node %.32s\n", p->filePart->name());
     } else if (count == 1) {
         int32_t a = (int32_t)values[0];
         if (a >= 0 && a < MODEL_SLOTS && model_Slots[0].partCount > 8 && model_Slots[a].partCount > 8) {

@@ -13,6 +13,41 @@ constexpr int MODEL_REGISTRY_NAMES = 20;
 constexpr int MODEL_NAME_BYTES = 32;
 constexpr int MODEL_MAX_CHILDREN = (MODEL_FILE_PART_BYTES - 112) / 4;  // what a record holds
 
+// One 144-byte part record of a model file, kept as the file holds it
+// (little-endian). Record 1 of a file is the root; the five data blocks are
+// byte offsets from the record array's start until the model is prepared,
+// then pointer-registry indices.
+struct ModelFilePart {
+    uint8_t bytes[MODEL_FILE_PART_BYTES];
+
+    static uint32_t U32(const uint8_t* p)
+    {
+        return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+    }
+    static void PutU32(uint8_t* p, uint32_t v)
+    {
+        for (int i = 0; i < 4; i++)
+            p[i] = (uint8_t)(v >> (8 * i));
+    }
+    static int16_t S16(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | p[1] << 8); }
+
+    // Byte offsets of the five data blocks.
+    enum Block { BLOCK_C0 = 56, BLOCK_C1 = 60, BLOCK_B128 = 64, BLOCK_B16 = 68, BLOCK_B8 = 104 };
+
+    const char* name() const { return (const char*)bytes; }
+    int32_t partId() const { return (int32_t)U32(bytes + 32); }
+    int16_t position(int axis) const { return S16(bytes + 36 + 2 * axis); }
+    int32_t countB() const { return (int32_t)U32(bytes + 44); }  // items of the 128-, 16- and 8-byte blocks
+    int32_t countC() const { return (int32_t)U32(bytes + 48); }  // items of the two 4-byte blocks
+    uint32_t block(Block at) const { return U32(bytes + at); }
+    void setBlock(Block at, uint32_t v) { PutU32(bytes + at, v); }
+    uint8_t* textureName() { return bytes + 72; }
+    int16_t childCount() const { return S16(bytes + 108); }
+    int32_t child(int k) const { return (int32_t)U32(bytes + 112 + 4 * k); }
+    void setChild(int k, uint32_t v) { PutU32(bytes + 112 + 4 * k, v); }
+};
+static_assert(sizeof(ModelFilePart) == MODEL_FILE_PART_BYTES, "ModelFilePart is 144 bytes");
+
 struct ModelPart {
     int32_t partId;
     int16_t position[3];
@@ -20,7 +55,7 @@ struct ModelPart {
     int32_t scale[3];
     int16_t childCount;
     ModelPart* children;
-    uint8_t* filePart;
+    ModelFilePart* filePart;
     uint32_t flags;  // 0x400000: scaled by "node"
 };
 
@@ -46,13 +81,17 @@ extern int32_t model_TexturePagesOn;
 // most 8 children per record and every data block inside the file. A bad
 // model is refused (0) and no instance is built from it.
 int32_t model_CheckFile(uint8_t* data, int32_t size);
+// 1 when one record's data blocks lie inside the file of size bytes and its
+// children (at most 8) are records of the file; the record itself is not
+// followed further.
+int32_t model_PartInside(const ModelFilePart* part, int32_t size);
 void model_ResetSlots();
 void model_ResetCurrent();
 // Null for a model that was not checked, or a slot outside the table.
 ModelInstance* model_CreateInstance(void* data, const char* name, int32_t slot);
 // Null when the instance has not n parts left.
 ModelPart* model_AllocParts(int32_t slot, int32_t n);
-void model_PrepareTextures(ModelPart* part, uint8_t* filePart);
+void model_PrepareTextures(ModelPart* part, ModelFilePart* filePart);
 int32_t model_NodeCommand(int32_t count, const float* values);
 ModelInstance* model_ClearSlot(int32_t slot);
 int32_t model_RegisterTexture(const char* name);

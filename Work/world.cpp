@@ -16,13 +16,7 @@
 #include "maths.h"
 #include "powerup.h"
 
-const int32_t* world_GridHeader;
-uint32_t* world_Words;
-uint32_t world_WordCount;
-int32_t world_RowCount;
-uint8_t* world_PolyInfo;
-uint8_t* world_PaletteAnchor;
-uint8_t* world_ExtraVertices;
+WorldGrid world_Grid;
 float world_UVTable[WORLD_POLY_INFO_COUNT][8];
 int32_t WorldSections[WORLD_SECTION_COUNT];
 FixedVec3 world_CornerTable[WORLD_MAX_VERTICES + 1];
@@ -33,58 +27,45 @@ namespace {
 // Bytes of the word area.
 uint64_t g_areaBytes;
 
-// The switch log keeps each switched entry's level-start value once, so a
+// SwitchLog: each switched entry's level-start value, kept once, so that a
 // restart undoes every switch of the level however many there were.
-struct LogSlot {
-    uint32_t offset;
-    int32_t old;
+struct SwitchLog {
+    struct Slot {
+        uint32_t offset;  // of the PieceEntry
+        int32_t old;      // its previous low 16 bits, sign-extended
+    };
+    std::vector<Slot> slots;
+    std::unordered_set<uint32_t> logged;
 };
-std::vector<LogSlot>* g_log;
-std::unordered_set<uint32_t>* g_logged;
+SwitchLog* g_log;
 
-std::vector<LogSlot>& switchLog()
+SwitchLog& switchLog()
 {
-    if (!g_log) g_log = new std::vector<LogSlot>();
+    if (!g_log) g_log = new SwitchLog();
     return *g_log;
 }
-std::unordered_set<uint32_t>& loggedSet()
-{
-    if (!g_logged) g_logged = new std::unordered_set<uint32_t>();
-    return *g_logged;
-}
+
+inline uint8_t* area() { return world_Grid.PolygonFlags; }
 
 inline bool inArea(int64_t off, int64_t words = 1)
 {
-    return world_Words && off >= 0 && words >= 0 && (uint64_t)(off + words) <= world_WordCount;
+    return area() && off >= 0 && words >= 0 && (uint64_t)(off + words) <= world_Grid.wordCount;
 }
 
-inline int64_t offsetOf(const uint32_t* p) { return p - world_Words; }
+// The word at an offset the caller has checked.
+inline uint32_t W(int64_t off) { return world_Load(area() + 4 * off); }
+inline void setW(int64_t off, uint32_t v) { world_Store(area() + 4 * off, v); }
+
+inline int64_t offsetOf(const uint8_t* p) { return world_OffsetOf(p); }
 
 inline bool onGrid(int32_t column, int32_t row)
 {
-    return column >= 0 && column < WORLD_COLUMNS && row >= 0 && row < world_RowCount;
+    return column >= 0 && column < WORLD_COLUMNS && row >= 0 && row < world_Grid.rowCount;
 }
 
-inline int16_t rd16(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-inline uint16_t rdu16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-inline int32_t rd32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
+inline int16_t rd16(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | p[1] << 8); }
+inline uint16_t rdu16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
+inline int32_t rd32(const uint8_t* p) { return (int32_t)world_Load(p); }
 
 struct V {
     int32_t x, y, z;
@@ -119,7 +100,7 @@ bool polygonHeight(const V& A, const V& B, const V& C, const V& D, bool triangle
     }
     if (!inArea(planeOff, 2)) return false;
     int32_t nx, ny, nz;
-    planeNormal(world_Words[planeOff + 1], &nx, &ny, &nz);
+    planeNormal(W(planeOff + 1), &nx, &ny, &nz);
     if (ny == 0) return false;
     int32_t num = wrap_Add32(wrap_Mul32(nx, wrap_Sub32(B.x, px)), wrap_Mul32(nz, wrap_Sub32(B.z, pz)));
     *height = wrap_Add32(B.y, wrap_Div32(num, ny));
@@ -128,20 +109,18 @@ bool polygonHeight(const V& A, const V& B, const V& C, const V& D, bool triangle
 
 // The piece of an entry and its extra vertices' location, checked against
 // the area; null when anything lies outside it.
-uint32_t* pieceOf(const uint32_t* entry, uint32_t* w0, uint32_t* w1, const uint8_t** extra, int32_t* count)
+uint8_t* pieceOf(const uint8_t* entry, GridPiece* piece, const uint8_t** extra)
 {
     int64_t e = offsetOf(entry);
     if (!inArea(e)) return nullptr;
-    uint32_t piece = *entry & 0xffff;
-    if (!inArea(piece, 2)) return nullptr;
-    *w0 = world_Words[piece];
-    *w1 = world_Words[piece + 1];
-    *count = (int32_t)((*w0 >> 16) & 31);
-    const uint8_t* area = (const uint8_t*)world_Words;
-    int64_t start = (world_ExtraVertices - area) + 2 * (int64_t)(*w0 & 0xffff);
-    if (!world_ExtraVertices || start < 0 || (uint64_t)(start + 2 * *count) > g_areaBytes) return nullptr;
-    *extra = area + start;
-    return world_Words + piece;
+    uint32_t at = W(e) & 0xffff;
+    if (!inArea(at, 2)) return nullptr;
+    *piece = GridPiece{W(at), W(at + 1)};
+    int64_t start = (world_Grid.extraVertices - area()) + 2 * (int64_t)piece->extraOffset();
+    if (!world_Grid.extraVertices || start < 0 || (uint64_t)(start + 2 * piece->extraCount()) > g_areaBytes)
+        return nullptr;
+    *extra = area() + start;
+    return area() + 4 * at;
 }
 
 struct PieceCorners {
@@ -166,28 +145,29 @@ void pieceVertex(const PieceCorners& c, const uint8_t* extra, int k, T* x, T* y,
     }
 }
 
-void emitRecord(uint32_t* out, int32_t* count, uint32_t key, uint32_t info)
+void emitRecord(uint32_t* out, int32_t* count, CellKey key, uint32_t info)
 {
     if (*count < 0 || *count >= WORLD_SWITCH_RECORDS_MAX) return;
-    out[(*count)++] = (key & 0xffffff) | (((info >> 25) & 15) << 24);
+    out[(*count)++] = (key.value & 0xffffff) | (((info >> 25) & 15) << 24);
 }
 
 void logAndSwitch(uint32_t entryOff, uint32_t info)
 {
-    uint32_t& entry = world_Words[entryOff];
-    if (loggedSet().insert(entryOff).second)
-        switchLog().push_back(LogSlot{entryOff, (int32_t)(int16_t)(entry & 0xffff)});
-    entry = (entry & 0xffff0000u) | (info & 0xffff);
+    uint32_t entry = W(entryOff);
+    SwitchLog& log = switchLog();
+    if (log.logged.insert(entryOff).second)
+        log.slots.push_back(SwitchLog::Slot{entryOff, (int32_t)(int16_t)(entry & 0xffff)});
+    setW(entryOff, (entry & 0xffff0000u) | (info & 0xffff));
 }
 
 // The SwitchInfo of an entry's piece when the piece is switchable.
 bool switchInfoOf(uint32_t entryOff, uint32_t* info)
 {
     if (!inArea(entryOff)) return false;
-    uint32_t piece = world_Words[entryOff] & 0xffff;
+    uint32_t piece = W(entryOff) & 0xffff;
     if (piece == 0 || !inArea(piece - 1, 2)) return false;
-    if (!(world_Words[piece] & (1u << 29))) return false;
-    *info = world_Words[piece - 1];
+    if (!GridPiece{W(piece), 0}.switchable()) return false;
+    *info = W(piece - 1);
     return true;
 }
 
@@ -200,32 +180,33 @@ bool reachesThreshold(uint32_t info, int32_t power)
 // The state of one spread.
 struct Spread {
     uint32_t group = 0;
-    uint32_t level = 0;
+    int32_t level = 0;
     uint32_t* out = nullptr;
     int32_t* count = nullptr;
     std::unordered_set<uint32_t> switched;  // each entry switches once per spread
 };
 Spread* g_spread;
 
-// Calls fn(blockOffset, head, entryOffset) for every entry of a cell.
+// Calls fn(blockOffset, head, entryOffset) for every entry of a cell; a
+// block without extra words gives UINT32_MAX as its entry.
 template <typename Fn>
 void forEachEntry(int32_t column, int32_t row, Fn fn)
 {
-    uint32_t cell = world_Words[column + WORLD_COLUMNS * row];
+    uint32_t cell = W(column + WORLD_COLUMNS * row);
     if ((int32_t)cell >= 0) return;
     int64_t off = cell & 0x1ffff;
     for (;;) {
         if (!inArea(off)) return;
-        uint32_t head = world_Words[off];
-        uint32_t n = (head >> 26) & 15;
+        BlockHead head{W(off)};
+        uint32_t n = head.extraWords();
         if (!inArea(off, 1 + n)) return;
         if (n > 0) {
-            for (int64_t e = off + 2; e <= off + n; e += 1 + (world_Words[e] >> 30))
+            for (int64_t e = off + 2; e <= off + n; e += 1 + (W(e) >> 30))
                 if (!fn(off, head, (uint32_t)e)) return;
         } else if (!fn(off, head, UINT32_MAX)) {
             return;
         }
-        if (head & (1u << 30)) return;
+        if (head.last()) return;
         off += 1 + n;
     }
 }
@@ -235,13 +216,13 @@ bool spreadCell(int32_t column, int32_t row)
 {
     Spread& s = *g_spread;
     bool any = false;
-    forEachEntry(column, row, [&](int64_t, uint32_t, uint32_t e) {
+    forEachEntry(column, row, [&](int64_t, BlockHead, uint32_t e) {
         uint32_t info;
         if (e == UINT32_MAX || !switchInfoOf(e, &info)) return true;
         if (((info >> 22) & 7) != s.group || s.switched.count(e)) return true;
         s.switched.insert(e);
         logAndSwitch(e, info);
-        emitRecord(s.out, s.count, world_CellKey(column, row, (int32_t)s.level), info);
+        emitRecord(s.out, s.count, CellKey::Of(column, row, s.level), info);
         any = true;
         return true;
     });
@@ -273,7 +254,7 @@ void spreadFrom(int32_t column, int32_t row)
 }
 
 // Steps 2-5 of a switch for one entry whose piece is switchable.
-bool switchOne(uint32_t entryOff, uint32_t info, int32_t power, uint32_t key, uint32_t* out, int32_t* count,
+bool switchOne(uint32_t entryOff, uint32_t info, int32_t power, CellKey key, uint32_t* out, int32_t* count,
                std::unordered_set<uint32_t>* switched)
 {
     if (!reachesThreshold(info, power)) return false;
@@ -284,13 +265,13 @@ bool switchOne(uint32_t entryOff, uint32_t info, int32_t power, uint32_t key, ui
     if (group != 0) {
         Spread s;
         s.group = group;
-        s.level = (key >> 16) & 0xff;
+        s.level = key.level();
         s.out = out;
         s.count = count;
         s.switched.swap(*switched);
         Spread* saved = g_spread;
         g_spread = &s;
-        spreadFrom((int32_t)(key & 0xff), (int32_t)((key >> 8) & 0xff));
+        spreadFrom(key.column(), key.row());
         g_spread = saved;
         switched->swap(s.switched);
     }
@@ -303,45 +284,39 @@ bool switchOne(uint32_t entryOff, uint32_t info, int32_t power, uint32_t key, ui
 
 void world_ClearGrid()
 {
-    world_GridHeader = nullptr;
-    world_Words = nullptr;
-    world_WordCount = 0;
-    world_RowCount = 0;
-    world_PolyInfo = nullptr;
-    world_PaletteAnchor = nullptr;
-    world_ExtraVertices = nullptr;
+    world_Grid = WorldGrid{};
     g_areaBytes = 0;
 }
 
 int32_t world_InstallGrid(uint8_t* header, uint32_t bytes)
 {
-    if (bytes < 16 || ((uintptr_t)header & 3) != 0) return 0;
+    if (!header || bytes < 16) return 0;
     int32_t h[4];
     for (int i = 0; i < 4; ++i) h[i] = rd32(header + 4 * i);
-    uint64_t area = (uint64_t)(bytes - 16) & ~3ull;
+    uint64_t bytesOfArea = (uint64_t)(bytes - 16) & ~3ull;
     int64_t rows = h[2] >> 10;
-    if (h[1] < 0 || (uint64_t)h[1] + WORLD_POLY_INFO_COUNT * WORLD_POLY_INFO_BYTES > area) return 0;
-    if (h[2] < 4 * (WORLD_PALETTE_COLOURS - 1) || (uint64_t)h[2] + 4 > area) return 0;
-    if (rows > WORLD_MAX_ROWS || (uint64_t)rows * 1024 > area) return 0;
+    if (h[1] < 0 || (uint64_t)h[1] + WORLD_POLY_INFO_COUNT * WORLD_POLY_INFO_BYTES > bytesOfArea) return 0;
+    if (h[2] < 4 * (WORLD_PALETTE_COLOURS - 1) || (uint64_t)h[2] + 4 > bytesOfArea) return 0;
+    if (rows > WORLD_MAX_ROWS || (uint64_t)rows * 1024 > bytesOfArea) return 0;
     int64_t extra = h[3] & ~3;
-    if (extra < 0 || (uint64_t)extra > area) return 0;
+    if (extra < 0 || (uint64_t)extra > bytesOfArea) return 0;
     uint8_t* base = header + 16;
-    world_GridHeader = (const int32_t*)header;
-    world_Words = (uint32_t*)base;
-    world_WordCount = (uint32_t)(area / 4);
-    world_RowCount = (int32_t)rows;
-    world_PolyInfo = base + h[1];
-    world_PaletteAnchor = base + h[2];
-    world_ExtraVertices = base + extra;
-    g_areaBytes = area;
+    world_Grid.header = header;
+    world_Grid.PolygonFlags = base;
+    world_Grid.wordCount = (uint32_t)(bytesOfArea / 4);
+    world_Grid.rowCount = (int32_t)rows;
+    world_Grid.polygonInfo = (PolygonInfo*)(base + h[1]);
+    world_Grid.palette = GridPalette{base + h[2]};
+    world_Grid.extraVertices = base + extra;
+    g_areaBytes = bytesOfArea;
     return 1;
 }
 
 void world_ConvertPalette()
 {
-    if (!world_PaletteAnchor) return;
+    if (!world_Grid.palette.anchor) return;
     for (int i = 0; i < WORLD_PALETTE_COLOURS; ++i) {
-        uint8_t* c = world_PaletteAnchor - 4 * i;
+        uint8_t* c = world_Grid.palette.colourAt(i);
         auto dbl = [](uint8_t b) { return (uint8_t)(b >= 128 ? 255 : 2 * b); };
         uint8_t r = dbl(c[0]), g = dbl(c[1]), b = dbl(c[2]);
         c[0] = b;
@@ -356,10 +331,10 @@ void world_ConvertUVs()
     for (int i = 0; i < WORLD_POLY_INFO_COUNT; ++i) {
         for (int k = 0; k < 4; ++k) {
             float u = 0.0f, v = 0.0f;
-            if (world_PolyInfo) {
-                const uint8_t* p = world_PolyInfo + WORLD_POLY_INFO_BYTES * i + 4 + 2 * k;
-                u = (float)p[0] / 256.0f;
-                v = 1.0f - (float)p[1] / 256.0f;
+            if (world_Grid.polygonInfo) {
+                const PolygonInfo& info = world_Grid.polygonInfo[i];
+                u = (float)info.u(k) / 256.0f;
+                v = 1.0f - (float)info.v(k) / 256.0f;
             }
             world_UVTable[i][2 * k] = u;
             world_UVTable[i][2 * k + 1] = v;
@@ -367,27 +342,48 @@ void world_ConvertUVs()
     }
 }
 
+int32_t world_HeaderWord(int32_t i)
+{
+    return world_Grid.header && i >= 0 && i < 4 ? rd32(world_Grid.header + 4 * i) : 0;
+}
+
 bool world_InArea(int64_t offset, int64_t words) { return inArea(offset, words); }
 
-uint32_t* world_PlaneRecord(const uint32_t* polygon)
+uint8_t* world_WordAt(int64_t offset) { return inArea(offset) ? area() + 4 * offset : nullptr; }
+
+uint32_t world_Word(int64_t offset) { return inArea(offset) ? W(offset) : 0; }
+
+int64_t world_OffsetOf(const uint8_t* p)
 {
-    if (!polygon || !inArea(offsetOf(polygon))) return nullptr;
-    uint32_t off = *polygon & 0x1ffff;
-    return inArea(off, 2) ? world_Words + off : nullptr;
+    if (!p || !area() || p < area()) return -1;
+    uint64_t d = (uint64_t)(p - area());
+    if (d % 4 != 0 || d / 4 >= world_Grid.wordCount) return -1;
+    return (int64_t)(d / 4);
+}
+
+void PlaneRecord::unitNormal(int32_t out[3]) const { planeNormal(normal, &out[0], &out[1], &out[2]); }
+
+bool world_PlaneRecord(const uint8_t* polygon, PlaneRecord* out)
+{
+    int64_t at = offsetOf(polygon);
+    if (at < 0) return false;
+    uint32_t off = W(at) & 0x1ffff;
+    if (!inArea(off, 2)) return false;
+    *out = PlaneRecord{W(off), W(off + 1)};
+    return true;
 }
 
 void world_PlaneNormal(uint32_t packed, int32_t normal[3]) { planeNormal(packed, &normal[0], &normal[1], &normal[2]); }
 
-uint32_t* world_ObjectPolygon(uint32_t index)
+uint8_t* world_ObjectPolygon(uint32_t index)
 {
-    if (!world_GridHeader) return nullptr;
-    int64_t off = (int64_t)(world_GridHeader[0] >> 11) + (int64_t)WORLD_OBJECT_POLY_WORDS * index;
-    return inArea(off, WORLD_OBJECT_POLY_WORDS) ? world_Words + off : nullptr;
+    if (!world_Grid.header) return nullptr;
+    int64_t off = (int64_t)(world_HeaderWord(0) >> 11) + (int64_t)WORLD_OBJECT_POLY_WORDS * index;
+    return inArea(off, WORLD_OBJECT_POLY_WORDS) ? area() + 4 * off : nullptr;
 }
 
-void world_ObjectCorners(const uint32_t* polygon, int32_t c[4][3])
+void world_ObjectCorners(const uint8_t* b, int32_t c[4][3])
 {
-    const uint8_t* b = (const uint8_t*)polygon;
     for (int k = 0; k < 4; ++k) {
         c[k][0] = WORLD_COLUMN_ORIGIN - (int32_t)rdu16(b + 20 + 4 * k);
         c[k][1] = rd16(b + 12 + 2 * k);
@@ -395,17 +391,26 @@ void world_ObjectCorners(const uint32_t* polygon, int32_t c[4][3])
     }
 }
 
+bool world_HitBlockInfo(const FloorHit& hit, BlockInfo* out)
+{
+    int64_t block = offsetOf(hit.block);
+    if (block < 0) return false;
+    int64_t info = BlockHead{W(block)}.extraWords() > 0 ? block + 1 : offsetOf(hit.polygon) >= 0 ? offsetOf(hit.polygon) + 1 : -1;
+    if (!inArea(info)) return false;
+    *out = BlockInfo{W(info)};
+    return true;
+}
+
 // ---- floor query ----------------------------------------------------------------------
 
-uint32_t* world_CellCorners(uint32_t* entry, const int32_t corner[3], uint32_t* base)
+uint8_t* world_CellCorners(uint8_t* entry, const int32_t corner[3], uint8_t*)
 {
-    uint32_t w0, w1;
+    GridPiece gp;
     const uint8_t* extra;
-    int32_t count;
-    uint32_t* piece = pieceOf(entry, &w0, &w1, &extra, &count);
+    uint8_t* piece = pieceOf(entry, &gp, &extra);
     if (!piece) return nullptr;
-    PieceCorners c{corner[0], corner[1], corner[2], (int32_t)((w1 >> 15) & 15) + 1};
-    for (int k = 0; k < 8 + count; ++k) {
+    PieceCorners c{corner[0], corner[1], corner[2], gp.heightMultiplier()};
+    for (int k = 0; k < 8 + gp.extraCount(); ++k) {
         int32_t x, y, z;
         pieceVertex(c, extra, k, &x, &y, &z);
         world_CornerTable[k] = FixedVec3{wrap_To16(x), wrap_To16(y), wrap_To16(z), 0};
@@ -413,51 +418,47 @@ uint32_t* world_CellCorners(uint32_t* entry, const int32_t corner[3], uint32_t* 
     return piece;
 }
 
-uint32_t* world_CellCornersInt(int32_t* out, uint32_t* entry, const int32_t corner[3], uint32_t* base)
+uint8_t* world_CellCornersInt(int32_t* out, uint8_t* entry, const int32_t corner[3], uint8_t*)
 {
-    uint32_t w0, w1;
+    GridPiece gp;
     const uint8_t* extra;
-    int32_t count;
-    uint32_t* piece = pieceOf(entry, &w0, &w1, &extra, &count);
+    uint8_t* piece = pieceOf(entry, &gp, &extra);
     if (!piece) return nullptr;
-    PieceCorners c{corner[0], corner[1], corner[2], (int32_t)((w1 >> 15) & 15) + 1};
-    for (int k = 0; k < 8 + count; ++k) pieceVertex(c, extra, k, &out[3 * k], &out[3 * k + 1], &out[3 * k + 2]);
+    PieceCorners c{corner[0], corner[1], corner[2], gp.heightMultiplier()};
+    for (int k = 0; k < 8 + gp.extraCount(); ++k) pieceVertex(c, extra, k, &out[3 * k], &out[3 * k + 1], &out[3 * k + 2]);
     return piece;
 }
 
-uint32_t* world_CellVertices(FloatVector* out, uint32_t* entry, const float corner[3], uint32_t* base,
-                             int32_t* count)
+uint8_t* world_CellVertices(FloatVector* out, uint8_t* entry, const float corner[3], uint8_t*, int32_t* count)
 {
-    uint32_t w0, w1;
+    GridPiece gp;
     const uint8_t* extra;
-    int32_t n;
-    uint32_t* piece = pieceOf(entry, &w0, &w1, &extra, &n);
+    uint8_t* piece = pieceOf(entry, &gp, &extra);
     if (!piece) {
         if (count) *count = 0;
         return nullptr;
     }
-    float h = (float)(((w1 >> 15) & 15) + 1);
+    float h = (float)gp.heightMultiplier();
     static const float dx[4] = {256, 0, 256, 0};
     static const float dz[4] = {0, 0, 256, 256};
     for (int k = 0; k < 8; ++k)
         out[k] = FloatVector{corner[0] + dx[k & 3], k < 4 ? corner[1] : corner[1] + 256.0f * h, corner[2] + dz[k & 3]};
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < gp.extraCount(); ++k) {
         uint32_t s = rdu16(extra + 2 * k);
         out[8 + k] = FloatVector{corner[0] + 256.0f - 16.0f * (float)(s & 31),
                                  corner[1] + 8.0f * h * (float)((s >> 10) & 63),
                                  corner[2] + 16.0f * (float)((s >> 5) & 31)};
     }
-    if (count) *count = 8 + n;
+    if (count) *count = 8 + gp.extraCount();
     return piece;
 }
 
-int32_t world_PolyHeight(const FixedVec3* corners, uint32_t** polygon, const int32_t point[3])
+int32_t world_PolyHeight(const FixedVec3* corners, uint8_t** polygon, const int32_t point[3])
 {
     int32_t best = INT_MIN;
-    uint32_t* winner = nullptr;
-    for (uint32_t* poly = *polygon;; poly += 2) {
-        if (!inArea(offsetOf(poly), 2)) break;
-        uint32_t H = poly[0], I = poly[1];
+    uint8_t* winner = nullptr;
+    for (int64_t at = offsetOf(*polygon); inArea(at, 2); at += 2) {
+        uint32_t H = W(at), I = W(at + 1);
         if (!(I & (1u << 29))) {
             V v[4];
             for (int k = 0; k < 4; ++k) {
@@ -467,7 +468,7 @@ int32_t world_PolyHeight(const FixedVec3* corners, uint32_t** polygon, const int
             int32_t h;
             if (polygonHeight(v[0], v[1], v[2], v[3], (I >> 20) & 1, H & 0x1ffff, point, &h) && h > best) {
                 best = h;
-                winner = poly;
+                winner = area() + 4 * at;
             }
         }
         if (H & 0xc0000000u) break;
@@ -478,28 +479,30 @@ int32_t world_PolyHeight(const FixedVec3* corners, uint32_t** polygon, const int
 
 namespace {
 // Height of a free polygon at the point; false when it gives none.
-bool objectPolygonHeight(uint32_t index, const int32_t point[3], int32_t* height, uint32_t** polygon)
+bool objectPolygonHeight(uint32_t index, const int32_t point[3], int32_t* height, uint8_t** polygon)
 {
-    uint32_t* op = world_ObjectPolygon(index);
-    if (!op || (op[0] & (1u << 30))) return false;
+    uint8_t* op = world_ObjectPolygon(index);
+    if (!op) return false;
+    uint32_t w0 = world_Load(op);
+    if (w0 & (1u << 30)) return false;
     int32_t c[4][3];
     world_ObjectCorners(op, c);
     V v[4];
     for (int k = 0; k < 4; ++k) v[k] = V{c[k][0], c[k][1], c[k][2]};
-    if (!polygonHeight(v[0], v[1], v[2], v[3], false, op[0] & 0x1ffff, point, height)) return false;
+    if (!polygonHeight(v[0], v[1], v[2], v[3], false, w0 & 0x1ffff, point, height)) return false;
     *polygon = op;
     return true;
 }
 }  // namespace
 
-int32_t world_FloorHeight(uint32_t* base, const int32_t point[3], int32_t floorMin, FloorHit* hit)
+int32_t world_FloorHeight(uint8_t* base, const int32_t point[3], int32_t floorMin, FloorHit* hit)
 {
-    hit->block = hit->entry = hit->polygon = nullptr;
-    if (!base || base != world_Words) return 0;
+    *hit = FloorHit{};
+    if (!base || base != area()) return 0;
     int32_t column = wrap_Sub32(WORLD_COLUMN_ORIGIN, point[0]) >> 8;
     int32_t row = wrap_Add32(point[2], WORLD_ROW_ORIGIN) >> 8;
     if (!onGrid(column, row)) return 0;
-    uint32_t cell = base[column + WORLD_COLUMNS * row];
+    uint32_t cell = W(column + WORLD_COLUMNS * row);
     if ((int32_t)cell >= 0) return 0;
     int32_t ceiling = wrap_Add32(point[1], 64);
     int32_t best = floorMin;
@@ -507,30 +510,30 @@ int32_t world_FloorHeight(uint32_t* base, const int32_t point[3], int32_t floorM
     int64_t off = cell & 0x1ffff;
     for (;;) {
         if (!inArea(off)) break;
-        uint32_t head = base[off];
-        uint32_t n = (head >> 26) & 15;
+        BlockHead head{W(off)};
+        uint32_t n = head.extraWords();
         if (!inArea(off, 1 + n)) break;
         if (n > 0) {
-            corner[1] = (int32_t)(head & 0x7f) * 256;
-            for (int64_t e = off + 2; e <= off + n; e += 1 + (base[e] >> 30)) {
-                uint32_t* piece = world_CellCorners(base + e, corner, base);
+            corner[1] = head.baseLevel() * 256;
+            for (int64_t e = off + 2; e <= off + n; e += 1 + (W(e) >> 30)) {
+                uint8_t* piece = world_CellCorners(base + 4 * e, corner, base);
                 if (!piece) continue;
-                uint32_t* poly = piece + 2;
+                uint8_t* poly = piece + 8;
                 int32_t h = world_PolyHeight(world_CornerTable, &poly, point);
                 if (h > best && h < ceiling) {
                     best = h;
-                    *hit = FloorHit{base + off, base + e, poly};
+                    *hit = FloorHit{base + 4 * off, base + 4 * e, poly};
                 }
             }
         } else {
             int32_t h;
-            uint32_t* op;
-            if (objectPolygonHeight((head >> 14) & 0xff, point, &h, &op) && h > best && h < ceiling) {
+            uint8_t* op;
+            if (objectPolygonHeight(head.objectPolygon(), point, &h, &op) && h > best && h < ceiling) {
                 best = h;
-                *hit = FloorHit{base + off, nullptr, op};
+                *hit = FloorHit{base + 4 * off, nullptr, op};
             }
         }
-        if (head & (1u << 30)) break;
+        if (head.last()) break;
         off += 1 + n;
     }
     return best;
@@ -553,47 +556,46 @@ int32_t world_TypeMaySwitch()
     }
 }
 
-int32_t world_SwitchPolygon(uint32_t* base, uint32_t* entry, int32_t power, uint32_t key, uint32_t* out)
+int32_t world_SwitchPolygon(uint8_t* base, uint8_t* entry, int32_t power, CellKey key, uint32_t* out)
 {
-    if (!base || base != world_Words || !entry || !out) return 0;
+    if (!base || base != area() || !entry || !out) return 0;
     int64_t e = offsetOf(entry);
     uint32_t info;
-    if (!inArea(e) || !switchInfoOf((uint32_t)e, &info)) return 0;
+    if (e < 0 || !switchInfoOf((uint32_t)e, &info)) return 0;
     int32_t count = 0;
     std::unordered_set<uint32_t> switched;
     switchOne((uint32_t)e, info, power, key, out, &count, &switched);
     return count;
 }
 
-void world_CollectSwitchable(uint32_t key)
+void world_CollectSwitchable(CellKey key)
 {
-    if (!g_spread || !world_Words) return;
-    int32_t column = (int32_t)(key & 0xff), row = (int32_t)((key >> 8) & 0xff);
+    if (!g_spread || !area()) return;
+    int32_t column = key.column(), row = key.row();
     if (onGrid(column, row) && spreadCell(column, row)) spreadFrom(column, row);
 }
 
-int32_t world_FindRegion(uint32_t* base, int32_t power, uint32_t key)
+int32_t world_FindRegion(uint8_t* base, int32_t power, CellKey key)
 {
-    if (!base || base != world_Words) return 0;
-    int32_t column = (int32_t)(key & 0xff), row = (int32_t)((key >> 8) & 0xff), level = (int32_t)((key >> 16) & 0xff);
+    if (!base || base != area()) return 0;
+    int32_t column = key.column(), row = key.row(), level = key.level();
     int32_t count = 0;
     std::unordered_set<uint32_t> switched;
     for (int32_t r = row - 1; r <= row; ++r) {
         for (int32_t c = column - 1; c <= column; ++c) {
             if (!onGrid(c, r)) continue;
-            std::vector<std::pair<uint32_t, uint32_t>> candidates;  // entry, block level
-            forEachEntry(c, r, [&](int64_t, uint32_t head, uint32_t ent) {
-                int32_t bl = (int32_t)(head & 0x7f);
+            std::vector<std::pair<uint32_t, int32_t>> candidates;  // entry, block level
+            forEachEntry(c, r, [&](int64_t, BlockHead head, uint32_t ent) {
+                int32_t bl = head.baseLevel();
                 if (bl < level - 1) return true;
                 if (bl > level + 1) return false;
-                if (ent != UINT32_MAX) candidates.emplace_back(ent, (uint32_t)bl);
+                if (ent != UINT32_MAX) candidates.emplace_back(ent, bl);
                 return true;
             });
             for (auto& cand : candidates) {
                 uint32_t info;
                 if (switched.count(cand.first) || !switchInfoOf(cand.first, &info)) continue;
-                switchOne(cand.first, info, power, world_CellKey(c, r, (int32_t)cand.second), world_RegionTable, &count,
-                          &switched);
+                switchOne(cand.first, info, power, CellKey::Of(c, r, cand.second), world_RegionTable, &count, &switched);
             }
         }
     }
@@ -602,24 +604,23 @@ int32_t world_FindRegion(uint32_t* base, int32_t power, uint32_t key)
 
 void world_ResetSwitchLog()
 {
-    switchLog().clear();
-    loggedSet().clear();
+    switchLog().slots.clear();
+    switchLog().logged.clear();
 }
 
-void world_RestoreSwitches(uint32_t* base)
+void world_RestoreSwitches(uint8_t* base)
 {
-    std::vector<LogSlot>& log = switchLog();
-    if (base && base == world_Words) {
-        for (auto it = log.rbegin(); it != log.rend(); ++it) {
+    SwitchLog& log = switchLog();
+    if (base && base == area()) {
+        for (auto it = log.slots.rbegin(); it != log.slots.rend(); ++it) {
             if (!inArea(it->offset)) continue;
-            uint32_t& entry = world_Words[it->offset];
-            entry = (entry & 0xffff0000u) | ((uint32_t)it->old & 0xffff);
+            setW(it->offset, (W(it->offset) & 0xffff0000u) | ((uint32_t)it->old & 0xffff));
         }
     }
     world_ResetSwitchLog();
 }
 
-int32_t world_SwitchLogCount() { return (int32_t)switchLog().size(); }
+int32_t world_SwitchLogCount() { return (int32_t)switchLog().slots.size(); }
 
 // ---- sections ---------------------------------------------------------------------------
 
@@ -710,7 +711,7 @@ int32_t world_NullQuery() { return 0; }
 
 // ---- view window, view matrix and grid drawing ------------------------------------------
 
-int32_t world_ViewWindow[4];
+ViewWindow world_ViewWindow;
 TransformMatrix world_ViewMatrix;
 const TransformMatrix* world_CurrentView;
 
@@ -750,28 +751,23 @@ inline int32_t viewRow(int32_t z) { return wrap_Add32(z, WORLD_ROW_ORIGIN) >> 8;
 // The view half-size a floor gives a camera standing on it (6 by default).
 int32_t floorHalfSize(const FloorHit& hit)
 {
-    if (!hit.block || !inArea(offsetOf(hit.block))) return 6;
-    uint32_t n = (hit.block[0] >> 26) & 15;
-    const uint32_t* info = n > 0 ? hit.block + 1 : hit.polygon ? hit.polygon + 1 : nullptr;
-    if (!info || !inArea(offsetOf(info))) return 6;
-    int32_t a = (int32_t)((*info >> 17) & 31);
-    return a ? a : 6;
+    BlockInfo info;
+    if (!world_HitBlockInfo(hit, &info)) return 6;
+    return info.halfSize() ? info.halfSize() : 6;
 }
 
 void windowAround(int32_t column, int32_t row, int32_t a)
 {
-    world_ViewWindow[0] = column - a;
-    world_ViewWindow[1] = column + a;
-    world_ViewWindow[2] = row - a;
-    world_ViewWindow[3] = row + a;
+    world_ViewWindow = ViewWindow{column - a, column + a, row - a, row + a};
 }
 
 void widenWindow(int32_t column, int32_t row, int32_t a)
 {
-    if (column - a < world_ViewWindow[0]) world_ViewWindow[0] = column - a;
-    if (column + a > world_ViewWindow[1]) world_ViewWindow[1] = column + a;
-    if (row - a < world_ViewWindow[2]) world_ViewWindow[2] = row - a;
-    if (row + a > world_ViewWindow[3]) world_ViewWindow[3] = row + a;
+    ViewWindow& w = world_ViewWindow;
+    if (column - a < w.firstColumn) w.firstColumn = column - a;
+    if (column + a > w.lastColumn) w.lastColumn = column + a;
+    if (row - a < w.firstRow) w.firstRow = row - a;
+    if (row + a > w.lastRow) w.lastRow = row + a;
 }
 
 bool playerActive(const ActorRecord* a) { return actor_InPlay(a); }
@@ -782,7 +778,7 @@ void world_UpdateView(const TransformMatrix* camera)
 {
     LevelRecord& L = *level_Data;
     int32_t level = game_Record.ActiveLevelId;
-    int32_t* w = world_ViewWindow;
+    ViewWindow& w = world_ViewWindow;
     const CameraZone& zone = L.zones[(uint16_t)L.currentZone < CAMERA_ZONE_COUNT ? L.currentZone : 0];
 
     // 1. The window.
@@ -817,33 +813,35 @@ void world_UpdateView(const TransformMatrix* camera)
     if (level == 8) {
         int32_t fr = viewRow(L.cameraFocus[2]);
         int32_t first = fr < 48 ? 25 : fr < 80 ? 57 : fr < 112 ? 89 : 121;
-        w[2] = first;
-        w[3] = first + 15;
-        w[0] = viewColumn(StreetsScrollPoint);
-        w[1] = w[0] + 48;
+        w.firstRow = first;
+        w.lastRow = first + 15;
+        w.firstColumn = viewColumn(StreetsScrollPoint);
+        w.lastColumn = w.firstColumn + 48;
         int32_t height = L.cameraFocus[1] >> 8, fc = viewColumn(L.cameraFocus[0]);
         if (height >= 15 && height <= 19 && fc > 76 && fr >= 119 && fr <= 137 && !StreetsEndTrigger) {
             StreetsEndTrigger = 1;
             SecretBits[99 >> 3] |= (uint8_t)(1u << (99 & 7));
         }
         if (SecretBits[99 >> 3] & (1u << (99 & 7))) {
-            w[2] -= 5;
-            w[3] += 5;
+            w.firstRow -= 5;
+            w.lastRow += 5;
         }
     } else {
-        w[1] += 1;
-        w[3] += 1;
+        w.lastColumn += 1;
+        w.lastRow += 1;
     }
 
     // 3. At most the draw radius either side of the middle.
     int32_t r = game_Record.ViewCellLimit;
-    for (int axis = 0; axis < 4; axis += 2) {
-        if (w[axis + 1] - w[axis] > 2 * r) {
-            int32_t mid = (w[axis] + w[axis + 1]) / 2;
-            w[axis] = mid - r;
-            w[axis + 1] = mid + r;
+    auto narrow = [r](int32_t& first, int32_t& last) {
+        if (last - first > 2 * r) {
+            int32_t mid = (first + last) / 2;
+            first = mid - r;
+            last = mid + r;
         }
-    }
+    };
+    narrow(w.firstColumn, w.lastColumn);
+    narrow(w.firstRow, w.lastRow);
 
     // 4. The view matrix: the camera with its first column negated, placed at
     // the eye moved by the level's origin.
@@ -862,14 +860,14 @@ void world_UpdateView(const TransformMatrix* camera)
 
     // 5. The grid or the level mesh.
     if (level == 12)
-        world_DrawGrid(w[0], w[2], w[1], w[3]);
+        world_DrawGrid(w.firstColumn, w.firstRow, w.lastColumn, w.lastRow);
     else if (level != 0)
         host_SetViewTransform(&v, lv.scale[0], lv.scale[1], lv.scale[2]);
 }
 
 void world_DrawGrid(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow)
 {
-    if (!world_Words) return;
+    if (!area()) return;
     ViewPlane planes[WORLD_VIEW_PLANES];
     int32_t eyeI[3] = {0, 0, 0};
     camera_GetEye(eyeI);
@@ -880,42 +878,41 @@ void world_DrawGrid(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, i
                                               {{2, 1, 0}, {2, 3, 0}, {3, 1, 2}, {3, 1, 0}}};
     FloatVector verts[WORLD_MAX_VERTICES + 1] = {}, view[WORLD_MAX_VERTICES + 1] = {};
     uint32_t colours[WORLD_MAX_VERTICES + 1] = {};
-    const uint8_t* area = (const uint8_t*)world_Words;
+    const GridPalette& palette = world_Grid.palette;
     for (int32_t row = firstRow; row <= lastRow; ++row) {
         for (int32_t col = firstColumn; col < lastColumn; ++col) {
             if (!onGrid(col, row)) continue;
             float corner[3] = {(float)(0x8000 - 256 * col), 0.0f, (float)(256 * row - WORLD_ROW_ORIGIN)};
-            forEachEntry(col, row, [&](int64_t block, uint32_t head, uint32_t e) {
-                host_ClipTestStub(planes, world_Words + block);
+            forEachEntry(col, row, [&](int64_t block, BlockHead head, uint32_t e) {
+                host_ClipTestStub(planes, area() + 4 * block);
                 if (e == UINT32_MAX) return true;
-                corner[1] = (float)((head & 0x7f) * 256);
+                corner[1] = (float)(head.baseLevel() * 256);
                 int32_t count = 0;
-                uint32_t* piece = world_CellVertices(verts, world_Words + e, corner, world_Words, &count);
+                uint8_t* piece = world_CellVertices(verts, area() + 4 * e, corner, area(), &count);
                 if (!piece) return true;
                 if (gte_XformFloatPoints(verts, count, view) != 0) return true;
                 // Vertex colours: a run of palette indices above the anchor.
-                uint32_t run = (world_Words[e] >> 16) & 0x3fff;
-                int64_t at = (world_PaletteAnchor - area) + 4 * (int64_t)run;
+                GridPiece gp{world_Load(piece), 0};
+                uint32_t run = (W(e) >> 16) & 0x3fff;
+                int64_t at = (palette.anchor - area()) + 4 * (int64_t)run;
                 for (int k = 0; k < count; ++k) {
-                    bool present = k >= 8 || (piece[0] >> (28 - k)) & 1;
+                    bool present = k >= 8 || gp.colourPresent(k);
                     colours[k] = 0xff00ff;
                     if (!present) continue;
-                    if (at >= 0 && (uint64_t)at < g_areaBytes) {
-                        uint8_t index = area[at];
-                        colours[k] = rd32(world_PaletteAnchor - 4 * index);
-                    }
+                    if (at >= 0 && (uint64_t)at < g_areaBytes) colours[k] = palette.colour(area()[at]);
                     ++at;
                 }
-                for (uint32_t* poly = piece + 2; inArea(offsetOf(poly), 2); poly += 2) {
-                    uint32_t H = poly[0], I = poly[1];
-                    const uint32_t* plane = world_PlaneRecord(poly);
-                    bool hidden = (H >> 17) & 1 || (plane && ((plane[0] >> 17) & 1));
+                for (int64_t poly = offsetOf(piece) + 2; inArea(poly, 2); poly += 2) {
+                    uint32_t H = W(poly), I = W(poly + 1);
+                    PlaneRecord plane{};
+                    bool hasPlane = world_PlaneRecord(area() + 4 * poly, &plane);
+                    bool hidden = (H >> 17) & 1 || (hasPlane && ((plane.flags >> 17) & 1));
                     if (!hidden) {
                         uint32_t info = (H >> 18) & 1023;
                         bool tri = (I >> 20) & 1, flip = (H >> 28) & 1;
                         int n = tri ? 3 : 4;
                         const uint8_t* order = tri ? triOrder[flip][(I >> 15) & 3] : quadOrder[flip];
-                        uint32_t material = world_PolyInfo ? (rd32(world_PolyInfo + WORLD_POLY_INFO_BYTES * info) >> 17) & 3 : 0;
+                        uint32_t material = world_Grid.polygonInfo ? world_Grid.polygonInfo[info].material() : 0;
                         host_BeginPrimitive(n, level_Materials[material]);
                         for (int k = 0; k < n; ++k) {
                             int idx = (I >> (5 * k)) & 31;

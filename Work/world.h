@@ -2,6 +2,11 @@
 // height blocks, shared geometry pieces and free polygons; the floor query,
 // switchable pieces with their undo log, the section flags of the level mesh,
 // the grid-space view matrix and view planes.
+//
+// The grid is read in place from the loaded level file, whose chunks follow
+// each other at their own sizes: the word area may start at any byte, so
+// every word is read and written through the byte accessors below and every
+// pointer into the area is a byte pointer.
 #pragma once
 
 #include <cstdint>
@@ -22,14 +27,119 @@ constexpr int32_t WORLD_COLUMN_ORIGIN = 0x8100;  // floor query
 constexpr int32_t WORLD_COLUMN_ORIGIN_EDGE = 0x80ff;  // view window, sweeps, switch keys
 constexpr int32_t WORLD_ROW_ORIGIN = 0x7f00;
 
-// Grid set by the level reader; all null / 0 without a grid chunk.
-extern const int32_t* world_GridHeader;
-extern uint32_t* world_Words;      // the word area (gameplay's polygon flag words)
-extern uint32_t world_WordCount;   // its size in words; every offset is checked against it
-extern int32_t world_RowCount;
-extern uint8_t* world_PolyInfo;
-extern uint8_t* world_PaletteAnchor;
-extern uint8_t* world_ExtraVertices;
+// A little-endian word of the grid at any byte address.
+inline uint32_t world_Load(const uint8_t* p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+inline void world_Store(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(v >> (8 * i));
+}
+
+// PolygonInfo: 24 bytes per entry, 1,024 entries.
+struct PolygonInfo {
+    uint8_t bytes[WORLD_POLY_INFO_BYTES];
+
+    // One of the level's four materials (word 0 bits 17-18).
+    uint32_t material() const { return (world_Load(bytes) >> 17) & 3; }
+    // Texture coordinate pair k (0..3): u then v, as bytes.
+    uint8_t u(int k) const { return bytes[4 + 2 * k]; }
+    uint8_t v(int k) const { return bytes[5 + 2 * k]; }
+};
+static_assert(sizeof(PolygonInfo) == WORLD_POLY_INFO_BYTES, "PolygonInfo is 24 bytes");
+
+// GridPalette: 256 colours, colour i being the word at anchor - 4i; vertex
+// colour bytes lie above the anchor.
+struct GridPalette {
+    uint8_t* anchor;
+
+    uint8_t* colourAt(int32_t i) const { return anchor - 4 * i; }
+    uint32_t colour(int32_t i) const { return world_Load(colourAt(i)); }
+};
+
+// WorldGrid: the grid chunk's payload, installed by the level reader; all
+// null / 0 without a grid chunk.
+struct WorldGrid {
+    const uint8_t* header;  // GridHeader: four signed 32-bit words
+    // The word area (the base of every offset). Gameplay reads it as the
+    // per-polygon flag words: a polygon's flag word is the word at its plane
+    // index, its packed normal the word after.
+    uint8_t* PolygonFlags;
+    uint32_t wordCount;  // every offset is checked against it
+    int32_t rowCount;
+    PolygonInfo* polygonInfo;
+    GridPalette palette;
+    uint8_t* extraVertices;  // 16-bit words
+};
+extern WorldGrid world_Grid;
+
+// The header word i (0..3); 0 without a grid.
+int32_t world_HeaderWord(int32_t i);
+// True when words [offset, offset + words) lie inside the word area.
+bool world_InArea(int64_t offset, int64_t words = 1);
+// The address of a word offset, null outside the area.
+uint8_t* world_WordAt(int64_t offset);
+// The word at an offset, 0 outside the area.
+uint32_t world_Word(int64_t offset);
+// The word offset of an address of the area, -1 when it is none.
+int64_t world_OffsetOf(const uint8_t* p);
+
+// CellKey: column bits 0-7, row bits 8-15, level (y >> 8, or a block's base
+// level) bits 16-23; bits 0-15 index the cell array.
+struct CellKey {
+    uint32_t value;
+
+    static CellKey Of(int32_t column, int32_t row, int32_t level)
+    {
+        return CellKey{((uint32_t)column & 0xff) | (((uint32_t)row & 0xff) << 8) | (((uint32_t)level & 0xff) << 16)};
+    }
+    int32_t column() const { return (int32_t)(value & 0xff); }
+    int32_t row() const { return (int32_t)((value >> 8) & 0xff); }
+    int32_t level() const { return (int32_t)((value >> 16) & 0xff); }
+};
+
+// BlockHead: the first word of a height block.
+struct BlockHead {
+    uint32_t word;
+
+    int32_t baseLevel() const { return (int32_t)(word & 0x7f); }  // floor base = this x 256
+    int32_t height() const { return (int32_t)((word >> 7) & 0x7f); }  // in units of 32
+    uint32_t objectPolygon() const { return (word >> 14) & 0xff; }  // with no extra words
+    uint32_t extraWords() const { return (word >> 26) & 15; }
+    bool last() const { return (word >> 30) & 1; }
+};
+
+// BlockInfo: the word after a BlockHead with extra words (an ObjectPolygon's
+// second word has the same fields).
+struct BlockInfo {
+    uint32_t word;
+
+    // The view half-size in cells for a camera standing here; 0 = default.
+    int32_t halfSize() const { return (int32_t)((word >> 17) & 31); }
+    // The camera zone for a focus standing here.
+    int32_t cameraZone() const { return (int32_t)((word >> 24) & 0x7f); }
+};
+
+// GridPiece: the two words of a shared piece (the SwitchInfo word in front
+// of a switchable one, its PiecePolygon pairs after).
+struct GridPiece {
+    uint32_t word0, word1;
+
+    uint32_t extraOffset() const { return word0 & 0xffff; }  // 16-bit steps from the extra-vertex table
+    int32_t extraCount() const { return (int32_t)((word0 >> 16) & 31); }
+    bool colourPresent(int corner) const { return (word0 >> (28 - corner)) & 1; }  // box corners 0..7
+    bool switchable() const { return (word0 >> 29) & 1; }
+    int32_t heightMultiplier() const { return (int32_t)((word1 >> 15) & 15) + 1; }
+};
+
+// PlaneRecord: a polygon's flag word and its packed unit normal.
+struct PlaneRecord {
+    uint32_t flags;   // bit 15 no floor, bit 17 hidden, others read by gameplay
+    uint32_t normal;  // three signed 10-bit fields, each times 8 in 4.12
+
+    void unitNormal(int32_t out[3]) const;
+};
 
 // Float texture coordinates: u, v of the four pairs of each polygon info.
 extern float world_UVTable[WORLD_POLY_INFO_COUNT][8];
@@ -41,12 +151,15 @@ constexpr int32_t WORLD_SECTIONS_BY_NAME = 8;
 // null until a view exists.
 extern const TransformMatrix* world_CurrentView;
 
-// The answer of a floor query: pointers into the word area.
+// The answer of a floor query: addresses of words of the area.
 struct FloorHit {
-    uint32_t* block;    // block head; null when nothing was found
-    uint32_t* entry;    // PieceEntry; null for a free polygon
-    uint32_t* polygon;  // PiecePolygon (H word) or ObjectPolygon
+    uint8_t* block;    // BlockHead; null when nothing was found
+    uint8_t* entry;    // PieceEntry; null for a free polygon
+    uint8_t* polygon;  // PiecePolygon (H word) or ObjectPolygon
 };
+// The BlockInfo of a hit's block (the ObjectPolygon's second word for a free
+// polygon); false without one.
+bool world_HitBlockInfo(const FloorHit& hit, BlockInfo* out);
 
 // Box corners and extra vertices of the last piece built (16-bit x, y, z).
 extern FixedVec3 world_CornerTable[WORLD_MAX_VERTICES + 1];
@@ -61,30 +174,28 @@ void world_ClearGrid();
 // Doubles the palette's channels, capped, and reverses their order.
 void world_ConvertPalette();
 
-// True when words [offset, offset + words) lie inside the word area.
-bool world_InArea(int64_t offset, int64_t words = 1);
-// The plane record (flag word, packed normal) of a piece polygon's H word or
-// of an ObjectPolygon; null when it lies outside the area.
-uint32_t* world_PlaneRecord(const uint32_t* polygon);
+// The plane record of a piece polygon's H word or of an ObjectPolygon;
+// false when it lies outside the area.
+bool world_PlaneRecord(const uint8_t* polygon, PlaneRecord* out);
 // The 4.12 normal of a packed plane normal (each 10-bit field times 8).
 void world_PlaneNormal(uint32_t packed, int32_t normal[3]);
 // The ObjectPolygon of a table index, or null; its corners A, B, C, D.
-uint32_t* world_ObjectPolygon(uint32_t index);
-void world_ObjectCorners(const uint32_t* polygon, int32_t corners[4][3]);
+uint8_t* world_ObjectPolygon(uint32_t index);
+void world_ObjectCorners(const uint8_t* polygon, int32_t corners[4][3]);
 
-int32_t world_FloorHeight(uint32_t* base, const int32_t point[3], int32_t floorMin, FloorHit* hit);
-int32_t world_PolyHeight(const FixedVec3* corners, uint32_t** polygon, const int32_t point[3]);
-uint32_t* world_CellCorners(uint32_t* entry, const int32_t corner[3], uint32_t* base);
-uint32_t* world_CellVertices(FloatVector* out, uint32_t* entry, const float corner[3], uint32_t* base,
-                             int32_t* count);
-uint32_t* world_CellCornersInt(int32_t* out, uint32_t* entry, const int32_t corner[3], uint32_t* base);
+int32_t world_FloorHeight(uint8_t* base, const int32_t point[3], int32_t floorMin, FloorHit* hit);
+int32_t world_PolyHeight(const FixedVec3* corners, uint8_t** polygon, const int32_t point[3]);
+// Each answers the GridPiece's address, null when the piece lies outside.
+uint8_t* world_CellCorners(uint8_t* entry, const int32_t corner[3], uint8_t* base);
+uint8_t* world_CellVertices(FloatVector* out, uint8_t* entry, const float corner[3], uint8_t* base, int32_t* count);
+uint8_t* world_CellCornersInt(int32_t* out, uint8_t* entry, const int32_t corner[3], uint8_t* base);
 
-int32_t world_SwitchPolygon(uint32_t* base, uint32_t* entry, int32_t power, uint32_t key, uint32_t* out);
-int32_t world_FindRegion(uint32_t* base, int32_t power, uint32_t key);
-void world_CollectSwitchable(uint32_t key);
+int32_t world_SwitchPolygon(uint8_t* base, uint8_t* entry, int32_t power, CellKey key, uint32_t* out);
+int32_t world_FindRegion(uint8_t* base, int32_t power, CellKey key);
+void world_CollectSwitchable(CellKey key);
 int32_t world_TypeMaySwitch();
 void world_ResetSwitchLog();
-void world_RestoreSwitches(uint32_t* base);
+void world_RestoreSwitches(uint8_t* base);
 // Entries logged since the last reset (each holds its level-start value).
 int32_t world_SwitchLogCount();
 void world_ConvertUVs();
@@ -99,8 +210,11 @@ struct ViewPlane {
     float nx, ny, nz, d;
 };
 constexpr int WORLD_VIEW_PLANES = 7;
-// First column, last column, first row, last row; kept from frame to frame.
-extern int32_t world_ViewWindow[4];
+// The cells drawn and looked at around the view; kept from frame to frame.
+struct ViewWindow {
+    int32_t firstColumn, lastColumn, firstRow, lastRow;
+};
+extern ViewWindow world_ViewWindow;
 // The grid-space view of this frame.
 extern TransformMatrix world_ViewMatrix;
 void world_UpdateView(const TransformMatrix* camera);
@@ -110,9 +224,3 @@ void world_FrustumPlanes(ViewPlane* out, const TransformMatrix* view, const floa
                          int32_t width, int32_t height, int32_t focal, int32_t far);
 void world_MakeViewMatrix(const TransformMatrix* camera, TransformMatrix* out);
 int32_t world_NullQuery();
-
-// Cell key: column bits 0-7, row bits 8-15, level bits 16-23.
-inline uint32_t world_CellKey(int32_t column, int32_t row, int32_t level)
-{
-    return ((uint32_t)column & 0xff) | (((uint32_t)row & 0xff) << 8) | (((uint32_t)level & 0xff) << 16);
-}

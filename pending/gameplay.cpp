@@ -169,10 +169,10 @@ PENDING_DEF int32_t actor_Distance(ActorRecord* a, ActorRecord* b)
     return (int32_t)__builtin_sqrt(dx * dx + dy * dy + dz * dz);
 }
 PENDING_DEF void game_AddHealth(int32_t, int32_t) {}
-PENDING_DEF int32_t actor_FindCollisionRegion(uint32_t* entry, const int32_t point[3], int32_t power)
+PENDING_DEF int32_t actor_FindCollisionRegion(uint8_t* entry, const int32_t point[3], int32_t power)
 {
     if (!entry || LevelId == 1 || LevelId == 4 || LevelId == 9) return 0;
     static uint32_t records[WORLD_SWITCH_RECORDS_MAX];
-    uint32_t key = world_CellKey((0x80ff - point[0]) >> 8, (point[2] + 0x7f00) >> 8, point[1] >> 8);
-    return world_SwitchPolygon(world_Words, entry, power, key, records);
+    CellKey key = CellKey::Of((0x80ff - point[0]) >> 8, (point[2] + 0x7f00) >> 8, point[1] >> 8);
+    return world_SwitchPolygon(world_Grid.PolygonFlags, entry, power, key, records);
 }

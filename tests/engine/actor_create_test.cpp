@@ -119,7 +119,7 @@ TEST_F(ActorCreateTest, TwoPlayersEachWithTheirOwnCharacter)
     EXPECT_EQ(a->comboCount, 2);  // model 17's combos
     EXPECT_EQ(b->moveTable[127].behaviourSlot(), 17);
     EXPECT_EQ(b->moveTable[66].behaviourSlot(), 14);
-    EXPECT_EQ(loader_Models[1], model_Slots[1].root->filePart - 144);
+    EXPECT_EQ(loader_Models[1], (void*)(model_Slots[1].root->filePart - 1));
 }
 
 TEST_F(ActorCreateTest, ComboFileSizeIsCheckedBeforeReading)
@@ -219,8 +219,9 @@ TEST(LoaderNameTablesTest, TablesAndParts)
     EXPECT_EQ(loader_PowerupNames[17], nullptr);
     EXPECT_STREQ(loader_PowerupNames[6], "");
     Bytes m = WriteModel(Body());
-    EXPECT_EQ(loader_FindPart(m.data() + 4, (int32_t)m.size() - 4, "weapon1"), m.data() + 4 + 2 * 144);
-    EXPECT_EQ(loader_FindPart(m.data() + 4, (int32_t)m.size() - 4, "tail"), nullptr);
+    ModelFilePart* parts = (ModelFilePart*)(m.data() + 4);
+    EXPECT_EQ(loader_FindPart(parts, (int32_t)m.size() - 4, "weapon1"), parts + 2);
+    EXPECT_EQ(loader_FindPart(parts, (int32_t)m.size() - 4, "tail"), nullptr);
 }
 
 } // namespace

@@ -336,14 +336,14 @@ TEST_F(CameraTest, ViewWindowAndViewMatrix)
     level_Record.cameraFocus[2] = probe[2];
     // The player stands on the zone-1 floor, half-size 4.
     FloorHit hit{};
-    world_FloorHeight(world_Words, probe, -32000, &hit);
+    world_FloorHeight(world_Grid.PolygonFlags, probe, -32000, &hit);
     body_Table[0].standing = hit;
     int32_t col = (0x80ff - probe[0]) >> 8, row = (probe[2] + 0x7f00) >> 8;
     world_UpdateView(&cam);
-    EXPECT_EQ(world_ViewWindow[0], col - 4);
-    EXPECT_EQ(world_ViewWindow[1], col + 4 + 1);
-    EXPECT_EQ(world_ViewWindow[2], row - 4);
-    EXPECT_EQ(world_ViewWindow[3], row + 4 + 1);
+    EXPECT_EQ(world_ViewWindow.firstColumn, col - 4);
+    EXPECT_EQ(world_ViewWindow.lastColumn, col + 4 + 1);
+    EXPECT_EQ(world_ViewWindow.firstRow, row - 4);
+    EXPECT_EQ(world_ViewWindow.lastRow, row + 4 + 1);
     // Level 3's origin (1.0, -0.5, 0): the eye moves by (-256, -256, 0).
     EXPECT_EQ(world_ViewMatrix.m[0][0], -1.0f);
     EXPECT_EQ(world_ViewMatrix.t[0], -(1000 - 256));
@@ -356,24 +356,24 @@ TEST_F(CameraTest, ViewWindowAndViewMatrix)
     place(0, 30, 100, 520, 100);
     probe[0] = body_Table[0].positionInt.x;
     level_Record.cameraFocus[0] = probe[0];
-    world_FloorHeight(world_Words, probe, -32000, &hit);
+    world_FloorHeight(world_Grid.PolygonFlags, probe, -32000, &hit);
     body_Table[0].standing = hit;
     game_Record.ViewCellLimit = 10;
     world_UpdateView(&cam);
     // Columns -1..62 (after the + 1): middle 30; rows -29..34: middle 2.
-    EXPECT_EQ(world_ViewWindow[0], 20);
-    EXPECT_EQ(world_ViewWindow[1], 40);
-    EXPECT_EQ(world_ViewWindow[2], -8);
-    EXPECT_EQ(world_ViewWindow[3], 12);
+    EXPECT_EQ(world_ViewWindow.firstColumn, 20);
+    EXPECT_EQ(world_ViewWindow.lastColumn, 40);
+    EXPECT_EQ(world_ViewWindow.firstRow, -8);
+    EXPECT_EQ(world_ViewWindow.lastRow, 12);
 
     // A cutscene zone over empty cells: half-size 16 around the zone point.
     game_Record.ViewCellLimit = 32;
     level_Record.currentZone = 7;
     level_Record.zones[7] = zone(ZONE_CUTSCENE, 0, 0, GridBuilder::cellX0(40) + 5, 0, GridBuilder::cellZ0(1) + 5);
     world_UpdateView(&cam);
-    EXPECT_EQ(world_ViewWindow[0], 40 - 16);
-    EXPECT_EQ(world_ViewWindow[1], 40 + 16 + 1);
-    EXPECT_EQ(world_ViewWindow[2], 1 - 16);
+    EXPECT_EQ(world_ViewWindow.firstColumn, 40 - 16);
+    EXPECT_EQ(world_ViewWindow.lastColumn, 40 + 16 + 1);
+    EXPECT_EQ(world_ViewWindow.firstRow, 1 - 16);
 }
 
 TEST_F(CameraTest, StreetsViewBandsAndEndTrigger)
@@ -388,10 +388,10 @@ TEST_F(CameraTest, StreetsViewBandsAndEndTrigger)
     for (const Case& c : cases) {
         level_Record.cameraFocus[2] = GridBuilder::cellZ0(c.row) + 5;
         world_UpdateView(&cam);
-        EXPECT_EQ(world_ViewWindow[2], c.first) << c.row;
-        EXPECT_EQ(world_ViewWindow[3], c.first + 15) << c.row;
-        EXPECT_EQ(world_ViewWindow[0], 60);
-        EXPECT_EQ(world_ViewWindow[1], 108);
+        EXPECT_EQ(world_ViewWindow.firstRow, c.first) << c.row;
+        EXPECT_EQ(world_ViewWindow.lastRow, c.first + 15) << c.row;
+        EXPECT_EQ(world_ViewWindow.firstColumn, 60);
+        EXPECT_EQ(world_ViewWindow.lastColumn, 108);
     }
     EXPECT_EQ(SecretBits[12], 0);
     // The end zone: height level 15 to 19, column above 76, row 119 to 137.
@@ -401,8 +401,8 @@ TEST_F(CameraTest, StreetsViewBandsAndEndTrigger)
     world_UpdateView(&cam);
     EXPECT_EQ(StreetsEndTrigger, 1);
     EXPECT_EQ(SecretBits[12], 8);
-    EXPECT_EQ(world_ViewWindow[2], 121 - 5);
-    EXPECT_EQ(world_ViewWindow[3], 136 + 5);
+    EXPECT_EQ(world_ViewWindow.firstRow, 121 - 5);
+    EXPECT_EQ(world_ViewWindow.lastRow, 136 + 5);
 }
 
 }  // namespace

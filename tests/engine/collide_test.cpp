@@ -136,7 +136,7 @@ TEST_F(CollideTest, GroundProbeAnswers)
     EXPECT_EQ(probe(COL, 100, 600, 100, &hit, PROBE_GRID_ONLY, normal), 512);
     EXPECT_EQ(normal[1], 511 * 8);
     ASSERT_NE(hit.entry, nullptr);  // the caller's FloorHit receives the floor
-    EXPECT_EQ(*hit.entry & 0xffff, floorPiece_);
+    EXPECT_EQ(world_Load(hit.entry) & 0xffff, floorPiece_);
 
     // Through a body: its probe and, close enough, its standing floor.
     BodyRecord& body = body_Table[0];

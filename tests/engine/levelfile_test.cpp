@@ -154,8 +154,8 @@ TEST_F(LevelFileTest, EveryHandledChunkFillsItsFields)
     EXPECT_EQ(L.startPos[1], 22);
     EXPECT_EQ(L.startPos[2], 33);
     EXPECT_EQ(L.backgroundColour[0], 0xcc);
-    EXPECT_EQ(world_RowCount, 4);
-    ASSERT_NE(world_Words, nullptr);
+    EXPECT_EQ(world_Grid.rowCount, 4);
+    ASSERT_NE(world_Grid.PolygonFlags, nullptr);
 }
 
 TEST_F(LevelFileTest, MapHeaderPlacesTheStartAndOddChunksStep)
@@ -197,7 +197,7 @@ TEST_F(LevelFileTest, GridPaletteIsDoubledAndReversed)
     w.grid(0, 0, 0, 0, g.build());
     ASSERT_NE(walk(w.bytes()), nullptr);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(std::memcmp(world_PaletteAnchor - 4 * (i * 100), cases[i].out, 4), 0) << i;
+        EXPECT_EQ(std::memcmp(world_Grid.palette.colourAt(i * 100), cases[i].out, 4), 0) << i;
     EXPECT_EQ(world_UVTable[7][0], 0.0f);
     EXPECT_EQ(world_UVTable[7][1], 0.5f);
     EXPECT_EQ(world_UVTable[7][2], 0.25f);
@@ -273,8 +273,20 @@ TEST_F(LevelFileTest, MalformedFilesAreRefused)
         EXPECT_EQ(level_Record.materialCount, 42) << c.what;
         EXPECT_EQ(level_Record.enemyCount, 7) << c.what;
         EXPECT_EQ(level_Record.enemyTable, nullptr) << c.what;
-        EXPECT_EQ(world_Words, nullptr) << c.what;
+        EXPECT_EQ(world_Grid.PolygonFlags, nullptr) << c.what;
     }
+}
+
+TEST_F(LevelFileTest, AGridChunkAfterATwoByteChunkLoads)
+{
+    LevelWriter w;
+    w.sized("B3D_ETAG", Bytes(2, 9));
+    w.grid(0x112233, 4, 5, 6, smallGrid().build());
+    ASSERT_NE(walk(w.bytes()), nullptr);
+    EXPECT_EQ(world_Grid.rowCount, 4);
+    EXPECT_EQ(level_Record.startPos[1], 5);
+    ASSERT_NE(world_Grid.PolygonFlags, nullptr);
+    EXPECT_EQ((uintptr_t)world_Grid.PolygonFlags % 4, 2u);
 }
 
 TEST_F(LevelFileTest, ReadsTheFileFromTheLevelFolder)

@@ -25,6 +25,7 @@
 #include "loader.h"
 #include "matrix.h"
 #include "memory.h"
+#include "model.h"
 #include "support/camerafile.h"
 #include "support/level_tree.h"
 #include "support/models.h"
@@ -464,14 +465,14 @@ TEST_F(LoaderTest, FindPartSearchesWholeRecordsOnly)
     b.name = "l_weapon1_hi";
     c.name = "weapon1";
     Bytes m = WriteModel({a, b, c});
-    uint8_t* parts = m.data() + 4;
-    EXPECT_EQ(loader_FindPart(parts, 3 * 144, "weapon1"), parts + 144);
+    ModelFilePart* parts = (ModelFilePart*)(m.data() + 4);
+    EXPECT_EQ(loader_FindPart(parts, 3 * 144, "weapon1"), parts + 1);
     EXPECT_EQ(loader_FindPart(parts, 3 * 144, "body"), parts);
     EXPECT_EQ(loader_FindPart(parts, 3 * 144, "head"), nullptr);
     // Only whole records count; a text that runs to the record's end is
     // searched no further.
     EXPECT_EQ(loader_FindPart(parts, 2 * 144 - 1, "weapon1"), nullptr);
-    std::memset(parts, 'a', 144);
+    std::memset(parts->bytes, 'a', 144);
     EXPECT_EQ(loader_FindPart(parts, 3 * 144, "aaaa"), parts);
     EXPECT_EQ(loader_FindPart(parts, 3 * 144, "aaal_w"), nullptr);
 }

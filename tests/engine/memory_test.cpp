@@ -116,14 +116,14 @@ TEST_F(PoolDeathTest, ExhaustionAndMisuseEndTheProcess)
 
 // ---- Small-block heap -----------------------------------------------------
 
-uint32_t Header(const void* p)
+const HeapBlockHeader& Header(const void* p)
 {
-    return ((const uint32_t*)p)[-1];
+    return ((const HeapBlockHeader*)p)[-1];
 }
 
-uint32_t Words(const void* p)
+uint32_t Units(const void* p)
 {
-    return Header(p) & HEAP_SIZE_MASK;
+    return Header(p).size & HEAP_SIZE_MASK;
 }
 
 class HeapTest : public ::testing::Test {
@@ -131,44 +131,72 @@ protected:
     void SetUp() override { heap_Init(); }
 };
 
-TEST_F(HeapTest, SizesCountTheHeaderWord)
+TEST_F(HeapTest, SizesCountTheHeaderUnit)
 {
     struct Case {
-        uint32_t bytes, words;
-    } cases[] = {{0, 1}, {1, 2}, {4, 2}, {5, 3}, {88, 23}};
+        uint32_t bytes, units;
+    } cases[] = {{0, 1}, {1, 2}, {8, 2}, {9, 3}, {88, 12}, {112, 15}};
     for (const Case& c : cases) {
         heap_Init();
         void* p = heap_Alloc(c.bytes);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p, &heap_State.arena[1]);
-        EXPECT_EQ(Words(p), c.words) << c.bytes;
-        EXPECT_EQ(heap_BlockSize(p), c.words * 4);
+        EXPECT_EQ(Units(p), c.units) << c.bytes;
+        EXPECT_TRUE(Header(p).size & HEAP_IN_USE);
+        EXPECT_EQ(heap_BlockSize(p), c.units * HEAP_UNIT_BYTES);
         // The free rest behind it records this block as its in-use neighbour.
-        uint32_t rest = heap_State.arena[c.words];
-        EXPECT_EQ(rest & HEAP_SIZE_MASK, HEAP_WORDS - c.words);
-        EXPECT_EQ((rest >> 16) & HEAP_SIZE_MASK, c.words);
-        EXPECT_TRUE(rest & HEAP_PREV_IN_USE);
+        const HeapBlockHeader& rest = heap_State.arena[c.units];
+        EXPECT_EQ(rest.size, HEAP_UNITS - c.units);
+        EXPECT_EQ(rest.previous, c.units | HEAP_IN_USE);
     }
+}
+
+TEST_F(HeapTest, PayloadsHoldPointerRecordsAligned)
+{
+    // A record of nothing but pointers, the worst case: 8-aligned (the
+    // sanitizer build checks each access), and as many as 64 KB held with
+    // 4-byte pointers (44 bytes and a 4-byte header each: 1,365).
+    struct Shot {
+        Shot* next;
+        void* owner;
+        void* links[9];
+    };
+    ListHeader shots;
+    list_Init(&shots);
+    int count = 0;
+    while (Shot* s = (Shot*)heap_Alloc(sizeof(Shot))) {
+        EXPECT_EQ((uintptr_t)s % 8, 0u);
+        list_Append(&shots, s);
+        s->owner = s;
+        ++count;
+    }
+    EXPECT_GE(count, 65536 / (4 + 11 * 4));
+    while (Shot* s = (Shot*)list_PopFront(&shots)) {
+        EXPECT_EQ(s->owner, s);
+        heap_Free(s);
+    }
+    EXPECT_EQ(heap_State.arena[0].size, HEAP_UNITS);
 }
 
 TEST_F(HeapTest, WholeArenaAndExhaustion)
 {
-    void* p = heap_Alloc(65532);
+    void* p = heap_Alloc(HEAP_MAX_REQUEST);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(Words(p), HEAP_WORDS);
+    EXPECT_EQ(Units(p), HEAP_UNITS);
     EXPECT_EQ(heap_Alloc(0), nullptr);
     heap_Free(p);
-    EXPECT_EQ(heap_State.arena[0], HEAP_WORDS);
-    EXPECT_EQ(heap_Alloc(65533), nullptr);
+    EXPECT_EQ(heap_State.arena[0].size, HEAP_UNITS);
+    EXPECT_EQ(heap_Alloc(HEAP_MAX_REQUEST + 1), nullptr);
     // A request near 4 GB must not wrap into a small one.
     EXPECT_EQ(heap_Alloc(0xfffffffcu), nullptr);
 }
 
-TEST_F(HeapTest, OneSpareWordSplitsOffAHeaderOnlyBlock)
+TEST_F(HeapTest, OneSpareUnitSplitsOffAHeaderOnlyBlock)
 {
-    void* a = heap_Alloc(65528);  // 16,383 words
+    void* a = heap_Alloc(HEAP_MAX_REQUEST - HEAP_UNIT_BYTES);  // all units but one
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(heap_State.arena[HEAP_WORDS - 1] & (HEAP_SIZE_MASK | HEAP_IN_USE), 1u);
+    EXPECT_EQ(heap_State.arena[HEAP_UNITS - 1].size, 1u);
+    EXPECT_EQ(heap_State.arena[HEAP_UNITS - 1].previous, (HEAP_UNITS - 1) | HEAP_IN_USE);
     EXPECT_NE(heap_Alloc(0), nullptr);  // the header-only block fits a 0-byte request
 }
 
@@ -183,18 +211,18 @@ TEST_F(HeapTest, FreeMergesNeighboursInAnyOrder)
     EXPECT_EQ(heap_Alloc(40), a);  // first fit reuses a
     heap_Free(a);
     heap_Free(b);
-    EXPECT_EQ(heap_State.arena[0], HEAP_WORDS);  // one free block again
+    EXPECT_EQ(heap_State.arena[0].size, HEAP_UNITS);  // one free block again
 }
 
 TEST_F(HeapTest, FreeingTheLastBlockMergesBackwardWithinTheArena)
 {
     void* a = heap_Alloc(100);
-    void* b = heap_Alloc(65532 - 4 * Words(a));  // the rest exactly
+    void* b = heap_Alloc(HEAP_MAX_REQUEST - HEAP_UNIT_BYTES * Units(a));  // the rest exactly
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(Words(a) + Words(b), HEAP_WORDS);
+    EXPECT_EQ(Units(a) + Units(b), HEAP_UNITS);
     heap_Free(a);
     heap_Free(b);
-    EXPECT_EQ(heap_State.arena[0], HEAP_WORDS);
+    EXPECT_EQ(heap_State.arena[0].size, HEAP_UNITS);
 }
 
 TEST_F(HeapTest, FirstFitSkipsTooSmallHoles)

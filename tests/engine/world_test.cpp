@@ -32,9 +32,13 @@ protected:
         world_ClearGrid();
         world_ResetSwitchLog();
     }
-    void install(const GridBuilder& g)
+    // pad: the bytes of a chunk in front of the grid chunk; chunks follow
+    // each other at their sizes, so the grid may lie at any offset.
+    void install(const GridBuilder& g, size_t pad = 0)
     {
         LevelWriter w;
+        if (pad)
+            w.sized("B3D_ETAG", Bytes(pad, 0));
         w.grid(0, 0, 0, 0, g.build());
         image_.assign(w.bytes().size() / 8 + 2, 0);
         std::memcpy(image_.data(), w.bytes().data(), w.bytes().size());
@@ -51,7 +55,7 @@ protected:
     {
         int32_t p[3];
         at(column, row, dx, y, dz, p);
-        return world_FloorHeight(world_Words, p, floorMin, hit);
+        return world_FloorHeight(world_Grid.PolygonFlags, p, floorMin, hit);
     }
     std::vector<uint64_t> image_;
 };
@@ -98,7 +102,6 @@ TEST_F(WorldTest, FloorHeightsOnFlatSlopedAndMissingFloors)
     int32_t x0 = GridBuilder::cellX0(COL + 6), z0 = GridBuilder::cellZ0(ROW);
     const int32_t ox[4] = {x0, x0 + 256, x0, x0 + 256}, oz[4] = {z0, z0, z0 + 256, z0 + 256};
     g.objectBlock(COL + 6, ROW, 1, 4, g.objectPolygon(flat, 0, 0, heights, ox, oz));
-    install(g);
 
     struct Case {
         const char* what;
@@ -123,17 +126,22 @@ TEST_F(WorldTest, FloorHeightsOnFlatSlopedAndMissingFloors)
         {"extra vertex raises the corner", COL + 5, 200, 900, 20, -32000, 576, true},
         {"free polygon", COL + 6, 100, 400, 100, -32000, 300, true},
     };
-    for (const Case& c : cases) {
-        FloorHit hit;
-        EXPECT_EQ(floor(c.column, ROW, c.dx, c.y, c.dz, c.floorMin, &hit), c.height) << c.what;
-        EXPECT_EQ(hit.block != nullptr, c.found) << c.what;
+    // The same answers wherever the grid lies in the file (the sanitizer
+    // build checks every access for alignment).
+    for (size_t pad : {0, 1, 2, 3}) {
+        install(g, pad);
+        for (const Case& c : cases) {
+            FloorHit hit;
+            EXPECT_EQ(floor(c.column, ROW, c.dx, c.y, c.dz, c.floorMin, &hit), c.height) << c.what << " pad " << pad;
+            EXPECT_EQ(hit.block != nullptr, c.found) << c.what << " pad " << pad;
+        }
     }
     FloorHit hit;
     floor(COL + 6, ROW, 100, 400, 100, -32000, &hit);
     EXPECT_EQ(hit.entry, nullptr);
     floor(COL, ROW, 100, 600, 100, -32000, &hit);
     ASSERT_NE(hit.entry, nullptr);
-    EXPECT_EQ(*hit.entry & 0xffff, flatPiece1);
+    EXPECT_EQ(world_Load(hit.entry) & 0xffff, flatPiece1);
 
     // Off the grid or empty: 0 with no block.
     struct Off {
@@ -147,7 +155,7 @@ TEST_F(WorldTest, FloorHeightsOnFlatSlopedAndMissingFloors)
     };
     for (const Off& o : off) {
         int32_t p[3] = {o.x, 600, o.z};
-        EXPECT_EQ(world_FloorHeight(world_Words, p, -32000, &hit), 0) << o.x << "," << o.z;
+        EXPECT_EQ(world_FloorHeight(world_Grid.PolygonFlags, p, -32000, &hit), 0) << o.x << "," << o.z;
         EXPECT_EQ(hit.block, nullptr);
     }
 }
@@ -174,8 +182,8 @@ uint32_t entryOf(int column, int row)
 {
     FloorHit hit;
     int32_t p[3] = {GridBuilder::cellX0(column) + 100, 5000, GridBuilder::cellZ0(row) + 100};
-    world_FloorHeight(world_Words, p, INT_MIN + 1, &hit);
-    return hit.entry ? *hit.entry & 0xffff : 0;
+    world_FloorHeight(world_Grid.PolygonFlags, p, INT_MIN + 1, &hit);
+    return hit.entry ? world_Load(hit.entry) & 0xffff : 0;
 }
 
 TEST_F(WorldTest, SwitchAndUndoAtRestart)
@@ -184,22 +192,22 @@ TEST_F(WorldTest, SwitchAndUndoAtRestart)
     uint32_t piece = s.make(1, 0, 6);
     s.g.block(COL, ROW, 2, 8, 0, {Entry{piece}});
     s.g.block(COL + 1, ROW, 2, 8, 0, {Entry{piece}});
-    install(s.g);
+    install(s.g, 2);  // switches write the grid in place, at any offset
     FloorHit hit;
     int32_t p[3];
     at(COL, ROW, 100, 600, 100, p);
-    world_FloorHeight(world_Words, p, -32000, &hit);
+    world_FloorHeight(world_Grid.PolygonFlags, p, -32000, &hit);
     uint32_t out[WORLD_SWITCH_RECORDS_MAX];
-    uint32_t key = world_CellKey(COL, ROW, 2);
-    EXPECT_EQ(world_SwitchPolygon(world_Words, hit.entry, 0, key, out), 0);  // power 0 < threshold 1
+    CellKey key = CellKey::Of(COL, ROW, 2);
+    EXPECT_EQ(world_SwitchPolygon(world_Grid.PolygonFlags, hit.entry, 0, key, out), 0);  // power 0 < threshold 1
     EXPECT_EQ(entryOf(COL, ROW), piece);
-    EXPECT_EQ(world_SwitchPolygon(world_Words, hit.entry, 1, key, out), 1);
-    EXPECT_EQ(out[0], key | 6u << 24);
+    EXPECT_EQ(world_SwitchPolygon(world_Grid.PolygonFlags, hit.entry, 1, key, out), 1);
+    EXPECT_EQ(out[0], key.value | 6u << 24);
     EXPECT_EQ(entryOf(COL, ROW), s.replacement);
     EXPECT_EQ(entryOf(COL + 1, ROW), piece);  // group 0: one cell only
     // The replacement is not switchable.
-    EXPECT_EQ(world_SwitchPolygon(world_Words, hit.entry, 3, key, out), 0);
-    world_RestoreSwitches(world_Words);
+    EXPECT_EQ(world_SwitchPolygon(world_Grid.PolygonFlags, hit.entry, 3, key, out), 0);
+    world_RestoreSwitches(world_Grid.PolygonFlags);
     EXPECT_EQ(entryOf(COL, ROW), piece);
     EXPECT_EQ(world_SwitchLogCount(), 0);
 }
@@ -229,11 +237,11 @@ TEST_F(WorldTest, PlayerTypeRuleSwitchesWithoutPower)
         FloorHit hit;
         int32_t p[3];
         at(COL, ROW, 100, 600, 100, p);
-        world_FloorHeight(world_Words, p, -32000, &hit);
+        world_FloorHeight(world_Grid.PolygonFlags, p, -32000, &hit);
         uint32_t out[WORLD_SWITCH_RECORDS_MAX];
-        EXPECT_EQ(world_SwitchPolygon(world_Words, hit.entry, 0, world_CellKey(COL, ROW, 2), out), c.switched)
+        EXPECT_EQ(world_SwitchPolygon(world_Grid.PolygonFlags, hit.entry, 0, CellKey::Of(COL, ROW, 2), out), c.switched)
             << c.type;
-        world_RestoreSwitches(world_Words);
+        world_RestoreSwitches(world_Grid.PolygonFlags);
     }
 }
 
@@ -258,22 +266,22 @@ TEST_F(WorldTest, GroupSpreadsThroughNeighboursOnce)
     FloorHit hit;
     int32_t p[3];
     at(COL, ROW, 100, 600, 100, p);
-    world_FloorHeight(world_Words, p, -32000, &hit);
-    ASSERT_EQ(world_SwitchPolygon(world_Words, hit.entry, 1, world_CellKey(COL, ROW, 2), out), 4);
-    EXPECT_EQ(out[0], world_CellKey(COL, ROW, 2) | 2u << 24);
+    world_FloorHeight(world_Grid.PolygonFlags, p, -32000, &hit);
+    ASSERT_EQ(world_SwitchPolygon(world_Grid.PolygonFlags, hit.entry, 1, CellKey::Of(COL, ROW, 2), out), 4);
+    EXPECT_EQ(out[0], CellKey::Of(COL, ROW, 2).value | 2u << 24);
     // Spread records carry the starting key's level.
     std::vector<uint32_t> keys(out + 1, out + 4);
-    EXPECT_NE(std::find(keys.begin(), keys.end(), world_CellKey(COL + 2, ROW + 1, 2) | 2u << 24), keys.end());
-    EXPECT_NE(std::find(keys.begin(), keys.end(), world_CellKey(COL + 1, ROW, 2) | 2u << 24), keys.end());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), CellKey::Of(COL + 2, ROW + 1, 2).value | 2u << 24), keys.end());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), CellKey::Of(COL + 1, ROW, 2).value | 2u << 24), keys.end());
     EXPECT_EQ(entryOf(COL - 1, ROW), g5);
     EXPECT_EQ(entryOf(COL, ROW + 1), g5);
     EXPECT_EQ(entryOf(COL + 2, ROW), s.replacement);
 
     // Self-replacing pieces: every entry of the group's cells switches once.
     at(10, 1, 100, 600, 100, p);
-    world_FloorHeight(world_Words, p, -32000, &hit);
-    EXPECT_EQ(world_SwitchPolygon(world_Words, hit.entry, 1, world_CellKey(10, 1, 2), out), 8);
-    world_RestoreSwitches(world_Words);
+    world_FloorHeight(world_Grid.PolygonFlags, p, -32000, &hit);
+    EXPECT_EQ(world_SwitchPolygon(world_Grid.PolygonFlags, hit.entry, 1, CellKey::Of(10, 1, 2), out), 8);
+    world_RestoreSwitches(world_Grid.PolygonFlags);
     EXPECT_EQ(entryOf(COL + 2, ROW + 1), g3);
 }
 
@@ -294,20 +302,20 @@ TEST_F(WorldTest, RegionSwitchVisitsFourCellsAndLevels)
     for (const Cell& c : cells) s.g.block(c.c, c.r, c.level, 8, 0, {Entry{piece}});
     s.g.block(kc, kr, 4, 8, 0, {Entry{piece}});  // above level + 1: the walk stops
     install(s.g);
-    int32_t n = world_FindRegion(world_Words, 1, world_CellKey(kc, kr, 2));
+    int32_t n = world_FindRegion(world_Grid.PolygonFlags, 1, CellKey::Of(kc, kr, 2));
     EXPECT_EQ(n, 4);
     for (const Cell& c : cells) {
         FloorHit hit;
         int32_t p[3];
         at(c.c, c.r, 100, c.level * 256 + 100, 100, p);
-        world_FloorHeight(world_Words, p, -32000, &hit);
+        world_FloorHeight(world_Grid.PolygonFlags, p, -32000, &hit);
         ASSERT_NE(hit.entry, nullptr);
-        EXPECT_EQ((*hit.entry & 0xffff) == s.replacement, c.switched) << c.c << "," << c.r;
+        EXPECT_EQ((world_Load(hit.entry) & 0xffff) == s.replacement, c.switched) << c.c << "," << c.r;
     }
     // Each record holds its block's own level.
     std::vector<uint32_t> recs(world_RegionTable, world_RegionTable + n);
-    EXPECT_NE(std::find(recs.begin(), recs.end(), world_CellKey(kc - 1, kr, 3) | 4u << 24), recs.end());
-    EXPECT_NE(std::find(recs.begin(), recs.end(), world_CellKey(kc, kr - 1, 1) | 4u << 24), recs.end());
+    EXPECT_NE(std::find(recs.begin(), recs.end(), CellKey::Of(kc - 1, kr, 3).value | 4u << 24), recs.end());
+    EXPECT_NE(std::find(recs.begin(), recs.end(), CellKey::Of(kc, kr - 1, 1).value | 4u << 24), recs.end());
 }
 
 TEST_F(WorldTest, RestartUndoesMoreSwitchesThanTheOldRingHeld)
@@ -325,19 +333,19 @@ TEST_F(WorldTest, RestartUndoesMoreSwitchesThanTheOldRingHeld)
     install(s.g);
     uint32_t out[WORLD_SWITCH_RECORDS_MAX];
     int switched = 0;
-    for (uint32_t off = 0; off < world_WordCount; ++off) {
-        uint32_t w = world_Words[off];
+    for (uint32_t off = 0; off < world_Grid.wordCount; ++off) {
+        uint32_t w = world_Word(off);
         // Block heads of the cells above: switch every entry twice.
         if (((w >> 26) & 15) == entries + 1 && (w & 0x7f) == 2) {
             for (int e = 0; e < entries; ++e) {
-                uint32_t* entry = &world_Words[off + 2 + e];
-                switched += world_SwitchPolygon(world_Words, entry, 1, 0, out);
-                switched += world_SwitchPolygon(world_Words, entry, 1, 0, out);
+                uint8_t* entry = world_WordAt(off + 2 + e);
+                switched += world_SwitchPolygon(world_Grid.PolygonFlags, entry, 1, CellKey{0}, out);
+                switched += world_SwitchPolygon(world_Grid.PolygonFlags, entry, 1, CellKey{0}, out);
             }
         }
     }
     EXPECT_EQ(switched, 2 * 100 * entries);
-    world_RestoreSwitches(world_Words);
+    world_RestoreSwitches(world_Grid.PolygonFlags);
     for (int c = 2; c < 102; ++c) EXPECT_EQ(entryOf(c, 1), a) << c;
 }
 

@@ -59,17 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // An exact-size copy, so that any read past the image is caught.
     std::vector<uint8_t> image = size >= 2 && (data[0] & 1) ? gridFile(data, size)
                                                              : std::vector<uint8_t>(data, data + size);
-    if (!image.empty() && filesys_WalkLevel(image.data(), (uint32_t)image.size()) && world_Words) {
-        for (int32_t row = 0; row < world_RowCount; ++row) {
+    if (!image.empty() && filesys_WalkLevel(image.data(), (uint32_t)image.size()) && world_Grid.PolygonFlags) {
+        for (int32_t row = 0; row < world_Grid.rowCount; ++row) {
             for (int32_t column = 0; column < 256; column += 3) {
                 int32_t p[3] = {0x8000 - 256 * column + 100, 30000, 256 * row - 0x7f00 + 100};
                 FloorHit hit;
-                world_FloorHeight(world_Words, p, -32768, &hit);
+                world_FloorHeight(world_Grid.PolygonFlags, p, -32768, &hit);
                 if (hit.entry) {
                     static uint32_t out[WORLD_SWITCH_RECORDS_MAX];
-                    world_SwitchPolygon(world_Words, hit.entry, 15, world_CellKey(column, row, 2), out);
+                    world_SwitchPolygon(world_Grid.PolygonFlags, hit.entry, 15, CellKey::Of(column, row, 2), out);
                 }
-                world_FindRegion(world_Words, 15, world_CellKey(column, row, 2));
+                world_FindRegion(world_Grid.PolygonFlags, 15, CellKey::Of(column, row, 2));
                 FloorHit probe{};
                 collide_GroundProbe(p, nullptr, &probe, PROBE_GRID_ONLY);
                 const float o[3] = {(float)p[0], 4000.0f, (float)p[2]}, down[3] = {0, -1, 0}, side[3] = {-0.6f, -0.2f, 0.77f};
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 collide_SweepGrid(o, side, 3000.0f, nullptr, nullptr, nullptr, nullptr);
             }
         }
-        world_RestoreSwitches(world_Words);
+        world_RestoreSwitches(world_Grid.PolygonFlags);
     }
     filesys_FreeLevelTables();
     world_ClearGrid();

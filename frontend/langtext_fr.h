@@ -1,0 +1,8 @@
+// French texts, TextTable entries 127 to 497.
+#pragma once
+
+#include "frontend/langtext.h"
+
+inline constexpr LangText kTextsFrench[] = {
+    {128, "HEAL"},
+};

@@ -1,0 +1,8 @@
+// Italian texts, TextTable entries 127 to 497.
+#pragma once
+
+#include "frontend/langtext.h"
+
+inline constexpr LangText kTextsItalian[] = {
+    {128, "HEAL"},
+};

@@ -1,0 +1,8 @@
+// Russian texts, TextTable entries 127 to 497.
+#pragma once
+
+#include "frontend/langtext.h"
+
+inline constexpr LangText kTextsRussian[] = {
+    {128, "HEAL"},
+};

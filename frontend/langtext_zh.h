@@ -1,0 +1,8 @@
+// Chinese texts, TextTable entries 127 to 497.
+#pragma once
+
+#include "frontend/langtext.h"
+
+inline constexpr LangText kTextsChinese[] = {
+    {128, "HEAL"},
+};

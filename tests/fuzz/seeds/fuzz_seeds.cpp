@@ -96,6 +96,13 @@ int main(int argc, char** argv)
                                   WriteSpriteLayout({{1, 2, 3, 4, 5}}, 3), WriteSpriteLayout({}, 0)});
     Seeds(out + "/keyfile", {WriteKeyFile(176, 24, {{'a', "cls"}, {241, "color ff0000"}}),
                              WriteKeyFile(0, 2, {}), WriteKeyFile(255, 65, std::vector<KeyBinding>(64, {'k', "exit"}))});
+    Seeds(out + "/basic",
+          {WriteProgramFile({"10 FOR I=1 TO 3 STEP 1", "20 IF I>1 THEN GOSUB 100 ELSE PRINT \"A\";I,-2^3", "30 NEXT",
+                             "40 SPRINT 1 2 3 \"S\",(4+5)*6/7%8", "50 END", "100 ANIM PLAY 1 2,PLAY 3",
+                             "110 LINE 1 2 3 4", "120 KEYHELD \"a\"", "130 JOYPAD 3", "140 REM x",
+                             "150 INPUT \"p\";Q", "160 RETURN"}),
+           WriteProgramFile({"10 A=A+1", "20 SYSTEM \"list\"", "30 IF A<3 THEN GOTO 10", "40 NODE 1 2 3",
+                             "50 CIRCLE 1 2 3", "60 POINT 1 2", "70 MOVE 1 2 3", "80 KEYPRESS 65", "90 CYCLE"})});
 
     Bytes sprite = EffectElement(1, 3);
     PutU32(sprite, 48, 0x10);

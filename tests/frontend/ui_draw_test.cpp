@@ -3,11 +3,14 @@
 #include "platform/draw_fixture.h"
 
 #include "frontend/gfx.h"
+#include "frontend/lang.h"
 #include "frontend/ui.h"
 #include "frontend/ui_testing.h"
 #include "host/save.h"
+#include "support/gamefonts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -132,6 +135,51 @@ TEST_F(UiDrawTest, TheLegacyBackgroundColourChangesNoPixel)
     const std::vector<Rgba> frame = EndFrame();
     gfx_SetBackgroundColour(0, 0, 0);
     EXPECT_EQ(std::count(frame.begin(), frame.end(), kBlack), (long)frame.size());
+}
+
+TEST_F(UiDrawTest, ALabelInEachLanguagePrintsWithItsGlyphs)
+{
+    for (const GameFont& f : kGameFonts)
+        ASSERT_TRUE(CopyFontAs(f.source, dir.path() + "res/font", f.name));
+    InstallAtlas();
+    const int32_t saved = LanguageIndex;
+    for (int32_t language = 0; language < LANG_COUNT; ++language) {
+        SCOPED_TRACE(language);
+        save_Options.language = (uint8_t)language;
+        lang_SelectLanguage(language);
+        const char* label = TextTable[182]; // "New Game"
+        ASSERT_NE(label, nullptr);
+        ASSERT_GT(std::strlen(label), 0u);
+        char16_t* units = nullptr;
+        const int32_t count = ui_Utf8ToUtf16(label, &units);
+        const std::u16string text(units, units + count);
+        delete[] units;
+        ASSERT_NE(text, u"ERROR");
+
+        BeginFrame();
+        const int32_t width = ui_PrintScaled169(11, 255, 0, 20, 40, 2.5f, 0, "%s", label);
+        ASSERT_GT(width, 0);
+        // One sprite per code unit; every character but a space has ink.
+        ASSERT_EQ(app->spriteQueue.size(), text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            const ScreenRect& r = app->spriteQueue[i].destination;
+            if (text[i] != u' ') {
+                EXPECT_TRUE(r.right > r.left && r.bottom > r.top) << "character " << i;
+            }
+        }
+        const std::vector<Rgba> frame = EndFrame();
+        int lit = 0;
+        for (UINT y = 0; y < kHeight; ++y)
+            for (UINT x = 0; x < kWidth; ++x)
+                if (Pixel(frame, x, y).g > 128) {
+                    ++lit;
+                    // Only the label lights pixels, within its measured width.
+                    EXPECT_TRUE(x >= 20 && x < 20u + (UINT)width + 8) << x << ", " << y;
+                }
+        EXPECT_GT(lit, 40 * (int)text.size() / 2);
+    }
+    lang_SelectLanguage(saved);
+    save_Options.language = 0;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/effect_files.h"
 #include "support/camerafile.h"
 #include "support/levelfile.h"
+#include "support/savefiles.h"
 #include "support/sprite_layout.h"
 
 #include "d3d12/pipelinecache.h"
@@ -181,6 +182,15 @@ int main(int argc, char** argv)
     Bytes model = WriteModel(parts);
     Seeds(out + "/model", {Bytes(model.begin() + 4, model.end())});
     Seeds(out + "/combos", {WriteCombos({1, 2, 3, 4, 5, 6, 7}), WriteCombos(std::vector<int>(48, 9))});
+    // Options then progress image: whole files, and a short pair.
+    auto saveSeed = [](const OptionsImage& o, const std::string& save) {
+        std::string s = o.file() + save;
+        return Bytes(s.begin(), s.end());
+    };
+    OptionsImage chosen = DefaultOptionsImage();
+    chosen.i32(32, 1).i32(36, 1280).i32(40, 720).u8(27, 0).u8(28, 6).i32(52, 1);
+    Seeds(out + "/gamesave", {saveSeed(DefaultOptionsImage(), PatternedGameSave(1)),
+                              saveSeed(chosen, PatternedGameSave(2).substr(0, 3000))});
 
     // A shader entry with an included file, and a pipeline-cache file of the
     // identity the target checks against (vendor 0x10005, device 0, UUID of

@@ -49,7 +49,6 @@ PENDING_DEF void front_LevelIntro() { LoadProgress = 0; }
 PENDING_DEF void body_DrawAll() {}
 PENDING_DEF void effect_FrameUpdate() {}
 PENDING_DEF void effect_ResetLists() {}
-PENDING_DEF void gfx_SetBackgroundColour(int32_t, int32_t, int32_t) {}
 PENDING_DEF void front_Init(int32_t) {}
 // The level-end flow's choice of the next state, without its screens: the
 // title after bonus levels 1 to 3 and after a game over, level 15 at once

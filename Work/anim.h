@@ -133,7 +133,8 @@ int16_t anim_SetMoveCount(const uint8_t* set);
 // behaviour slots, streams inside the bit data) and records it for the
 // readers; a bad set is refused (0) and no reader will decode it.
 int32_t anim_RegisterSet(const uint8_t* set, int32_t size);
-// Forgets every recorded set (the level start empties their pools).
+// Forgets every recorded set; a set in a pool is forgotten by itself once
+// the pool is reset (the level start).
 void anim_ForgetSets();
 
 // Words are read byte by byte (little-endian), so that no pointer into the

@@ -1,4 +1,7 @@
 #include "pending/pending.h"
+
+#include <initializer_list>
+
 #include "actor.h"
 #include "combo.h"
 #include "game.h"
@@ -130,14 +133,19 @@ PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
 }
 PENDING_DEF void combo_ResetInput(int32_t, ActorRecord*) {}
 PENDING_DEF void combo_PrepareTable(ActorRecord*) {}
-PENDING_DEF void* actor_AttachBody(ObjectRecord*) { return nullptr; }
 PENDING_DEF void actor_SetPartFlags(ActorRecord*, int32_t, uint32_t) {}
 PENDING_DEF void actor_Respawn(ActorRecord*) {}
 PENDING_DEF void actor_SetPosition(ActorRecord*, int32_t, int32_t, int32_t) {}
 PENDING_DEF void actor_SetHeading(ActorRecord*, int32_t) {}
 PENDING_DEF void roster_SetupSabre(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
-PENDING_DEF int32_t ai_IsPlayableEnemy(int32_t) { return 0; }
+PENDING_DEF int32_t ai_IsPlayableEnemy(int32_t type)
+{
+    for (int32_t id : {17, 15, 18, 21, 26, 30, 36, 37, 48, 49, 50, 51, 79, 53})
+        if (id == type)
+            return 1;
+    return 0;
+}
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
 PENDING_DEF void game_SetHealth(int32_t, int32_t) {}
@@ -152,6 +160,17 @@ PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { retur
 #include "actor.h"
 #include "body.h"
 PENDING_DEF BodyRecord body_Table[BODY_SLOTS];
+// The body of the object's index, cleared and linked as its link 2.
+PENDING_DEF void* actor_AttachBody(ObjectRecord* object)
+{
+    if (!object || object->index < 0 || object->index >= BODY_SLOTS)
+        return nullptr;
+    BodyRecord* body = &body_Table[object->index];
+    *body = BodyRecord{};
+    body->slot = object->index;
+    actor_AttachObject(object, body, LINK_BODY);
+    return body;
+}
 PENDING_DEF int32_t body_ColliderCount = 0;
 PENDING_DEF uint8_t SecretBits[16];
 PENDING_DEF int32_t LevelRestartMarker = 0;

@@ -36,12 +36,6 @@ uint8_t g_comboStore[ACTOR_SLOTS][LOADER_MAX_COMBOS * LOADER_COMBO_BYTES];
 uint8_t* g_combined[4];
 int32_t g_combinedCount = 0;
 
-void FreeCombinedModels()
-{
-    for (int32_t i = 0; i < g_combinedCount; i++)
-        std::free(g_combined[i]);
-    g_combinedCount = 0;
-}
 
 uint32_t U32(const uint8_t* p)
 {
@@ -156,6 +150,13 @@ void StartHealth(int32_t row, int32_t type)
 }
 
 } // namespace
+
+void loader_FreeCombinedModels()
+{
+    for (int32_t i = 0; i < g_combinedCount; i++)
+        std::free(g_combined[i]);
+    g_combinedCount = 0;
+}
 
 ActorRecord* loader_CreateActor(int32_t row, int32_t type, uint8_t* model, uint8_t* anims, ActorSetupFn setup)
 {
@@ -458,7 +459,7 @@ void loader_CreatePlayers()
     sound_FreeBank(3);
     sound_FreeBank(2);
     sound_FreeBank(1);
-    FreeCombinedModels();
+    loader_FreeCombinedModels();
     loader_ClearTables();
     texture_Flush(14);
     bool two = g.PlayerCount == 2;

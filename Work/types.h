@@ -47,7 +47,6 @@ typedef uint8_t GameStateValue;  // 0 to 9
 typedef uint8_t LevelIdValue;     // see the level numbering of the game
 typedef uint16_t PadWord;         // console button layout, active high
 typedef int32_t ResourceType;     // 0 to 31
-typedef uint8_t LanguageIndex;    // 0 English .. 6 Simplified Chinese
 
 // PadWord bits.
 enum : uint16_t {

@@ -10,3 +10,5 @@ pkg_check_modules(DXHEADERS REQUIRED IMPORTED_TARGET DirectX-Headers)
 pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)
 # Assimp reads FBX for the reader stand-in and writes it for the test writers.
 pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
+# SHA-256 of the shader and pipeline caches.
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)

@@ -28,8 +28,6 @@ extern int32_t front_LoadingBarActive;
 void effect_ParticleListsInit();
 // Takes a file path and a value and does nothing.
 void effect_Nop(const char* path, int32_t value);
-// Refills the text table and the font choice for language n (0..6).
-void lang_SelectLanguage(int32_t n);
 // Pauses the level in play: the pause menu over it, the game clock stopped.
 void front_PauseLevel();
 
@@ -40,12 +38,6 @@ extern float UiGamma;
 int32_t ui_SetBrightness(int32_t value);
 // The front end's hook at the very start of the entry; empty.
 void ui_InitHook();
-
-// The TrueType font files of a font type (0, 1, 2) for the current language,
-// as resource paths in the shared path buffer: the primary one and the UI
-// fallback.
-const char* lang_GetFontPath(int32_t fontType);
-const char* lang_GetUiFontPath(int32_t fontType);
 
 // A controller button glyph (index into the player's glyph set) centred at
 // x as a material rectangle, clipped to the scissor unless a value is -1.

@@ -6,6 +6,7 @@
 
 #include "d3d/textdraw.h"
 #include "frontend/fontatlas.h"
+#include "frontend/lang.h"
 #include "host/dbgtext.h"
 #include "host/save.h"
 #include "maths.h"

@@ -2,6 +2,7 @@
 
 #include "game.h"
 #include "frontend/front.h"
+#include "frontend/lang.h"
 #include "wHook.h"
 #include "win32/IO.h"
 #include "win32/win32.h"

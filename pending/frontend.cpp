@@ -24,7 +24,6 @@ PENDING_DEF MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
 // The level load screen is not drawn yet.
 PENDING_DEF void front_DrawLevelLoadScreen() {}
 PENDING_DEF void effect_Nop(const char*, int32_t) {}
-PENDING_DEF void lang_SelectLanguage(int32_t) {}
 
 // The pause as the game record shows it: paused bit and menu flag, while a
 // level is in play and no menu command holds the pause off.
@@ -37,18 +36,6 @@ PENDING_DEF void front_PauseLevel()
     g.FrontEndActive = 1;
 }
 
-#include "filesys.h"
-
-// The fonts of language 0.
-PENDING_DEF const char* lang_GetFontPath(int32_t fontType)
-{
-    const char* name = fontType == 1 ? "NotoSans-Italic.ttf" : fontType == 2 ? "NotoSansSC-Bold.ttf" : "NotoSansSC-Regular.ttf";
-    return path_Resource(name, 22);
-}
-PENDING_DEF const char* lang_GetUiFontPath(int32_t fontType)
-{
-    return path_Resource(fontType == 1 ? "NotoSans-Italic.ttf" : "NotoSansSC-Regular.ttf", 22);
-}
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
 // The time of the last aura asked for, kept until the effects runtime

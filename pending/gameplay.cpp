@@ -14,6 +14,7 @@
 #include "loader.h"
 #include "host/sound.h"
 #include "frontend/front.h"
+#include "frontend/lang.h"
 #include "wHook.h"
 
 // The applied bytes of a stored options record, and its display rule.

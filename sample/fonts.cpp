@@ -1,28 +1,13 @@
 // The sample tree's fonts: Debian's Noto fonts under the names the game asks
-// for. The Simplified Chinese names take the CJK collection (its first face).
+// for.
 #include "sample/sample.h"
+#include "support/gamefonts.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-struct FontCopy {
-    const char* name;   // as the game names it in font/
-    const char* source; // a Debian font file
-};
-
-const FontCopy kFonts[] = {
-    {"NotoSans-Italic.ttf", "truetype/noto/NotoSans-Italic.ttf"},
-    {"NotoSansSC-Regular.ttf", "opentype/noto/NotoSansCJK-Regular.ttc"},
-    {"NotoSansSC-Light.ttf", "opentype/noto/NotoSansCJK-Regular.ttc"},
-    {"NotoSansSC-Bold.ttf", "opentype/noto/NotoSansCJK-Bold.ttc"},
-};
-
-} // namespace
 
 bool sample_WriteFonts(const std::string& resDir)
 {
@@ -34,8 +19,8 @@ bool sample_WriteFonts(const std::string& resDir)
         return false;
     }
     bool ok = true;
-    for (const FontCopy& f : kFonts) {
-        const fs::path from = fs::path("/usr/share/fonts") / f.source;
+    for (const GameFont& f : kGameFonts) {
+        const fs::path from = f.source;
         fs::copy_file(from, fonts / f.name, fs::copy_options::overwrite_existing, ec);
         if (ec) {
             std::fprintf(stderr, "qvk_sample: cannot copy %s: %s\n", from.c_str(), ec.message().c_str());

@@ -2,6 +2,7 @@
 
 #include "frontend/fontatlas.h"
 #include "frontend/front.h"
+#include "frontend/lang.h"
 #include "host/dbgtext.h"
 #include "host/texture.h"
 #include "host/texture2d.h"

@@ -385,6 +385,10 @@ DeviceCore::~DeviceCore()
         vkFreeCommandBuffers(device, setupPool_, 1, &setupBuffer_);
     vkDestroyCommandPool(device, setupPool_, nullptr);
     vkDestroyDescriptorSetLayout(device, heapSetLayout, nullptr);
+    if (pipelineCache) {
+        SavePipelineCache(); // unregisters it
+        vkDestroyPipelineCache(device, pipelineCache, nullptr);
+    }
     vkDestroySemaphore(device, serialTimeline_, nullptr);
     vkDestroySemaphore(device, wake_, nullptr);
     vkDestroyDevice(device, nullptr);

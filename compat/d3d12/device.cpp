@@ -6,7 +6,11 @@ namespace qvkgpu {
 
 Device::Device(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {}
 
-Device::~Device() { core_->WaitIdle(); }
+Device::~Device()
+{
+    core_->WaitIdle();
+    core_->SavePipelineCache();
+}
 
 Device* AsDevice(IUnknown* d)
 {
@@ -34,6 +38,7 @@ HRESULT CreateDevice(const std::shared_ptr<InstanceCore>& inst, VkPhysicalDevice
         return hr;
     if (!out)
         return S_FALSE;
+    core->LoadPipelineCache();
     return Device::Hand(static_cast<ID3D12Device*>(new Device(std::move(core))), riid, out);
 }
 

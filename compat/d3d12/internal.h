@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "cache/cache.h"
 #include "d3d12/bindings.h"
 #include "d3d12/diagnostics.h"
 
@@ -156,6 +157,16 @@ public:
     PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
 
     VkDescriptorSetLayout heapSetLayout = VK_NULL_HANDLE; // set 1 of every pipeline layout
+
+    // Every pipeline is made through this cache: loaded from the cache
+    // folder when the device is created, kept there when it is released
+    // (or at exit, for a device still held then).
+    VkPipelineCache pipelineCache = VK_NULL_HANDLE;
+    int pipelineCacheStart = 0;             // a PipelineCacheStart
+    qvkcache::Digest loadedPipelineCache{}; // hash of the data loaded
+    bool pipelineCacheSaved = false;
+    void LoadPipelineCache();
+    void SavePipelineCache();
 
     // Submission to the one queue. Every batch signals the serial timeline;
     // commands recorded by resource creation run first.

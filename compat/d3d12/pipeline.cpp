@@ -377,7 +377,7 @@ HRESULT PipelineState::Init(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& d)
         ci.pColorBlendState = &cb;
         ci.pDynamicState = &dy;
         ci.layout = rootSignature->layout;
-        VkResult vr = vkCreateGraphicsPipelines(dev, VK_NULL_HANDLE, 1, &ci, nullptr, &pipeline);
+        VkResult vr = vkCreateGraphicsPipelines(dev, device_->Core()->pipelineCache, 1, &ci, nullptr, &pipeline);
         if (vr != VK_SUCCESS) {
             pipeline = VK_NULL_HANDLE;
             hr = vr == VK_ERROR_OUT_OF_HOST_MEMORY || vr == VK_ERROR_OUT_OF_DEVICE_MEMORY ? E_OUTOFMEMORY : E_INVALIDARG;

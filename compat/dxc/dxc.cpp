@@ -1,8 +1,10 @@
 #include "dxc/dxc.h"
 
 #include "d3d12/bindings.h"
+#include "dxc/shadercache_internal.h"
 #include "win32/IO.h"
 
+#include <glslang/build_info.h>
 #include <shaderc/shaderc.h>
 
 #include <atomic>
@@ -211,21 +213,43 @@ private:
     std::string messages_;
 };
 
-// Included files come through the caller's include handler.
+// An included file by the name the source gives, through the caller's
+// include handler.
+bool LoadInclude(IDxcIncludeHandler* handler, const std::string& requested, std::string* content)
+{
+    std::wstring wide(requested.size() + 1, L'\0');
+    size_t n = std::mbstowcs(wide.data(), requested.c_str(), wide.size());
+    IDxcBlob* blob = nullptr;
+    if (n == (size_t)-1 || FAILED(handler->LoadSource(wide.c_str(), &blob)) || !blob)
+        return false;
+    content->assign((const char*)blob->GetBufferPointer(), blob->GetBufferSize());
+    blob->Release();
+    return true;
+}
+
+// What one compilation read through its include handler, for its cache
+// entry.
+struct IncludeContext {
+    IDxcIncludeHandler* handler;
+    std::vector<qvkdxc::CachedInclude> read;
+    bool failed = false;
+};
+
 shaderc_include_result* ResolveInclude(void* user, const char* requested, int, const char*, size_t)
 {
-    auto* handler = static_cast<IDxcIncludeHandler*>(user);
+    auto* context = static_cast<IncludeContext*>(user);
     auto* res = new shaderc_include_result{};
     auto* store = new std::string[2];  // name, content (or the failure text)
     res->user_data = store;
-    std::wstring wide(std::strlen(requested) + 1, L'\0');
-    size_t n = std::mbstowcs(wide.data(), requested, wide.size());
-    IDxcBlob* blob = nullptr;
-    if (n != (size_t)-1 && SUCCEEDED(handler->LoadSource(wide.c_str(), &blob)) && blob) {
+    if (LoadInclude(context->handler, requested, &store[1])) {
         store[0] = requested;
-        store[1].assign((const char*)blob->GetBufferPointer(), blob->GetBufferSize());
-        blob->Release();
+        bool known = false;
+        for (const auto& r : context->read)
+            known |= r.name == store[0];
+        if (!known)
+            context->read.push_back({store[0], qvkcache::Sha256(store[1].data(), store[1].size())});
     } else {
+        context->failed = true;
         store[1] = std::string("cannot open included file ") + requested;
     }
     res->source_name = store[0].c_str();
@@ -241,23 +265,73 @@ void ReleaseInclude(void*, shaderc_include_result* res)
     delete res;
 }
 
+// The register-to-binding map shared with the device stand-in: register,
+// set, binding.
+struct Binding {
+    std::string reg, set, binding;
+};
+
+const std::vector<Binding>& BindingMap()
+{
+    static const std::vector<Binding> map = [] {
+        std::vector<Binding> m;
+        constexpr uint32_t kRegisters = 16;
+        for (uint32_t n = 0; n < kRegisters; n++) {
+            struct { char kind; uint32_t set, base; } classes[] = {
+                {'b', qvkgpu::kRootSet, qvkgpu::kCbvBindingBase},
+                {'s', qvkgpu::kRootSet, qvkgpu::kSamplerBindingBase},
+                {'t', qvkgpu::kHeapSet, qvkgpu::kSrvBindingBase},
+            };
+            for (const auto& c : classes)
+                m.push_back({std::string(1, c.kind) + std::to_string(n), std::to_string(c.set),
+                             std::to_string(c.base + n)});
+        }
+        return m;
+    }();
+    return map;
+}
+
 void MapRegisters(shaderc_compile_options_t options)
 {
-    char reg[8], set[8], binding[8];
-    constexpr uint32_t kRegisters = 16;
-    for (uint32_t n = 0; n < kRegisters; n++) {
-        struct { char kind; uint32_t set, base; } classes[] = {
-            {'b', qvkgpu::kRootSet, qvkgpu::kCbvBindingBase},
-            {'s', qvkgpu::kRootSet, qvkgpu::kSamplerBindingBase},
-            {'t', qvkgpu::kHeapSet, qvkgpu::kSrvBindingBase},
-        };
-        for (const auto& c : classes) {
-            std::snprintf(reg, sizeof(reg), "%c%u", c.kind, n);
-            std::snprintf(set, sizeof(set), "%u", c.set);
-            std::snprintf(binding, sizeof(binding), "%u", c.base + n);
-            shaderc_compile_options_set_hlsl_register_set_and_binding(options, reg, set, binding);
-        }
-    }
+    for (const Binding& b : BindingMap())
+        shaderc_compile_options_set_hlsl_register_set_and_binding(options, b.reg.c_str(), b.set.c_str(),
+                                                                  b.binding.c_str());
+}
+
+// Raised whenever this file changes how it compiles (options, target
+// environment, the stand-in macro), so that no older entry is taken.
+constexpr uint32_t kStandInVersion = 1;
+
+const std::string& CompilerVersion()
+{
+    static const std::string version = [] {
+        unsigned int spv = 0, revision = 0;
+        shaderc_get_spv_version(&spv, &revision);
+        return "qvk dxc " + std::to_string(kStandInVersion) + "; glslang " +
+               std::to_string(GLSLANG_VERSION_MAJOR) + "." + std::to_string(GLSLANG_VERSION_MINOR) + "." +
+               std::to_string(GLSLANG_VERSION_PATCH) + GLSLANG_VERSION_FLAVOR + "; spv " + std::to_string(spv) +
+               "." + std::to_string(revision);
+    }();
+    return version;
+}
+
+// Everything that decides a compilation's result but the included files,
+// which the entry lists by content.
+qvkcache::Digest CacheKey(const char* text, size_t size, shaderc_shader_kind kind, const std::string& target,
+                          const std::string& entry, const std::vector<std::string>& defines, bool includes)
+{
+    qvkcache::Hasher h;
+    h.Field(std::string("qvk shader")).Field(CompilerVersion());
+    h.Number(uint64_t(kind)).Field(target).Field(entry);
+    h.Number(defines.size());
+    for (const std::string& d : defines)
+        h.Field(d);
+    h.Number(BindingMap().size());
+    for (const Binding& b : BindingMap())
+        h.Field(b.reg).Field(b.set).Field(b.binding);
+    h.Number(includes ? 1 : 0);
+    h.Field(text, size);
+    return h.Finish();
 }
 
 // glslang's HLSL front end has no NonUniformResourceIndex; where it lacks
@@ -351,15 +425,16 @@ public:
         if (!failure.empty())
             made = new (std::nothrow) Result(E_INVALIDARG, {}, failure);
         else
-            made = Run(source, kind, entry, defines, includeHandler);
+            made = Run(source, kind, target, entry, defines, includeHandler);
         if (!made)
             return E_OUTOFMEMORY;
         return Hand(made, riid, result);
     }
 
 private:
-    Result* Run(const DxcBuffer* source, shaderc_shader_kind kind, const std::string& entry,
-                const std::vector<std::string>& defines, IDxcIncludeHandler* includeHandler)
+    Result* Run(const DxcBuffer* source, shaderc_shader_kind kind, const std::string& target,
+                const std::string& entry, const std::vector<std::string>& defines,
+                IDxcIncludeHandler* includeHandler)
     {
         const char* text = static_cast<const char*>(source->Ptr);
         size_t size = source->Size;
@@ -367,6 +442,18 @@ private:
             text += 3;
             size -= 3;
         }
+
+        // A kept compilation of the same text, arguments and included files
+        // answers as the compiler did.
+        qvkdxc::ShaderCacheEntry kept;
+        kept.key = CacheKey(text, size, kind, target, entry, defines, includeHandler != nullptr);
+        auto unchanged = [includeHandler](const qvkdxc::CachedInclude& inc) {
+            std::string content;
+            return includeHandler && LoadInclude(includeHandler, inc.name, &content) &&
+                   qvkcache::Sha256(content.data(), content.size()) == inc.content;
+        };
+        if (qvkdxc::CacheLookup(kept.key, unchanged, &kept))
+            return new (std::nothrow) Result(S_OK, std::move(kept.code), std::move(kept.diagnostics));
 
         shaderc_compile_options_t o = shaderc_compile_options_initialize();
         shaderc_compile_options_set_source_language(o, shaderc_source_language_hlsl);
@@ -384,10 +471,11 @@ private:
             shaderc_compile_options_add_macro_definition(o, name.data(), name.size(), value.data(),
                                                          value.size());
         }
+        IncludeContext includes{includeHandler};
         if (includeHandler)
-            shaderc_compile_options_set_include_callbacks(o, ResolveInclude, ReleaseInclude,
-                                                          includeHandler);
+            shaderc_compile_options_set_include_callbacks(o, ResolveInclude, ReleaseInclude, &includes);
 
+        qvkdxc::CountCompile();
         shaderc_compilation_result_t r =
             shaderc_compile_into_spv(compiler_, text, size, kind, "hlsl.hlsl", entry.c_str(), o);
         bool ok = shaderc_result_get_compilation_status(r) == shaderc_compilation_status_success;
@@ -395,6 +483,14 @@ private:
         std::string code;
         if (ok)
             code.assign(shaderc_result_get_bytes(r), shaderc_result_get_length(r));
+        // Only successes are kept: a failure is compiled again, so that its
+        // code and text always come from the compiler.
+        if (ok && !includes.failed) {
+            kept.includes = std::move(includes.read);
+            kept.diagnostics = messages ? messages : "";
+            kept.code = code;
+            qvkdxc::CacheStore(kept);
+        }
         Result* made = new (std::nothrow) Result(ok ? S_OK : E_FAIL, std::move(code),
                                                  messages ? messages : "");
         shaderc_result_release(r);

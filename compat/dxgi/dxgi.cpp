@@ -12,6 +12,9 @@ using namespace qvkgpu;
 
 namespace {
 
+std::atomic<void (*)(void*)> g_presentObserver{nullptr};
+std::atomic<void*> g_presentContext{nullptr};
+
 class Factory;
 
 class Adapter final : public ComObject<IDXGIAdapter1, IDXGIObject, IDXGIAdapter1> {
@@ -167,6 +170,8 @@ public:
         if (surface_)
             hr = PresentToSurface(syncInterval);
         index_ = (index_ + 1) % UINT(buffers_.size());
+        if (auto observer = g_presentObserver.load())
+            observer(g_presentContext.load());
         return hr;
     }
 
@@ -547,6 +552,12 @@ private:
 };
 
 } // namespace
+
+void qvkgpu::SetPresentObserver(void (*observer)(void*), void* context)
+{
+    g_presentContext = context;
+    g_presentObserver = observer;
+}
 
 HRESULT WINAPI CreateDXGIFactory2(UINT, REFIID riid, void** out)
 {

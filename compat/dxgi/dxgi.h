@@ -173,3 +173,9 @@ __CRT_UUID_DECL(IDXGIFactory2, 0x50c83a1c, 0xe072, 0x4c48, 0x87, 0xb0, 0x36, 0x3
 __CRT_UUID_DECL(IDXGIFactory6, 0xc1b6694f, 0xff09, 0x44a9, 0xb0, 0x3c, 0x77, 0x90, 0x0a, 0x0a, 0x1d, 0x17)
 
 HRESULT WINAPI CreateDXGIFactory2(UINT flags, REFIID riid, void** factory);
+
+namespace qvkgpu {
+// Called after every swap-chain present (the start-up benchmark times the
+// first one); null removes the observer.
+void SetPresentObserver(void (*observer)(void*), void* context);
+} // namespace qvkgpu

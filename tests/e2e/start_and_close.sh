@@ -20,6 +20,8 @@ fi
 cat > "$WORK/inner.sh" <<INNER
 set -u
 cd "$WORK"
+# The program keeps its shaders and pipelines in the run's own folder.
+export XDG_CACHE_HOME="$WORK/cache"
 "$WORK/bin/qvk" > "$WORK/qvk.log" 2>&1 &
 pid=\$!
 fail() { echo "e2e: \$1"; kill \$pid 2>/dev/null; wait \$pid 2>/dev/null; cat "$WORK/qvk.log"; exit 1; }

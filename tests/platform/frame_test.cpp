@@ -1,14 +1,19 @@
 // The pipelines and the frame, rendered offscreen on the CPU driver and read
 // back: the clear, the main pipeline's placement, colour and texture slot,
 // depth writes of the level pipelines, the fixed draw order, section
-// visibility, the display-mode change and the removed-device recovery.
+// visibility, the display-mode change, the removed-device recovery, and the
+// same pixels from cold and warm shader and pipeline caches.
 #include "d3d/d3dapp.h"
 
+#include "cache/cache.h"
 #include "d3d/levelmesh.h"
 #include "d3d12/diagnostics.h"
+#include "d3d12/pipelinecache.h"
 #include "dxc/dxc.h"
+#include "dxc/shadercache.h"
 #include "game.h"
 #include "steam/steam_api.h"
+#include "support/tempdir.h"
 #include "world.h"
 
 #include <directx/d3dx12.h>
@@ -17,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -566,6 +572,48 @@ TEST_F(FrameTest, RemovedDeviceResizesToTheClientAreaAndFinishesTheFrame)
     // The frame's bookkeeping ran all the same.
     EXPECT_EQ(app->triangleCount, 0);
     EXPECT_EQ(app->triangleIndices[2], 0u);
+}
+
+TEST_F(FrameTest, ColdAndWarmCachesDrawTheSamePixels)
+{
+    TempDir home;
+    const char* saved = std::getenv("XDG_CACHE_HOME");
+    const std::string restore = saved ? saved : "";
+    setenv("XDG_CACHE_HOME", home.path().c_str(), 1);
+    qvkcache::ResetForTesting();
+    // Every pipeline draws: opaque, transparent and glass level meshes,
+    // quads and triangles of the main pipeline.
+    auto draw = [&] {
+        MakeTexture(2, kCyan);
+        SetLevel({{{-1, 1, -1, 1, 0.5f, kBlue}}}, {{-0.2f, 1, -1, 1, 0.5f, kYellow}},
+                 {{0.2f, 1, -1, 1, 0.5f, Rgba{255, 0, 255, 128}}});
+        AddQuad({-0.6f, 1, -1, 1, 0.5f, kRed}, 0);
+        AddTriangle(Vertex(-0.4f, -1, 0.5f, kGreen, 2), Vertex(-0.4f, 3, 0.5f, kGreen, 2),
+                    Vertex(3.6f, -1, 0.5f, kGreen, 2));
+        return Frame();
+    };
+    uint64_t before = qvkdxc::CompileCount();
+    Restart();
+    EXPECT_GT(qvkdxc::CompileCount(), before);
+    EXPECT_EQ(qvkgpu::PipelineCacheStartOf(rec->device), qvkgpu::PipelineCacheStart::kEmpty);
+    std::vector<Rgba> cold = draw();
+
+    before = qvkdxc::CompileCount();
+    Restart();
+    EXPECT_EQ(qvkdxc::CompileCount(), before);
+    EXPECT_EQ(qvkgpu::PipelineCacheStartOf(rec->device), qvkgpu::PipelineCacheStart::kLoaded);
+    std::vector<Rgba> warm = draw();
+    EXPECT_TRUE(cold == warm);
+    EXPECT_EQ(At(warm, -0.5f, 0), kRed);
+    EXPECT_EQ(At(warm, -0.3f, 0), kGreen);
+
+    TearDown();
+    if (saved)
+        setenv("XDG_CACHE_HOME", restore.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
+    qvkcache::ResetForTesting();
+    SetUp();
 }
 
 TEST_F(FrameTest, SteamDeckAddsTheDefineToTheMainPixelShader)

@@ -8,6 +8,9 @@
 #include "support/camerafile.h"
 #include "support/levelfile.h"
 
+#include "d3d12/pipelinecache.h"
+#include "dxc/shadercache.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -182,5 +185,19 @@ int main(int argc, char** argv)
     attach.insert(attach.end(), lender.begin(), lender.end());
     Seeds(out + "/attach", {attach});
     Seeds(out + "/combos", {WriteCombos({1, 2, 3, 4, 5, 6, 7}), WriteCombos(std::vector<int>(48, 9))});
+
+    // A shader entry with an included file, and a pipeline-cache file of the
+    // identity the target checks against (vendor 0x10005, device 0, UUID of
+    // 0x5a bytes).
+    qvkdxc::ShaderCacheEntry entry;
+    entry.key.fill(7);
+    entry.includes.push_back({"Common.hlsli", {}});
+    entry.diagnostics = "hlsl.hlsl:1: warning: '#pragma once' on the main file\n";
+    entry.code = std::string("\x03\x02\x23\x07\x00\x00\x01\x00", 8) + std::string(12, '\0');
+    Bytes vulkan = {32, 0, 0, 0, 1, 0, 0, 0, 0x05, 0, 1, 0, 0, 0, 0, 0};
+    vulkan.insert(vulkan.end(), 16, 0x5a);
+    vulkan.insert(vulkan.end(), {1, 2, 3, 4});
+    Seeds(out + "/cachefiles", {qvkdxc::WriteShaderCacheEntry(entry),
+                                qvkgpu::WritePipelineCacheFile(vulkan.data(), vulkan.size())});
     return 0;
 }

@@ -126,7 +126,9 @@ PENDING_DEF int32_t game_GetMaxHealth(int32_t) { return 100; }
 PENDING_DEF void actor_SetMoveSpeed(ActorRecord*, int32_t, int32_t) {}
 PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
 PENDING_DEF void actor_StopMotion(void*) {}
-PENDING_DEF void actor_TurnBy(void*, int32_t) {}
+// The turns asked for, summed, until bodies turn.
+PENDING_DEF int32_t pending_TurnTotal = 0;
+PENDING_DEF void actor_TurnBy(void*, int32_t angle) { pending_TurnTotal += angle; }
 PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
 PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
 {

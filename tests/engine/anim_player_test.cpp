@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+// The turns the body stand-in was asked for (gone once bodies turn).
+extern int32_t pending_TurnTotal __attribute__((weak));
+
 namespace {
 
 Pose Frame(int root, int bone)
@@ -249,6 +252,26 @@ TEST_F(AnimPlayerTest, IdleChoiceAndRefusal)
     EXPECT_EQ(actor->currentMove, 1);  // the last move stays
 }
 
+TEST_F(AnimPlayerTest, BelowAQuarterOfItsHealthTheActorIdlesWithMove19)
+{
+    actor->statRow = 3;
+    game_SetMaxHealth(3, 100);
+    game_SetHealth(3, 10);
+    if (game_GetHealth(3) != 10)
+        GTEST_SKIP() << "no stat rows yet";
+    struct Case {
+        int32_t max, health, idle;
+    } cases[] = {{100, 25, 0}, {100, 24, 19}, {7, 1, 0}, {7, 0, 19}, {100, 100, 0}};
+    for (const Case& c : cases) {
+        game_SetMaxHealth(3, c.max);
+        game_SetHealth(3, c.health);
+        ASSERT_EQ(anim_Play(actor, M(1)), 1);
+        anim_FlushQueue(actor);
+        Update(40);
+        EXPECT_EQ(actor->currentMove, c.idle) << c.health << " of " << c.max;
+    }
+}
+
 TEST_F(AnimPlayerTest, AnIdleMoveThatEndsAtOnceDoesNotSpin)
 {
     M(0)->setFlags(0);
@@ -400,6 +423,26 @@ TEST_F(AnimPlayerTest, SharedMoveComesFromThePartnersSet)
     MoveRecord wild = *M(9);
     wild.bytes[6] = 100;
     EXPECT_EQ(anim_Queue(p, &wild, 0), -1);
+}
+
+TEST_F(AnimPlayerTest, ARetiredMoveTurnsTheBody)
+{
+    if (!&pending_TurnTotal)
+        GTEST_SKIP() << "bodies turn for real";
+    struct Case {
+        int16_t turn;
+        int32_t turned;
+    } cases[] = {{300, 300}, {-700, -700}, {0, 0}, {-1, 0}};
+    for (const Case& c : cases) {
+        M(2)->bytes[18] = (uint8_t)c.turn;
+        M(2)->bytes[19] = (uint8_t)(c.turn >> 8);
+        ASSERT_EQ(anim_Play(actor, M(2)), 1);
+        pending_TurnTotal = 0;
+        Update(3);
+        EXPECT_EQ(pending_TurnTotal, 0) << c.turn;  // not while it plays
+        ASSERT_EQ(anim_Play(actor, M(1)), 1);       // retired now
+        EXPECT_EQ(pending_TurnTotal, c.turned) << c.turn;
+    }
 }
 
 TEST_F(AnimPlayerTest, ConsoleCommand)

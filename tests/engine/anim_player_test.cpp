@@ -255,10 +255,6 @@ TEST_F(AnimPlayerTest, IdleChoiceAndRefusal)
 TEST_F(AnimPlayerTest, BelowAQuarterOfItsHealthTheActorIdlesWithMove19)
 {
     actor->statRow = 3;
-    game_SetMaxHealth(3, 100);
-    game_SetHealth(3, 10);
-    if (game_GetHealth(3) != 10)
-        GTEST_SKIP() << "no stat rows yet";
     struct Case {
         int32_t max, health, idle;
     } cases[] = {{100, 25, 0}, {100, 24, 19}, {7, 1, 0}, {7, 0, 19}, {100, 100, 0}};

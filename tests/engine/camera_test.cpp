@@ -405,10 +405,10 @@ TEST_F(CameraTest, StreetsChaseHoldsItsXOnceTheEndIsReached)
     EXPECT_EQ(pitches[99], 320);
     // A restart resets the chase and clears the marker: held again from
     // where the player is.
-    LevelRestartMarker = 1;
+    LevelResetPulse = 1;
     place(0, 5, 10, 520, 100);
     camera_Frame();
-    EXPECT_EQ(LevelRestartMarker, 0);
+    EXPECT_EQ(LevelResetPulse, 0);
     EXPECT_EQ(camera_State.positionGoal[0], body_Table[0].positionInt.x + 668);
     EXPECT_EQ(camera_State.pitchGoal, 508);
 }

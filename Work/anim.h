@@ -16,6 +16,9 @@ constexpr int ANIM_MOVE_BYTES = 100;
 constexpr int HUFF_TREE_NODES = 2048;
 constexpr int HUFF_VALUES = 2048;
 constexpr int HUFF_FAST_ENTRIES = 256;
+// The highest playback speed (4.12, 256 times normal): a move's speed decay
+// may be negative and raise the speed each update.
+constexpr int32_t ANIM_MAX_SPEED = 1 << 20;
 
 // Little-endian fields of a file record.
 inline uint32_t anim_U32(const uint8_t* p)

@@ -184,6 +184,18 @@ TEST_F(AnimPlayerTest, SpeedsAndDecay)
         speeds.push_back(p->speed);
     }
     EXPECT_EQ(speeds, (std::vector<int>{4855, 4755, 4655, 4555, 4455, 4355, 4255, 4155, 4096, 4096, 4096}));
+
+    // A negative decay raises the speed of a looping move each update, up to
+    // the highest speed; the loop plays on (the sanitizer build checks the
+    // arithmetic).
+    M(3)->bytes[50] = 0xff;
+    M(3)->bytes[51] = 0x7f;  // speed 32767
+    M(3)->bytes[52] = 0x00;
+    M(3)->bytes[53] = 0x80;  // decay -32768
+    ASSERT_EQ(anim_Play(actor, M(3)), 1);
+    Update(200);
+    EXPECT_EQ(p->speed, ANIM_MAX_SPEED);
+    EXPECT_EQ(actor->currentMove, 3);
 }
 
 TEST_F(AnimPlayerTest, BlendsTheShortWayWithTheFactorTable)

@@ -118,8 +118,6 @@ PENDING_DEF void actor_UpdateAll() {}
 PENDING_DEF void actor_DrawSabres() {}
 PENDING_DEF void actor_InitBodies(int32_t) {}
 PENDING_DEF void actor_UpdateBodies() {}
-PENDING_DEF void actor_BuildFrustumPlanes(const TransformMatrix*, ViewPlane*, const int32_t*, int32_t, int32_t,
-                                          int32_t) {}
 PENDING_DEF void pwrup_Update() {}
 PENDING_DEF void hitzone_ClearAll() {}
 PENDING_DEF void shot_InitTypeTable() {}

@@ -17,6 +17,7 @@
 #include "wHook.h"
 
 #include <cstdlib>
+#include <cstring>
 
 uint8_t roster_PlayerCombos[2][48 * 60];
 
@@ -236,8 +237,11 @@ void roster_SetupSabre(ActorRecord* a)
         const int32_t size = a->type == 51 ? 2509 : kPlayerSize;
         m->scale[0] = m->scale[1] = m->scale[2] = size;
     }
-    // The loader reads the character's combo file into this storage.
+    // The loader reads the character's combo file into this storage; an
+    // actor whose file is not read (player 2 of level 12) finds it empty, not
+    // holding an earlier level's combos.
     a->comboTable = roster_PlayerCombos[a->statRow == 0 ? 0 : 1];
+    std::memset(a->comboTable, 0, sizeof roster_PlayerCombos[0]);
     if (a->type == ROSTER_KRAGG)
         CharacterProgress[ROSTER_KRAGG].rewardBits = 0xf800;
     a->behaviourC = BehaviourTable[32];

@@ -19,8 +19,6 @@ PENDING_DEF void effect_ParticleListsInit()
         made = true;
     }
 }
-// The front-end images, filled by the asset loader.
-PENDING_DEF MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
 // The level load screen is not drawn yet.
 PENDING_DEF void front_DrawLevelLoadScreen() {}
 PENDING_DEF void effect_Nop(const char*, int32_t) {}
@@ -36,8 +34,6 @@ PENDING_DEF void front_PauseLevel()
     g.FrontEndActive = 1;
 }
 
-PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
-PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
 // The time of the last aura asked for, kept until the effects runtime
 // spawns real ones.
 PENDING_DEF int32_t pending_AuraTime = -1;
@@ -74,8 +70,6 @@ PENDING_DEF void front_LevelEnd(int32_t kind)
     else
         g.GameState = 1;
 }
-PENDING_DEF float GlyphScaleOverride = -1.0f;
-PENDING_DEF int32_t Player2PromptFlag = 0;
 PENDING_DEF void effect_DrawGlowSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t) {}
 PENDING_DEF void effect_DrawRing(const int32_t[3], const FixedVec3*, float, float, float, float, uint32_t, int32_t,
                                  int32_t, int32_t, int32_t)

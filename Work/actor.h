@@ -115,9 +115,14 @@ void ai_SetupEnemyType(ActorRecord* actor);
 int32_t ai_IsPlayableEnemy(int32_t type);
 int32_t ai_EnemyBaseType(ActorRecord* actor);
 void* ai_GetEnemyDataPart(int32_t listPosition, int32_t part);
-void game_SetHealth(int32_t row, int32_t value);
-void game_SetMaxHealth(int32_t row, int32_t value);
-void game_SetForce(int32_t row, int32_t value);
-void game_SetMaxForce(int32_t row, int32_t value);
+// Respawns every actor.
+void actor_RespawnAll();
+// Every entry of the body distance cache unknown.
+void actor_ResetDistanceCache();
+// A player's hit statistics back to none (at a restart).
+void actor_ResetHitStats(int32_t slot);
+// Clears the control input an actor keeps between frames (the button hold
+// timers and the input times).
+void actor_ClearControlInput(ActorRecord* actor);
 // GameClock when start is 0 or span ticks have passed since start, else 0.
 uint32_t actor_TimerElapsed(uint32_t start, uint32_t span);

@@ -14,3 +14,5 @@ struct AiEnemyRecord {
 };
 
 int32_t ai_ConsoleCommand(int32_t argc, char** argv, int32_t* ints, float* floats);
+// Releases every brain and resets the placements (restart).
+void ai_ResetLevel();

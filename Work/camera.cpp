@@ -249,10 +249,10 @@ int32_t camera_ApplyZone(int32_t mode, CameraState* st, const CameraZone* z, boo
         if (mode == 5) {
             pitchGoal = 512;
             yawGoal = 1024;
-            if (LevelRestartMarker != g_chase.marker) {
+            if (LevelResetPulse != g_chase.marker) {
                 g_chase = ChaseState{};
-                g_chase.marker = LevelRestartMarker;
-                LevelRestartMarker = 0;
+                g_chase.marker = LevelResetPulse;
+                LevelResetPulse = 0;
             }
             int32_t mx = INT_MIN;
             for (int i = 0; i < 2; ++i) {

@@ -573,7 +573,7 @@ int32_t console_Execute(char* line)
 {
     if (!line)
         return 0;
-    if (std::atoi(line) != 0 && !S.programRunning) {
+    if (basic_ParseInt(line) != 0 && !S.programRunning) {
         basic_EnterLine(line);
         return 0;
     }
@@ -602,7 +602,7 @@ int32_t console_Execute(char* line)
     int32_t ints[CONSOLE_MAX_TOKENS];
     float floats[CONSOLE_MAX_TOKENS];
     for (int32_t i = 1; i < count; i++) {
-        ints[i - 1] = std::atoi(tokens[i]);
+        ints[i - 1] = basic_ParseInt(tokens[i]);
         floats[i - 1] = (float)std::atof(tokens[i]);
     }
     for (int32_t i = 0; i < S.commandCount; i++) {
@@ -825,6 +825,7 @@ void console_Draw()
 
 void console_ResetForTesting()
 {
+    basic_Free();
     std::memset(&S, 0, sizeof S);
     S.textColour = 0xF0F0F0;
     S.cursorColour = 0xF00020;

@@ -90,6 +90,19 @@ int32_t math_MulBy4105(int32_t v)
 
 void math_Nop() {}
 
+uint32_t math_RandState = 1;
+
+int32_t math_Rand()
+{
+    math_RandState = math_RandState * 214013u + 2531011u;
+    return (int32_t)((math_RandState >> 16) & 0x7fff);
+}
+
+void math_SeedRand(uint32_t seed)
+{
+    math_RandState = seed;
+}
+
 uint32_t math_BlendColour(uint32_t a, uint32_t b, int32_t w)
 {
     auto chan = [&](int shift) {

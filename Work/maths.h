@@ -103,3 +103,13 @@ float math_NormaliseFloat(FloatVector* v);
 float math_NormaliseFloatTo(const FloatVector* v, FloatVector* out);
 float math_NormaliseFloat3(float x, float y, float z, FloatVector* out);
 float math_SegmentDistSqFloat(const FloatVector* a, const FloatVector* b, const FloatVector* c, float* out);
+
+// ---- random numbers ------------------------------------------------------------
+// The game's own 15-bit generator: state = state * 214013 + 2531011, each draw
+// bits 16..30 of the new state (0..32767), reduced by its callers with the
+// remainder. The state starts at 1. Every gameplay draw goes through it and
+// not through the C library, so no other code can shift the sequence and a
+// run repeats exactly from its seed.
+int32_t math_Rand();
+void math_SeedRand(uint32_t seed);
+extern uint32_t math_RandState;

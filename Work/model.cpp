@@ -4,6 +4,7 @@
 #include "filesys.h"
 #include "game.h"
 #include "hitzone.h"
+#include "maths.h"
 #include "host/registry.h"
 #include "host/texture.h"
 
@@ -262,17 +263,18 @@ void model_PrepareTextures(ModelPart* part, ModelFilePart* filePart)
 
 int32_t model_NodeCommand(int32_t count, const float* values)
 {
+    // The values come typed or from BASIC: converted without overflow.
     if (count == 3) {
-        if (ModelPart* p = hitzone_Get((int32_t)values[0], (int32_t)values[1])) {
+        if (ModelPart* p = hitzone_Get(math_TruncF(values[0]), math_TruncF(values[1]))) {
             p->flags |= 0x400000;
-            p->scale[0] = p->scale[1] = p->scale[2] = (int32_t)(values[2] * 4096.0f);
+            p->scale[0] = p->scale[1] = p->scale[2] = math_TruncF(values[2] * 4096.0f);
         }
     } else if (count == 2) {
-        ModelPart* p = hitzone_Get((int32_t)values[0], (int32_t)values[1]);
+        ModelPart* p = hitzone_Get(math_TruncF(values[0]), math_TruncF(values[1]));
         if (p && p->filePart)
             console_Print("node %.32s\n", p->filePart->name());
     } else if (count == 1) {
-        int32_t a = (int32_t)values[0];
+        int32_t a = math_TruncF(values[0]);
         if (a >= 0 && a < MODEL_SLOTS && model_Slots[0].partCount > 8 && model_Slots[a].partCount > 8) {
             ModelPart t = model_Slots[0].parts[8];
             model_Slots[0].parts[8] = model_Slots[a].parts[8];

@@ -14,3 +14,5 @@ extern uint8_t CheckpointFlags[2];
 void pwrup_LoadLevel();
 // Brightens the vertex colours of loaded pick-up model i.
 void pwrup_BrightenModel(int32_t i);
+// Clears the taken power-ups and rebuilds the check-point list.
+void pwrup_Reset();

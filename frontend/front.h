@@ -56,3 +56,16 @@ int32_t ui_PrintAtFloat(uint32_t colour, uint32_t alignment, float x, float y, f
 // The code's debug-font advance times |scale| (0 outside codes 32..127);
 // draws nothing.
 int32_t ui_BitmapGlyphWidth(int32_t x, int32_t y, int32_t code, uint32_t colour, float scale);
+
+// Resets the front end (the screen ring and its state); 0 at start-up.
+void front_Init(int32_t mode);
+// Hands an ended level (kind 3) or a game over (kind 9) to the front end,
+// which chooses the next game state.
+void front_LevelEnd(int32_t kind);
+
+// The UI scale factors of the 1080-line layout: H / 1080, and that of the
+// centred 16:9 area. The main loop stores both at the start of every pass.
+extern float UiScale;
+extern float UiScale169;
+float ui_GetScaleY();
+float ui_GetScale169();

@@ -8,9 +8,7 @@
 #include "win32/win32.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -118,50 +116,16 @@ long ReadRecord(const char* name, void* buffer, size_t size)
     return length;
 }
 
-// Writes the record beside the old file, flushes it to the disk and renames
-// it over the old one: a crash or a full disk leaves the old file whole.
+// Through a temporary file renamed over the old one: a crash or a full disk
+// leaves the old file whole.
 bool WriteRecord(const char* name, const void* data, size_t size)
 {
     std::string path;
     if (!FilePath(name, &path))
         return false;
-    std::string temp = path + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        Report("cannot write", temp.c_str());
-        return false;
-    }
-    const uint8_t* p = (const uint8_t*)data;
-    size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= (size_t)n;
-    }
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
+    if (!io_WriteAtomic(path.c_str(), data, size)) {
         Report("cannot write", path.c_str());
-        unlink(temp.c_str());
         return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
     }
     return true;
 }

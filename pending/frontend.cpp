@@ -39,3 +39,26 @@ PENDING_DEF void front_PauseLevel()
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
 PENDING_DEF void* effect_SpawnActorAura(int32_t, int32_t) { return nullptr; }
+
+PENDING_DEF void front_Init(int32_t) {}
+PENDING_DEF float UiScale = 0.0f;
+PENDING_DEF float UiScale169 = 0.0f;
+PENDING_DEF float ui_GetScaleY() { return 0.0f; }
+PENDING_DEF float ui_GetScale169() { return 0.0f; }
+// The level-end flow's choice of the next state, without its screens: the
+// title after bonus levels 1 to 3 and after a game over, level 15 at once
+// after level 6, else the next level's load.
+#include "wHook.h"
+PENDING_DEF void front_LevelEnd(int32_t kind)
+{
+    GameRecord& g = game_Record;
+    host_ReleaseLevelResources();
+    g.FrontEndActive = 0;
+    g.OptionBits &= ~OPTION_PAUSED;
+    if ((g.ActiveLevelId >= 11 && g.ActiveLevelId <= 13) || kind == 9)
+        g.GameState = 0;
+    else if (kind == 3 && g.ActiveLevelId == 6)
+        g.GameState = 3;
+    else
+        g.GameState = 1;
+}

@@ -14,55 +14,6 @@
 #include "frontend/lang.h"
 #include "wHook.h"
 
-// The applied bytes of a stored options record, and its display rule.
-PENDING_DEF void game_ApplyOptionsRecord(const OptionsRecord* s)
-{
-    OptionsRecord& o = save_Options;
-    o.musicOn = s->musicOn;
-    o.stereo = s->stereo;
-    o.effectsVolume = s->effectsVolume;
-    o.musicVolume = s->musicVolume;
-    sound_SetMusicVolume(o.musicVolume);
-    for (int p = 0; p < 2; ++p) {
-        o.controlScheme[p] = s->controlScheme[p];
-        o.stickInner[p] = s->stickInner[p];
-        o.stickOuter[p] = s->stickOuter[p];
-        o.vibration[p] = s->vibration[p];
-    }
-    o.language = s->language;
-    o.hudMode = s->hudMode;
-    game_Record.HudHide = o.hudMode == 0 ? 2 : 0;
-    lang_SelectLanguage(o.language);
-    const DisplayMode& m0 = DisplayModeTable.modes[0];
-    if (s->displayModeIndex != 0 && (uint32_t)s->width <= (uint32_t)m0.width &&
-        (uint32_t)s->height <= (uint32_t)m0.height) {
-        o.displayModeIndex = s->displayModeIndex;
-        o.width = s->width;
-        o.height = s->height;
-    } else {
-        o.displayModeIndex = 0;
-        o.width = m0.width;
-        o.height = m0.height;
-    }
-    o.windowMode = s->windowMode;
-    host_RequestDisplayMode(o.width, o.height, o.windowMode);
-    o.soundSwitch = s->soundSwitch;
-    o.agreementAccepted = s->agreementAccepted;
-}
-
-PENDING_DEF void game_ApplySaveRecord() {}
-PENDING_DEF void game_FillSaveRecord() {}
-
-PENDING_DEF void game_ResetDisplaySize()
-{
-    save_Options.width = DisplayModeTable.modes[0].width;
-    save_Options.height = DisplayModeTable.modes[0].height;
-    save_Options.windowMode = 0;
-    host_RequestDisplayMode(save_Options.width, save_Options.height, 0);
-}
-
-PENDING_DEF GameRecord game_Record{};
-PENDING_DEF LevelIdValue LevelId = 0;
 PENDING_DEF int32_t FreezeFlag = 0;
 PENDING_DEF void game_InitLevelFromMenu() {}
 PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
@@ -86,8 +37,6 @@ PENDING_DEF uint8_t CheckpointFlags[2];
 PENDING_DEF void pwrup_LoadLevel() { path_ResourceExt(loader_GetLevelName(), 15, "pwr"); }
 PENDING_DEF void pwrup_BrightenModel(int32_t) {}
 
-PENDING_DEF uint32_t game_SetOptionBits(uint32_t mask) { return game_Record.OptionBits |= mask; }
-PENDING_DEF uint32_t game_ClearOptionBits(uint32_t mask) { return game_Record.OptionBits &= ~mask; }
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
 PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
@@ -95,31 +44,8 @@ PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
     return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;
 }
 
-// Until the game runs: pump the window's messages and present frames until
-// the window is closed.
-#include "steam/steam_api.h"
-#include <SDL.h>
-PENDING_DEF void game_Main()
-{
-    bool quit = false;
-    while (!quit) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e))
-            if (e.type == SDL_QUIT)
-                quit = true;
-        host_PumpMessages();
-        host_BeginFrame();
-        host_LimitFrameRate();
-        host_EndFrame();
-    }
-    SteamAPI_Shutdown();
-}
-
-PENDING_DEF GameClockTicks GameClock = 0;
 PENDING_DEF int32_t TankDriverSlot = 0;
 PENDING_DEF BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE] = {};
-PENDING_DEF int32_t game_GetHealth(int32_t) { return 100; }
-PENDING_DEF int32_t game_GetMaxHealth(int32_t) { return 100; }
 PENDING_DEF void actor_SetMoveSpeed(ActorRecord*, int32_t, int32_t) {}
 PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
 PENDING_DEF void actor_StopMotion(void*) {}
@@ -141,10 +67,6 @@ PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 PENDING_DEF int32_t ai_IsPlayableEnemy(int32_t) { return 0; }
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
-PENDING_DEF void game_SetHealth(int32_t, int32_t) {}
-PENDING_DEF void game_SetMaxHealth(int32_t, int32_t) {}
-PENDING_DEF void game_SetForce(int32_t, int32_t) {}
-PENDING_DEF void game_SetMaxForce(int32_t, int32_t) {}
 PENDING_DEF void hitzone_Register(int32_t, ModelPart*) {}
 PENDING_DEF ModelPart* hitzone_Get(int32_t, int32_t) { return nullptr; }
 PENDING_DEF void hitzone_ClearActor(int32_t) {}
@@ -154,8 +76,6 @@ PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { retur
 #include "body.h"
 PENDING_DEF BodyRecord body_Table[BODY_SLOTS];
 PENDING_DEF int32_t body_ColliderCount = 0;
-PENDING_DEF uint8_t SecretBits[16];
-PENDING_DEF int32_t LevelRestartMarker = 0;
 PENDING_DEF int32_t StreetsScrollPoint = 0;
 PENDING_DEF int32_t StreetsEndTrigger = 0;
 PENDING_DEF int16_t FixedCameraTarget[3];
@@ -169,11 +89,55 @@ PENDING_DEF int32_t actor_Distance(ActorRecord* a, ActorRecord* b)
            dz = (double)p->positionInt.z - q->positionInt.z;
     return (int32_t)__builtin_sqrt(dx * dx + dy * dy + dz * dz);
 }
-PENDING_DEF void game_AddHealth(int32_t, int32_t) {}
 PENDING_DEF int32_t actor_FindCollisionRegion(uint8_t* entry, const int32_t point[3], int32_t power)
 {
     if (!entry || LevelId == 1 || LevelId == 4 || LevelId == 9) return 0;
     static uint32_t records[WORLD_SWITCH_RECORDS_MAX];
     CellKey key = CellKey::Of((0x80ff - point[0]) >> 8, (point[2] + 0x7f00) >> 8, point[1] >> 8);
     return world_SwitchPolygon(world_Grid.PolygonFlags, entry, power, key, records);
+}
+
+// One frame of the program until the level frame exists: the window's
+// messages, a blank frame paced and presented.
+PENDING_DEF void game_RunFrame()
+{
+    host_PumpMessages();
+    host_BeginFrame();
+    host_LimitFrameRate();
+    host_EndFrame();
+}
+// Mode 0 back to the front end with the per-character defaults; no level is
+// started yet.
+PENDING_DEF void game_InitMode(int32_t mode)
+{
+    if (mode != 0)
+        return;
+    GameRecord& g = game_Record;
+    for (uint8_t& t : g.DifficultyTuning)
+        t = 8;
+    g.GameState = 0;
+    g.LivesAllowance = 1000;
+    game_SetDefaults();
+}
+PENDING_DEF void game_CheckDeaths() {}
+PENDING_DEF void actor_RespawnAll() {}
+PENDING_DEF void actor_ResetDistanceCache() {}
+PENDING_DEF void actor_ResetHitStats(int32_t) {}
+PENDING_DEF void actor_ClearControlInput(ActorRecord*) {}
+PENDING_DEF void ai_ResetLevel() {}
+PENDING_DEF void pwrup_Reset() {}
+
+// The playable enemies' unlocked words until the roster's table exists.
+#include "roster.h"
+namespace {
+int32_t gPendingEnemyUnlocked[GAME_PLAYABLE_ENEMIES];
+}
+PENDING_DEF int32_t roster_GetEnemyUnlocked(int32_t entry)
+{
+    return entry >= 0 && entry < GAME_PLAYABLE_ENEMIES ? gPendingEnemyUnlocked[entry] : 0;
+}
+PENDING_DEF void roster_SetEnemyUnlocked(int32_t entry, int32_t unlocked)
+{
+    if (entry >= 0 && entry < GAME_PLAYABLE_ENEMIES)
+        gPendingEnemyUnlocked[entry] = unlocked;
 }

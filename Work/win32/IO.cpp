@@ -8,9 +8,12 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -196,6 +199,51 @@ int32_t io_WriteFile(const char* name, const void* data, int32_t length)
     return WriteWhole(name, data, length, "wb", "can't create:%s\n", "write error:%s\n");
 }
 
+bool io_WriteAtomic(const char* path, const void* data, size_t size)
+{
+    if (!path || !*path)
+        return false;
+    std::string target(path);
+    std::string temp = target + ".tmp";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const uint8_t* p = (const uint8_t*)data;
+    size_t left = size;
+    int error = 0;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        p += n;
+        left -= (size_t)n;
+    }
+    if (!error && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && !error)
+        error = errno;
+    if (!error && rename(temp.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error) {
+        unlink(temp.c_str());
+        errno = error;
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    size_t slash = target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
 int32_t io_AppendFile(const char* name, const void* data, int32_t length)
 {
     return WriteWhole(name, data, length, "ab", "can't open APPEND:%s\n", "APPEND error:%s\n");
@@ -349,20 +397,17 @@ int32_t card_ReadFile(int32_t card, const char* name, void** data, int32_t* size
 
 int32_t card_WriteFile(int32_t card, const char* name, const void* data, int32_t size)
 {
-    const char* path = card_MakePath(card, name);
-    if (!path)
+    const char* made = card_MakePath(card, name);
+    if (!made) {
+        console_Print("error writing %d bytes to %s\n", (int)size, name ? name : "");
         return 0;
-    MakeFolders(path);
-    FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return 0;
-    bool ok = size <= 0 || std::fwrite(data, 1, (size_t)size, f) == (size_t)size;
-    if (std::fclose(f) != 0)
-        ok = false;
-    if (ok)
-        console_Print("wrote %d bytes to %s\n", (int)size, path);
+    }
+    std::string path(made);
+    MakeFolders(path.c_str());
+    if (io_WriteAtomic(path.c_str(), data, size > 0 ? (size_t)size : 0))
+        console_Print("wrote %d bytes to %s\n", (int)size, path.c_str());
     else
-        console_Print("error writing %d bytes to %s\n", (int)size, path);
+        console_Print("error writing %d bytes to %s\n", (int)size, path.c_str());
     return 0;
 }
 

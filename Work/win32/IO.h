@@ -27,6 +27,11 @@ intptr_t io_Read(IoHandle* handle, void* buffer, int32_t length, int32_t mode);
 int32_t io_Seek(IoHandle handle, int32_t offset);
 int32_t io_Close(IoHandle handle);
 int32_t io_WriteFile(const char* name, const void* data, int32_t length);
+// Writes the whole file beside the old one as path + ".tmp", flushes it to
+// the disk and renames it over the old one, so that a crash or a full disk
+// leaves the old file whole. The path is used as given. False when anything
+// failed (errno tells why); no temporary file is left then.
+bool io_WriteAtomic(const char* path, const void* data, size_t size);
 int32_t io_AppendFile(const char* name, const void* data, int32_t length);
 void io_InitStub();
 void io_PrefetchStub(const char* name);
@@ -48,6 +53,7 @@ extern int32_t card_CurrentCard;
 // empty or would leave the card's folder.
 const char* card_MakePath(int32_t card, const char* name);
 int32_t card_ReadFile(int32_t card, const char* name, void** data, int32_t* size);
+// Replaces the file whole (io_WriteAtomic) and prints what became of it.
 int32_t card_WriteFile(int32_t card, const char* name, const void* data, int32_t size);
 int32_t card_Exists(int32_t card, const char* name);
 int32_t card_Delete(int32_t card, const char* name);

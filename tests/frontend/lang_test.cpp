@@ -1,4 +1,5 @@
 #include "frontend/lang.h"
+#include "frontend/ui_testing.h"
 #include "support/gamefonts.h"
 #include "wHook.h"
 
@@ -48,9 +49,45 @@ bool IsButton(uint32_t c)
     return c == 0x20AC || c == 0x0192 || c == 0x2021 || c == 0x2020 || c == 0x0160 || c == 0x017D;
 }
 
+// The printf conversions of a text, in order.
+std::vector<std::string> Conversions(const std::string& s)
+{
+    static const std::regex kConversion("%[-+ #0]*[0-9]*(\\.[0-9]+)?(hh|h|ll|l|z)?[diouxXeEfgGcsp%]");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), kConversion); it != std::sregex_iterator(); ++it)
+        found.push_back(it->str());
+    return found;
+}
+
+// Each button character with the spaces just before and after it, and the
+// number of line breaks, in order: what every translation keeps.
+std::string Layout(const std::string& s)
+{
+    std::vector<uint32_t> cps;
+    EXPECT_TRUE(DecodeUtf8(s, &cps));
+    std::string shape;
+    for (size_t i = 0; i < cps.size(); ++i) {
+        if (cps[i] == '\n')
+            shape += "|";
+        if (!IsButton(cps[i]))
+            continue;
+        size_t before = 0, after = 0;
+        while (before < i && cps[i - before - 1] == ' ')
+            ++before;
+        while (i + after + 1 < cps.size() && cps[i + after + 1] == ' ')
+            ++after;
+        shape += std::to_string(before) + "[" + std::to_string(cps[i]) + "]" + std::to_string(after);
+    }
+    return shape;
+}
+
 class LangTest : public ::testing::Test {
 protected:
-    void TearDown() override { lang_SelectLanguage(0); }
+    void TearDown() override
+    {
+        lang_SelectLanguage(0);
+        ui_CloseFontsForTesting();
+    }
 };
 
 TEST_F(LangTest, SelectionPointsTheTableAtTheLanguagesBlock)
@@ -140,8 +177,26 @@ TEST_F(LangTest, EveryTextIsUtf8AndEveryEmptyEntrySharesOneString)
     for (size_t i = 2; i < lang_SourceTable.size(); ++i) {
         ASSERT_NE(lang_SourceTable[i], nullptr) << i;
         EXPECT_TRUE(DecodeUtf8(lang_SourceTable[i], &cps)) << i;
-        if (lang_SourceTable[i][0] == '\0')
+        if (lang_SourceTable[i][0] == '\0') {
             EXPECT_EQ(lang_SourceTable[i], empty) << i;
+        }
+    }
+}
+
+// Every translation has a text exactly where English has one, with the same
+// conversions in the same order, the same line breaks and the same button
+// characters with the same padding.
+TEST_F(LangTest, TranslationsKeepConversionsBreaksAndButtons)
+{
+    for (int32_t n = 1; n < LANG_COUNT; ++n) {
+        for (int32_t i = LANG_SHARED_TEXTS; i < TEXT_TABLE_SIZE; ++i) {
+            const std::string en = lang_SourceTable[(size_t)i];
+            const std::string tr = lang_SourceTable[(size_t)(i + LANG_BLOCK_TEXTS * n)];
+            SCOPED_TRACE(std::string(kLanguageNames[n]) + " entry " + std::to_string(i) + ": " + tr);
+            EXPECT_EQ(en.empty(), tr.empty());
+            EXPECT_EQ(Conversions(tr), Conversions(en));
+            EXPECT_EQ(Layout(tr), Layout(en));
+        }
     }
 }
 

@@ -13,6 +13,13 @@
 
 namespace {
 
+// The progress image as it stands (after a write: the bytes written, which
+// the game filled from its tables).
+std::string Image()
+{
+    return std::string((const char*)save_GameImage.bytes, GAME_SAVE_SIZE);
+}
+
 std::string Bytes(const OptionsRecord& r)
 {
     uint8_t b[56];
@@ -107,13 +114,13 @@ TEST_F(SaveFilesTest, GameRoundTripAndMissingFile)
     EXPECT_EQ(std::string((const char*)save_GameImage.bytes, GAME_SAVE_SIZE),
               std::string(GAME_SAVE_SIZE, '\0'));
 
-    std::string image = PatternedGameSave(7);
-    save_SetGameImage(image.data());
+    save_SetGameImage(PatternedGameSave(7).data());
     ASSERT_EQ(save_WriteGame(), 1);
+    const std::string image = Image();
     EXPECT_EQ(ReadWholeFile(gamePath()), image);
     std::memset(&save_GameImage, 0xEE, sizeof(save_GameImage));
     save_ReadGame();
-    EXPECT_EQ(std::string((const char*)save_GameImage.bytes, GAME_SAVE_SIZE), image);
+    EXPECT_EQ(Image(), image);
 }
 
 TEST_F(SaveFilesTest, FirstRunTakesTheLocaleAndTheDisplay)
@@ -222,9 +229,9 @@ TEST_F(SaveFilesTest, ShortLongAndBadFilesAreNeverTakenWhole)
 
 TEST_F(SaveFilesTest, InterruptedOrFailedWritesKeepTheOldSave)
 {
-    std::string old = PatternedGameSave(1);
-    save_SetGameImage(old.data());
+    save_SetGameImage(PatternedGameSave(1).data());
     ASSERT_EQ(save_WriteGame(), 1);
+    const std::string old = Image();
 
     // A crash after the temporary file was written: the old save is whole,
     // and the next write replaces the stale temporary file.
@@ -232,10 +239,11 @@ TEST_F(SaveFilesTest, InterruptedOrFailedWritesKeepTheOldSave)
     dir.write("SAVEDATA0/Game.tmp", partial.data(), partial.size());
     std::memset(&save_GameImage, 0, sizeof(save_GameImage));
     save_ReadGame();
-    EXPECT_EQ(std::string((const char*)save_GameImage.bytes, GAME_SAVE_SIZE), old);
-    std::string next = PatternedGameSave(3);
-    save_SetGameImage(next.data());
+    EXPECT_EQ(Image(), old);
+    save_SetGameImage(PatternedGameSave(3).data());
     ASSERT_EQ(save_WriteGame(), 1);
+    const std::string next = Image();
+    EXPECT_NE(next, old);
     EXPECT_EQ(ReadWholeFile(gamePath()), next);
 
     // A write that cannot finish is reported and leaves the old file alone.

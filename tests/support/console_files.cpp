@@ -10,3 +10,12 @@ Bytes WriteKeyFile(int alpha, int lines, const std::vector<KeyBinding>& bindings
     }
     return w.out;
 }
+
+Bytes WriteProgramFile(const std::vector<std::string>& lines)
+{
+    ByteWriter w;
+    for (const std::string& l : lines)
+        w.bytes(l.data(), l.size()).u8('\n');
+    w.u8(0);
+    return w.out;
+}

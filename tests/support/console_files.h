@@ -1,4 +1,4 @@
-// Writer of the console's key-binding file.
+// Writers of the console's card files: key bindings and BASIC programs.
 #pragma once
 
 #include "support/bytes.h"
@@ -17,3 +17,7 @@ struct KeyBinding {
 // 255). Without a count, the real number of bindings.
 Bytes WriteKeyFile(int alpha, int lines, const std::vector<KeyBinding>& bindings,
                    std::optional<uint32_t> count = std::nullopt);
+
+// A BASIC program file: every line followed by a line feed, then one zero
+// byte.
+Bytes WriteProgramFile(const std::vector<std::string>& lines);

@@ -7,6 +7,7 @@
 #include "support/effect_files.h"
 #include "support/camerafile.h"
 #include "support/levelfile.h"
+#include "support/savefiles.h"
 
 #include "d3d12/pipelinecache.h"
 #include "dxc/shadercache.h"
@@ -93,6 +94,13 @@ int main(int argc, char** argv)
 
     Seeds(out + "/keyfile", {WriteKeyFile(176, 24, {{'a', "cls"}, {241, "color ff0000"}}),
                              WriteKeyFile(0, 2, {}), WriteKeyFile(255, 65, std::vector<KeyBinding>(64, {'k', "exit"}))});
+    Seeds(out + "/basic",
+          {WriteProgramFile({"10 FOR I=1 TO 3 STEP 1", "20 IF I>1 THEN GOSUB 100 ELSE PRINT \"A\";I,-2^3", "30 NEXT",
+                             "40 SPRINT 1 2 3 \"S\",(4+5)*6/7%8", "50 END", "100 ANIM PLAY 1 2,PLAY 3",
+                             "110 LINE 1 2 3 4", "120 KEYHELD \"a\"", "130 JOYPAD 3", "140 REM x",
+                             "150 INPUT \"p\";Q", "160 RETURN"}),
+           WriteProgramFile({"10 A=A+1", "20 SYSTEM \"list\"", "30 IF A<3 THEN GOTO 10", "40 NODE 1 2 3",
+                             "50 CIRCLE 1 2 3", "60 POINT 1 2", "70 MOVE 1 2 3", "80 KEYPRESS 65", "90 CYCLE"})});
 
     Bytes sprite = EffectElement(1, 3);
     PutU32(sprite, 48, 0x10);
@@ -171,6 +179,15 @@ int main(int argc, char** argv)
     Bytes model = WriteModel(parts);
     Seeds(out + "/model", {Bytes(model.begin() + 4, model.end())});
     Seeds(out + "/combos", {WriteCombos({1, 2, 3, 4, 5, 6, 7}), WriteCombos(std::vector<int>(48, 9))});
+    // Options then progress image: whole files, and a short pair.
+    auto saveSeed = [](const OptionsImage& o, const std::string& save) {
+        std::string s = o.file() + save;
+        return Bytes(s.begin(), s.end());
+    };
+    OptionsImage chosen = DefaultOptionsImage();
+    chosen.i32(32, 1).i32(36, 1280).i32(40, 720).u8(27, 0).u8(28, 6).i32(52, 1);
+    Seeds(out + "/gamesave", {saveSeed(DefaultOptionsImage(), PatternedGameSave(1)),
+                              saveSeed(chosen, PatternedGameSave(2).substr(0, 3000))});
 
     // A shader entry with an included file, and a pipeline-cache file of the
     // identity the target checks against (vendor 0x10005, device 0, UUID of

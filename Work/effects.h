@@ -47,7 +47,7 @@ inline uint8_t effect_ElementKind(const uint8_t* element)
 {
     const uint8_t k = element[0];
     return (k == EFFECT_EMPTY || k == EFFECT_PARTICLES || k == EFFECT_EMBEDDED || k == EFFECT_RING) ? k
-                                                                                                  : EFFECT_SPRITE;
+                                                                                                  : (uint8_t)EFFECT_SPRITE;
 }
 
 // Sprite element flags (the editor's labels).

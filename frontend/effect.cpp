@@ -12,7 +12,6 @@
 #include "host/dbgtext.h"
 #include "host/save.h"
 #include "host/texture.h"
-#include "level.h"
 #include "maths.h"
 #include "matrix.h"
 #include "shot.h"

@@ -23,7 +23,6 @@ PENDING_DEF void effect_ParticleListsInit()
 PENDING_DEF MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
 // The level load screen is not drawn yet.
 PENDING_DEF void front_DrawLevelLoadScreen() {}
-PENDING_DEF void effect_Nop(const char*, int32_t) {}
 
 // The pause as the game record shows it: paused bit and menu flag, while a
 // level is in play and no menu command holds the pause off.
@@ -38,7 +37,16 @@ PENDING_DEF void front_PauseLevel()
 
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
-PENDING_DEF void* effect_SpawnActorAura(int32_t, int32_t) { return nullptr; }
+// Rings are drawn by the effect drawing primitives.
+#include "frontend/effect.h"
+PENDING_DEF void effect_DrawRing(const int32_t*, const FixedVec3*, float, float, float, float, uint32_t, int32_t,
+                                 int32_t, int32_t, int32_t)
+{
+}
+PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float, float, float, float, uint32_t,
+                                         uint32_t)
+{
+}
 
 PENDING_DEF void front_Init(int32_t) {}
 PENDING_DEF float UiScale = 0.0f;

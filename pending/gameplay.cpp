@@ -70,6 +70,13 @@ PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
 PENDING_DEF void hitzone_Register(int32_t, ModelPart*) {}
 PENDING_DEF ModelPart* hitzone_Get(int32_t, int32_t) { return nullptr; }
 PENDING_DEF void hitzone_ClearActor(int32_t) {}
+PENDING_DEF const int32_t* hitzone_GetPosition(int32_t, int32_t) { return nullptr; }
+PENDING_DEF const int16_t* hitzone_GetParams(int32_t, int32_t) { return nullptr; }
+#include "heap.h"
+#include "shot.h"
+PENDING_DEF void shot_Free(Projectile* p) { heap_Free(p); }
+// Toggled at the end of every level frame.
+PENDING_DEF int32_t FrameParity = 0;
 PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
 #include "actor.h"

@@ -13,3 +13,5 @@ void hitzone_ClearActor(int32_t slot);
 const int32_t* hitzone_GetPosition(int32_t slot, int32_t zone);
 // The zone's movement over the last frame (three words), or null.
 const int16_t* hitzone_GetParams(int32_t slot, int32_t zone);
+// Empties the zone rows of all 20 actor slots.
+void hitzone_ClearAll();

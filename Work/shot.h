@@ -1,5 +1,5 @@
 // Projectiles: records on the small-block heap, flown by their sprites'
-// behaviour and tested against the actors' hit zones.
+// behaviour and tested against the actors' hit zones, and their types.
 #pragma once
 
 #include "types.h"
@@ -26,3 +26,5 @@ struct Projectile {
 
 // Returns the record to the heap.
 void shot_Free(Projectile* projectile);
+// Writes the types' sound names (level start).
+void shot_InitTypeTable();

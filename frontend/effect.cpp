@@ -9,6 +9,7 @@
 #include "game.h"
 #include "heap.h"
 #include "hitzone.h"
+#include "level.h"
 #include "host/dbgtext.h"
 #include "host/save.h"
 #include "host/texture.h"

@@ -111,9 +111,6 @@ inline EffectObject* effect_AsObject(EffectNode* n)
     return n && n->index != EFFECT_RING_INDEX ? static_cast<EffectObject*>(n) : nullptr;
 }
 
-// Toggled at the end of every level frame: sprites mirror and blink by it.
-extern int32_t FrameParity;
-
 constexpr int32_t EFFECT_COLOURS = 32;
 // 0x00RRGGBB.
 extern const uint32_t EffectColourTable[EFFECT_COLOURS];

@@ -8,6 +8,7 @@
 #include "frontend/effect.h"
 #include "game.h"
 #include "heap.h"
+#include "level.h"
 #include "host/save.h"
 #include "matrix.h"
 #include "support/effect_files.h"

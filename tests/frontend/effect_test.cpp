@@ -10,6 +10,7 @@
 #include "effects.h"
 #include "game.h"
 #include "heap.h"
+#include "level.h"
 #include "host/save.h"
 #include "host/texture.h"
 #include "levelfile.h"

@@ -5,6 +5,7 @@
 #include "frontend/effect.h"
 #include "game.h"
 #include "heap.h"
+#include "level.h"
 #include "matrix.h"
 #include "support.h"
 #include "support/effect_files.h"

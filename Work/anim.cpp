@@ -7,6 +7,7 @@
 #include "game.h"
 #include "host/sound.h"
 #include "levelfile.h"
+#include "maths.h"
 #include "wHook.h"
 
 #include <strings.h>
@@ -233,7 +234,7 @@ int32_t anim_NextQueued(AnimPlayer* p, int32_t)
     if (move->fast())
         speed = (int32_t)((float)speed * 1.1f);
     p->speed = speed;
-    p->accumulator = speed * FrameDelta >> 12;
+    p->accumulator = wrap_Mul32(speed, FrameDelta) >> 12;
     p->priority = entry->priority;
     p->currentMove = move;
     if (actor) {
@@ -259,7 +260,8 @@ int32_t anim_Advance(AnimPlayer* p)
     if (!p->current)
         return -1;
     p->flags &= ~ANIM_FLAG_HELD;
-    int32_t step = FrameDelta * p->speed >> 12;
+    // A negative decay in a move record lets the speed grow without bound.
+    int32_t step = wrap_Mul32(FrameDelta, p->speed) >> 12;
     if (p->blendCountdown > 0) {
         if (anim_CheckBlendOut(p, p->current))
             return anim_NextQueued(p, 0) != 0 ? 1 : 0;
@@ -304,7 +306,7 @@ int32_t anim_Advance(AnimPlayer* p)
     }
     int32_t e = anim_CheckBlendOut(p, p->current);
     if (p->speed > 4096 && move->speedDecay() != 0) {
-        p->speed -= move->speedDecay();
+        p->speed = wrap_Sub32(p->speed, move->speedDecay());
         if (p->speed < 4096)
             p->speed = 4096;
     }

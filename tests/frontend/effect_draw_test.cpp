@@ -142,4 +142,33 @@ TEST_F(EffectDrawTest, BillboardsCoverTheirProjectedCornersUprightOrLaidFlat)
     }
 }
 
+TEST_F(EffectDrawTest, MirroredBillboardsShowOnEveryFrame)
+{
+    // Half-open texture: its left half opaque white, its right half clear.
+    TestImage half(64, 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            uint8_t* p = half.at(y, x);
+            p[0] = p[1] = p[2] = 255;
+            p[3] = x < 32 ? 255 : 0;
+        }
+    const std::string path = dir.path() + "res/effects/tga/half.png";
+    ASSERT_TRUE(WritePng(path, half));
+    filesys_EffectMaterials[6] = host_CreateMaterialHandle(path.c_str(), MATERIAL_FRONT, 0);
+    files = WriteEffectFile({SpriteElement({.material = 6, .colour = 8, .brightness = 255, .flags = SPRITE_FLPA})});
+    const int32_t centre[3] = {0, 0, 1000};
+    ASSERT_NE(effect_Spawn(files.data() + 4, 1, centre, nullptr), nullptr);
+    const Rgba white{255, 255, 255, 255};
+    const UINT cx = kWidth / 2, cy = kHeight / 2;
+    // Parity 0 mirrors it upside down (the opaque half stays left), parity 1
+    // left to right (the opaque half goes right).
+    for (int parity : {0, 1, 0}) {
+        SCOPED_TRACE(parity);
+        FrameParity = parity;
+        const std::vector<Rgba> px = Draw();
+        EXPECT_EQ(Pixel(px, parity ? cx + 20 : cx - 20, cy), white);
+        EXPECT_EQ(Pixel(px, parity ? cx - 20 : cx + 20, cy), kBlack);
+    }
+}
+
 } // namespace

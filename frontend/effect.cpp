@@ -370,16 +370,12 @@ void sizeBillboard(EffectObject* o, EffectQuad* q)
     q->centre = o->position;
 }
 
-// Corners in quad order; `swapRows` takes them bottom row first, each with its
-// own texture coordinates: the same picture, wound the other way.
-void drawPrimitive(MaterialHandle m, const FloatVector v[4], uint32_t colour, bool swapRows = false)
+void drawPrimitive(MaterialHandle m, const FloatVector v[4], uint32_t colour)
 {
     static const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     host_BeginPrimitive(4, m);
-    for (int i = 0; i < 4; i++) {
-        const int k = swapRows ? i ^ 2 : i;
-        host_SetVertex(i, v[k].x, v[k].y, v[k].z - 55.0f, colour, uv[k][0], uv[k][1]);
-    }
+    for (int i = 0; i < 4; i++)
+        host_SetVertex(i, v[i].x, v[i].y, v[i].z - 55.0f, colour, uv[i][0], uv[i][1]);
     host_EndPrimitive3D();
 }
 
@@ -436,10 +432,7 @@ void drawQuad(const EffectQuad* q, const TransformMatrix* view)
         cornersOf(q, in);
         FloatVector out[4];
         math_XformFloat4Points(&r, in, out, 4);
-        // A billboard mirrored on one axis faces away and the renderer would
-        // cull it: drawn from its other row it shows the mirrored picture.
-        const bool mirrored = (v[1].x < v[0].x) != (v[2].y < v[0].y);
-        drawPrimitive(m, out, colour, mirrored);
+        drawPrimitive(m, out, colour);
     }
 }
 

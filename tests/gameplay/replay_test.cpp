@@ -23,6 +23,8 @@
 #include "camera.h"
 #include "filesys.h"
 #include "frontend/effect.h"
+#include "frontend/gfx.h"
+#include "frontend/ui.h"
 #include "game.h"
 #include "host/save.h"
 #include "host/sound.h"
@@ -216,6 +218,14 @@ protected:
         d.add(s.position);
         d.add(s.zone);
         d.add(camera_Mode);
+        // The 2D layer: the UI scales the passes stored, brightness, loading
+        // progress and the draw buffers' stored background colour.
+        d.add(UiScale);
+        d.add(UiScale169);
+        d.add(UiBrightness);
+        d.add(LoadProgress);
+        for (const DrawBuffer& b : gfx_DrawBuffers)
+            d.add(b.draw.background);
         EffectsDigest(d);
         return d.h;
     }
@@ -269,6 +279,8 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
     EXPECT_EQ(game_Record.ActiveLevelId, c.level);
     EXPECT_EQ(LevelFrameCounter, (uint32_t)(c.passes - 1));
     EXPECT_EQ(LevelLive, 1);
+    EXPECT_EQ(UiScale, ui_GetScaleY());
+    EXPECT_EQ(UiScale169, ui_GetScale169());
     // The player's floor shadow follows its body, at or under it.
     const EffectObject* aura = actor_Slots[0].aura;
     ASSERT_NE(aura, nullptr);

@@ -3,6 +3,7 @@
 #include "anim.h"
 #include "body.h"
 #include "filesys.h"
+#include "frontend/effect.h"
 #include "game.h"
 #include "levelfile.h"
 #include "loader.h"

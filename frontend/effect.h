@@ -190,15 +190,6 @@ int32_t effect_FloatingTextBehaviour(EffectObject* object);
 int32_t effect_FloatingNumberBehaviour(EffectObject* object);
 int32_t effect_SmallNumberBehaviour(EffectObject* object);
 
-// ---- drawing of rings (the effect drawing primitives) ----------------------------
-
-void effect_DrawRing(const int32_t position[3], const FixedVec3* angles, float innerRadius, float outerRadius,
-                     float innerHeight, float outerHeight, uint32_t colour, int32_t ratio, int32_t material,
-                     int32_t mode, int32_t unused);
-void effect_DrawGradientRing(const int32_t position[3], const FixedVec3* angles, float innerRadius,
-                             float outerRadius, float innerHeight, float outerHeight, uint32_t innerColour,
-                             uint32_t outerColour);
-
 // ---- routines nothing calls -----------------------------------------------------
 
 EffectObject* effect_AddSpriteAtNode(int32_t slot, int32_t zone, int32_t material);

@@ -94,3 +94,8 @@ void effect_DrawGlowSegment(const FixedVec3* a, const FixedVec3* b, int32_t widt
 void effect_DrawRing(const int32_t position[3], const FixedVec3* angles, float innerRadius, float outerRadius,
                      float innerHeight, float outerHeight, uint32_t colour, int32_t unused, int32_t material,
                      int32_t unused2, int32_t unused3);
+// The same ring untextured, one colour at its inner and another at its
+// outer edge.
+void effect_DrawGradientRing(const int32_t position[3], const FixedVec3* angles, float innerRadius,
+                             float outerRadius, float innerHeight, float outerHeight, uint32_t innerColour,
+                             uint32_t outerColour);

@@ -37,12 +37,6 @@ PENDING_DEF void front_PauseLevel()
 
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
-// Rings are drawn by the effect drawing primitives.
-#include "frontend/effect.h"
-PENDING_DEF void effect_DrawRing(const int32_t*, const FixedVec3*, float, float, float, float, uint32_t, int32_t,
-                                 int32_t, int32_t, int32_t)
-{
-}
 PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float, float, float, float, uint32_t,
                                          uint32_t)
 {

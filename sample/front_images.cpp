@@ -34,7 +34,7 @@ Size SizeOf(int image)
     if ((image >= 121 && image <= 162) || (image >= 227 && image <= 233))
         return {240, 136};
     if (image == 166)
-        return {1024, 68};
+        return {1024, 136};
     if (image == 167 || image == 168)
         return {260, 42};
     if ((image >= 169 && image <= 173) || (image >= 193 && image <= 200))

@@ -45,6 +45,7 @@ fuzz: setup $(FUZZ)/build.ninja
 	sh scripts/run-fuzzers $(FUZZ)
 
 test: test-release test-asan
+	@sh scripts/compare-replays $(BUILD) $(ASAN)
 	@if [ -f tests/fuzz/CMakeLists.txt ]; then $(MAKE) --no-print-directory fuzz; fi
 
 clean:

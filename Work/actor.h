@@ -78,6 +78,8 @@ inline bool actor_InPlay(const ActorRecord* a)
 
 extern ObjectRecord actor_Objects[OBJECT_SLOTS];
 extern ActorRecord actor_Slots[ACTOR_SLOTS];
+// Object records created since the program started; nothing reads it.
+extern uint32_t actor_ObjectsCreated;
 
 // Stores the record in link slot n of the object; a record whose back link
 // (first field) is null gets the object. Answers 0.
@@ -103,6 +105,19 @@ void* actor_AttachBody(ObjectRecord* object);
 // instance built in its slot; null when taken, above 19, none is free or
 // the model is refused.
 ObjectRecord* actor_CreateModelObject(const char* name, uint8_t* model, int32_t index);
+// The same choice of record, taken without building anything.
+ObjectRecord* actor_AllocObject(int32_t index);
+// The object's body brought up to date, then the angles and the short
+// position copied in (low 16 bits; the float form truncated first). Object
+// indices outside 0..19 are ignored by these and the accessors below.
+void actor_SyncObjectPosition(int32_t index, const int32_t angles[3], const FloatVector* position);
+void actor_SyncObjectPositionShort(int32_t index, const int32_t angles[3], const int16_t position[3]);
+void actor_SyncObjectPositionInt(int32_t index, const int32_t angles[3], const int32_t position[3]);
+// The short and the full position; either output may be null.
+void actor_GetObjectPosition(int32_t index, int32_t shortOut[3], int32_t fullOut[3]);
+void actor_GetObjectPositionF(int32_t index, FloatVector* shortOut, FloatVector* fullOut);
+// Stores the point as both the short and the full position.
+void actor_SetObjectPosition(int32_t index, const int32_t position[3]);
 // Points the actor's move table at the set's moves.
 void actor_LoadEventTable(ActorRecord* actor, const uint8_t* set);
 void actor_SetPartFlags(ActorRecord* actor, int32_t slot, uint32_t bits);
@@ -126,3 +141,9 @@ void actor_ResetHitStats(int32_t slot);
 void actor_ClearControlInput(ActorRecord* actor);
 // GameClock when start is 0 or span ticks have passed since start, else 0.
 uint32_t actor_TimerElapsed(uint32_t start, uint32_t span);
+// The per-frame actor update and the sabre pass over the actor table.
+void actor_UpdateAll();
+void actor_DrawSabres();
+// Jump and airborne behaviours of the behaviour table.
+int32_t actor_AirborneBehaviour(void* pads, ActorRecord* actor);
+int32_t actor_AiDoubleJump(void* pads, ActorRecord* actor);

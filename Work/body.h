@@ -44,6 +44,8 @@ struct BodyRecord {
 };
 
 extern BodyRecord body_Table[BODY_SLOTS];
+// The body's integer copies of its angles, position and motion.
+void actor_SyncBodyInts(BodyRecord* body);
 // Non-zero once the level has any collider.
 extern int32_t body_ColliderCount;
 
@@ -52,3 +54,11 @@ inline BodyRecord* body_OfActor(const ActorRecord* a)
 {
     return a && a->object ? (BodyRecord*)a->object->links[LINK_BODY] : nullptr;
 }
+// Bodies first..19 cleared and free.
+void actor_InitBodies(int32_t first);
+// The per-frame body update (think, move, post-move).
+void actor_UpdateBodies();
+// The five culling planes of a camera matrix seen from the eye: the view's
+// width and height are percent of the half sizes.
+void actor_BuildFrustumPlanes(const TransformMatrix* camera, ViewPlane planes[5], const int32_t eye[3],
+                              int32_t percent, int32_t halfWidth, int32_t halfHeight);

@@ -243,8 +243,20 @@ void game_InitMode(int32_t mode);
 void game_InitLevelFromMenu();
 // The death rules of the in-game pass.
 void game_CheckDeaths();
-// Frame freeze of the console-era single-step tool.
+// The behaviour table's fill alone (each level start does it).
+void game_FillBehaviourTable();
+// The in-game overlay, drawn once per level frame; it runs the out-of-area
+// rule for the players.
+void game_DrawHud();
+// The last step of a level start: places the players and loads the level.
+void game_SpawnPlayers();
+// Frame freeze with single steps: while FreezeFlag is set a frame goes on
+// only by using up one of StepCount. The console commands "pause" and "step"
+// would set them, but they are never registered.
 extern int32_t FreezeFlag;
+extern int32_t StepCount;
+int32_t game_PauseCommand(int32_t argc, char** argv, int32_t* ints, float* floats);
+int32_t game_StepCommand(int32_t argc, char** argv, int32_t* ints, float* floats);
 
 // ---------------------------------------------------------------------------
 // Services of other modules declared here until their headers hold them.
@@ -270,9 +282,8 @@ extern float level_TextureScroll[2];
 extern int32_t TankDriverSlot;
 // The 50 behaviour callbacks, slot 0 empty.
 extern BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE];
-// Streets level: the level update's scroll x and the once-only end trigger.
+// Streets level: the world x the view window's first column follows.
 extern int32_t StreetsScrollPoint;
-extern int32_t StreetsEndTrigger;
 // The point the fixed-target camera looks at.
 extern int16_t FixedCameraTarget[3];
 // The box the AI scripts clamp the camera to while active.

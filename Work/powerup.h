@@ -14,5 +14,7 @@ extern uint8_t CheckpointFlags[2];
 void pwrup_LoadLevel();
 // Brightens the vertex colours of loaded pick-up model i.
 void pwrup_BrightenModel(int32_t i);
+// The per-frame pass: pick-ups near the view drawn and taken, emitters run.
+void pwrup_Update();
 // Clears the taken power-ups and rebuilds the check-point list.
 void pwrup_Reset();

@@ -1,5 +1,7 @@
-// The character roster and its unlocks.
+// The character roster and its unlocks, player set-up and sabres.
 #pragma once
+
+#include "types.h"
 
 #include <cstdint>
 
@@ -7,3 +9,8 @@
 // it; entries outside the table read 0 and change nothing.
 int32_t roster_GetEnemyUnlocked(int32_t entry);
 void roster_SetEnemyUnlocked(int32_t entry, int32_t unlocked);
+
+// Behaviour callbacks: (pad pair, actor) -> 0 go on, 1 done, -1 stop.
+int32_t roster_FireCharacterShots(void* pads, ActorRecord* actor);
+int32_t roster_SabreZoneCallback(void* pads, ActorRecord* actor);
+int32_t roster_SabreIgniteCallback(void* pads, ActorRecord* actor);

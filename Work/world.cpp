@@ -712,6 +712,7 @@ int32_t world_NullQuery() { return 0; }
 // ---- view window, view matrix and grid drawing ------------------------------------------
 
 ViewWindow world_ViewWindow;
+int32_t StreetsEndTrigger;
 TransformMatrix world_ViewMatrix;
 const TransformMatrix* world_CurrentView;
 

@@ -215,6 +215,9 @@ struct ViewWindow {
     int32_t firstColumn, lastColumn, firstRow, lastRow;
 };
 extern ViewWindow world_ViewWindow;
+// The streets level's end latch: set once when the view reaches the end
+// zone; the respawn of all actors clears it.
+extern int32_t StreetsEndTrigger;
 // The grid-space view of this frame.
 extern TransformMatrix world_ViewMatrix;
 void world_UpdateView(const TransformMatrix* camera);

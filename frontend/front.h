@@ -57,6 +57,21 @@ int32_t ui_PrintAtFloat(uint32_t colour, uint32_t alignment, float x, float y, f
 // draws nothing.
 int32_t ui_BitmapGlyphWidth(int32_t x, int32_t y, int32_t code, uint32_t colour, float scale);
 
+// The front end's frame: screens, menus and prompts.
+void front_FrameUpdate();
+// The front end's mode flags; bit 1: two-player mode.
+extern uint8_t front_ModeFlags;
+// Sets the player count (1 or 2) with its controller and secret-bit rules.
+void front_SetPlayerCount(int32_t n);
+// The start of a level start: loading progress reset, intro movies.
+void front_LevelIntro();
+// The drawing of the level's bodies, once per level frame.
+void body_DrawAll();
+// The effects of the frame; the effect lists emptied at level start.
+void effect_FrameUpdate();
+void effect_ResetLists();
+// The console-era background colour of the draw buffers.
+void gfx_SetBackgroundColour(int32_t r, int32_t g, int32_t b);
 // Resets the front end (the screen ring and its state); 0 at start-up.
 void front_Init(int32_t mode);
 // Hands an ended level (kind 3) or a game over (kind 9) to the front end,

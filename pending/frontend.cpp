@@ -40,6 +40,16 @@ PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, in
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
 PENDING_DEF void* effect_SpawnActorAura(int32_t, int32_t) { return nullptr; }
 
+// What the level start and frame call of the front end: the least each
+// caller needs, no screens.
+PENDING_DEF void front_FrameUpdate() {}
+PENDING_DEF uint8_t front_ModeFlags = 0;
+PENDING_DEF void front_SetPlayerCount(int32_t n) { game_Record.PlayerCount = (uint8_t)n; }
+PENDING_DEF void front_LevelIntro() { LoadProgress = 0; }
+PENDING_DEF void body_DrawAll() {}
+PENDING_DEF void effect_FrameUpdate() {}
+PENDING_DEF void effect_ResetLists() {}
+PENDING_DEF void gfx_SetBackgroundColour(int32_t, int32_t, int32_t) {}
 PENDING_DEF void front_Init(int32_t) {}
 PENDING_DEF float UiScale = 0.0f;
 PENDING_DEF float UiScale169 = 0.0f;

@@ -14,8 +14,6 @@
 #include "frontend/lang.h"
 #include "wHook.h"
 
-PENDING_DEF int32_t FreezeFlag = 0;
-PENDING_DEF void game_InitLevelFromMenu() {}
 PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
 PENDING_DEF int16_t actor_GetType(const ActorRecord* actor)
@@ -45,7 +43,6 @@ PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
 }
 
 PENDING_DEF int32_t TankDriverSlot = 0;
-PENDING_DEF BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE] = {};
 PENDING_DEF void actor_SetMoveSpeed(ActorRecord*, int32_t, int32_t) {}
 PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
 PENDING_DEF void actor_StopMotion(void*) {}
@@ -76,8 +73,6 @@ PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { retur
 #include "body.h"
 PENDING_DEF BodyRecord body_Table[BODY_SLOTS];
 PENDING_DEF int32_t body_ColliderCount = 0;
-PENDING_DEF int32_t StreetsScrollPoint = 0;
-PENDING_DEF int32_t StreetsEndTrigger = 0;
 PENDING_DEF int16_t FixedCameraTarget[3];
 PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
 PENDING_DEF int32_t actor_Distance(ActorRecord* a, ActorRecord* b)
@@ -96,29 +91,108 @@ PENDING_DEF int32_t actor_FindCollisionRegion(uint8_t* entry, const int32_t poin
     CellKey key = CellKey::Of((0x80ff - point[0]) >> 8, (point[2] + 0x7f00) >> 8, point[1] >> 8);
     return world_SwitchPolygon(world_Grid.PolygonFlags, entry, power, key, records);
 }
+PENDING_DEF void actor_SyncBodyInts(BodyRecord*) {}
 
-// One frame of the program until the level frame exists: the window's
-// messages, a blank frame paced and presented.
-PENDING_DEF void game_RunFrame()
+// The frame's work of later modules: nothing happens yet.
+#include "force.h"
+#include "level.h"
+#include "roster.h"
+#include "shot.h"
+#include "vehicle.h"
+PENDING_DEF void game_DrawHud() {}
+PENDING_DEF void actor_UpdateAll() {}
+PENDING_DEF void actor_DrawSabres() {}
+PENDING_DEF void actor_InitBodies(int32_t) {}
+PENDING_DEF void actor_UpdateBodies() {}
+PENDING_DEF void actor_BuildFrustumPlanes(const TransformMatrix*, ViewPlane*, const int32_t*, int32_t, int32_t,
+                                          int32_t) {}
+PENDING_DEF void pwrup_Update() {}
+PENDING_DEF void hitzone_ClearAll() {}
+PENDING_DEF void shot_InitTypeTable() {}
+PENDING_DEF void ai_Init() {}
+PENDING_DEF void ai_Update() {}
+PENDING_DEF void ai_LevelHooks() {}
+PENDING_DEF void level_UpdateGuildShip() {}
+PENDING_DEF void level_UpdateMarsh() {}
+PENDING_DEF void level_UpdateCapital() {}
+PENDING_DEF void level_UpdatePalace() {}
+PENDING_DEF void level_UpdateDesert() {}
+PENDING_DEF void level_UpdateCity1() {}
+PENDING_DEF void level_UpdateRuins() {}
+PENDING_DEF void level_UpdateHangar() {}
+PENDING_DEF void level_UpdateCore() {}
+PENDING_DEF void level_UpdateMini1(int32_t, int32_t) {}
+PENDING_DEF void level_UpdateMini2() {}
+PENDING_DEF void level_UpdateMini3() {}
+PENDING_DEF void level_UpdateChallenge(int32_t, int32_t, int32_t) {}
+PENDING_DEF void level_UpdateArena() {}
+// The player's death bit alone.
+PENDING_DEF void level_KillPlayer(ActorRecord* actor, int32_t)
 {
-    host_PumpMessages();
-    host_BeginFrame();
-    host_LimitFrameRate();
-    host_EndFrame();
+    if (actor && actor->slot >= 0 && actor->slot <= 1)
+        game_Record.OptionBits |= 0x20u << actor->slot;
 }
-// Mode 0 back to the front end with the per-character defaults; no level is
-// started yet.
-PENDING_DEF void game_InitMode(int32_t mode)
+// The level in play becomes LevelId's, loaded.
+PENDING_DEF void game_SpawnPlayers()
 {
-    if (mode != 0)
-        return;
-    GameRecord& g = game_Record;
-    for (uint8_t& t : g.DifficultyTuning)
-        t = 8;
-    g.GameState = 0;
-    g.LivesAllowance = 1000;
-    game_SetDefaults();
+    game_Record.ActiveLevelId = LevelId;
+    loader_LoadLevel();
 }
+
+// The behaviour callbacks of later modules: each answers "go on".
+#define PENDING_BEHAVIOUR(name) \
+    PENDING_DEF int32_t name(void*, ActorRecord*) { return 0; }
+PENDING_BEHAVIOUR(force_FireMoveShots)
+PENDING_BEHAVIOUR(force_GrabTarget)
+PENDING_BEHAVIOUR(force_LedgeHang)
+PENDING_BEHAVIOUR(force_MoveSparks)
+PENDING_BEHAVIOUR(force_ThrowEnd)
+PENDING_BEHAVIOUR(actor_AirborneBehaviour)
+PENDING_BEHAVIOUR(force_HoldDrain)
+PENDING_BEHAVIOUR(force_LimbGlowTrails)
+PENDING_BEHAVIOUR(force_GuardDrain)
+PENDING_BEHAVIOUR(force_TimedAura)
+PENDING_BEHAVIOUR(force_FireHandShots)
+PENDING_BEHAVIOUR(force_HealSelf)
+PENDING_BEHAVIOUR(force_PushArea)
+PENDING_BEHAVIOUR(force_ThrowAtTarget)
+PENDING_BEHAVIOUR(force_TwinShots)
+PENDING_BEHAVIOUR(force_ReflectCallBack)
+PENDING_BEHAVIOUR(force_BodyBlast)
+PENDING_BEHAVIOUR(force_SabreSpin)
+PENDING_BEHAVIOUR(force_SabreThrow)
+PENDING_BEHAVIOUR(force_SabreSweep)
+PENDING_BEHAVIOUR(force_TimedField)
+PENDING_BEHAVIOUR(force_TimedStomp)
+PENDING_BEHAVIOUR(force_FireBlaster)
+PENDING_BEHAVIOUR(force_LightningBeam)
+PENDING_BEHAVIOUR(force_FireAimedShot)
+PENDING_BEHAVIOUR(roster_FireCharacterShots)
+PENDING_BEHAVIOUR(force_BodyShotA)
+PENDING_BEHAVIOUR(force_BodyShotB)
+PENDING_BEHAVIOUR(force_BeamWithCollision)
+PENDING_BEHAVIOUR(vehicle_TankDrive)
+PENDING_BEHAVIOUR(vehicle_PlatformRide)
+PENDING_BEHAVIOUR(roster_SabreZoneCallback)
+PENDING_BEHAVIOUR(ai_NullBrain)
+PENDING_BEHAVIOUR(ai_RidingBeastBrain)
+PENDING_BEHAVIOUR(ai_MercenaryBrain)
+PENDING_BEHAVIOUR(vehicle_SpinBlades)
+PENDING_BEHAVIOUR(ai_BossBrain)
+PENDING_BEHAVIOUR(ai_CompanionBrain)
+PENDING_BEHAVIOUR(ai_WormBrain)
+PENDING_BEHAVIOUR(ai_RobotFighterBrain)
+PENDING_BEHAVIOUR(ai_DesertBeastBrain)
+PENDING_BEHAVIOUR(ai_LoaderRobotBrain)
+PENDING_BEHAVIOUR(ai_TroopTransportBrain)
+PENDING_BEHAVIOUR(ai_RespawnOnlyBrain)
+PENDING_BEHAVIOUR(vehicle_TurretAim)
+PENDING_BEHAVIOUR(ai_GunTurretBrain)
+PENDING_BEHAVIOUR(ai_PitCreatureBrain)
+PENDING_BEHAVIOUR(actor_AiDoubleJump)
+PENDING_BEHAVIOUR(roster_SabreIgniteCallback)
+#undef PENDING_BEHAVIOUR
+
 PENDING_DEF void game_CheckDeaths() {}
 PENDING_DEF void actor_RespawnAll() {}
 PENDING_DEF void actor_ResetDistanceCache() {}

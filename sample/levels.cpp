@@ -13,15 +13,6 @@
 
 namespace {
 
-bool Write(const std::string& path, const Bytes& data)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary);
-    out.write((const char*)data.data(), (std::streamsize)data.size());
-    return (bool)out;
-}
-
 bool Image(const std::string& path, bool png, uint8_t alpha = 255)
 {
     std::error_code ec;
@@ -58,14 +49,9 @@ bool sample_WriteLevels(const std::string& resDir)
     LevelTreeSpec council = Level("council");
     council.mesh = false;  // the backdrop level has no mesh of its own
     ok &= WriteLevelTree(resDir, council);
-    ok &= WriteLevelTree(resDir, Level("feyl"));
-    // The nine player characters: model and animation set by their names.
-    for (int t = 0; t <= 8; ++t) {
-        const std::string name = loader_GetModelName(t);
-        ok &= Write(resDir + "/model/" + name + ".bmd", SampleModel(name + ".bmp"));
-        ok &= Image(resDir + "/model/tga/" + name + ".tga", false);
-        ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
-    }
+    LevelTreeSpec feyl = Level("feyl");
+    feyl.players = true;  // the nine player characters' models and sets
+    ok &= WriteLevelTree(resDir, feyl);
     // Console font, particle materials and the level-1 belt.
     for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_glow.tga", "a_water.tga", "a_blob.tga"})
         ok &= Image(resDir + "/default/" + name, false, 200);

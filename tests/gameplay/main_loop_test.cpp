@@ -7,7 +7,10 @@
 #include "host/pad.h"
 #include "host/save.h"
 #include "host/sound.h"
+#include "loader.h"
+#include "memory.h"
 #include "support/audio.h"
+#include "support/level_tree.h"
 #include "support/savefiles.h"
 #include "support/tempdir.h"
 #include "wHook.h"
@@ -85,6 +88,19 @@ protected:
         save_Options = save_DefaultOptions;
         gSleeps = 0;
     }
+    // The files of the levels a pass starts, with the players' models, and
+    // the pools a level start empties.
+    void WriteLevels(std::initializer_list<int> levels)
+    {
+        memory_UninstallAllForTesting();
+        memory_Init();
+        for (int level : levels) {
+            LevelTreeSpec spec;
+            spec.shortName = loader_GetLevelNameOf(level);
+            spec.players = true;
+            ASSERT_TRUE(WriteLevelTree(dir_.path() + "res", spec));
+        }
+    }
     // In play on a level.
     static void Playing(int level)
     {
@@ -136,6 +152,7 @@ TEST_F(MainLoopTest, AQuitPassStillOpensTheControllerAndRunsItsState)
     d.name = "Loop Pad";
     ASSERT_GE(SDL_JoystickAttachVirtualEx(&d), 0) << SDL_GetError();
     Push(SDL_QUIT);
+    WriteLevels({4});
     LevelId = 4;
     game_Record.GameState = 2;
 
@@ -155,8 +172,8 @@ TEST_F(MainLoopTest, EachStateDoesItsOwnWork)
     const Case cases[] = {
         {0, 0, 0, 0, 0, 0, 0, 1},
         {1, 3, 3, 1, 3, 3, 0, 1},
-        {2, 0, 5, 6, 0, 5, 0, 0},    // the level starts; no frame in this pass
-        {3, 0, 5, 6, 0, 5, 0, 0},
+        {2, 0, 5, 6, 5, 5, 1, 0},    // the level starts; no frame in this pass
+        {3, 0, 5, 6, 5, 5, 1, 0},
         {4, 2, 3, 1, 3, 3, 0, 0},    // level end: the next level's load
         {5, 6, 15, 3, 15, 15, 0, 0}, // after level 6 the next starts at once
         {5, 12, 13, 0, 13, 13, 0, 0},// a bonus level ends at the title
@@ -166,6 +183,7 @@ TEST_F(MainLoopTest, EachStateDoesItsOwnWork)
         {10, 3, 3, 10, 3, 3, 0, 0},  // no such state
         {200, 3, 3, 200, 3, 3, 0, 0},
     };
+    WriteLevels({5, 0});
     for (const Case& c : cases) {
         Reset();
         game_Record.GameState = c.state;

@@ -6,6 +6,8 @@
 #include "support/levelfile.h"
 #include "support/models.h"
 
+#include "loader.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -124,6 +126,13 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
         ok &= Write(resDir + "/model/" + p + ".BMD", SampleModel(p + ".bmp"));
         ok &= WriteImage(resDir + "/model/tga/" + p + ".png", true);
     }
+    if (spec.players)
+        for (int t = 0; t <= 8; ++t) {
+            const std::string name = loader_GetModelName(t);
+            ok &= Write(resDir + "/model/" + name + ".bmd", SampleModel(name + ".bmp"));
+            ok &= WriteImage(resDir + "/model/tga/" + name + ".tga", false);
+            ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
+        }
     for (const LevelTreeModel& m : spec.models) {
         if (m.modelName.empty())
             continue;

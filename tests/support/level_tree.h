@@ -30,6 +30,9 @@ struct LevelTreeSpec {
     // <name>_floor.bmp (loaded as level/jpx/<name>/<name>_floor.tga), at
     // x -256..256, y 0, z -256..256.
     bool mesh = true;
+    // The nine player characters' models (model/<name>.bmd with its texture)
+    // and animation sets, so that a level start creates its players.
+    bool players = false;
 };
 
 // The animation set every sample model uses, and its Huffman tables.

@@ -1,0 +1,83 @@
+// The level in play, frame by frame: the view and culling planes built from
+// the camera, the order of the frame's work, the per-level handlers, the end
+// of an in-game frame and the out-of-area rule for players off screen.
+#pragma once
+
+#include "camera.h"
+#include "types.h"
+#include "wHook.h"
+#include "world.h"
+
+#include <cstdint>
+
+// Level updates since the last respawn of all actors.
+extern uint32_t LevelFrameCounter;
+// 1 from the second frame after a level start or a respawn of all actors:
+// bodies, actors, the AI and the out-of-area rule act only then.
+extern int32_t LevelLive;
+// The first live frames, up to 2: bodies settle in them even while paused.
+extern uint8_t LiveFrames;
+// One per level update (the core level's columns are timed from it).
+extern int32_t LevelTicks;
+// Toggled at the end of every level frame.
+extern int32_t FrameParity;
+// Set by the desert beast while it wants the narrow boundary view; the level
+// frame clears it after building the planes.
+extern int32_t DesertNarrowView;
+
+// The view of the frame, built from the camera.
+struct LevelViewRecord {
+    ObjectRecord* objects;   // the 20 object records
+    CameraView camera;       // angles, negated eye; goal angles, negated goal
+    TransformMatrix matrix;  // the view matrix
+    TransformMatrix matrixCopy;
+    int32_t cameraMode;
+    TransformMatrix goalMatrix;  // from the goal angles and eye (camera matrices only)
+};
+extern LevelViewRecord level_View;
+// The grid-space view matrix of the frame.
+extern TransformMatrix level_GridView;
+// The culling planes of the view [0] and the camera's boundary source
+// planes [1], five each, rebuilt every level frame.
+constexpr int LEVEL_VIEW_PLANES = 5;
+extern ViewPlane ViewPlanes[2][LEVEL_VIEW_PLANES];
+// The level's focus point on the console screen, projected every frame.
+extern ScreenMarker level_FocusOnScreen;
+
+void level_FrameUpdate();
+void level_EndFrame();
+// Warns and finally kills a player whose body stays off screen, and points
+// an arrow of the colour (0xRRGGBB) at it from the screen edge.
+void level_OutOfAreaRule(BodyRecord* body, uint32_t colour);
+// The record's view matrix (and a copy) from its angles and negated eye,
+// loaded into the float registers; the goal matrix from the goal angles.
+void level_BuildCameraMatrices(LevelViewRecord* record);
+// One point through the view register onto the console screen.
+void level_ProjectPoint(const FixedVec3* point, ScreenMarker* out);
+// The view record cleared and pointed at the object records; camera flags
+// 0x901 (glide and fixed eye).
+void level_ResetView();
+TransformMatrix* level_GetViewMatrix();
+TransformMatrix* level_GetViewMatrixCopy();
+int16_t* level_GetEye();
+
+// The per-level handlers, run last in every level frame.
+void level_UpdateGuildShip();
+void level_UpdateMarsh();
+void level_UpdateCapital();
+void level_UpdatePalace();
+void level_UpdateDesert();
+void level_UpdateCity1();
+void level_UpdateRuins();
+void level_UpdateHangar();
+void level_UpdateCore();
+void level_UpdateMini1(int32_t a, int32_t b);
+void level_UpdateMini2();
+void level_UpdateMini3();
+// Time limit in seconds, kill goal, score goal.
+void level_UpdateChallenge(int32_t seconds, int32_t kills, int32_t score);
+void level_UpdateArena();
+
+// Adds delta (negative) to a player's health and makes the player dead when
+// it runs out.
+void level_KillPlayer(ActorRecord* actor, int32_t delta);

@@ -1,0 +1,12 @@
+// Vehicles and moving hazards.
+#pragma once
+
+#include "types.h"
+
+#include <cstdint>
+
+// Behaviour callbacks: (pad pair, actor) -> 0 go on, 1 done, -1 stop.
+int32_t vehicle_TankDrive(void* pads, ActorRecord* actor);
+int32_t vehicle_PlatformRide(void* pads, ActorRecord* actor);
+int32_t vehicle_SpinBlades(void* pads, ActorRecord* actor);
+int32_t vehicle_TurretAim(void* pads, ActorRecord* actor);

@@ -14,3 +14,7 @@ void roster_SetEnemyUnlocked(int32_t entry, int32_t unlocked);
 int32_t roster_FireCharacterShots(void* pads, ActorRecord* actor);
 int32_t roster_SabreZoneCallback(void* pads, ActorRecord* actor);
 int32_t roster_SabreIgniteCallback(void* pads, ActorRecord* actor);
+// Draws the table of combos used (the statistics screen).
+void roster_DrawCombosUsed(int32_t arg);
+// The current sabre colour of character c; 0xffffff above 8.
+uint32_t roster_SabreColour(uint32_t c);

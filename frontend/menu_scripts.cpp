@@ -4,7 +4,7 @@
 // highlighted and command 50 does nothing.
 #include "frontend/menu.h"
 
-#include "frontend/front.h"
+#include "frontend/screens.h"
 #include "game.h"
 #include "host/save.h"
 
@@ -284,9 +284,9 @@ constexpr uint16_t LIST = ITEM_TEXT_LIST, HIDDEN = ITEM_HIDDEN, LABEL = ITEM_LAB
                    NOWRAP = ITEM_NO_WRAP;
 constexpr uint16_t IN_ENTRY = ITEM_LIST_IN_ENTRY, NONE = ITEM_NO_TEXT;
 
-OptionsRecord& O = save_Options;
-GameRecord& G = game_Record;
-FrontMenuVariables& V = front_MenuVars;
+constexpr OptionsRecord& O = save_Options;
+constexpr GameRecord& G = game_Record;
+constexpr FrontMenuVariables& V = front_MenuVars;
 
 } // namespace
 

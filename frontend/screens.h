@@ -65,12 +65,7 @@ struct FrontInput {
 };
 extern FrontInput front_Input;
 
-// The front end's mode flags: a controller of player 1 was detached (set by
-// the pad layer, cleared when one is attached), and two-player mode, which
-// nothing sets.
-constexpr uint8_t FRONT_MODE_DISCONNECTED = 0x1;
-constexpr uint8_t FRONT_MODE_TWO_PLAYER = 0x2;
-extern uint8_t front_ModeFlags;
+// The controller-disconnected bit of front_ModeFlags.
 bool front_Disconnected();
 
 // Shared screen state.
@@ -83,8 +78,6 @@ extern uint8_t front_PlayerLock;     // bit 0/1: player 1/2 locked a character
 extern uint8_t front_RosterPosition[2];
 extern uint8_t front_RosterPrevious[2];
 
-// One front-end frame (every game state).
-void front_FrameUpdate();
 // The menu commands' push: refuses 50, and 48 unless the memory-card page
 // is allowed. Every push starts vibration effect 14 on player 0 and clears
 // the new slot's cursor bytes.
@@ -121,12 +114,12 @@ void front_ClearPressHistory(int32_t player);
 void front_ScreenSetup();
 // Executes a menu command; 1 closes the screen.
 int32_t front_MenuCommand(uint32_t code);
-// Sets the player count with its controller and secret-bit rules.
-void front_SetPlayerCount(int32_t n);
 // The selection flows: -1 backed out, 0 choosing, 1 chosen.
 int32_t front_SelectTraining();
 int32_t front_SelectPair(int32_t versus);
 int32_t front_SelectStoryOne();
+// 1 or 2 humans in versus play.
+extern int32_t front_VersusHumans;
 // Bit 0/1: player 1/2 has confirmed a choice.
 extern int32_t SelectConfirm;
 // A character item moved the player's roster position.

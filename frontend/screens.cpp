@@ -245,6 +245,7 @@ void Title()
 bool AssignSecondController()
 {
     int32_t answer = 0;
+    uint32_t presses = front_Input.press[0];
     while ((answer = pad_PollAssignment()) == 0) {
         if (SDL_QuitRequested())
             return false;  // the main loop ends the program
@@ -262,7 +263,8 @@ bool AssignSecondController()
         ui_PrintScaled169(11, 128, 2, math_TruncF(tx), math_TruncF(ty), 2.0f, 0, "%s", text ? text : "");
         host_PresentNow();
         host_LimitFrameRate();
-        if (pad_ReadButtonsMasked(0, 0, &front_Input.padWord[0]) & FRONT_BACK) {
+        presses |= pad_ReadButtonsMasked(0, 0, &front_Input.padWord[0]);
+        if (presses & FRONT_BACK) {
             front_PopScreen();
             if (!(front_Menu.flags & MENU_FLAG_MUTED))
                 front_PlayMenuSound(1);

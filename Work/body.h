@@ -41,6 +41,7 @@ struct BodyRecord {
     FloorHit standing;          // the floor the body stands on
     void* platformOwner;
     BodyCollider* collider;
+    uint8_t stuckCount;  // 0..127: +2 per stuck sweep while falling, -1 per move
 };
 
 extern BodyRecord body_Table[BODY_SLOTS];
@@ -58,7 +59,3 @@ inline BodyRecord* body_OfActor(const ActorRecord* a)
 void actor_InitBodies(int32_t first);
 // The per-frame body update (think, move, post-move).
 void actor_UpdateBodies();
-// The five culling planes of a camera matrix seen from the eye: the view's
-// width and height are percent of the half sizes.
-void actor_BuildFrustumPlanes(const TransformMatrix* camera, ViewPlane planes[5], const int32_t eye[3],
-                              int32_t percent, int32_t halfWidth, int32_t halfHeight);

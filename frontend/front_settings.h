@@ -28,7 +28,5 @@ constexpr uint8_t FRONT_WARP_KEYS[10] = {
 // held together, unlock the hidden playable character.
 constexpr uint32_t FRONT_HIDDEN_CHORD = PAD_LEFT_FACE | PAD_R1 | PAD_L1;
 constexpr SDL_Scancode FRONT_HIDDEN_KEYS[3] = {SDL_SCANCODE_Z, SDL_SCANCODE_X, SDL_SCANCODE_C};
-// The hidden character (enemy type 30) and its entry of the playable-enemy
-// table.
+// The hidden character: playable enemy 30.
 constexpr int32_t FRONT_HIDDEN_CHARACTER = 30;
-constexpr int32_t FRONT_HIDDEN_ENTRY = 5;

@@ -283,7 +283,8 @@ bool AssignSecondController()
 // The chords that open the hidden character while it is locked.
 void HiddenCharacterChords()
 {
-    if (roster_GetEnemyUnlocked(FRONT_HIDDEN_ENTRY))
+    PlayableEnemy* hidden = ai_FindPlayableEnemy(FRONT_HIDDEN_CHARACTER);
+    if (!hidden || hidden->unlocked)
         return;
     GameRecord& g = G();
     const FrontInput& in = front_Input;
@@ -301,7 +302,7 @@ void HiddenCharacterChords()
     }
     if (chooser < 0)
         return;
-    roster_SetEnemyUnlocked(FRONT_HIDDEN_ENTRY, 1);
+    hidden->unlocked = 1;
     g.PlayerCharacter[chooser] = FRONT_HIDDEN_CHARACTER;
     SelectConfirm |= 1 << chooser;
     front_PlayMenuSound(7);

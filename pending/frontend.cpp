@@ -149,5 +149,5 @@ PENDING_DEF MenuCondition MenuConditionTable[MENU_CONDITION_COUNT] = {
     PendingProgress, PendingFalse, PendingFalse, PendingFalse, PendingTrue,
     PendingTrue, PendingSabre, PendingArt, PendingFalse,
 };
-PENDING_DEF void roster_DrawCombosUsed(int32_t) {}
-PENDING_DEF uint32_t roster_SabreColour(uint32_t) { return 0xffffffu; }
+PENDING_DEF float GlyphScaleOverride = -1.0f;
+PENDING_DEF int32_t Player2PromptFlag = 0;

@@ -62,7 +62,6 @@ PENDING_DEF void actor_SetPosition(ActorRecord*, int32_t, int32_t, int32_t) {}
 PENDING_DEF void actor_SetHeading(ActorRecord*, int32_t) {}
 PENDING_DEF void roster_SetupSabre(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
-PENDING_DEF int32_t ai_IsPlayableEnemy(int32_t) { return 0; }
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
 PENDING_DEF void hitzone_Register(int32_t, ModelPart*) {}
@@ -105,8 +104,6 @@ PENDING_DEF void actor_UpdateAll() {}
 PENDING_DEF void actor_DrawSabres() {}
 PENDING_DEF void actor_InitBodies(int32_t) {}
 PENDING_DEF void actor_UpdateBodies() {}
-PENDING_DEF void actor_BuildFrustumPlanes(const TransformMatrix*, ViewPlane*, const int32_t*, int32_t, int32_t,
-                                          int32_t) {}
 PENDING_DEF void pwrup_Update() {}
 PENDING_DEF void hitzone_ClearAll() {}
 PENDING_DEF void shot_InitTypeTable() {}
@@ -201,18 +198,3 @@ PENDING_DEF void actor_ResetHitStats(int32_t) {}
 PENDING_DEF void actor_ClearControlInput(ActorRecord*) {}
 PENDING_DEF void ai_ResetLevel() {}
 PENDING_DEF void pwrup_Reset() {}
-
-// The playable enemies' unlocked words until the roster's table exists.
-#include "roster.h"
-namespace {
-int32_t gPendingEnemyUnlocked[GAME_PLAYABLE_ENEMIES];
-}
-PENDING_DEF int32_t roster_GetEnemyUnlocked(int32_t entry)
-{
-    return entry >= 0 && entry < GAME_PLAYABLE_ENEMIES ? gPendingEnemyUnlocked[entry] : 0;
-}
-PENDING_DEF void roster_SetEnemyUnlocked(int32_t entry, int32_t unlocked)
-{
-    if (entry >= 0 && entry < GAME_PLAYABLE_ENEMIES)
-        gPendingEnemyUnlocked[entry] = unlocked;
-}

@@ -64,7 +64,7 @@ void front_RunScreenScript(MenuScript script);
 uint32_t front_NextInstruction(MenuScript script, uint32_t index);
 // Opcode 1 alone: left/right become up/down and back (nothing calls it).
 void front_TurnDpad();
-// The current highlighted row's cursor byte in the top ring slot.
+// The cursor byte of the top ring slot in the cursor set in use.
 uint8_t& front_CursorByte();
 
 // Panels of opcodes 11, 13 and 67.

@@ -55,7 +55,7 @@ bool Highlighted(const int32_t* instruction)
     return (int64_t)instruction[1] - (int64_t)front_Menu.skipCount == (int64_t)front_CursorByte();
 }
 
-const MenuItem* ItemOf(const int32_t* instruction, int32_t* index = nullptr)
+MenuItem* ItemOf(const int32_t* instruction, int32_t* index = nullptr)
 {
     const int32_t n = instruction[4];
     if (n < 0 || n >= MENU_ITEM_COUNT)
@@ -142,7 +142,7 @@ void front_DrawItemValue(const int32_t* instruction, const char* label)
 {
     const MenuScriptState& m = front_Menu;
     int32_t index = 0;
-    MenuItem* item = const_cast<MenuItem*>(ItemOf(instruction, &index));
+    MenuItem* item = ItemOf(instruction, &index);
     if (!item)
         return;
     const bool hl = Highlighted(instruction);

@@ -640,7 +640,6 @@ void front_Init(int32_t again)
     pad_CountControllers();
     front_Menu = MenuScriptState{};
     front_Ring = ScreenRing{};
-    front_MovieChoice = 0;
     front_MenuEntered = 0;
     front_PlayerLock = 0;
     front_Input.attractTimer = 0;

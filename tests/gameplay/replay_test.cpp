@@ -22,8 +22,10 @@
 #include "body.h"
 #include "camera.h"
 #include "filesys.h"
-#include "frontend/screens.h"
+#include "frontend/gfx.h"
 #include "frontend/menu.h"
+#include "frontend/screens.h"
+#include "frontend/ui.h"
 #include "game.h"
 #include "host/pad.h"
 #include "host/save.h"
@@ -253,6 +255,14 @@ protected:
         d.add(front_Menu.itemCount);
         d.add(front_Menu.repeatDelay);
         d.add(save_Options);
+        // The 2D layer: the UI scales the passes stored, brightness, loading
+        // progress and the draw buffers' stored background colour.
+        d.add(UiScale);
+        d.add(UiScale169);
+        d.add(UiBrightness);
+        d.add(LoadProgress);
+        for (const DrawBuffer& b : gfx_DrawBuffers)
+            d.add(b.draw.background);
         return d.h;
     }
 };
@@ -275,6 +285,8 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         EXPECT_EQ(LevelFrameCounter, (uint32_t)(c.passes - 1));
         EXPECT_EQ(LevelLive, 1);
     }
+    EXPECT_EQ(UiScale, ui_GetScaleY());
+    EXPECT_EQ(UiScale169, ui_GetScale169());
     const uint64_t second = Run(c);
     EXPECT_EQ(first, second);
 

@@ -1,4 +1,7 @@
 #include "pending/pending.h"
+
+#include <initializer_list>
+
 #include "actor.h"
 #include "combo.h"
 #include "game.h"
@@ -47,7 +50,9 @@ PENDING_DEF int32_t TankDriverSlot = 0;
 PENDING_DEF void actor_SetMoveSpeed(ActorRecord*, int32_t, int32_t) {}
 PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
 PENDING_DEF void actor_StopMotion(void*) {}
-PENDING_DEF void actor_TurnBy(void*, int32_t) {}
+// The turns asked for, summed, until bodies turn.
+PENDING_DEF int32_t pending_TurnTotal = 0;
+PENDING_DEF void actor_TurnBy(void*, int32_t angle) { pending_TurnTotal += angle; }
 PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
 PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
 {
@@ -55,7 +60,6 @@ PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
 }
 PENDING_DEF void combo_ResetInput(int32_t, ActorRecord*) {}
 PENDING_DEF void combo_PrepareTable(ActorRecord*) {}
-PENDING_DEF void* actor_AttachBody(ObjectRecord*) { return nullptr; }
 PENDING_DEF void actor_SetPartFlags(ActorRecord*, int32_t, uint32_t) {}
 PENDING_DEF void actor_Respawn(ActorRecord*) {}
 PENDING_DEF void actor_SetPosition(ActorRecord*, int32_t, int32_t, int32_t) {}
@@ -72,6 +76,17 @@ PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { retur
 #include "actor.h"
 #include "body.h"
 PENDING_DEF BodyRecord body_Table[BODY_SLOTS];
+// The body of the object's index, cleared and linked as its link 2.
+PENDING_DEF void* actor_AttachBody(ObjectRecord* object)
+{
+    if (!object || object->index < 0 || object->index >= BODY_SLOTS)
+        return nullptr;
+    BodyRecord* body = &body_Table[object->index];
+    *body = BodyRecord{};
+    body->slot = object->index;
+    actor_AttachObject(object, body, LINK_BODY);
+    return body;
+}
 PENDING_DEF int32_t body_ColliderCount = 0;
 PENDING_DEF int16_t FixedCameraTarget[3];
 PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;

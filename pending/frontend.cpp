@@ -153,3 +153,8 @@ PENDING_DEF MenuCondition MenuConditionTable[MENU_CONDITION_COUNT] = {
 };
 PENDING_DEF float GlyphScaleOverride = -1.0f;
 PENDING_DEF int32_t Player2PromptFlag = 0;
+PENDING_DEF void effect_DrawGlowSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t) {}
+PENDING_DEF void effect_DrawRing(const int32_t[3], const FixedVec3*, float, float, float, float, uint32_t, int32_t,
+                                 int32_t, int32_t, int32_t)
+{
+}

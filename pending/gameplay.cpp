@@ -12,6 +12,7 @@
 #include "powerup.h"
 #include "filesys.h"
 #include "loader.h"
+#include "maths.h"
 #include "host/sound.h"
 #include "frontend/front.h"
 #include "frontend/lang.h"
@@ -52,7 +53,7 @@ PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
 PENDING_DEF void actor_StopMotion(void*) {}
 // The turns asked for, summed, until bodies turn.
 PENDING_DEF int32_t pending_TurnTotal = 0;
-PENDING_DEF void actor_TurnBy(void*, int32_t angle) { pending_TurnTotal += angle; }
+PENDING_DEF void actor_TurnBy(void*, int32_t angle) { pending_TurnTotal = wrap_Add32(pending_TurnTotal, angle); }
 PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
 PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
 {

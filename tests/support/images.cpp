@@ -237,7 +237,11 @@ bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<s
         }
     const int luma = (colour.r * 299 + colour.g * 587 + colour.b * 114) / 1000;
     const PanelColour ink = luma > 140 ? PanelColour{0, 0, 0} : PanelColour{255, 255, 255};
-    return DrawLines(image, lines, 2 * frame, 2 * frame, image.width - 4 * frame, image.height - 4 * frame, ink);
+    // In the top left, so that what a screen draws over the panel stays
+    // legible.
+    const int width = std::max(1, (image.width - 4 * frame) * 6 / 10);
+    const int height = std::max(1, (image.height - 4 * frame) * 3 / 10);
+    return DrawLines(image, lines, 2 * frame, 2 * frame, width, height, ink);
 }
 
 bool DrawKeyCap(TestImage& image, const std::string& label)

@@ -33,7 +33,7 @@ struct PanelColour {
 // A colour of its own for picture number n: hues spread round the wheel,
 // never dark, never grey.
 PanelColour LabelledPanelColour(int n);
-// A panel of the colour with a darker frame and the lines centred on it in
+// A panel of the colour with a darker frame and the lines in its top left in
 // black or white, whichever reads better; false when no font could be opened.
 bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines);
 // A key cap: a light rounded key with a dark rim and its label centred,

@@ -171,6 +171,17 @@ void TitleSetup()
 
 } // namespace
 
+void front_ResetSetupState()
+{
+    front_VersusHumans = 1;
+    front_RequestedPlayerCount = 0;
+    front_SwapBytes[0] = front_SwapBytes[1] = 0;
+    front_CreditsCycle = 0;
+    front_TrainingNumber = 0;
+    for (uint8_t& f : front_CommandFlags)
+        f = 0;
+}
+
 void front_RebuildCharacterBits()
 {
     const GameRecord& g = G();

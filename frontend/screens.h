@@ -115,6 +115,8 @@ void front_ClearPressHistory(int32_t player);
 void front_ScreenSetup();
 // Executes a menu command; 1 closes the screen.
 int32_t front_MenuCommand(uint32_t code);
+// The state of the set-up and the commands as at start-up.
+void front_ResetSetupState();
 // Training level n (0..6): level 16 + n, loaded at once; without saved
 // progress all progress is erased first (player 1's character kept).
 void front_StartTraining(int32_t n);

@@ -48,12 +48,6 @@ PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
 PENDING_DEF void actor_StopMotion(void*) {}
 PENDING_DEF void actor_TurnBy(void*, int32_t) {}
 PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
-PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
-{
-    return (start == 0 || GameClock - start >= span) ? GameClock : 0;
-}
-PENDING_DEF void combo_ResetInput(int32_t, ActorRecord*) {}
-PENDING_DEF void combo_PrepareTable(ActorRecord*) {}
 PENDING_DEF void* actor_AttachBody(ObjectRecord*) { return nullptr; }
 PENDING_DEF void actor_SetPartFlags(ActorRecord*, int32_t, uint32_t) {}
 PENDING_DEF void actor_Respawn(ActorRecord*) {}

@@ -51,6 +51,7 @@ struct ActorRecord {
     void* aiData;
     void* aiEnemy;
     void* aura;
+    int16_t auraTime;      // the aura time value an enemy's aura is spawned with (its set-up writes it)
     void* reactionSource;  // what the last line reaction came from
     uint8_t reacting;      // set by a line reaction
 };

@@ -8,6 +8,8 @@
 #include "world.h"
 
 constexpr int BODY_SLOTS = 20;
+// Body flag: the body flies (vertical pushes, no ground snap, no step test).
+constexpr uint32_t BODY_FLIES = 0x2000;
 
 // The model record of a collider: its polygon count and the registry index
 // (kind 4) of its polygon index table (four 16-bit vertex indices each,
@@ -34,11 +36,13 @@ struct BodyRecord {
     FloatVector position;
     FixedVec3L positionInt;
     FloatVector moveVector;     // this frame's displacement
+    int32_t moveMode;           // 0 normal, 1 hover, 2 and 3 homing, 4 jump pad, 5 shaft
     FloatVector reaction;       // x and z negated by a line reaction
     float groundHeight;
     int16_t radius;
     FloorHit probe;             // the last ground probe
     FloorHit standing;          // the floor the body stands on
+    uint32_t flags;             // body flags
     void* platformOwner;
     BodyCollider* collider;
     uint8_t stuckCount;  // 0..127: +2 per stuck sweep while falling, -1 per move

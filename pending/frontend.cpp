@@ -38,7 +38,14 @@ PENDING_DEF void front_PauseLevel()
 
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
-PENDING_DEF void* effect_SpawnActorAura(int32_t, int32_t) { return nullptr; }
+// The time of the last aura asked for, kept until the effects runtime
+// spawns real ones.
+PENDING_DEF int32_t pending_AuraTime = -1;
+PENDING_DEF void* effect_SpawnActorAura(int32_t, int32_t time)
+{
+    pending_AuraTime = time;
+    return nullptr;
+}
 
 // What the level start and frame call of the front end: the least each
 // caller needs, no screens.
@@ -69,3 +76,8 @@ PENDING_DEF void front_LevelEnd(int32_t kind)
 }
 PENDING_DEF float GlyphScaleOverride = -1.0f;
 PENDING_DEF int32_t Player2PromptFlag = 0;
+PENDING_DEF void effect_DrawGlowSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t) {}
+PENDING_DEF void effect_DrawRing(const int32_t[3], const FixedVec3*, float, float, float, float, uint32_t, int32_t,
+                                 int32_t, int32_t, int32_t)
+{
+}

@@ -1,4 +1,7 @@
 #include "pending/pending.h"
+
+#include <initializer_list>
+
 #include "actor.h"
 #include "combo.h"
 #include "game.h"
@@ -46,25 +49,42 @@ PENDING_DEF int32_t TankDriverSlot = 0;
 PENDING_DEF void actor_SetMoveSpeed(ActorRecord*, int32_t, int32_t) {}
 PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
 PENDING_DEF void actor_StopMotion(void*) {}
-PENDING_DEF void actor_TurnBy(void*, int32_t) {}
+// The turns asked for, summed, until bodies turn.
+PENDING_DEF int32_t pending_TurnTotal = 0;
+PENDING_DEF void actor_TurnBy(void*, int32_t angle) { pending_TurnTotal += angle; }
 PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
-PENDING_DEF void* actor_AttachBody(ObjectRecord*) { return nullptr; }
 PENDING_DEF void actor_SetPartFlags(ActorRecord*, int32_t, uint32_t) {}
 PENDING_DEF void actor_Respawn(ActorRecord*) {}
 PENDING_DEF void actor_SetPosition(ActorRecord*, int32_t, int32_t, int32_t) {}
 PENDING_DEF void actor_SetHeading(ActorRecord*, int32_t) {}
-PENDING_DEF void roster_SetupSabre(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
 PENDING_DEF void hitzone_Register(int32_t, ModelPart*) {}
 PENDING_DEF ModelPart* hitzone_Get(int32_t, int32_t) { return nullptr; }
 PENDING_DEF void hitzone_ClearActor(int32_t) {}
+PENDING_DEF int32_t* hitzone_GetPosition(int32_t, int32_t) { return nullptr; }
+PENDING_DEF int16_t* hitzone_GetParams(int32_t, int32_t) { return nullptr; }
+PENDING_DEF int16_t* hitzone_GetParamWords(int32_t, int32_t) { return nullptr; }
+PENDING_DEF void hitzone_SetFlags(int32_t, int32_t, uint32_t) {}
+PENDING_DEF void hitzone_ClearFlags(int32_t, int32_t, uint32_t) {}
+PENDING_DEF uint32_t hitzone_TestFlags(int32_t, int32_t, uint32_t) { return 0; }
 PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
 #include "actor.h"
 #include "body.h"
 PENDING_DEF BodyRecord body_Table[BODY_SLOTS];
+// The body of the object's index, cleared and linked as its link 2.
+PENDING_DEF void* actor_AttachBody(ObjectRecord* object)
+{
+    if (!object || object->index < 0 || object->index >= BODY_SLOTS)
+        return nullptr;
+    BodyRecord* body = &body_Table[object->index];
+    *body = BodyRecord{};
+    body->slot = object->index;
+    actor_AttachObject(object, body, LINK_BODY);
+    return body;
+}
 PENDING_DEF int32_t body_ColliderCount = 0;
 PENDING_DEF int16_t FixedCameraTarget[3];
 PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
@@ -181,7 +201,6 @@ PENDING_BEHAVIOUR(vehicle_TurretAim)
 PENDING_BEHAVIOUR(ai_GunTurretBrain)
 PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 PENDING_BEHAVIOUR(actor_AiDoubleJump)
-PENDING_BEHAVIOUR(roster_SabreIgniteCallback)
 #undef PENDING_BEHAVIOUR
 
 PENDING_DEF void game_CheckDeaths() {}

@@ -254,7 +254,7 @@ const AnimDirEntry& DirOf(ActorRecord* a, int n)
 TEST_F(ActorCreateTest, CharacterAdjustmentsByTypeAndLevel)
 {
     // Combos 0 to 6 start moves 3 to 9 (m0 to m6).
-    Bytes combos = WriteCombos({3, 4, 5, 6, 7, 8, 9});
+    Bytes combos = WriteCombos(ComboMoves({3, 4, 5, 6, 7, 8, 9}));
     struct Case {
         const char* what;
         int level, players, type0, type1;
@@ -386,7 +386,7 @@ TEST_F(ActorCreateTest, CharacterAdjustmentsByTypeAndLevel)
 
 TEST_F(ActorCreateTest, Character79CarriesTheDonorsWeaponAndFreesItAtTheNextLevel)
 {
-    Bytes combos = WriteCombos({3});
+    Bytes combos = WriteCombos(ComboMoves({3}));
     Character(10, Body(45));
     Character(79, Body());
     Bytes d = WriteModel(Donor());

@@ -3,6 +3,7 @@
 #include "actor.h"
 #include "ai.h"
 #include "anim.h"
+#include "body.h"
 #include "camera.h"
 #include "combo.h"
 #include "filesys.h"
@@ -489,7 +490,7 @@ int32_t loader_CreateEnemy(AiEnemyRecord* e)
         return 0;
     ai_EnemyBaseType(a);
     a->opponent = level_Record.player1;
-    a->aiEnemy = e;
+    a->brain = e;
     e->actor = a;
     a->aiData = ai_GetEnemyDataPart(loader_EnemyTypes[k].listPosition, e->dataPart);
     if (a->type != 72)

@@ -38,7 +38,7 @@ PENDING_DEF void front_PauseLevel()
 
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
-PENDING_DEF void* effect_SpawnActorAura(int32_t, int32_t) { return nullptr; }
+PENDING_DEF EffectObject* effect_SpawnActorAura(int32_t, int32_t) { return nullptr; }
 
 // What the level start and frame call of the front end: the least each
 // caller needs, no screens.

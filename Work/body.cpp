@@ -6,6 +6,7 @@
 #include "ai.h"
 #include "anim.h"
 #include "camera.h"
+#include "body_sweep.h"
 #include "collide.h"
 #include "game.h"
 #include "host/registry.h"

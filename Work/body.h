@@ -201,13 +201,6 @@ void actor_SyncBodyInts(BodyRecord* body);
 // move (the sweeps).
 void actor_Think(BodyRecord* body);
 void actor_Move(BodyRecord* body);
-// The four planes that keep the players in view, at a reference height.
-extern ViewPlane BoundaryPlanes[4];
-int32_t actor_UpdateBoundaryPlanes(float height, const ViewPlane* source, ViewPlane* out);
-// The five culling planes of a camera matrix seen from the eye: the view's
-// width and height are percent of the half sizes.
-void actor_BuildFrustumPlanes(const TransformMatrix* camera, ViewPlane planes[5], const int32_t eye[3],
-                              int32_t percent, int32_t halfWidth, int32_t halfHeight);
 
 // ---- mesh colliders -----------------------------------------------------------------
 // Rebuilds the colliders of the solid brain-driven actors with bodies near.

@@ -4,6 +4,7 @@
 #include "ai.h"
 #include "anim.h"
 #include "body.h"
+#include "body_sweep.h"
 #include "frontend/front.h"
 #include "game.h"
 #include "host/save.h"

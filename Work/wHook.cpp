@@ -187,6 +187,7 @@ void host_FlushHook() {}
 
 uint32_t host_SteamDeck;
 uint32_t host_SteamInputTypes[2];
+void (*host_EntryGame)() = nullptr;
 
 // ---------------------------------------------------------------------------
 // The entry.
@@ -224,7 +225,10 @@ int WinMain(void* instance, void*, char* commandLine, int)
         host_SteamInputTypes[1] = (uint32_t)input->GetInputTypeForHandle(handles[1]);
     }
 
-    game_Main();
+    if (host_EntryGame)
+        host_EntryGame();
+    else
+        game_Main();
     return 0;
 }
 
@@ -271,7 +275,12 @@ void host_PresentNow()
     CD3DApplication* app = host_Application;
     if (!app->deviceRecord)
         return;
-    app->PrepareFrame();
+    // A frame that did not open presents nothing: its closed list would run
+    // again and show the previous frame.
+    if (FAILED(app->PrepareFrame()) || !app->frameOpen) {
+        app->spriteQueue.clear();
+        return;
+    }
     app->FlushSprites();
     if (FAILED(app->Present()))
         return;

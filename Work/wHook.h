@@ -120,6 +120,8 @@ void host_BuildLevelMeshes(ufbx_scene* scene);
 
 // The Windows-style entry; main() hands over to it. Returns 0 in every case.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showFlag);
+// Test seam: what the entry calls in place of game_Main (null in play).
+extern void (*host_EntryGame)();
 
 // The display modes no larger than the desktop, distinct, largest first
 // (by height, then width). Filled once by the application object's

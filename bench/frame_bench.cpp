@@ -1,6 +1,8 @@
 // One 1920 x 1080 frame of 4,000 alpha-blended, textured triangles through
 // the immediate-mode path, offscreen on whatever Vulkan driver is present
-// (the CPU driver in CI), timed to the GPU's end of the frame.
+// (the CPU driver in CI), timed to the GPU's end of the frame; and against
+// it the same triangles uploaded the same way and drawn with a single draw,
+// the floor that the frame's one draw per triangle is measured against.
 #include "d3d/d3dapp.h"
 
 #include <directx/d3dx12.h>
@@ -8,7 +10,9 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -99,11 +103,72 @@ struct FrameBench {
         }
     }
 
+    // What the frame's immediate-mode path records, new buffers and their
+    // whole copies included, with all triangles in one draw.
+    void RecordSingleDraw()
+    {
+        DeviceRecord* rec = app->deviceRecord;
+        ReleaseBuffers();
+        CD3DX12_HEAP_PROPERTIES upload(D3D12_HEAP_TYPE_UPLOAD), gpu(D3D12_HEAP_TYPE_DEFAULT);
+        CD3DX12_RESOURCE_DESC vd = CD3DX12_RESOURCE_DESC::Buffer(kImmediateVertexBytes);
+        CD3DX12_RESOURCE_DESC id = CD3DX12_RESOURCE_DESC::Buffer(kImmediateIndexBytes);
+        ID3D12Device* d = rec->device;
+        if (FAILED(d->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &vd, D3D12_RESOURCE_STATE_GENERIC_READ,
+                                              nullptr, IID_PPV_ARGS(&buffers[0]))) ||
+            FAILED(d->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &id, D3D12_RESOURCE_STATE_GENERIC_READ,
+                                              nullptr, IID_PPV_ARGS(&buffers[1]))) ||
+            FAILED(d->CreateCommittedResource(&gpu, D3D12_HEAP_FLAG_NONE, &vd, D3D12_RESOURCE_STATE_COMMON, nullptr,
+                                              IID_PPV_ARGS(&buffers[2]))) ||
+            FAILED(d->CreateCommittedResource(&gpu, D3D12_HEAP_FLAG_NONE, &id, D3D12_RESOURCE_STATE_COMMON, nullptr,
+                                              IID_PPV_ARGS(&buffers[3]))))
+            return;
+        void* v = nullptr;
+        void* i = nullptr;
+        buffers[0]->Map(0, nullptr, &v);
+        buffers[1]->Map(0, nullptr, &i);
+        std::memcpy(v, app->quadVertices, sizeof(app->quadVertices));
+        std::memcpy(static_cast<uint8_t*>(v) + sizeof(app->quadVertices), app->triangleVertices,
+                    sizeof(app->triangleVertices));
+        std::memcpy(i, app->quadIndices, sizeof(app->quadIndices));
+        for (uint32_t k = 0; k < 3u * kTriangles; k++)
+            static_cast<uint32_t*>(i)[kQuadIndexCount + k] = k;
+        buffers[0]->Unmap(0, nullptr);
+        buffers[1]->Unmap(0, nullptr);
+        ID3D12GraphicsCommandList* cl = rec->commandList;
+        cl->CopyBufferRegion(buffers[2], 0, buffers[0], 0, kImmediateVertexBytes);
+        cl->CopyBufferRegion(buffers[3], 0, buffers[1], 0, kImmediateIndexBytes);
+        CD3DX12_RESOURCE_BARRIER b[2] = {
+            CD3DX12_RESOURCE_BARRIER::Transition(buffers[2], D3D12_RESOURCE_STATE_COPY_DEST,
+                                                 D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER),
+            CD3DX12_RESOURCE_BARRIER::Transition(buffers[3], D3D12_RESOURCE_STATE_COPY_DEST,
+                                                 D3D12_RESOURCE_STATE_INDEX_BUFFER)};
+        cl->ResourceBarrier(2, b);
+        cl->SetPipelineState(rec->mainPipeline);
+        cl->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        D3D12_VERTEX_BUFFER_VIEW vbv = {buffers[2]->GetGPUVirtualAddress(), kImmediateVertexBytes, sizeof(GpuVertex)};
+        D3D12_INDEX_BUFFER_VIEW ibv = {buffers[3]->GetGPUVirtualAddress(), kImmediateIndexBytes, DXGI_FORMAT_R32_UINT};
+        cl->IASetVertexBuffers(0, 1, &vbv);
+        cl->IASetIndexBuffer(&ibv);
+        cl->DrawIndexedInstanced(3 * kTriangles, 1, kQuadIndexCount, (INT)kQuadVertexCount, 0);
+    }
+
+    void ReleaseBuffers()
+    {
+        for (ID3D12Resource*& b : buffers)
+            if (b) {
+                b->Release();
+                b = nullptr;
+            }
+    }
+
+    ID3D12Resource* buffers[4] = {};
+
     void Stop()
     {
         if (!app)
             return;
         app->WaitForGpu();
+        ReleaseBuffers();
         if (texture)
             texture->Release();
         delete app->deviceRecord;
@@ -138,5 +203,45 @@ void BM_FrameOf4000BlendedTriangles(benchmark::State& state)
 // Legs of 0.2 (fill-bound, about 40 times overdraw) and of 0.01 (bound by
 // the per-triangle draw calls and the whole-buffer upload).
 BENCHMARK(BM_FrameOf4000BlendedTriangles)->Arg(20)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both frames in turn, each timed to the GPU's end: the per-triangle frame,
+// the single-draw frame and their ratio (the target is 1.3 or less).
+void BM_PerTriangleFrameOverOneDraw(benchmark::State& state)
+{
+    FrameBench bench;
+    if (!bench.Start()) {
+        state.SkipWithError("no Vulkan device");
+        bench.Stop();
+        return;
+    }
+    bench.FillTriangles(state.range(0) / 100.0f);
+    CD3DApplication* app = bench.app.get();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration perTriangle{}, oneDraw{};
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        app->PumpMessages();
+        app->triangleCount = kTriangles;
+        for (uint32_t i = 0; i < 3u * kTriangles; i++)
+            app->triangleIndices[i] = i;
+        app->RenderFrame();
+        app->WaitForGpu();
+        Clock::time_point t1 = Clock::now();
+        app->PumpMessages();
+        bench.RecordSingleDraw();
+        app->RenderFrame();
+        app->WaitForGpu();
+        oneDraw += Clock::now() - t1;
+        perTriangle += t1 - t0;
+    }
+    const double n = (double)state.iterations();
+    const double perMs = std::chrono::duration<double, std::milli>(perTriangle).count() / n;
+    const double oneMs = std::chrono::duration<double, std::milli>(oneDraw).count() / n;
+    state.counters["perTriangleMs"] = perMs;
+    state.counters["oneDrawMs"] = oneMs;
+    state.counters["ratio"] = oneMs > 0.0 ? perMs / oneMs : 0.0;
+    bench.Stop();
+}
+BENCHMARK(BM_PerTriangleFrameOverOneDraw)->Arg(20)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

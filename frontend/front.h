@@ -39,6 +39,11 @@ int32_t ui_SetBrightness(int32_t value);
 // The front end's hook at the very start of the entry; empty.
 void ui_InitHook();
 
+// While positive, every prompt glyph is drawn at this scale whatever the
+// text size (screens laid out at a fixed size); normally -1.0.
+extern float GlyphScaleOverride;
+// Set while a text for player 2 prints: its glyphs come from player 2's set.
+extern int32_t Player2PromptFlag;
 // A controller button glyph (index into the player's glyph set) centred at
 // x as a material rectangle, clipped to the scissor unless a value is -1.
 void front_DrawPromptGlyph(int32_t glyph, float scale, float x, float y, int32_t alpha, int32_t player,

@@ -52,6 +52,16 @@ AudioEntry* gAudioTail;
 // The performance-counter value of the last pass, kept across movies.
 LARGE_INTEGER gPassStamp;
 
+// The test seam's clock of the passes (null in play) and its stamp.
+uint32_t (*gTestTicks)() = nullptr;
+void (*gTestSleep)(uint32_t) = nullptr;
+uint32_t gTestPassStamp = 0;
+
+Uint32 PassTicks()
+{
+    return gTestTicks ? gTestTicks() : SDL_GetTicks();
+}
+
 struct AudioLock {
     AudioLock() { SDL_LockAudio(); }
     ~AudioLock() { SDL_UnlockAudio(); }
@@ -78,6 +88,16 @@ void AppendReadyAudio(MovieDecoder* d)
 // Sleeps what is left of the 30 Hz pass.
 void PacePass()
 {
+    if (gTestTicks) {
+        uint32_t now = gTestTicks();
+        const float passed = (float)(now - gTestPassStamp) / 1000.0f;
+        if (passed < kPassSeconds) {
+            gTestSleep((uint32_t)((kPassSeconds - passed) * 1000.0f));
+            now = gTestTicks();
+        }
+        gTestPassStamp = now;
+        return;
+    }
     LARGE_INTEGER now, frequency;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&now);
@@ -325,6 +345,13 @@ HRESULT CD3DApplication::DrawMovieFrame(SDL_Surface* surface)
 // ---------------------------------------------------------------------------
 // Playing.
 
+void movie_SetPassClock(uint32_t (*ticks)(), void (*sleep)(uint32_t milliseconds))
+{
+    gTestTicks = ticks && sleep ? ticks : nullptr;
+    gTestSleep = gTestTicks ? sleep : nullptr;
+    gTestPassStamp = gTestTicks ? gTestTicks() : 0;
+}
+
 void movie_PlayByIndex(int32_t number, int32_t)
 {
     if (number < 0 || number >= MOVIE_COUNT)
@@ -376,7 +403,7 @@ void movie_Play(const char* path)
         }
         AppendReadyAudio(d);
 
-        const Uint32 start = SDL_GetTicks();
+        const Uint32 start = PassTicks();
         if (opened)
             SDL_PauseAudio(0);
         SDL_Surface surface;
@@ -399,7 +426,7 @@ void movie_Play(const char* path)
                     }
                     break;
                 }
-                const Uint32 elapsed = SDL_GetTicks() - start;
+                const Uint32 elapsed = PassTicks() - start;
                 if (!frame)
                     frame = video_GetFrame(d);
                 if (frame && frame->startMs <= elapsed) {

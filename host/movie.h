@@ -21,6 +21,11 @@ extern float MovieAudioGain;
 void movie_PlayByIndex(int32_t number, int32_t unused);
 // Plays one movie and returns when it has ended or was skipped.
 void movie_Play(const char* path);
+// Test seam: the clock of the passes in milliseconds (the frames' due times
+// and the 30 Hz pacing) and the sleep of the pacing; null restores SDL's
+// ticks and the performance counter. The clock's stamp restarts at its
+// present reading. Play never installs it.
+void movie_SetPassClock(uint32_t (*ticks)(), void (*sleep)(uint32_t milliseconds));
 
 // The SDL audio callback: signed 16-bit samples from the audio list.
 void movie_AudioCallback(void* userData, uint8_t* stream, int length);

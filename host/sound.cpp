@@ -1158,8 +1158,10 @@ void sound_FreeBank(int32_t row)
 void sound_PositionalLevels(const SoundListenerRecord* l, const int32_t* point, int32_t* attenuation,
                             int32_t* left, int32_t* right)
 {
-    int64_t dx = (int16_t)(uint32_t)(point[0] - (int32_t)l->x);
-    int64_t dz = (int16_t)(uint32_t)(point[2] - (int32_t)l->z);
+    // The differences are taken in 64 bits (a far point would overflow 32)
+    // and then as 16-bit values.
+    int64_t dx = (int16_t)(uint16_t)((int64_t)point[0] - l->x);
+    int64_t dz = (int16_t)(uint16_t)((int64_t)point[2] - l->z);
     double d = std::sqrt((double)(dx * dx + dz * dz));
     int32_t c = (int32_t)d - 1024;
     if (c < 0)

@@ -12,7 +12,9 @@
 namespace {
 
 // The frame's command list is submitted and waited for, and opened again on
-// the current frame's allocator.
+// the current frame's allocator. Inside a frame the reopened list gets the
+// frame's bindings again, so the frame's later draws see what the earlier
+// ones saw.
 HRESULT ReopenCommandList(DeviceRecord* r)
 {
     ID3D12CommandAllocator* allocator = r->commandAllocators[r->frameIndex];
@@ -24,6 +26,9 @@ HRESULT ReopenCommandList(DeviceRecord* r)
         if (FAILED(hr))
             return hr;
         r->commandListOpen = 1;
+        CD3DApplication* app = host_Application;
+        if (app && app->deviceRecord == r && app->frameOpen)
+            app->BindFrameState();
     }
     return S_OK;
 }

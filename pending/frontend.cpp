@@ -72,3 +72,5 @@ PENDING_DEF void front_LevelEnd(int32_t kind)
     else
         g.GameState = 1;
 }
+PENDING_DEF float GlyphScaleOverride = -1.0f;
+PENDING_DEF int32_t Player2PromptFlag = 0;

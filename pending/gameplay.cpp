@@ -38,7 +38,6 @@ PENDING_DEF void combo_PrepareTable(ActorRecord*) {}
 PENDING_DEF void actor_Respawn(ActorRecord*) {}
 PENDING_DEF void roster_SetupSabre(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
-PENDING_DEF int32_t ai_IsPlayableEnemy(int32_t) { return 0; }
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
 PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
@@ -120,12 +119,8 @@ PENDING_DEF void actor_UpdateAll() {}
 PENDING_DEF void actor_DrawSabres() {}
 PENDING_DEF void actor_Think(BodyRecord*) {}
 PENDING_DEF void actor_Move(BodyRecord*) {}
-PENDING_DEF ViewPlane BoundaryPlanes[4];
-PENDING_DEF int32_t actor_UpdateBoundaryPlanes(float, const ViewPlane*, ViewPlane*) { return 16; }
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
-PENDING_DEF void actor_BuildFrustumPlanes(const TransformMatrix*, ViewPlane*, const int32_t*, int32_t, int32_t,
-                                          int32_t) {}
 PENDING_DEF void pwrup_Update() {}
 PENDING_DEF void shot_InitTypeTable() {}
 PENDING_DEF void ai_Init() {}
@@ -218,18 +213,3 @@ PENDING_DEF void actor_ResetHitStats(int32_t) {}
 PENDING_DEF void actor_ClearControlInput(ActorRecord*) {}
 PENDING_DEF void ai_ResetLevel() {}
 PENDING_DEF void pwrup_Reset() {}
-
-// The playable enemies' unlocked words until the roster's table exists.
-#include "roster.h"
-namespace {
-int32_t gPendingEnemyUnlocked[GAME_PLAYABLE_ENEMIES];
-}
-PENDING_DEF int32_t roster_GetEnemyUnlocked(int32_t entry)
-{
-    return entry >= 0 && entry < GAME_PLAYABLE_ENEMIES ? gPendingEnemyUnlocked[entry] : 0;
-}
-PENDING_DEF void roster_SetEnemyUnlocked(int32_t entry, int32_t unlocked)
-{
-    if (entry >= 0 && entry < GAME_PLAYABLE_ENEMIES)
-        gPendingEnemyUnlocked[entry] = unlocked;
-}

@@ -8,7 +8,8 @@
 bool sample_WriteFonts(const std::string& resDir);
 // Writes the sound banks and music tracks into <resDir>/sound/.
 bool sample_WriteSounds(const std::string& resDir);
-// Writes the debug text's fonts and white image into <resDir>/default/.
+// Writes the debug text's fonts and white image and the default texture
+// into <resDir>/default/.
 bool sample_WriteDebugText(const std::string& resDir);
 // Writes the sample levels (level files, cameras, textures, models and
 // animation sets) into <resDir>.

@@ -299,6 +299,13 @@ public:
     void DrawLevelTransparent(const TransformMatrix* view);
     void DrawLevelGlass(const TransformMatrix* view);
     HRESULT Present();
+    // True from a frame's opening to its submit.
+    bool frameOpen = false;
+    // The bindings the frame's draws start from: the main pipeline, the root
+    // signature with the constant buffer and the heaps, viewport, scissor
+    // and back buffer i with the depth view. A texture load that submits and
+    // reopens the command list inside a frame records them again.
+    void BindFrameState();
 
     // The sprite queue: records in submission order, drawn and emptied by
     // the flush (greater layer depth first; equal depths keep their order).

@@ -132,6 +132,7 @@ HRESULT CD3DApplication::PumpMessages()
 
 HRESULT CD3DApplication::PrepareFrame()
 {
+    frameOpen = false;
     WaitForGpu();
     DeviceRecord* rec = deviceRecord;
     if (!rec || !rec->device)
@@ -152,6 +153,20 @@ HRESULT CD3DApplication::PrepareFrame()
     WaitForGpu();
 
     ID3D12GraphicsCommandList* cl = rec->commandList;
+    Transition(rec, rec->backBuffers[i], D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    BindFrameState();
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    cl->ClearRenderTargetView(RenderTargetView(rec), black, 0, nullptr);
+    cl->ClearDepthStencilView(rec->dsvHeap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH,
+                              1.0f, 0, 0, nullptr);
+    frameOpen = true;
+    return 0;
+}
+
+void CD3DApplication::BindFrameState()
+{
+    DeviceRecord* rec = deviceRecord;
+    ID3D12GraphicsCommandList* cl = rec->commandList;
     cl->SetPipelineState(rec->mainPipeline);
     cl->SetGraphicsRootSignature(rec->rootSignature);
     cl->RSSetViewports(1, &rec->viewport);
@@ -160,14 +175,7 @@ HRESULT CD3DApplication::PrepareFrame()
     cl->SetGraphicsRootConstantBufferView(0, rec->constantBuffer->GetGPUVirtualAddress());
     cl->SetDescriptorHeaps(1, &rec->srvHeap);
     cl->SetGraphicsRootDescriptorTable(1, rec->srvHeap->GetGPUDescriptorHandleForHeapStart());
-
-    Transition(rec, rec->backBuffers[i], D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
     BindTargets(rec);
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    cl->ClearRenderTargetView(RenderTargetView(rec), black, 0, nullptr);
-    cl->ClearDepthStencilView(rec->dsvHeap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH,
-                              1.0f, 0, 0, nullptr);
-    return 0;
 }
 
 void CD3DApplication::PrepareLevelDraw(bool withScroll)
@@ -375,6 +383,7 @@ HRESULT CD3DApplication::Present()
     Transition(rec, rec->backBuffers[rec->frameIndex], D3D12_RESOURCE_STATE_RENDER_TARGET,
                D3D12_RESOURCE_STATE_PRESENT);
     rec->CloseCommandList();
+    frameOpen = false;
     ID3D12CommandList* lists[] = {rec->commandList};
     rec->commandQueue->ExecuteCommandLists(1, lists);
     if (host_DisplayModeRequest.pending) {

@@ -58,10 +58,14 @@ HRESULT nu_perol::UnusedHook()
 
 HRESULT nu_perol::OnCreated()
 {
-    defaultTexture = texture_CreateNamed(path_Resource("o_default.tga", kDefaultFolder));
+    // The default texture is loaded with its image and view (the grid when
+    // the file is missing): the level meshes draw a part whose texture
+    // cannot be had with it, which a texture without a view could not do.
+    const char* path = path_Resource("o_default.tga", kDefaultFolder);
+    defaultTexture = texture_LoadFile(path, 0, 0, deviceRecord);
+    if (!defaultTexture)
+        defaultTexture = texture_CreateNamed(path);
     currentTexture = defaultTexture;
-    if (defaultTexture)
-        defaultTexture->ReleaseResource();
     pad_InitControllers();
     return S_OK;
 }

@@ -8,6 +8,8 @@ namespace qvkgpu {
 namespace {
 
 std::atomic<uint64_t> g_draws{0};
+std::atomic<uint64_t> g_vulkanDraws{0};
+std::atomic<bool> g_mergeDraws{true};
 
 void Unsupported(const char* what)
 {
@@ -91,6 +93,7 @@ public:
     }
     ~CommandList() override
     {
+        UndoLayouts();
         DropKeep();
         if (alloc_) {
             alloc_->recording--;
@@ -100,6 +103,9 @@ public:
     }
 
     VkCommandBuffer Recorded() const { return !recording_ && cb_ ? cb_ : VK_NULL_HANDLE; }
+    // The recorded transitions have happened on the GPU (or will): their
+    // layouts stand.
+    void Submitted() { layoutLog_.clear(); }
 
     HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** out) override { return device_->QueryInterface(riid, out); }
     D3D12_COMMAND_LIST_TYPE STDMETHODCALLTYPE GetType() override { return type_; }
@@ -133,6 +139,7 @@ public:
         VkCommandBuffer cb = a->Take();
         if (!cb)
             return E_OUTOFMEMORY;
+        UndoLayouts();
         VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
         bi.flags = VK_COMMAND_BUFFER_USAGE_SIMULTANEOUS_USE_BIT; // a closed list may run again
         VkResult r = vkBeginCommandBuffer(cb, &bi);
@@ -156,6 +163,7 @@ public:
 
     void STDMETHODCALLTYPE ClearState(ID3D12PipelineState* pso) override
     {
+        FlushDraw();
         EndPass();
         pso_ = nullptr;
         rootSig_ = nullptr;
@@ -179,19 +187,36 @@ public:
 
     void STDMETHODCALLTYPE DrawInstanced(UINT vertices, UINT instances, UINT firstVertex, UINT firstInstance) override
     {
+        FlushDraw();
         if (PrepareDraw(false)) {
             vkCmdDraw(cb_, vertices, instances, firstVertex, firstInstance);
             ++g_draws;
+            ++g_vulkanDraws;
         }
     }
 
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indices, UINT instances, UINT firstIndex, INT baseVertex,
                                                 UINT firstInstance) override
     {
-        if (PrepareDraw(true)) {
-            vkCmdDrawIndexed(cb_, indices, instances, firstIndex, baseVertex, firstInstance);
+        // Continues the held draw: nothing has been called in between, so
+        // every state is the same.
+        if (pending_.count && instances == 1 && Mergeable(indices) && baseVertex == pending_.baseVertex &&
+            firstInstance == pending_.firstInstance && firstIndex == pending_.first + pending_.count &&
+            pending_.count <= UINT32_MAX - indices) {
+            pending_.count += indices;
             ++g_draws;
+            return;
         }
+        FlushDraw();
+        if (!PrepareDraw(true))
+            return;
+        ++g_draws;
+        if (instances == 1 && indices && Mergeable(indices) && g_mergeDraws) {
+            pending_ = {firstIndex, indices, baseVertex, firstInstance, topology_ != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST};
+            return;
+        }
+        vkCmdDrawIndexed(cb_, indices, instances, firstIndex, baseVertex, firstInstance);
+        ++g_vulkanDraws;
     }
 
     void STDMETHODCALLTYPE Dispatch(UINT, UINT, UINT) override { Unsupported("Dispatch"); }
@@ -307,12 +332,14 @@ public:
 
     void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D12_PRIMITIVE_TOPOLOGY t) override
     {
+        FlushDraw();
         topology_ = t;
         dirtyTopology_ = true;
     }
 
     void STDMETHODCALLTYPE RSSetViewports(UINT n, const D3D12_VIEWPORT* v) override
     {
+        FlushDraw();
         if (n == 0 || !v)
             return;
         viewport_ = v[0];
@@ -322,6 +349,7 @@ public:
 
     void STDMETHODCALLTYPE RSSetScissorRects(UINT n, const D3D12_RECT* r) override
     {
+        FlushDraw();
         if (n == 0 || !r)
             return;
         scissor_ = r[0];
@@ -331,6 +359,7 @@ public:
 
     void STDMETHODCALLTYPE OMSetBlendFactor(const FLOAT factor[4]) override
     {
+        FlushDraw();
         if (!recording_)
             return;
         float f[4] = {1, 1, 1, 1};
@@ -341,12 +370,14 @@ public:
 
     void STDMETHODCALLTYPE OMSetStencilRef(UINT ref) override
     {
+        FlushDraw();
         if (recording_)
             vkCmdSetStencilReference(cb_, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
     }
 
     void STDMETHODCALLTYPE SetPipelineState(ID3D12PipelineState* p) override
     {
+        FlushDraw();
         PipelineState* ps = p ? AsPipeline(p) : nullptr;
         if (ps == pso_)
             return;
@@ -370,6 +401,7 @@ public:
             Keep(c);
             if (!c->image)
                 continue;
+            layoutLog_.emplace_back(c, c->layouts);
             bool depth = (c->format.aspect & VK_IMAGE_ASPECT_DEPTH_BIT) != 0;
             VkImageLayout to = LayoutOf(b.Transition.StateAfter, depth);
             UINT sub = b.Transition.Subresource;
@@ -410,6 +442,7 @@ public:
 
     void STDMETHODCALLTYPE SetDescriptorHeaps(UINT n, ID3D12DescriptorHeap* const* heaps) override
     {
+        FlushDraw();
         for (UINT i = 0; heaps && i < n; ++i) {
             if (!heaps[i])
                 continue;
@@ -427,6 +460,7 @@ public:
     void STDMETHODCALLTYPE SetComputeRootSignature(ID3D12RootSignature*) override {}
     void STDMETHODCALLTYPE SetGraphicsRootSignature(ID3D12RootSignature* r) override
     {
+        FlushDraw();
         RootSignature* rs = r ? AsRootSignature(r) : nullptr;
         if (rs == rootSig_)
             return;
@@ -441,6 +475,7 @@ public:
     void STDMETHODCALLTYPE SetComputeRootDescriptorTable(UINT, D3D12_GPU_DESCRIPTOR_HANDLE) override {}
     void STDMETHODCALLTYPE SetGraphicsRootDescriptorTable(UINT i, D3D12_GPU_DESCRIPTOR_HANDLE h) override
     {
+        FlushDraw();
         if (!rootSig_ || i >= root_.size() ||
             rootSig_->params[i].type != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE)
             return;
@@ -456,6 +491,7 @@ public:
     void STDMETHODCALLTYPE SetComputeRoot32BitConstants(UINT, UINT, const void*, UINT) override {}
     void STDMETHODCALLTYPE SetGraphicsRoot32BitConstants(UINT i, UINT n, const void* data, UINT offset) override
     {
+        FlushDraw();
         if (!rootSig_ || i >= root_.size() || !data)
             return;
         const RootParam& p = rootSig_->params[i];
@@ -468,6 +504,7 @@ public:
     void STDMETHODCALLTYPE SetComputeRootConstantBufferView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {}
     void STDMETHODCALLTYPE SetGraphicsRootConstantBufferView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS va) override
     {
+        FlushDraw();
         if (!rootSig_ || i >= root_.size() || rootSig_->params[i].type != D3D12_ROOT_PARAMETER_TYPE_CBV)
             return;
         root_[i].cbv = va;
@@ -489,6 +526,7 @@ public:
 
     void STDMETHODCALLTYPE IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* v) override
     {
+        FlushDraw();
         ib_ = v ? *v : D3D12_INDEX_BUFFER_VIEW{};
         uint64_t off;
         if (v)
@@ -499,6 +537,7 @@ public:
 
     void STDMETHODCALLTYPE IASetVertexBuffers(UINT start, UINT n, const D3D12_VERTEX_BUFFER_VIEW* views) override
     {
+        FlushDraw();
         for (UINT i = 0; i < n && start + i < kSlots; ++i) {
             vbs_[start + i] = views ? views[i] : D3D12_VERTEX_BUFFER_VIEW{};
             uint64_t off;
@@ -517,6 +556,7 @@ public:
     void STDMETHODCALLTYPE OMSetRenderTargets(UINT n, const D3D12_CPU_DESCRIPTOR_HANDLE* rtvs, BOOL singleRange,
                                               const D3D12_CPU_DESCRIPTOR_HANDLE* dsv) override
     {
+        FlushDraw();
         rtvCount_ = std::min<UINT>(n, 8);
         for (UINT i = 0; i < 8; ++i) {
             rtv_[i].reset();
@@ -660,6 +700,17 @@ private:
         u->AddRef();
         keepCom_.push_back(u);
     }
+    // Layouts are tracked as the barriers are recorded; a list recorded and
+    // never submitted (reset or released, as a frame that did not run) gives
+    // its images back the layouts they had, so that the next barrier starts
+    // from the layout the GPU really left.
+    void UndoLayouts()
+    {
+        for (auto it = layoutLog_.rbegin(); it != layoutLog_.rend(); ++it)
+            it->first->layouts = it->second;
+        layoutLog_.clear();
+    }
+
     void DropKeep()
     {
         keep_.clear();
@@ -668,8 +719,34 @@ private:
         keepCom_.clear();
     }
 
+    // True when the draw can join a held one: triangle lists, and strips of
+    // one triangle, which are the same triangle in a list.
+    bool Mergeable(UINT indices) const
+    {
+        if (topology_ == D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+            return indices % 3 == 0;
+        return topology_ == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP && indices == 3;
+    }
+
+    // Records the held draw. The CPU driver's cost is mostly per draw, so
+    // consecutive draws over contiguous indices with no call in between run
+    // as one, with the same triangles in the same order.
+    void FlushDraw()
+    {
+        if (!pending_.count)
+            return;
+        if (pending_.asList) {
+            vkCmdSetPrimitiveTopology(cb_, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+            dirtyTopology_ = true;
+        }
+        vkCmdDrawIndexed(cb_, pending_.count, 1, pending_.first, pending_.baseVertex, pending_.firstInstance);
+        ++g_vulkanDraws;
+        pending_.count = 0;
+    }
+
     void EndPass()
     {
+        FlushDraw();
         if (inPass_) {
             vkCmdEndRendering(cb_);
             inPass_ = false;
@@ -887,6 +964,14 @@ private:
     bool dirtyPipeline_ = true, dirtySet0_ = true, dirtyTable_ = true, dirtyPush_ = true, dirtyVb_ = true,
          dirtyIb_ = true, dirtyViewport_ = true, dirtyScissor_ = true, dirtyTopology_ = true;
 
+    struct PendingDraw {
+        UINT first = 0, count = 0;
+        INT baseVertex = 0;
+        UINT firstInstance = 0;
+        bool asList = false; // strips of one triangle each
+    };
+    PendingDraw pending_;
+
     bool inPass_ = false;
     std::shared_ptr<ImageView> passColor_[8];
     uint32_t passColorCount_ = 0;
@@ -894,12 +979,17 @@ private:
 
     std::vector<std::shared_ptr<void>> keep_;
     std::vector<IUnknown*> keepCom_;
+    // Each recorded barrier's image with its layouts before it.
+    std::vector<std::pair<std::shared_ptr<ResourceCore>, std::vector<VkImageLayout>>> layoutLog_;
 };
 
 uint64_t RecordedDrawCount() { return g_draws; }
+uint64_t VulkanDrawCount() { return g_vulkanDraws; }
+void SetDrawMerging(bool on) { g_mergeDraws = on; }
 
 CommandList* AsCommandList(ID3D12CommandList* l) { return static_cast<CommandList*>(l); }
 VkCommandBuffer RecordedBuffer(CommandList* l) { return l->Recorded(); }
+void ListSubmitted(CommandList* l) { l->Submitted(); }
 
 HRESULT Device::CreateCommandList(UINT, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator,
                                   ID3D12PipelineState* initial, REFIID riid, void** out)

@@ -20,6 +20,11 @@ bool InstanceAlive();
 // Draws recorded so far in this process (calls that reached the GPU's
 // command buffer).
 uint64_t RecordedDrawCount();
+// Vulkan draws recorded for them: consecutive draws that continue each
+// other's index range with nothing called in between run as one.
+uint64_t VulkanDrawCount();
+// Turns that joining off or on (on by default), for tests that compare.
+void SetDrawMerging(bool on);
 
 // Marks a device as removed, as a lost GPU would: presents fail with
 // DXGI_ERROR_DEVICE_REMOVED and the device reports that reason.

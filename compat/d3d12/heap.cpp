@@ -43,6 +43,62 @@ VkDescriptorSet NewHeapSet(DeviceCore* dev, VkDescriptorPool* poolOut)
     return set;
 }
 
+// A 1 x 1 opaque black image for the slots that hold no shader view: the
+// CPU driver crashes on reading a sampled-image slot that was never written,
+// and Direct3D reads an empty slot as black.
+std::shared_ptr<ImageView> MakeBlankView(const std::shared_ptr<DeviceCore>& dev)
+{
+    D3D12_HEAP_PROPERTIES heap{};
+    heap.Type = D3D12_HEAP_TYPE_DEFAULT;
+    D3D12_RESOURCE_DESC desc{};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = desc.Height = 1;
+    desc.DepthOrArraySize = desc.MipLevels = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    std::shared_ptr<ResourceCore> core;
+    if (FAILED(CreateResourceCore(dev, &heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST, &core)))
+        return nullptr;
+    VkCommandBuffer cb = dev->SetupCommands();
+    if (!cb)
+        return nullptr;
+    const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    VkClearColorValue black{};
+    black.float32[3] = 1.0f;
+    vkCmdClearColorImage(cb, core->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &black, 1, &range);
+    VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+    b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
+    b.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
+    b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    b.dstAccessMask = VK_ACCESS_2_SHADER_READ_BIT;
+    b.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    b.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.image = core->image;
+    b.subresourceRange = range;
+    VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    di.imageMemoryBarrierCount = 1;
+    di.pImageMemoryBarriers = &b;
+    vkCmdPipelineBarrier2(cb, &di);
+    core->layouts.assign(1, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+
+    auto v = std::make_shared<ImageView>();
+    v->core = core;
+    v->format = core->format.vk;
+    v->aspect = VK_IMAGE_ASPECT_COLOR_BIT;
+    v->extent = {1, 1};
+    VkImageViewCreateInfo ci{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    ci.image = core->image;
+    ci.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    ci.format = v->format;
+    ci.subresourceRange = range;
+    if (vkCreateImageView(dev->device, &ci, nullptr, &v->view) != VK_SUCCESS) {
+        v->view = VK_NULL_HANDLE;
+        return nullptr;
+    }
+    return v;
+}
+
 } // namespace
 
 Descriptor* DescriptorAt(D3D12_CPU_DESCRIPTOR_HANDLE h) { return reinterpret_cast<Descriptor*>(h.ptr); }
@@ -93,7 +149,8 @@ HRESULT DescriptorHeap::Init()
     if (visible && desc_.Type == D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV) {
         sets_ = std::make_shared<HeapSets>();
         sets_->dev = device_->Core();
-        if (!SetAt(0))
+        sets_->blank = MakeBlankView(device_->Core());
+        if (!sets_->blank || !SetAt(0))
             return E_OUTOFMEMORY;
     }
     return S_OK;
@@ -122,12 +179,12 @@ bool DescriptorHeap::Contains(D3D12_GPU_DESCRIPTOR_HANDLE h, uint32_t* index) co
 void DescriptorHeap::WriteSet(VkDescriptorSet set, uint32_t element, uint32_t slot)
 {
     const Descriptor& d = slots_[slot];
-    if (d.kind != Descriptor::kSrv || !d.view)
-        return; // partially bound: a slot that holds no image is never read
+    // A slot without a shader view reads the blank image.
+    const ImageView* view = d.kind == Descriptor::kSrv && d.view ? d.view.get() : sets_->blank.get();
     VkDescriptorImageInfo ii{};
-    ii.imageView = d.view->view;
-    ii.imageLayout = (d.view->aspect & VK_IMAGE_ASPECT_DEPTH_BIT) ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
-                                                                  : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    ii.imageView = view->view;
+    ii.imageLayout = (view->aspect & VK_IMAGE_ASPECT_DEPTH_BIT) ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
+                                                                : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
     VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
     w.dstSet = set;
     w.dstBinding = kSrvBindingBase;

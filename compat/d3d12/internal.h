@@ -348,6 +348,7 @@ struct HeapSets {
     std::shared_ptr<DeviceCore> dev;
     VkDescriptorPool pool = VK_NULL_HANDLE;
     std::map<uint32_t, std::pair<VkDescriptorPool, VkDescriptorSet>> byBase;
+    std::shared_ptr<ImageView> blank; // what the slots without a shader view show
 };
 
 class DescriptorHeap final
@@ -463,6 +464,7 @@ CommandAllocator* AsAllocator(ID3D12CommandAllocator* a);
 class CommandList;
 CommandList* AsCommandList(ID3D12CommandList* l);
 VkCommandBuffer RecordedBuffer(CommandList* l); // null while recording
+void ListSubmitted(CommandList* l);             // its layout changes stand
 
 class Fence final : public D3DObject<ID3D12Fence, ID3D12Object, ID3D12DeviceChild, ID3D12Pageable, ID3D12Fence> {
 public:

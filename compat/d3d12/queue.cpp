@@ -215,9 +215,10 @@ void CommandQueue::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lis
     std::vector<VkCommandBuffer> buffers;
     for (UINT i = 0; i < count; ++i) {
         VkCommandBuffer b = lists && lists[i] ? RecordedBuffer(AsCommandList(lists[i])) : VK_NULL_HANDLE;
-        if (b)
+        if (b) {
             buffers.push_back(b);
-        else
+            ListSubmitted(AsCommandList(lists[i]));
+        } else
             std::fprintf(stderr, "d3d12: a command list that is still open or empty was executed\n");
     }
     device_->Core()->Submit(buffers, {}, {});

@@ -145,16 +145,17 @@ Conversion MakeConversion(const aiScene* scene, const ufbx_load_opts* opts)
     return c;
 }
 
-// A material's textures, diffuse first; one texture object per file name.
+// A material's textures, the colour texture first (diffuse, else the base
+// colour of a physically based material), then every other kind Assimp
+// knows; one texture object per file name.
 void CollectTextures(SceneStore& s, const aiMaterial* m, std::map<std::string, ufbx_texture*>* byFile,
                      std::vector<ufbx_texture*>* out)
 {
-    static const aiTextureType kOrder[] = {
-        aiTextureType_DIFFUSE,   aiTextureType_SPECULAR,  aiTextureType_AMBIENT,   aiTextureType_EMISSIVE,
-        aiTextureType_HEIGHT,    aiTextureType_NORMALS,   aiTextureType_SHININESS, aiTextureType_OPACITY,
-        aiTextureType_DISPLACEMENT, aiTextureType_LIGHTMAP, aiTextureType_REFLECTION, aiTextureType_UNKNOWN,
-    };
-    for (aiTextureType t : kOrder) {
+    std::vector<aiTextureType> order = {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR};
+    for (int t = aiTextureType_NONE + 1; t <= AI_TEXTURE_TYPE_MAX; ++t)
+        if (t != aiTextureType_DIFFUSE && t != aiTextureType_BASE_COLOR)
+            order.push_back(aiTextureType(t));
+    for (aiTextureType t : order) {
         for (unsigned i = 0; i < m->GetTextureCount(t); ++i) {
             aiString path;
             if (m->GetTexture(t, i, &path) != AI_SUCCESS)
@@ -177,10 +178,12 @@ void CollectTextures(SceneStore& s, const aiMaterial* m, std::map<std::string, u
 ufbx_mesh* MakeMesh(SceneStore& s, const aiScene* scene, const aiNode* node, const Conversion& conv)
 {
     auto ms = std::make_unique<MeshStore>();
-    bool colours = false;
+    bool colours = false, uvs = false;
     for (unsigned k = 0; k < node->mNumMeshes; ++k)
-        if (node->mMeshes[k] < scene->mNumMeshes && scene->mMeshes[node->mMeshes[k]]->HasVertexColors(0))
-            colours = true;
+        if (node->mMeshes[k] < scene->mNumMeshes) {
+            colours = colours || scene->mMeshes[node->mMeshes[k]]->HasVertexColors(0);
+            uvs = uvs || scene->mMeshes[node->mMeshes[k]]->HasTextureCoords(0);
+        }
     for (unsigned k = 0; k < node->mNumMeshes; ++k) {
         if (node->mMeshes[k] >= scene->mNumMeshes)
             continue;
@@ -216,8 +219,10 @@ ufbx_mesh* MakeMesh(SceneStore& s, const aiScene* scene, const aiNode* node, con
     m.faces = List(ms->faces);
     // Assimp gives every corner a vertex of its own, so the corner's vertex
     // index also picks its uv and colour.
-    m.vertex_uv = {true, List(ms->uvs), List(ms->cornerVertices)};
+    m.vertex_uv = {uvs, List(ms->uvs), List(ms->cornerVertices)};
     m.vertex_color = {colours, List(ms->colours), List(ms->cornerVertices)};
+    if (!uvs)
+        m.vertex_uv = {false, {nullptr, 0}, {nullptr, 0}};
     if (!colours)
         m.vertex_color.indices = {nullptr, 0};
     m.material_parts = List(ms->parts);

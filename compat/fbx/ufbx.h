@@ -52,7 +52,7 @@ struct ufbx_texture {
 
 struct ufbx_material {
     ufbx_string name;
-    // In the material's order of properties, the diffuse colour's first.
+    // The colour texture first (diffuse, else base colour), then the others.
     ufbx_list<ufbx_texture*> textures;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -33,7 +34,7 @@ struct Pending {
 struct State {
     bool available = true;
     bool initialised = false;
-    bool deck = false;
+    int deck = -1; // -1: as the machine says; 0 or 1: set by a test
     bool statsReceived = false;
     std::vector<Achievement> achievements;
     std::map<std::string, std::string> presence;
@@ -183,7 +184,7 @@ public:
 class Utils final : public ISteamUtils {
 public:
     AppId_t GetAppID() override { return STEAM_STANDIN_APP_ID; }
-    bool IsSteamRunningOnSteamDeck() override { return S().deck; }
+    bool IsSteamRunningOnSteamDeck() override { return S().deck >= 0 ? S().deck == 1 : steam_DetectSteamDeck(); }
 };
 
 ESteamInputType KindOf(SDL_GameControllerType type)
@@ -322,7 +323,54 @@ void* SteamInternal_FindOrCreateUserInterface(HSteamUser user, const char* versi
 
 void steam_SetRunningOnSteamDeck(bool deck)
 {
-    S().deck = deck;
+    S().deck = deck ? 1 : 0;
+}
+
+void steam_DetectRunningOnSteamDeck()
+{
+    S().deck = -1;
+}
+
+namespace {
+
+std::string gFirmwareFolder = "/sys/class/dmi/id/";
+
+// The first line of a firmware table entry, or empty.
+std::string FirmwareEntry(const char* name)
+{
+    std::string line;
+    if (FILE* f = std::fopen((gFirmwareFolder + name).c_str(), "r")) {
+        char buffer[128] = {};
+        if (std::fgets(buffer, sizeof(buffer), f))
+            line = buffer;
+        std::fclose(f);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
+void steam_SetFirmwareFolder(const char* folder)
+{
+    gFirmwareFolder = folder ? folder : "/sys/class/dmi/id/";
+}
+
+bool steam_DetectSteamDeck()
+{
+    // Steam sets the variable for the games it starts on the handheld; the
+    // firmware names the handheld's maker and its two boards.
+    if (const char* v = std::getenv("SteamDeck"))
+        if (std::strcmp(v, "1") == 0)
+            return true;
+    if (FirmwareEntry("board_vendor") != "Valve" && FirmwareEntry("sys_vendor") != "Valve")
+        return false;
+    const std::string board = FirmwareEntry("board_name"), product = FirmwareEntry("product_name");
+    for (const char* name : {"Jupiter", "Galileo"})
+        if (board == name || product == name)
+            return true;
+    return false;
 }
 
 bool steam_IsInitialised()

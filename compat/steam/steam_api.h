@@ -216,7 +216,15 @@ inline ISteamInput* SteamInput()
 
 // The app id the stand-in reports.
 constexpr AppId_t STEAM_STANDIN_APP_ID = 480;
+// The handheld answer: by default as the machine says (steam_DetectSteamDeck);
+// a test can set it and hand it back to the detection.
 void steam_SetRunningOnSteamDeck(bool deck);
+void steam_DetectRunningOnSteamDeck();
+// True on the handheld: the SteamDeck=1 variable that Steam sets for its
+// games there, or the firmware tables' vendor and board names.
+bool steam_DetectSteamDeck();
+// Where the firmware tables are read (null: the system's); for tests.
+void steam_SetFirmwareFolder(const char* folder);
 bool steam_IsInitialised();
 // While false, SteamAPI_Init fails. True at start.
 void steam_SetAvailable(bool available);

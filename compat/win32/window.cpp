@@ -256,11 +256,15 @@ BOOL EnumDisplaySettingsA(const char*, DWORD mode, DEVMODEA* out)
     if (!out)
         return FALSE;
     std::lock_guard<std::mutex> lock(gDisplayLock);
-    // An enumeration starts with the current mode or mode 0: read the display
-    // then, and answer the numbered modes from that reading.
+    // An enumeration starts with the current mode: the display is read then,
+    // once, and the numbered modes come from that reading. Reading it again
+    // for mode 0 would start SDL's video a second time just after stopping
+    // it, and an X server that resets when its last client leaves refuses
+    // that connection for a moment: SDL then takes its offscreen driver,
+    // whose 1024 x 768 became display mode 0.
     if (gDisplayOverride)
         gSnapshot = gOverride;
-    else if (mode == ENUM_CURRENT_SETTINGS || mode == ENUM_REGISTRY_SETTINGS || mode == 0 || !gSnapshot.valid)
+    else if (mode == ENUM_CURRENT_SETTINGS || mode == ENUM_REGISTRY_SETTINGS || !gSnapshot.valid)
         gSnapshot = ReadDisplay();
     if (!gSnapshot.valid)
         return FALSE;

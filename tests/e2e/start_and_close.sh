@@ -49,6 +49,9 @@ wait \$pid
 status=\$?
 cat "$WORK/qvk.log"
 [ \$status -eq 0 ] || { echo "e2e: exit status \$status"; exit 1; }
+# The first run stores the size of display mode 0, the screen's own.
+stored=\$(od -A n -t d4 -j 36 -N 8 "$WORK/bin/SAVEDATA0/Options" | tr -s ' ')
+[ "\$stored" = " 1280 720" ] || { echo "e2e: the first run stored the size\$stored"; exit 1; }
 echo "e2e: exit status 0"
 INNER
 

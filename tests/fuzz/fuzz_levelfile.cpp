@@ -1,11 +1,12 @@
 // Level files: the chunk walk with its fix-ups, then floor and switch
-// queries over whatever grid the walk installed.
+// queries and the sweeps over whatever grid the walk installed.
 //
 // An input whose first byte is odd describes a grid instead of a whole file,
 // since a real grid's fixed tables (palette, polygon infos) are larger than
 // the corpus limit: byte 1 the row count - 1 (mod 4), bytes 2-9 header words
 // 0 and 3, then the cell words and the words after the fixed tables. The
 // target adds the fixed tables and wraps it all in a grid chunk.
+#include "body_sweep.h"
 #include "collide.h"
 #include "levelfile.h"
 #include "support.h"
@@ -75,6 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const float o[3] = {(float)p[0], 4000.0f, (float)p[2]}, down[3] = {0, -1, 0}, side[3] = {-0.6f, -0.2f, 0.77f};
                 collide_SweepGrid(o, down, 8000.0f, nullptr, nullptr, nullptr, nullptr);
                 collide_SweepGrid(o, side, 3000.0f, nullptr, nullptr, nullptr, nullptr);
+                // The sphere sweep of a body over the same cells.
+                const FloatVector s{o[0], o[1], o[2]}, d{side[0], side[1], side[2]};
+                const FloatVector e{s.x + 3000.0f * d.x, s.y + 3000.0f * d.y, s.z + 3000.0f * d.z};
+                uint8_t *block, *group, *polygon;
+                actor_CollideLevelBoxes(&s, &e, &d, 3000.0f, 54.0f, 5, &block, &group, &polygon);
             }
         }
         world_RestoreSwitches(world_Grid.PolygonFlags);

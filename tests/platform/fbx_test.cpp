@@ -7,6 +7,7 @@
 #include "support/tempdir.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +133,53 @@ TEST(FbxReaderTest, PositionsArriveInTheTargetAxesAndUnit)
         EXPECT_NEAR(p.y, k.y, 1e-6) << k.what;
         EXPECT_NEAR(p.z, k.z, 1e-6) << k.what;
     }
+}
+
+TEST(FbxReaderTest, TheColourTextureComesFirstWhateverKindsTheMaterialCarries)
+{
+    struct Case {
+        const char* what;
+        FbxTestPart part;
+        const char* first;
+    };
+    const std::vector<std::vector<uint32_t>> face = {{0, 1, 2}};
+    const Case cases[] = {
+        {"physically based: base colour beside opacity, specular and metalness",
+         {"", face,
+          {{"TransparentColor", "alpha.png"}, {"SpecularColor", "spec.png"}, {"Maya|TEX_metallic_map", "metal.png"},
+           {"Maya|TEX_color_map", "base.png"}, {"Maya|TEX_roughness_map", "rough.png"}}},
+         "base.png"},
+        {"diffuse before base colour", {"diffuse.png", face, {{"Maya|TEX_color_map", "base.png"}}}, "diffuse.png"},
+        {"diffuse with the older kinds", {"diffuse.png", face, {{"TransparentColor", "alpha.png"}}}, "diffuse.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        FbxTestScene s;
+        s.nodes.push_back({"n", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0}, {1, 0}, {0, 1}}, {}, {c.part}});
+        ASSERT_TRUE(WriteFbx(dir.path() + "a.fbx", s));
+        Loaded l(dir.path() + "a.fbx");
+        ASSERT_NE(l.scene, nullptr);
+        const ufbx_material* m = l.scene->nodes[1]->mesh->material_parts[0].material;
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->textures.count, c.part.moreTextures.size() + (c.part.texture.empty() ? 0 : 1));
+        EXPECT_EQ(Str(m->textures[0]->filename), c.first);
+    }
+}
+
+TEST(FbxReaderTest, OnlyAMeshWithUvsReportsThem)
+{
+    TempDir dir;
+    FbxTestScene s;
+    s.nodes.push_back({"plain", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {}, {{"t.tga", {{0, 1, 2}}}}});
+    s.nodes.push_back({"mapped", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0}, {1, 0}, {0, 1}}, {}, {{"t.tga", {{0, 1, 2}}}}});
+    ASSERT_TRUE(WriteFbx(dir.path() + "a.fbx", s));
+    Loaded l(dir.path() + "a.fbx");
+    ASSERT_NE(l.scene, nullptr);
+    EXPECT_FALSE(l.scene->nodes[1]->mesh->vertex_uv.exists);
+    EXPECT_EQ(l.scene->nodes[1]->mesh->vertex_uv.indices.count, 0u);
+    EXPECT_TRUE(l.scene->nodes[2]->mesh->vertex_uv.exists);
+    EXPECT_EQ(l.scene->nodes[2]->mesh->vertex_uv.indices.count, 3u);
 }
 
 TEST(FbxReaderTest, MissingAndBrokenFilesGiveNoSceneAndSayWhy)

@@ -343,6 +343,19 @@ TEST_F(FrameTest, AClearedFrameIsOpaqueBlackAndMakesNoPrimitiveBuffers)
     EXPECT_EQ(rec->immediateUploadIndexBuffer, nullptr);
 }
 
+TEST_F(FrameTest, AFrameOpenedAgainDropsTheFirstOpeningsTransitions)
+{
+    // The second opening closes the first one's list without running it
+    // (as a movie's end and the next game frame do): the back buffer's
+    // transition must start from the state the GPU left, which the
+    // validation layers check when they are on.
+    const uint32_t errors = qvkgpu::ValidationErrorCount();
+    ASSERT_EQ(app->PumpMessages(), S_OK);
+    std::vector<Rgba> pixels = Frame();
+    EXPECT_EQ(At(pixels, 0.0f, 0.0f), kBlack);
+    EXPECT_EQ(qvkgpu::ValidationErrorCount(), errors);
+}
+
 TEST_F(FrameTest, MainPipelinePlacesColoursAndTexturesTriangles)
 {
     MakeTexture(3, kWhite);
@@ -423,6 +436,60 @@ TEST_F(FrameTest, DrawsFollowTheFixedOrder)
         EXPECT_EQ(At(pixels, 0.0f, y), kYellow);
         EXPECT_EQ(At(pixels, 0.6f, y), kMagenta);
     }
+}
+
+TEST_F(FrameTest, ConsecutiveTriangleDrawsRunAsOneVulkanDrawWithTheSamePixels)
+{
+    // Overlapping triangles of several textures and coverages, after three
+    // quads: joined or not, every pixel is the same.
+    MakeTexture(2, kYellow);
+    MakeTexture(7, kCyan);
+    auto fill = [&] {
+        uint32_t seed = 7;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return (float)(seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+        };
+        for (int q = 0; q < 3; q++)
+            AddQuad({-0.9f + 0.5f * q, -0.5f + 0.5f * q, -0.8f, 0.8f, 0.5f, kRed}, 0);
+        const uint32_t slots[3] = {0, 2, 7};
+        for (int t = 0; t < 200; t++) {
+            float x = next(), y = next();
+            Rgba c{uint8_t(40 * (t % 7)), uint8_t(255 - t), uint8_t(t * 13), uint8_t(100 + t % 156)};
+            uint32_t slot = slots[t % 3];
+            AddTriangle(Vertex(x, y, 0.5f, c, slot), Vertex(x + 0.4f, y, 0.5f, c, slot),
+                        Vertex(x, y + 0.4f, 0.5f, c, slot));
+        }
+    };
+    uint64_t before = qvkgpu::VulkanDrawCount();
+    qvkgpu::SetDrawMerging(false);
+    fill();
+    std::vector<Rgba> separate = Frame();
+    qvkgpu::SetDrawMerging(true);
+    uint64_t between = qvkgpu::VulkanDrawCount();
+    fill();
+    std::vector<Rgba> joined = Frame();
+    uint64_t after = qvkgpu::VulkanDrawCount();
+    EXPECT_EQ(between - before, 203u);
+    EXPECT_EQ(after - between, 4u); // strips of four stay one draw each
+    EXPECT_TRUE(separate == joined);
+    EXPECT_NE(At(joined, -0.7f, 0.0f), kBlack);
+}
+
+TEST_F(FrameTest, ASlotWithoutAViewDrawsBlack)
+{
+    // Slot 900 was never written; slot 5 held blue, then a null view.
+    MakeTexture(5, kBlue);
+    D3D12_CPU_DESCRIPTOR_HANDLE h = rec->srvHeap->GetCPUDescriptorHandleForHeapStart();
+    h.ptr += 5 * (SIZE_T)rec->device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    rec->device->CreateShaderResourceView(nullptr, nullptr, h);
+    AddQuad({-1, 1, -1, 1, 0.5f, kGreen}, 0);
+    AddTriangle(Vertex(-1, -1, 0.5f, kWhite, 900), Vertex(-1, 1, 0.5f, kWhite, 900), Vertex(0, -1, 0.5f, kWhite, 900));
+    AddTriangle(Vertex(0, 1, 0.5f, kWhite, 5), Vertex(1, 1, 0.5f, kWhite, 5), Vertex(1, -1, 0.5f, kWhite, 5));
+    std::vector<Rgba> pixels = Frame();
+    EXPECT_EQ(At(pixels, -0.9f, -0.5f), kBlack);
+    EXPECT_EQ(At(pixels, 0.9f, 0.5f), kBlack);
+    EXPECT_EQ(At(pixels, -0.1f, 0.9f), kGreen);
 }
 
 TEST_F(FrameTest, LevelDrawsNeedAViewAndOpaqueMeshes)
@@ -634,7 +701,7 @@ TEST_F(FrameTest, SteamDeckAddsTheDefineToTheMainPixelShader)
     steam_SetRunningOnSteamDeck(true);
     EXPECT_EQ(app->BuildMainPipeline(), S_OK);
     EXPECT_TRUE(kills(rec->mainPixelShaderCode));
-    steam_SetRunningOnSteamDeck(false);
+    steam_DetectRunningOnSteamDeck();
     SteamAPI_Shutdown();
 }
 

@@ -282,24 +282,53 @@ TEST_F(LevelMeshTest, WithoutATextureHandleThePartUsesTheDefaultTexture)
     FbxTestScene s;
     s.nodes.push_back(FbxQuad("a", 0, 1, 1, 0, 0, "rock.tga"));
     const ufbx_scene* scene = Load(s);
+    TestImage blue(2, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            uint8_t* p = blue.at(y, x);
+            p[0] = p[1] = 0;
+            p[2] = p[3] = 255;
+        }
+    dir.write("res/default/o_default.tga", "");
+    ASSERT_TRUE(WriteTga(dir.path() + "res/default/o_default.tga", blue));
+    // The default texture as the program makes it after its creation.
+    app->OnCreated();
+    ASSERT_NE(app->defaultTexture, nullptr);
+    ASSERT_GE(app->defaultTexture->srvIndex, 0);
+    EXPECT_EQ(app->defaultTexture->pixelWidth, 2u);
+
     // A full material table gives no handle.
     int taken = 0;
     while (texture_GetMaterial(0x80))
         ++taken;
     ASSERT_EQ(taken, MATERIAL_SLOT_COUNT);
-
-    app->defaultTexture = Solid(9, Rgba(255, 255, 255, 255));
     app->BuildLevelMeshes(scene);
     ASSERT_EQ(app->opaqueMeshes.at(0)->parts.size(), 1u);
-    EXPECT_EQ(app->opaqueMeshes[0]->parts[0].vertices[0].textureIndex, 9u);
+    EXPECT_EQ(app->opaqueMeshes[0]->parts[0].vertices[0].textureIndex, uint32_t(app->defaultTexture->srvIndex));
+    {
+        // Drawn in the default texture's colour.
+        TransformMatrix view{};
+        world_CurrentView = &view;
+        for (int32_t& f : WorldSections)
+            f = 1;
+        app->viewMatrix = d3d_Identity();
+        app->projectionMatrix = d3d_Identity();
+        for (int i = 0; i < 4; i++)
+            app->sceneConstants.meshScale[i] = 1.0f;
+        Image img = Frame([] {});
+        EXPECT_EQ(img.At(kWidth / 2 + 2, kHeight / 2 - 2), 0xFFFF0000u); // 0xAABBGGRR: blue
+    }
 
-    // A default texture without a view of its own: the part is left out.
+    // Without a device the default texture is a name only, and the part is
+    // left out.
+    Texture* made = app->defaultTexture;
     Texture bare("o_default.tga");
     app->defaultTexture = &bare;
     app->BuildLevelMeshes(scene);
     ASSERT_EQ(app->opaqueMeshes.size(), 1u);
     EXPECT_TRUE(app->opaqueMeshes[0]->parts.empty());
-    app->defaultTexture = nullptr;
+    app->defaultTexture = app->currentTexture = nullptr;
+    delete made;
 }
 
 } // namespace

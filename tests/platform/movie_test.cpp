@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -334,7 +335,7 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         SDL_Window* window = SDL_CreateWindow("movie", 0, 0, (int)width, (int)height, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
-        app_ = std::make_unique<CD3DApplication>();
+        app_ = std::make_unique<nu_perol>();
         app_->width = width;
         app_->height = height;
         save_Options.width = (int32_t)width;
@@ -484,4 +485,107 @@ TEST_F(MovieDrawTest, AWideScreenShowsTheMovieBetweenBlackBars)
             const uint32_t want = (x >= 320 && x < 2240) ? 0xFFFFFFFFu : 0xFF000000u;
             EXPECT_EQ(px[(size_t)y * 2560 + x], want) << x << "," << y;
         }
+}
+
+// The passes of a movie on the application's device, on a clock of the
+// test's: each pass's pacing moves the clock by what is left of its 33 ms
+// (plus, once, a jump the case asks for), and each present is noted with
+// the frame the movie texture holds. The frames are greys, told apart by
+// their level.
+namespace {
+
+struct PassClock {
+    uint32_t now = 5000;
+    uint32_t jump = 0; // added at the first pacing
+    int sleeps = 0;
+    UINT lastFrameIndex = 0;
+    std::vector<int> shown; // frame numbers, in the order presented
+    std::function<int()> current;
+
+    void Note(UINT frameIndex)
+    {
+        if (frameIndex != lastFrameIndex) {
+            shown.push_back(current());
+            lastFrameIndex = frameIndex;
+        }
+    }
+};
+PassClock* gClock;
+DeviceRecord* gRecord;
+
+uint32_t ClockTicks()
+{
+    return gClock->now;
+}
+
+void ClockSleep(uint32_t ms)
+{
+    gClock->Note(gRecord->frameIndex);
+    gClock->now += ms + (gClock->sleeps++ == 0 ? gClock->jump : 0);
+}
+
+const uint8_t kGreys[6] = {16, 60, 104, 148, 192, 235};
+
+} // namespace
+
+TEST_F(MovieDrawTest, PassesShowTheDueFrameDropLateOnesAndEndAtATenthOfAFrameASecond)
+{
+    Start(kWidth, kHeight);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    save_Options.musicVolume = 64;
+    struct Case {
+        const char* what;
+        uint32_t fpsNumerator, fpsDenominator;
+        size_t frames;
+        uint32_t jump;
+        std::vector<int> shown;
+    };
+    const Case cases[] = {
+        // Frames end at 40, 80, 120 and 160 ms; passes come every 33 ms.
+        {"25 a second: every frame when it is due", 25, 1, 4, 0, {0, 1, 2, 3}},
+        // Frames end every 16 ms: each pass drops the late frame for the next.
+        {"60 a second: one late frame dropped a pass", 60, 1, 6, 0, {1, 3, 5}},
+        // 10 s a frame; a 20 s stall makes frame 0 late: frame 1 shows and,
+        // at 0.1 frames a second, ends the movie with two frames unshown.
+        {"a tenth of a frame a second ends the movie", 1, 10, 4, 20000, {1}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OggMovieSpec spec;
+        for (size_t i = 0; i < c.frames; ++i)
+            spec.frames.push_back({kGreys[i], 128, 128});
+        spec.width = kTexW;
+        spec.height = kTexH;
+        spec.fpsNumerator = c.fpsNumerator;
+        spec.fpsDenominator = c.fpsDenominator;
+        spec.audioSeconds = 0.05;
+        const std::string path = dir.path() + "movie.ogg";
+        ASSERT_TRUE(WriteOggMovie(path, spec));
+
+        PassClock clock;
+        clock.jump = c.jump;
+        clock.lastFrameIndex = app_->deviceRecord->frameIndex;
+        clock.current = [&] {
+            const uint32_t grey = TexturePixels()[0] & 0xFF;
+            int best = 0;
+            for (int i = 1; i < 6; ++i)
+                if (std::abs(int(grey) - int(255 * (kGreys[i] - 16) / 219)) <
+                    std::abs(int(grey) - int(255 * (kGreys[best] - 16) / 219)))
+                    best = i;
+            return best;
+        };
+        gClock = &clock;
+        gRecord = app_->deviceRecord;
+        movie_SetPassClock(ClockTicks, ClockSleep);
+        ::testing::internal::CaptureStdout();
+        movie_Play(path.c_str());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        movie_SetPassClock(nullptr, nullptr);
+        clock.Note(app_->deviceRecord->frameIndex);
+        EXPECT_EQ(out, "done with this file!\n");
+        EXPECT_EQ(clock.shown, c.shown);
+        EXPECT_TRUE(movie_AudioListEmpty());
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
 }

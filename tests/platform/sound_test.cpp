@@ -132,6 +132,24 @@ TEST_F(SoundTest, PositionalLevels)
         EXPECT_EQ(l, c.left);
         EXPECT_EQ(r, c.right);
     }
+    // A clamped far point against a listener off the origin: the difference
+    // passes 32 bits (undefined in 32-bit arithmetic) and wraps to 16 bits.
+    save_Options.stereo = 1;
+    const SoundListenerRecord saved = SoundListener;
+    SoundListener.x = -16;
+    SoundListener.z = 16;
+    int32_t far[3] = {INT32_MAX, 0, INT32_MIN};
+    int32_t a = -1, l = -1, r = -1;
+    sound_PositionalLevels(&SoundListener, far, &a, &l, &r);
+    SoundListener = saved;
+    // The same levels as a point 15 and -16 units from a listener at the origin.
+    int32_t near[3] = {15, 0, -16};
+    int32_t na = -1, nl = -1, nr = -1;
+    sound_PositionalLevels(&SoundListener, near, &na, &nl, &nr);
+    EXPECT_EQ(a, na);
+    EXPECT_EQ(l, nl);
+    EXPECT_EQ(r, nr);
+    EXPECT_NE(l, r);
 }
 
 TEST_F(SoundTest, BanksLoadByTableName)

@@ -1,9 +1,17 @@
+#include "support/savefiles.h"
 #include "support/tempdir.h"
+#include "d3d/d3dapp.h"
+#include "host/save.h"
+#include "host/steam.h"
+#include "steam/steam_api.h"
 #include "wHook.h"
 #include "win32/win32.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 #include <atomic>
 #include <cstdlib>
@@ -131,6 +139,62 @@ TEST(FrameLimiterTest, PacesEachFrameAndRecordsItsLength)
         EXPECT_NEAR(host_FrameSeconds, c.seconds, 1e-6f * c.seconds) << c.frame100ns;
     }
     host_SetFrameLimiterSeam(nullptr, nullptr);
+}
+
+// What the entry has set up when it hands over to the game.
+std::string gEntryState;
+
+void RecordEntryState()
+{
+    const CD3DApplication* app = host_Application;
+    const DeviceRecord* r = app->deviceRecord;
+    char text[256];
+    std::snprintf(text, sizeof(text), "size %ux%u objects %d%d%d deck %u%u%u input %u,%u", app->width, app->height,
+                  steam_Achievements != nullptr, steam_GameManager != nullptr, steam_Presence != nullptr,
+                  r ? r->steamDeckFlag : 9, r ? r->amdFlag : 9, host_SteamDeck, host_SteamInputTypes[0],
+                  host_SteamInputTypes[1]);
+    gEntryState = text;
+}
+
+// The whole start-up, for a process of its own: a display of two modes,
+// options that store the smaller one, Steam on the handheld, a PS4 pad.
+void RunEntry()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SteamDeck", "1", 1);
+    const Win32DisplayMode desktop{1920, 1080, 32, 60};
+    const Win32DisplayMode modes[] = {{1920, 1080, 32, 60}, {1280, 720, 32, 60}};
+    win32_SetDisplayModes(&desktop, modes, 2);
+    host_EnumerateDisplayModes();
+    TempDir dir;
+    save_SetBaseFolder(dir.path().c_str());
+    dir.write("SAVEDATA0/Options", DefaultOptionsImage().i32(32, 1).i32(36, 1280).i32(40, 720).file());
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_VirtualJoystickDesc desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = 6;
+    desc.nbuttons = 15;
+    desc.vendor_id = 0x054c;
+    desc.product_id = 0x09cc;
+    desc.name = "test pad";
+    SDL_JoystickAttachVirtualEx(&desc);
+    host_EntryGame = RecordEntryState;
+    const int result = WinMain(nullptr, nullptr, nullptr, 1);
+    std::fprintf(stderr, "%s result %d\n", gEntryState.c_str(), result);
+    std::exit(0);
+}
+
+// The stored window size, the three Steam objects, the handheld answer in
+// both flags and the controller kinds are in place when the game starts.
+TEST(EntryTest, StartsWithTheStoredSizeSteamTheHandheldFlagsAndTheControllerKinds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string expected =
+        "size 1280x720 objects 111 deck 111 input " + std::to_string(k_ESteamInputType_PS4Controller) + ",0 result 0";
+    EXPECT_EXIT(RunEntry(), testing::ExitedWithCode(0), expected);
 }
 
 TEST(LocaleTest, LanguageOfTheUserLocale)

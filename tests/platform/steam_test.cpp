@@ -1,5 +1,6 @@
 #include "game.h"
 #include "host/steam.h"
+#include "support/tempdir.h"
 #include "wHook.h"
 
 #include <SDL.h>
@@ -254,6 +255,54 @@ TEST(SteamCountersTest, CountersByAchievementNumber)
     EXPECT_EQ(steam_GetTrophyCounter(-1), 0);
     steam_SetTrophyCounter(43, 0);
     steam_SetTrophyCounter(0, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SteamDeckTest, TheHandheldIsKnownByItsVariableOrItsFirmware)
+{
+    TempDir dir;
+    steam_SetFirmwareFolder(dir.path().c_str());
+    unsetenv("SteamDeck");
+    struct Case {
+        const char* variable; // null: unset
+        const char* vendor;   // board_vendor; null: no entry
+        const char* board;    // board_name
+        bool deck;
+    };
+    for (const Case& c : {Case{"1", nullptr, nullptr, true}, Case{"0", nullptr, nullptr, false},
+                          Case{nullptr, nullptr, nullptr, false}, Case{nullptr, "Valve\n", "Jupiter\n", true},
+                          Case{nullptr, "Valve", "Galileo", true}, Case{nullptr, "Valve", "Index", false},
+                          Case{nullptr, "Other", "Jupiter", false}, Case{"0", "Valve", "Jupiter", true}}) {
+        SCOPED_TRACE(std::string(c.variable ? c.variable : "-") + " " + (c.vendor ? c.vendor : "-") + " " +
+                     (c.board ? c.board : "-"));
+        if (c.variable)
+            setenv("SteamDeck", c.variable, 1);
+        else
+            unsetenv("SteamDeck");
+        std::remove((dir.path() + "board_vendor").c_str());
+        std::remove((dir.path() + "board_name").c_str());
+        if (c.vendor) {
+            dir.write("board_vendor", c.vendor);
+            dir.write("board_name", c.board);
+        }
+        EXPECT_EQ(steam_DetectSteamDeck(), c.deck);
+    }
+    // Steam's own answer follows the detection unless a test sets it.
+    std::remove((dir.path() + "board_vendor").c_str());
+    ASSERT_TRUE(SteamAPI_Init());
+    setenv("SteamDeck", "1", 1);
+    EXPECT_TRUE(SteamUtils()->IsSteamRunningOnSteamDeck());
+    steam_SetRunningOnSteamDeck(false);
+    EXPECT_FALSE(SteamUtils()->IsSteamRunningOnSteamDeck());
+    steam_DetectRunningOnSteamDeck();
+    EXPECT_TRUE(SteamUtils()->IsSteamRunningOnSteamDeck());
+    unsetenv("SteamDeck");
+    EXPECT_FALSE(SteamUtils()->IsSteamRunningOnSteamDeck());
+    steam_ResetState();
+    steam_SetFirmwareFolder(nullptr);
 }
 
 } // namespace

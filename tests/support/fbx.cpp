@@ -85,6 +85,33 @@ bool SplitMaterials(std::string* text, const FbxTestNode& node, size_t index)
     return true;
 }
 
+// The texture kinds the exporter writes, with the material property it
+// connects each to; further textures go out under these and are renamed.
+const std::pair<aiTextureType, const char*> kCarriers[] = {
+    {aiTextureType_SPECULAR, "SpecularColor"},  {aiTextureType_AMBIENT, "AmbientColor"},
+    {aiTextureType_EMISSIVE, "EmissiveColor"},  {aiTextureType_HEIGHT, "Bump"},
+    {aiTextureType_NORMALS, "NormalMap"},       {aiTextureType_SHININESS, "ShininessExponent"},
+    {aiTextureType_OPACITY, "TransparentColor"}, {aiTextureType_DISPLACEMENT, "DisplacementColor"},
+    {aiTextureType_REFLECTION, "ReflectionColor"},
+};
+constexpr size_t kCarrierCount = sizeof(kCarriers) / sizeof(kCarriers[0]);
+
+// Connects the further textures of a material to the properties asked for.
+bool RenameTextureProperties(std::string* text, const std::string& material, const FbxTestPart& part)
+{
+    std::smatch m;
+    if (!std::regex_search(*text, m, std::regex("Material: (\\d+), \"Material::" + material + "\"")))
+        return false;
+    const std::string id = m[1];
+    for (size_t k = 0; k < part.moreTextures.size(); ++k) {
+        std::regex line("(C: \"OP\", \\d+, " + id + ", \")" + kCarriers[k].second + "\"");
+        if (!std::regex_search(*text, m, line))
+            return false;
+        text->replace(size_t(m.position(0)), size_t(m.length(0)), std::string(m[1]) + part.moreTextures[k].first + "\"");
+    }
+    return true;
+}
+
 } // namespace
 
 FbxTestNode FbxQuad(const std::string& name, float left, float top, float right, float bottom, float z,
@@ -100,6 +127,20 @@ FbxTestNode FbxQuad(const std::string& name, float left, float top, float right,
 
 bool WriteFbx(const std::string& path, const FbxTestScene& desc)
 {
+    const std::string text = FbxBytes(desc);
+    if (text.empty())
+        return false;
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return bool(out);
+}
+
+std::string FbxBytes(const FbxTestScene& desc, bool binary)
+{
+    for (const FbxTestNode& n : desc.nodes)
+        for (const FbxTestPart& p : n.parts)
+            if (p.moreTextures.size() > kCarrierCount)
+                return {};
     aiScene scene;
     scene.mRootNode = new aiNode("root");
     std::vector<aiMesh*> meshes;
@@ -157,6 +198,10 @@ bool WriteFbx(const std::string& path, const FbxTestScene& desc)
                 aiString file(n.parts[p].texture);
                 mat->AddProperty(&file, AI_MATKEY_TEXTURE_DIFFUSE(0));
             }
+            for (size_t k = 0; k < n.parts[p].moreTextures.size(); ++k) {
+                aiString file(n.parts[p].moreTextures[k].second);
+                mat->AddProperty(&file, AI_MATKEY_TEXTURE(kCarriers[k].first, 0));
+            }
             materials.push_back(mat);
         }
         node->mNumMeshes = 1;
@@ -180,10 +225,12 @@ bool WriteFbx(const std::string& path, const FbxTestScene& desc)
     std::copy(materials.begin(), materials.end(), scene.mMaterials);
 
     Assimp::Exporter exporter;
-    const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, "fbxa");
+    const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, binary ? "fbx" : "fbxa");
     if (!blob)
-        return false;
+        return {};
     std::string text(static_cast<const char*>(blob->data), blob->size);
+    if (binary)
+        return text;
 
     const FbxTestAxes& a = desc.axes;
     SetSetting(&text, "UpAxis", "int", std::to_string(a.upAxis));
@@ -195,11 +242,12 @@ bool WriteFbx(const std::string& path, const FbxTestScene& desc)
     char unit[32];
     std::snprintf(unit, sizeof(unit), "%.17g", a.unitScaleFactor);
     SetSetting(&text, "UnitScaleFactor", "double", unit);
-    for (size_t i = 0; i < desc.nodes.size(); ++i)
+    for (size_t i = 0; i < desc.nodes.size(); ++i) {
         if (desc.nodes[i].parts.size() > 1 && !SplitMaterials(&text, desc.nodes[i], i))
-            return false;
-
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return bool(out);
+            return {};
+        for (size_t p = 0; p < desc.nodes[i].parts.size(); ++p)
+            if (!RenameTextureProperties(&text, MaterialName(i, p), desc.nodes[i].parts[p]))
+                return {};
+    }
+    return text;
 }

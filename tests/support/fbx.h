@@ -4,13 +4,18 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One material part: its faces (each a list of the mesh's vertex numbers)
-// and the file name of its one texture (empty: a material without texture).
+// and the file name of its diffuse texture (empty: none), and at most nine
+// further textures, each the FBX material property that takes it (such as
+// "SpecularColor", "TransparentColor" or a physically based material's
+// "Maya|TEX_color_map") and its file name.
 struct FbxTestPart {
     std::string texture;
     std::vector<std::vector<uint32_t>> faces;
+    std::vector<std::pair<std::string, std::string>> moreTextures;
 };
 
 // A node; without parts it has no mesh.
@@ -45,3 +50,7 @@ FbxTestNode FbxQuad(const std::string& name, float left, float top, float right,
 
 // False when the scene cannot be exported or written.
 bool WriteFbx(const std::string& path, const FbxTestScene& scene);
+// The file's bytes (empty when the scene cannot be exported). The binary
+// form is the exporter's own: its axes and unit, one material per node, and
+// further textures under the exporter's property names.
+std::string FbxBytes(const FbxTestScene& scene, bool binary = false);

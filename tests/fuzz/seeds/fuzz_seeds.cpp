@@ -7,6 +7,8 @@
 #include "support/effect_files.h"
 #include "support/camerafile.h"
 #include "support/levelfile.h"
+#include "support/fbx.h"
+#include "support/ogg_movie.h"
 #include "support/savefiles.h"
 
 #include "d3d12/pipelinecache.h"
@@ -202,5 +204,39 @@ int main(int argc, char** argv)
     vulkan.insert(vulkan.end(), {1, 2, 3, 4});
     Seeds(out + "/cachefiles", {qvkdxc::WriteShaderCacheEntry(entry),
                                 qvkgpu::WritePipelineCacheFile(vulkan.data(), vulkan.size())});
+
+    // Movies: both streams, video only (two frames at 24 a second), sound
+    // only in stereo.
+    auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+    OggMovieSpec both;
+    both.frames = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240}};
+    both.width = both.height = 16;
+    both.audioSeconds = 0.05;
+    OggMovieSpec video;
+    video.frames = {{145, 54, 34}, {41, 240, 110}};
+    video.width = 20;
+    video.height = 12;
+    video.fpsNumerator = 24;
+    OggMovieSpec sound;
+    sound.audioSeconds = 0.1;
+    sound.channels = 2;
+    sound.rate = 22050;
+    Seeds(out + "/movie", {bytes(OggMovieBytes(both)), bytes(OggMovieBytes(video)), bytes(OggMovieBytes(sound))});
+
+    // FBX scenes, ASCII and binary: a textured quad, and a node of two
+    // parts with colours and a physically based material.
+    FbxTestScene quadScene;
+    quadScene.nodes.push_back(FbxQuad("quad", 0, 1, 1, 0, 2, "textures\\belt.bmp"));
+    FbxTestScene twoParts;
+    FbxTestNode two;
+    two.name = "p_two";
+    two.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+    two.uvs = {{0, 0}, {0.5f, 0}, {0, 1}, {1, 0}, {1, 1}};
+    two.colours = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}};
+    two.parts = {{"rock", {{0, 1, 2}}, {}},
+                 {"", {{1, 3, 4, 2}}, {{"Maya|TEX_color_map", "t_water.tga"}, {"TransparentColor", "a.png"}}}};
+    twoParts.nodes = {{"empty", {}, {}, {}, {}}, two};
+    Seeds(out + "/fbx", {bytes(FbxBytes(quadScene)), bytes(FbxBytes(twoParts)), bytes(FbxBytes(quadScene, true)),
+                         bytes(FbxBytes(twoParts, true))});
     return 0;
 }

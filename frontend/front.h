@@ -75,8 +75,8 @@ void body_DrawAll();
 // The effects of the frame; the effect lists emptied at level start.
 void effect_FrameUpdate();
 void effect_ResetLists();
-// The console-era background colour of the draw buffers.
-void gfx_SetBackgroundColour(int32_t r, int32_t g, int32_t b);
+// The console-era background colour of the draw buffers (frontend/gfx.h).
+void gfx_SetBackgroundColour(int32_t red, int32_t green, int32_t blue);
 // Resets the front end (the screen ring and its state); 0 at start-up.
 void front_Init(int32_t mode);
 // Hands an ended level (kind 3) or a game over (kind 9) to the front end,

@@ -14,13 +14,9 @@ typedef struct _TTF_Font TTF_Font;
 // Layout. Coordinates are authored for a screen 1080 lines high; the window
 // size W x H comes fresh from the live options record at every call.
 
-// H / 1080 and the scale of the centred 16:9 safe area, stored by the main
-// loop at the start of every pass (0 before the first).
-extern float UiScale;
-extern float UiScale169;
-
-float ui_GetScaleY();
-float ui_GetScale169();
+// UiScale (H / 1080) and UiScale169 (the scale of the centred 16:9 safe
+// area), with ui_GetScaleY and ui_GetScale169 that the main loop stores them
+// from at every pass, are declared in front.h.
 
 // The largest 16:9 rectangle centred in the window.
 struct UiSafeArea {

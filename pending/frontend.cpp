@@ -49,12 +49,7 @@ PENDING_DEF void front_LevelIntro() { LoadProgress = 0; }
 PENDING_DEF void body_DrawAll() {}
 PENDING_DEF void effect_FrameUpdate() {}
 PENDING_DEF void effect_ResetLists() {}
-PENDING_DEF void gfx_SetBackgroundColour(int32_t, int32_t, int32_t) {}
 PENDING_DEF void front_Init(int32_t) {}
-PENDING_DEF float UiScale = 0.0f;
-PENDING_DEF float UiScale169 = 0.0f;
-PENDING_DEF float ui_GetScaleY() { return 0.0f; }
-PENDING_DEF float ui_GetScale169() { return 0.0f; }
 // The level-end flow's choice of the next state, without its screens: the
 // title after bonus levels 1 to 3 and after a game over, level 15 at once
 // after level 6, else the next level's load.

@@ -22,6 +22,8 @@
 #include "body.h"
 #include "camera.h"
 #include "filesys.h"
+#include "frontend/gfx.h"
+#include "frontend/ui.h"
 #include "game.h"
 #include "host/save.h"
 #include "host/sound.h"
@@ -271,6 +273,14 @@ protected:
         d.add(s.position);
         d.add(s.zone);
         d.add(camera_Mode);
+        // The 2D layer: the UI scales the passes stored, brightness, loading
+        // progress and the draw buffers' stored background colour.
+        d.add(UiScale);
+        d.add(UiScale169);
+        d.add(UiBrightness);
+        d.add(LoadProgress);
+        for (const DrawBuffer& b : gfx_DrawBuffers)
+            d.add(b.draw.background);
         return d.h;
     }
 };
@@ -285,6 +295,8 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
     EXPECT_EQ(game_Record.ActiveLevelId, c.level);
     EXPECT_EQ(LevelFrameCounter, (uint32_t)(c.passes - 1));
     EXPECT_EQ(LevelLive, 1);
+    EXPECT_EQ(UiScale, ui_GetScaleY());
+    EXPECT_EQ(UiScale169, ui_GetScale169());
     const uint64_t second = Run(c);
     EXPECT_EQ(first, second);
 

@@ -10,6 +10,7 @@
 #include "support/fbx.h"
 #include "support/ogg_movie.h"
 #include "support/savefiles.h"
+#include "support/sprite_layout.h"
 
 #include "d3d12/pipelinecache.h"
 #include "dxc/shadercache.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv)
     std::string out = argv[1];
     mkdir(out.c_str(), 0755);
 
+    Seeds(out + "/spritelayout", {WriteSpriteLayout({{0x0A0B, 1, 2, 3, 4}, {7, 8, 9, 10, 11}}, 1),
+                                  WriteSpriteLayout({{1, 2, 3, 4, 5}}, 3), WriteSpriteLayout({}, 0)});
     Seeds(out + "/keyfile", {WriteKeyFile(176, 24, {{'a', "cls"}, {241, "color ff0000"}}),
                              WriteKeyFile(0, 2, {}), WriteKeyFile(255, 65, std::vector<KeyBinding>(64, {'k', "exit"}))});
     Seeds(out + "/basic",

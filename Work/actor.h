@@ -89,6 +89,7 @@ struct ActorRecord {
     void* brain;   // null for an actor driven by a player's pad
     void* aiData;
     EffectObject* aura;        // the floor shadow
+    int16_t auraTime;          // the size an enemy's aura is spawned with (its set-up writes it)
     EffectObject* heldEffect;  // the lock-on marker
     int16_t fallSpeed;
     int16_t walkJumpSpeed;

@@ -34,6 +34,15 @@ AnimPlayer* PartnerPlayer(const AnimPlayer* p)
     return a ? anim_PlayerOf(a->opponent) : nullptr;
 }
 
+// Frames owed to the decoder grow by the step of each update. A loop shorter
+// than what a very high speed owes it per update would let them grow without
+// end: they are held below the counter's range.
+void Owe(AnimPlayer* p, int32_t step)
+{
+    int64_t owed = (int64_t)p->accumulator + step;
+    p->accumulator = owed > (INT32_MAX >> 1) ? (INT32_MAX >> 1) : (int32_t)owed;
+}
+
 bool Shared(const MoveRecord* m)
 {
     return (m->flags() & MOVE_SHARED) != 0;
@@ -260,7 +269,7 @@ int32_t anim_Advance(AnimPlayer* p)
     if (!p->current)
         return -1;
     p->flags &= ~ANIM_FLAG_HELD;
-    int32_t step = FrameDelta * p->speed >> 12;
+    int32_t step = (int32_t)(((int64_t)FrameDelta * p->speed) >> 12);
     if (p->blendCountdown > 0) {
         if (anim_CheckBlendOut(p, p->current))
             return anim_NextQueued(p, 0) != 0 ? 1 : 0;
@@ -288,7 +297,7 @@ int32_t anim_Advance(AnimPlayer* p)
     if (f < start << 12) {
     } else if ((f >> 12) < end - move->endMargin()) {
         pose = anim_DecodeFrames(p);
-        p->accumulator += step;
+        Owe(p, step);
     } else if (move->flags() & MOVE_HOLD) {
         p->frame = end << 12;
         pose = anim_DecodeFrames(p);
@@ -300,14 +309,14 @@ int32_t anim_Advance(AnimPlayer* p)
         int32_t back = f - ((end - start) << 12);
         p->frame = back > (start << 12) ? back : start << 12;
         pose = anim_DecodeFrames(p);
-        p->accumulator += step;
+        Owe(p, step);
         RestartSounds(p, ActorOf(p), move);
     }
     int32_t e = anim_CheckBlendOut(p, p->current);
     if (p->speed > 4096 && move->speedDecay() != 0) {
-        p->speed -= move->speedDecay();
-        if (p->speed < 4096)
-            p->speed = 4096;
+        // A negative decay raises the speed: never past the highest speed.
+        int64_t speed = (int64_t)p->speed - move->speedDecay();
+        p->speed = speed < 4096 ? 4096 : speed > ANIM_MAX_SPEED ? ANIM_MAX_SPEED : (int32_t)speed;
     }
     if (e == 1 || !pose) {
         p->blendCountdown = 0;

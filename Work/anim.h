@@ -16,6 +16,9 @@ constexpr int ANIM_MOVE_BYTES = 100;
 constexpr int HUFF_TREE_NODES = 2048;
 constexpr int HUFF_VALUES = 2048;
 constexpr int HUFF_FAST_ENTRIES = 256;
+// The highest playback speed (4.12, 256 times normal): a move's speed decay
+// may be negative and raise the speed each update.
+constexpr int32_t ANIM_MAX_SPEED = 1 << 20;
 
 // Little-endian fields of a file record.
 inline uint32_t anim_U32(const uint8_t* p)
@@ -133,7 +136,8 @@ int16_t anim_SetMoveCount(const uint8_t* set);
 // behaviour slots, streams inside the bit data) and records it for the
 // readers; a bad set is refused (0) and no reader will decode it.
 int32_t anim_RegisterSet(const uint8_t* set, int32_t size);
-// Forgets every recorded set (the level start empties their pools).
+// Forgets every recorded set; a set in a pool is forgotten by itself once
+// the pool is reset (the level start).
 void anim_ForgetSets();
 
 // Words are read byte by byte (little-endian), so that no pointer into the

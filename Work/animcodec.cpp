@@ -1,6 +1,7 @@
 #include "anim.h"
 
 #include "filesys.h"
+#include "memory.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -20,18 +21,40 @@ const HuffFastEntry* g_fast = (const HuffFastEntry*)g_fastFile;
 const uint8_t* g_values = g_valueFile;
 const HuffNode* g_tree = (const HuffNode*)g_treeFile;
 
+// The checked sets. A set is valid while its pool holds it: the record of a
+// set in a pool that has been reset since is dropped, as is one whose memory
+// a newly checked set now occupies.
 struct SetRecord {
     const uint8_t* set;
     int32_t size;
+    int32_t pool;
+    uint32_t resets;
 };
 SetRecord g_sets[kMaxSets];
 int32_t g_setCount = 0;
+
+bool Stale(const SetRecord& r)
+{
+    return r.pool >= 0 && memory_PoolResets(r.pool) != r.resets;
+}
+
+void DropStale(const uint8_t* set, int32_t size)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < g_setCount; i++) {
+        const SetRecord& r = g_sets[i];
+        bool overlaps = r.set != set && r.set < set + size && set < r.set + r.size;
+        if (!Stale(r) && !overlaps)
+            g_sets[kept++] = r;
+    }
+    g_setCount = kept;
+}
 
 int32_t SetSize(const uint8_t* set)
 {
     for (int32_t i = 0; i < g_setCount; i++)
         if (g_sets[i].set == set)
-            return g_sets[i].size;
+            return Stale(g_sets[i]) ? -1 : g_sets[i].size;
     return -1;
 }
 
@@ -149,15 +172,18 @@ int32_t anim_RegisterSet(const uint8_t* set, int32_t size)
         if (m.behaviourSlot() < 0 || m.behaviourSlot() >= BEHAVIOUR_TABLE_SIZE)
             return 0;
     }
+    DropStale(set, size);
+    int32_t pool = memory_PoolOf(set);
+    SetRecord record{set, size, pool, memory_PoolResets(pool)};
     for (int32_t i = 0; i < g_setCount; i++) {
         if (g_sets[i].set == set) {
-            g_sets[i].size = size;
+            g_sets[i] = record;
             return 1;
         }
     }
     if (g_setCount >= kMaxSets)
         return 0;
-    g_sets[g_setCount++] = {set, size};
+    g_sets[g_setCount++] = record;
     return 1;
 }
 

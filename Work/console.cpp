@@ -711,7 +711,10 @@ void console_Update()
     if (!S.initialised) {
         S.initialised = 1;
         console_Init();
+        // The fresh ring starts with the prompt, as every later input line
+        // does: running a line drops its first character as the prompt.
         console_ClearRing();
+        console_AppendPrompt();
     }
     int32_t key = (int32_t)host_LastKey();
     bool toggled = key == 96;

@@ -328,11 +328,16 @@ void loader_LoadLevel()
     front_LoadingBarAdvance(100);
     front_LoadingDone();
 
-    // The players stand on the ground under their start.
+    // The players stand on the ground under their start; the integer copy
+    // (read by the camera and the view window) and the ground height (the
+    // camera's focus height) stay in step with the float position.
     for (int32_t n = 0; n < 2; ++n) {
         BodyRecord* body = &body_Table[n];
         const float point[3] = {body->position.x, body->position.y, body->position.z};
-        body->position.y = (float)collide_GroundProbeF(point, nullptr, body, 0);
+        int32_t ground = collide_GroundProbeF(point, nullptr, body, 0);
+        body->position.y = (float)ground;
+        body->positionInt.y = ground;
+        body->groundHeight = (float)ground;
     }
     util_IdentityMatrix(&ViewRegisters);
 }

@@ -88,8 +88,12 @@ void loader_CreatePlayers();
 uint8_t* loader_LoadCharacterAnims(int32_t row);
 uint8_t* loader_LoadPlayerModel(int32_t row);
 // Replaces the model by a copy that carries model 53's "weapon1" part; the
-// model stays as it was when the donor's part does not fit the copy.
+// model stays as it was when the donor's part does not hold together (its
+// blocks and sub-parts outside the donor) or does not fit the copy.
 void loader_AttachWeapon(uint8_t** model, int32_t* size);
+// Frees the combined copies made since the last player creation, which
+// calls it before it loads the new level's characters.
+void loader_FreeCombinedModels();
 void loader_LoadCombos(int32_t row, ActorRecord* actor);
 int32_t loader_SetupCharacter(ActorRecord* actor);
 int32_t loader_CreateEnemy(AiEnemyRecord* enemy);

@@ -30,6 +30,13 @@ constexpr int kFirstCopiedPart = 39;
 
 uint8_t g_comboStore[ACTOR_SLOTS][LOADER_MAX_COMBOS * LOADER_COMBO_BYTES];
 
+// The combined models of character 79 made for the level in play (one per
+// player row at most); the next player creation frees them, when the level
+// start has emptied every model instance that pointed into them.
+uint8_t* g_combined[4];
+int32_t g_combinedCount = 0;
+
+
 uint32_t U32(const uint8_t* p)
 {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -67,9 +74,14 @@ uint8_t* LoadSkipped(const char* path, int32_t* size)
     return image + 4;
 }
 
+// Move n of the actor's table. A shifted table (an enemy's move offset,
+// kept as a negative move base) has that many records fewer behind it.
 MoveRecord* Move(ActorRecord* a, int32_t n)
 {
-    return a && a->moveTable && n >= 0 && n < a->moveCount ? &a->moveTable[n] : nullptr;
+    if (!a || !a->moveTable)
+        return nullptr;
+    int32_t room = a->moveCount + (a->moveBase < 0 ? a->moveBase : 0);
+    return n >= 0 && n < room ? &a->moveTable[n] : nullptr;
 }
 
 void SetBehaviour(ActorRecord* a, int32_t n, int32_t slot)
@@ -138,6 +150,13 @@ void StartHealth(int32_t row, int32_t type)
 }
 
 } // namespace
+
+void loader_FreeCombinedModels()
+{
+    for (int32_t i = 0; i < g_combinedCount; i++)
+        std::free(g_combined[i]);
+    g_combinedCount = 0;
+}
 
 ActorRecord* loader_CreateActor(int32_t row, int32_t type, uint8_t* model, uint8_t* anims, ActorSetupFn setup)
 {
@@ -220,9 +239,12 @@ void loader_AttachWeapon(uint8_t** modelPtr, int32_t* sizePtr)
     int64_t extra = 8 * c + 152 * b;
     if ((int64_t)s + extra > INT32_MAX)
         return;
+    if (g_combinedCount >= (int32_t)(sizeof g_combined / sizeof g_combined[0]))
+        return;
     uint8_t* copy = (uint8_t*)std::calloc((size_t)(s + extra), 1);
     if (!copy)
         return;
+    g_combined[g_combinedCount++] = copy;
     std::memcpy(copy, m, (size_t)s);
     uint8_t* out = copy + s;
     auto append = [&](ModelFilePart::Block at, int64_t count, int64_t bytes) {
@@ -295,10 +317,13 @@ void loader_LoadCombos(int32_t row, ActorRecord* actor)
         m->bytes[12] = 10;
 }
 
-int32_t loader_SetupCharacter(ActorRecord* a)
+namespace {
+
+// The per-character adjustments; editTables false leaves the move table and
+// the directory alone (the actor shares them with one already adjusted) and
+// makes only the actor's own changes.
+void SetupCharacter(ActorRecord* a, bool editTables)
 {
-    if (!a)
-        return 0;
     int32_t t = a->type;
     int32_t m[7];
     for (int k = 0; k < 7; k++)
@@ -308,34 +333,46 @@ int32_t loader_SetupCharacter(ActorRecord* a)
         game_SetHealth(a->statRow, 200);
         game_SetMaxForce(a->statRow, 200);
         game_SetForce(a->statRow, 200);
-        for (int32_t n = 33; n <= 50; n++)
-            if (MoveRecord* mv = Move(a, n))
-                mv->setFlags(mv->flags() | 0x1000000);
-        if (t == 15) {
-            for (int k : {0, 1, 2, 3, 5})
-                SetSpeed(a, m[k], 6963);
-            SetSpeed(a, m[4], 5324);
-        } else if (t == 36) {
-            for (int k = 0; k < 4; k++)
-                SetSpeed(a, m[k], 6963);
-        } else if (t == 49) {
-            for (int k = 0; k < 7; k++)
-                SetSpeed(a, m[k], 6963);
-        } else if (t == 53 || t == 79) {
+        if (editTables)
+            for (int32_t n = 33; n <= 50; n++)
+                if (MoveRecord* mv = Move(a, n))
+                    mv->setFlags(mv->flags() | 0x1000000);
+        if (t == 53 || t == 79) {
             MoveRecord* mv = Move(a, 71);
             if (mv && std::strncmp((const char*)mv->bytes + 68, "gs_stab_base", 13) == 0) {
-                std::memset(mv->bytes + 28, 0, 16);
-                std::memcpy(mv->bytes + 28, "vggatk2", 7);
-                std::memcpy(mv->bytes + 36, "pnchswng", 8);
+                if (editTables) {
+                    std::memset(mv->bytes + 28, 0, 16);
+                    std::memcpy(mv->bytes + 28, "vggatk2", 7);
+                    std::memcpy(mv->bytes + 36, "pnchswng", 8);
+                }
                 if (AnimPlayer* p = anim_PlayerOf(a)) {
                     p->triggerDeadline[0] = 19200;
                     p->triggerDeadline[1] = 21248;
                 }
             }
-            for (int k = 0; k < 3; k++)
-                SetSpeed(a, m[k], 6144);
+        }
+        if (editTables) {
+            if (t == 15) {
+                for (int k : {0, 1, 2, 3, 5})
+                    SetSpeed(a, m[k], 6963);
+                SetSpeed(a, m[4], 5324);
+            } else if (t == 36) {
+                for (int k = 0; k < 4; k++)
+                    SetSpeed(a, m[k], 6963);
+            } else if (t == 49) {
+                for (int k = 0; k < 7; k++)
+                    SetSpeed(a, m[k], 6963);
+            } else if (t == 53 || t == 79) {
+                for (int k = 0; k < 3; k++)
+                    SetSpeed(a, m[k], 6144);
+            }
         }
     }
+    if (LevelId == 11)
+        if (BodyRecord* body = body_OfActor(a))
+            body->radius = 80;
+    if (!editTables)
+        return;
     if (t == 30) {
         MoveRecord* src = Move(a, 71);
         int32_t k = src ? src->animNumber() : -1;
@@ -395,6 +432,14 @@ int32_t loader_SetupCharacter(ActorRecord* a)
                 if (n != src)
                     CopyMove(a, n, src);
     }
+}
+
+} // namespace
+
+int32_t loader_SetupCharacter(ActorRecord* a)
+{
+    if (a)
+        SetupCharacter(a, true);
     return 0;
 }
 
@@ -414,6 +459,7 @@ void loader_CreatePlayers()
     sound_FreeBank(3);
     sound_FreeBank(2);
     sound_FreeBank(1);
+    loader_FreeCombinedModels();
     loader_ClearTables();
     texture_Flush(14);
     bool two = g.PlayerCount == 2;
@@ -462,7 +508,10 @@ void loader_CreatePlayers()
         }
     }
     loader_SetupCharacter(a);
-    loader_SetupCharacter(b);
+    // A partner that mirrors player 1 shares its move table: the table is
+    // adjusted once, and only the partner's own values are set.
+    if (b)
+        SetupCharacter(b, !(a && b->moveTable == a->moveTable && b->type == a->type));
 }
 
 int32_t loader_CreateEnemy(AiEnemyRecord* e)
@@ -494,7 +543,7 @@ int32_t loader_CreateEnemy(AiEnemyRecord* e)
     e->actor = a;
     a->aiData = ai_GetEnemyDataPart(loader_EnemyTypes[k].listPosition, e->dataPart);
     if (a->type != 72)
-        a->aura = effect_SpawnActorAura(a->slot, 48);
+        a->aura = effect_SpawnActorAura(a->slot, a->auraTime);
     actor_SetPosition(a, (int32_t)U32(p + 172), (int32_t)U32(p + 176), (int32_t)U32(p + 180));
     game_SetMaxHealth(a->statRow, S16(p + 12));
     game_SetHealth(a->statRow, S16(p + 12));
@@ -503,9 +552,10 @@ int32_t loader_CreateEnemy(AiEnemyRecord* e)
     int8_t offset = loader_ModelRecords[m].moveOffset;
     AnimPlayer* player = anim_PlayerOf(a);
     if (offset >= 0 && player && a->moveCount > offset) {
+        // The tables move forward; the count stays, since the animation
+        // numbers of the moves still count from the set's start.
         player->moveTable += offset;
         a->moveTable += offset;
-        a->moveCount = (int16_t)(a->moveCount - offset);
         a->moveBase = (int16_t)-offset;
         a->flags |= 0x8000;
         player->flags |= ANIM_FLAG_ENEMY;
@@ -517,6 +567,16 @@ int32_t loader_CreateEnemy(AiEnemyRecord* e)
         anim_PlayIfPriorityAtLeast(a, Move(a, 0));
     } else {
         a->moveBase = 0;
+    }
+    if (BodyRecord* body = body_OfActor(a)) {
+        int32_t mode = e->mode;
+        if (mode >= 2 && mode <= 4) {
+            body->moveMode = mode - 1;
+            body->flags |= BODY_FLIES;
+        } else {
+            body->moveMode = 0;
+            body->flags &= ~BODY_FLIES;
+        }
     }
     if (MoveRecord* m2 = Move(a, 2))
         if (MoveRecord* m1 = Move(a, 1))

@@ -17,6 +17,7 @@ alignas(16) uint8_t g_pool2[MEMORY_POOL2_SIZE];
 alignas(16) uint8_t g_pool3[MEMORY_POOL3_SIZE];
 
 int32_t g_defaultPool = 0;
+uint32_t g_resets[MEMORY_POOL_COUNT];
 
 // The line tag the large-request path carries.
 constexpr int32_t LARGE_LINE_TAG = 0x7a;
@@ -51,6 +52,7 @@ void Install(int32_t pool, uint8_t* data, uint32_t size)
     memory_PoolTable[pool].size = size;
     memory_PoolTable[pool].free = size;
     memory_PoolTable[pool].used = 0;
+    g_resets[pool]++;
 }
 
 void* Take(int32_t pool, uint32_t n)
@@ -90,6 +92,7 @@ void memory_ResetPool(int32_t pool)
         Die();
     memory_PoolTable[pool].free = memory_PoolTable[pool].size;
     memory_PoolTable[pool].used = 0;
+    g_resets[pool]++;
 }
 
 MemoryPool* memory_InstallPool(void* buffer, uint32_t kilobytes, int32_t pool)
@@ -166,6 +169,22 @@ uint32_t memory_CountDirtyBytes(int32_t pool)
         if (p.data[i])
             dirty++;
     return dirty;
+}
+
+int32_t memory_PoolOf(const void* p)
+{
+    const uint8_t* b = (const uint8_t*)p;
+    for (int32_t i = 0; i < MEMORY_POOL_COUNT; i++) {
+        const MemoryPool& pool = memory_PoolTable[i];
+        if (pool.data && b >= pool.data && b < pool.data + pool.size)
+            return i;
+    }
+    return -1;
+}
+
+uint32_t memory_PoolResets(int32_t pool)
+{
+    return ValidPool(pool) ? g_resets[pool] : 0;
 }
 
 void memory_UninstallAllForTesting()

@@ -30,6 +30,11 @@ void* memory_AllocDefault(int32_t count, int32_t size);
 void* memory_AllocRest(uint32_t* count, int32_t pool);
 uint32_t memory_FreeTotal();
 uint32_t memory_CountDirtyBytes(int32_t pool);
+// The pool whose storage holds p, or -1; and how many times a pool has been
+// installed or reset, so that a holder of pool memory can tell that what it
+// holds is gone.
+int32_t memory_PoolOf(const void* p);
+uint32_t memory_PoolResets(int32_t pool);
 
 // Test support: forget every installed pool so memory_Init may run again.
 void memory_UninstallAllForTesting();

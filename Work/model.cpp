@@ -4,12 +4,14 @@
 #include "filesys.h"
 #include "game.h"
 #include "hitzone.h"
+#include "loader.h"
 #include "maths.h"
 #include "host/registry.h"
 #include "host/texture.h"
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -134,6 +136,54 @@ void model_ResetTexturePages()
     model_TexturePagesOn = 1;
     for (int i = 0; i < 256; i++)
         model_TexturePages[i] = LevelId == 0 ? 192 : (i < 128 ? 224 : 256);
+}
+
+int32_t model_FindTexturePage(int32_t height, int32_t width, int32_t* position, int32_t* column)
+{
+    constexpr int32_t kColumns = 256, kRows = 256;
+    if (!model_TexturePagesOn || height < 1 || height > kRows || width < 1 || width > kColumns)
+        return 0;
+    for (int32_t c = 0; c + width <= kColumns; c += 8) {
+        int32_t free = kRows;
+        for (int32_t k = c; k < c + width; k++)
+            if (model_TexturePages[k] < free)
+                free = model_TexturePages[k];
+        if (free < height)
+            continue;
+        for (int32_t k = c; k < c + width; k++)
+            model_TexturePages[k] = (uint16_t)(free - height);
+        if (position)
+            *position = kRows - free;
+        if (column)
+            *column = c;
+        return 1;
+    }
+    return 0;
+}
+
+uint32_t model_ParseLevelNumber(const char* text)
+{
+    if (!text)
+        return 0;
+    char name[64] = {};
+    size_t n = 0;
+    for (; text[n] && !std::isdigit((unsigned char)text[n]); n++) {
+        if (n + 1 >= sizeof name)
+            return 0;
+        name[n] = (char)std::tolower((unsigned char)text[n]);
+    }
+    uint32_t number = 0;
+    for (const char* d = text + n; *d; d++) {
+        if (!std::isdigit((unsigned char)*d))
+            return 0;
+        number = number * 10 + (uint32_t)(*d - '0');
+        if (number >= 0x80000000u)
+            return 0;
+    }
+    bool known = std::strcmp(name, "page") == 0;
+    for (int32_t i = 0; i < 16 && !known; i++)
+        known = std::strcmp(name, loader_LevelNames[i]) == 0;
+    return known ? number | 0x80000000u : 0;
 }
 
 void model_ResetSlots()

@@ -124,7 +124,16 @@ int32_t model_NodeCommand(int32_t count, const float* values);
 ModelInstance* model_ClearSlot(int32_t slot);
 int32_t model_RegisterTexture(const char* name);
 void model_ResetTexturePages();
+// The texture page table counts, per column, the rows still free. Takes a
+// run of width columns (starting at a multiple of 8) that all have height
+// rows free: the rows taken start at *position (counted from the top) and
+// the run at *column; answers 1, or 0 when no run has room (nothing taken).
+int32_t model_FindTexturePage(int32_t height, int32_t width, int32_t* position, int32_t* column);
 int32_t model_HasSuffix(const char* text, const char* suffix);
+// A name followed by a number ("feyl3", "Page12"): the number with bit 31
+// set when the name, lower-cased, is one of the first 16 level short names
+// or "page"; 0 otherwise.
+uint32_t model_ParseLevelNumber(const char* text);
 
 // The texture file under model/tga/ that a part's texture name loads
 // ("leftsaber.bmp" -> "transabr.tga"); the rewrites touch the file name only.

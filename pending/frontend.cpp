@@ -38,7 +38,14 @@ PENDING_DEF void front_PauseLevel()
 
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
-PENDING_DEF EffectObject* effect_SpawnActorAura(int32_t, int32_t) { return nullptr; }
+// The size of the last aura asked for, kept until the effects runtime
+// spawns real ones.
+PENDING_DEF int32_t pending_AuraTime = -1;
+PENDING_DEF EffectObject* effect_SpawnActorAura(int32_t, int32_t time)
+{
+    pending_AuraTime = time;
+    return nullptr;
+}
 
 // What the level start and frame call of the front end: the least each
 // caller needs, no screens.

@@ -1,6 +1,8 @@
 #include "pending/pending.h"
 
 #include <cstring>
+#include <initializer_list>
+
 #include "actor.h"
 #include "combo.h"
 #include "game.h"

@@ -1,5 +1,6 @@
 #include "anim.h"
 #include "filesys.h"
+#include "memory.h"
 #include "support/anim_files.h"
 #include "support/tempdir.h"
 
@@ -289,6 +290,43 @@ TEST(AnimCodecTest, BadSetsAreRefused)
         EXPECT_EQ(r.moveCount, 0) << c.what;
     }
     EXPECT_EQ(anim_RegisterSet(good.data() + 4, 10), 0);
+}
+
+TEST(AnimCodecTest, ASetIsValidWhileItsPoolHoldsIt)
+{
+    memory_UninstallAllForTesting();
+    memory_Init();
+    AnimSetSpec spec;
+    AnimSpec a;
+    a.frames = {Pose(1, Chan{0, 0, 0, 0}), Pose(1, Chan{0, 0, 0, 0})};
+    spec.anims = {a};
+    spec.moves = {MoveSpec{}};
+    Bytes file = WriteAnimSet(spec, 0).set;
+    int32_t size = (int32_t)file.size() - 4;
+    const uint8_t* before = nullptr;
+    // More level starts than sets are kept at once, each level's set at
+    // another place of the emptied pool.
+    for (int level = 0; level < 100; level++) {
+        memory_ResetPool(2);
+        MEMORY_ALLOC(8 * (level + 1), 1, 2);
+        uint8_t* set = (uint8_t*)MEMORY_ALLOC(size, 1, 2);
+        std::memcpy(set, file.data() + 4, (size_t)size);
+        ASSERT_EQ(anim_RegisterSet(set, size), 1) << "level " << level;
+        AnimBitReader r;
+        huff_InitStream(&r, set);
+        EXPECT_NE(r.directory, nullptr);
+        if (before && before != set) {
+            // The set of the level before went with its pool.
+            huff_InitStream(&r, before);
+            EXPECT_EQ(r.directory, nullptr) << "level " << level;
+        }
+        before = set;
+    }
+    // Without a reset a set stays valid.
+    AnimBitReader r;
+    huff_InitStream(&r, before);
+    EXPECT_NE(r.directory, nullptr);
+    memory_UninstallAllForTesting();
 }
 
 TEST(AnimCodecTest, TablesThatDoNotHoldTogetherAreRefused)

@@ -1,5 +1,6 @@
 #include "actor.h"
 #include "anim.h"
+#include "body.h"
 #include "console.h"
 #include "game.h"
 #include "levelfile.h"
@@ -42,11 +43,15 @@ protected:
         return m;
     }
 
+    AnimSetSpec spec;
+
     void SetUp() override
     {
-        AnimSetSpec spec;
         spec.boneCount = 1;
-        spec.anims = {Anim(8, 0, 2000), Anim(12, 100, 2096), Anim(30, 0, 2000)};
+        spec.anims = {Anim(8, 0, 2000), Anim(12, 100, 2096), Anim(30, 0, 2000), Anim(10, 200, 0), Anim(10, 200, 0)};
+        spec.anims[3].leadIn = 3;  // three frames decoded unseen from frame 0
+        spec.anims[4].leadIn = 3;
+        spec.anims[4].start = 2;   // playback from frame 2: no lead-in
         for (int i = 0; i < 21; i++)
             spec.moves.push_back(Move(i, 0));
         spec.moves[0].flags = MOVE_LOOP;
@@ -69,6 +74,10 @@ protected:
         spec.moves[9] = Move(9, 1, MOVE_SHARED);
         spec.moves[10] = Move(10, 2);
         spec.moves[10].trigger0 = "#";
+        spec.moves[11] = Move(11, 2);  // gives way 10 frames before its end
+        spec.moves[11].blendOut = 10;
+        spec.moves[12] = Move(12, 3);
+        spec.moves[13] = Move(13, 4);
         files = WriteAnimSet(spec);
         set = files.set;
         std::copy(files.huff.tab.begin(), files.huff.tab.end(), tab.begin());
@@ -173,6 +182,18 @@ TEST_F(AnimPlayerTest, SpeedsAndDecay)
         speeds.push_back(p->speed);
     }
     EXPECT_EQ(speeds, (std::vector<int>{4855, 4755, 4655, 4555, 4455, 4355, 4255, 4155, 4096, 4096, 4096}));
+
+    // A negative decay raises the speed of a looping move each update, up to
+    // the highest speed; the loop plays on (the sanitizer build checks the
+    // arithmetic).
+    M(3)->bytes[50] = 0xff;
+    M(3)->bytes[51] = 0x7f;  // speed 32767
+    M(3)->bytes[52] = 0x00;
+    M(3)->bytes[53] = 0x80;  // decay -32768
+    ASSERT_EQ(anim_Play(actor, M(3)), 1);
+    Update(200);
+    EXPECT_EQ(p->speed, ANIM_MAX_SPEED);
+    EXPECT_EQ(actor->currentMove, 3);
 }
 
 TEST_F(AnimPlayerTest, BlendsTheShortWayWithTheFactorTable)
@@ -241,6 +262,22 @@ TEST_F(AnimPlayerTest, IdleChoiceAndRefusal)
     EXPECT_EQ(actor->currentMove, 1);  // the last move stays
 }
 
+TEST_F(AnimPlayerTest, BelowAQuarterOfItsHealthTheActorIdlesWithMove19)
+{
+    actor->statRow = 3;
+    struct Case {
+        int32_t max, health, idle;
+    } cases[] = {{100, 25, 0}, {100, 24, 19}, {7, 1, 0}, {7, 0, 19}, {100, 100, 0}};
+    for (const Case& c : cases) {
+        game_SetMaxHealth(3, c.max);
+        game_SetHealth(3, c.health);
+        ASSERT_EQ(anim_Play(actor, M(1)), 1);
+        anim_FlushQueue(actor);
+        Update(40);
+        EXPECT_EQ(actor->currentMove, c.idle) << c.health << " of " << c.max;
+    }
+}
+
 TEST_F(AnimPlayerTest, AnIdleMoveThatEndsAtOnceDoesNotSpin)
 {
     M(0)->setFlags(0);
@@ -301,6 +338,120 @@ TEST_F(AnimPlayerTest, PriorityPlaysAndWindows)
     EXPECT_EQ(end, 30);
     EXPECT_EQ(anim_GetFrame(actor), 1);
     EXPECT_EQ(anim_InCancelWindow(actor), 1);  // frame 0 is inside the early window
+}
+
+TEST_F(AnimPlayerTest, BlendOutGivesWayToAQueuedMove)
+{
+    // Move 11 (30 frames) gives way once its frame passes 30 - 10, when its
+    // priority is above 22 and a move waits; 27 is not lowered on the way.
+    struct Case {
+        const char* what;
+        uint8_t priority;
+        bool queued;
+        int lastFrame;       // the last frame counter seen in move 11
+        uint32_t priorityAt;  // move 11's priority at that point
+    } cases[] = {
+        {"above 22 with a move waiting", 25, true, 20, 25},
+        {"27 with a move waiting", 27, true, 20, 27},
+        {"22 plays to its end", 22, true, 30, 22},
+        {"nothing waiting: lowered to 22, plays on", 25, false, 30, 22},
+    };
+    for (const Case& c : cases) {
+        M(11)->bytes[13] = c.priority;
+        ASSERT_EQ(anim_Play(actor, M(11)), 1) << c.what;
+        if (c.queued)
+            ASSERT_EQ(anim_QueueMove(actor, M(1)), 1);
+        int last = 0;
+        uint32_t priority = 0;
+        for (int i = 0; i < 100 && actor->currentMove == 11; i++) {
+            last = p->frame >> 12;
+            priority = anim_GetPriority(actor);
+            Update();
+        }
+        EXPECT_EQ(last, c.lastFrame) << c.what;
+        EXPECT_EQ(priority, c.priorityAt) << c.what;
+        EXPECT_EQ(actor->currentMove, c.queued ? 1 : 0) << c.what;  // then the idle move
+    }
+}
+
+TEST_F(AnimPlayerTest, LeadInIsDecodedUnseenOnlyFromFrameZero)
+{
+    // Animation 3 starts at frame 0 with three lead-in frames: the first
+    // pose shown is frame 3 (root 203), the frame counter past it.
+    ASSERT_EQ(anim_Play(actor, M(12)), 1);
+    EXPECT_EQ(Root(), 203);
+    EXPECT_EQ(p->frame >> 12, 4);
+    // Animation 4 starts at frame 2: no lead-in, one frame decoded.
+    ASSERT_EQ(anim_Play(actor, M(13)), 1);
+    EXPECT_EQ(p->frame >> 12, 3);
+    EXPECT_EQ(anim_GetFrame(actor), 1);
+}
+
+TEST_F(AnimPlayerTest, SharedMoveComesFromThePartnersSet)
+{
+    // A partner with a set of its own, whose animation 1 moves the root from
+    // 500 on (the same steps as the fixture's, so the same code decodes it).
+    AnimSetSpec other = spec;
+    other.anims[1] = Anim(12, 500, 2096);
+    AnimSetFiles partnerFiles = WriteAnimSet(other);
+    ASSERT_EQ(partnerFiles.huff.tab, files.huff.tab);
+    Bytes partnerSet = partnerFiles.set;
+    ASSERT_EQ(anim_RegisterSet(partnerSet.data() + 4, (int32_t)partnerSet.size() - 4), 1);
+    ObjectRecord* obj2 = &actor_Objects[1];
+    ActorRecord* partner = &actor_Slots[1];
+    obj2->index = 1;
+    obj2->links[LINK_ACTOR] = partner;
+    partner->object = obj2;
+    partner->slot = 1;
+    AnimPlayer* q = anim_AttachPlayer(obj2, partnerSet.data() + 4, nullptr);
+    ASSERT_NE(q, nullptr);
+    partner->moveTable = q->moveTable;
+    partner->moveCount = 21;
+    actor->opponent = partner;
+    partner->opponent = actor;
+    ASSERT_EQ(anim_Play(partner, &partner->moveTable[4]), 1);  // the partner plays its own move
+    const AnimBitReader partnerA = q->readerA;
+    const AnimBitReader partnerB = q->readerB;
+
+    // The shared move decodes through the partner's reader B; the partner's
+    // own reader A is not disturbed.
+    ASSERT_EQ(anim_Play(actor, M(9)), 1);
+    EXPECT_EQ(Root(), 500);
+    EXPECT_EQ(std::memcmp(&q->readerA, &partnerA, sizeof partnerA), 0);
+    EXPECT_NE(q->readerB.wordCursor, partnerB.wordCursor);
+    EXPECT_EQ(p->readerA.wordCursor, p->readerA.dataBase + 8);  // untouched since attaching
+    q->linkFlags |= 0x20;  // the partner's own update rests
+    Update(6);
+    EXPECT_EQ(actor->currentMove, 9);
+    EXPECT_GT(Root(), 500);
+    EXPECT_EQ(std::memcmp(&q->readerA, &partnerA, sizeof partnerA), 0);
+    // A shared animation past the partner's set is refused.
+    MoveRecord wild = *M(9);
+    wild.bytes[6] = 100;
+    EXPECT_EQ(anim_Queue(p, &wild, 0), -1);
+}
+
+TEST_F(AnimPlayerTest, ARetiredMoveTurnsTheBody)
+{
+    BodyRecord body{};
+    body.object = obj;
+    body.slot = 0;
+    obj->links[LINK_BODY] = &body;
+    struct Case {
+        int16_t turn;
+        int32_t turned;
+    } cases[] = {{300, 300}, {-700, -700}, {0, 0}, {-1, 0}};
+    for (const Case& c : cases) {
+        M(2)->bytes[18] = (uint8_t)c.turn;
+        M(2)->bytes[19] = (uint8_t)(c.turn >> 8);
+        ASSERT_EQ(anim_Play(actor, M(2)), 1);
+        body.angles[1] = 1000;
+        Update(3);
+        EXPECT_EQ(body.angles[1], 1000) << c.turn;  // not while it plays
+        ASSERT_EQ(anim_Play(actor, M(1)), 1);       // retired now
+        EXPECT_EQ(body.angles[1], (1000 + c.turned) & 4095) << c.turn;
+    }
+    obj->links[LINK_BODY] = nullptr;
 }
 
 TEST_F(AnimPlayerTest, ConsoleCommand)

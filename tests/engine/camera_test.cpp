@@ -286,6 +286,170 @@ TEST_F(CameraTest, ZoneRulesOfSomeLevels)
     EXPECT_EQ(camera_State.positionGoal[0], 5000);  // no upper bound
 }
 
+TEST_F(CameraTest, LookAheadLeadsTheMovingBody)
+{
+    // At the fixed step: k1 = 4096 - 198 = 3898, k2 = 293; a body moving
+    // 20 units a frame along x gives s = 20 x 293 / 128 = 45 each frame.
+    level_Record.zones[1] = zone(0, 0, 0, 0, 300, -500);
+    camera_State.flags = 0x901;
+    struct Case {
+        const char* what;
+        int mode;
+        float motion0, motion1;
+        std::vector<int> leads;  // the goal's lead over the focus, frame by frame
+    } cases[] = {
+        {"player 1 moving", 1, 20.0f, 0.0f, {42, 82}},
+        {"player 2 moving, mode 2", 2, 0.0f, 20.0f, {42, 82}},
+        {"mode 1 follows player 1 only", 1, 0.0f, 20.0f, {0, 0}},
+        {"mode 0: opposite motions cancel", 0, 20.0f, -20.0f, {0, 0}},
+        {"mode 0: the average", 0, 20.0f, 20.0f, {42, 82}},
+    };
+    for (const Case& c : cases) {
+        camera_Lead = FixedVec3{};
+        camera_LeadAlignment = 0;
+        camera_Mode = c.mode;
+        game_Record.PlayerCount = c.mode == 1 ? 1 : 2;
+        place(0, 5, 100, 520, 100);
+        place(1, 5, 100, 520, 100);
+        body_Table[0].groundHeight = body_Table[1].groundHeight = 512.0f;
+        body_Table[0].moveVector = FloatVector{c.motion0, 0.0f, 0.0f};
+        body_Table[1].moveVector = FloatVector{c.motion1, 0.0f, 0.0f};
+        std::vector<int> leads;
+        for (size_t f = 0; f < c.leads.size(); ++f) {
+            camera_Frame();
+            leads.push_back(camera_State.positionGoal[0] - level_Record.cameraFocus[0]);
+        }
+        EXPECT_EQ(leads, c.leads) << c.what;
+        EXPECT_EQ(camera_State.positionGoal[2], level_Record.cameraFocus[2] - 500) << c.what;
+    }
+    // Standing still, the lead dies away by k1 each frame.
+    body_Table[0].moveVector = body_Table[1].moveVector = FloatVector{};
+    camera_Frame();
+    EXPECT_EQ(camera_State.positionGoal[0] - level_Record.cameraFocus[0], 82 * 3898 / 4096);
+}
+
+TEST_F(CameraTest, TimedViewHoldsItsPointUntilItsEnd)
+{
+    int32_t point[3] = {1000, 0x12345, -2000};  // the low 16 bits count
+    struct Case {
+        bool glide;
+        int16_t positionY;  // after the first frame
+    } cases[] = {{true, 77}, {false, 0x2345}};
+    for (const Case& c : cases) {
+        camera_State = CameraState{};
+        camera_State.flags = c.glide ? (uint32_t)CAM_GLIDE : 0u;
+        camera_State.position[1] = 77;
+        camera_State.pitchGoal = 33;
+        GameClock = 1000;
+        camera_SetTimed(4, 0, 10);
+        EXPECT_EQ(camera_Mode, 4);
+        EXPECT_EQ(camera_State.timedEnd, 1000u + 5120u);
+        camera_State.timedPoint = point;
+        camera_Frame();
+        EXPECT_EQ(camera_State.positionGoal[0], 1000);
+        EXPECT_EQ(camera_State.positionGoal[1], 0x2345);
+        EXPECT_EQ(camera_State.distanceGoal, 512);
+        EXPECT_EQ(camera_State.pitchGoal, 33);  // the angles are left alone
+        EXPECT_EQ(camera_State.position[1], c.positionY);
+        GameClock = 1000 + 5120 - 1;
+        camera_Frame();
+        EXPECT_EQ(camera_Mode, 4);
+        GameClock = 1000 + 5120;
+        camera_Frame();
+        EXPECT_EQ(camera_Mode, 1);
+        EXPECT_EQ(camera_State.timedPoint, nullptr);
+    }
+    // No point stored: back to following player 1 at once.
+    camera_SetTimed(4, 0, 10);
+    camera_State.timedPoint = nullptr;
+    camera_Frame();
+    EXPECT_EQ(camera_Mode, 1);
+}
+
+TEST_F(CameraTest, StreetsChaseHoldsItsXOnceTheEndIsReached)
+{
+    // A clamping zone: the chase ignores the zone's clamps and the motion.
+    CameraZone clamp = zone(ZONE_CLAMP_X | ZONE_CLAMP_Z, 0, 0, 0, 0, 0);
+    level_Record.zones[1] = clamp;
+    camera_State.flags = 0x901;
+    camera_Mode = 5;
+    actor_Slots[1].flags = ACTOR_DEAD;  // the focus follows the players in play
+    place(0, 5, 100, 520, 100);
+    body_Table[0].moveVector = FloatVector{50.0f, 0.0f, 0.0f};
+    const int32_t x = body_Table[0].positionInt.x;
+    camera_Frame();
+    EXPECT_EQ(camera_State.pitchGoal, 512);
+    EXPECT_EQ(camera_State.yawGoal, 1024);
+    EXPECT_EQ(camera_State.positionGoal[0], x + 668);
+    EXPECT_EQ(camera_State.positionGoal[1], 520 + 1232);
+    EXPECT_EQ(camera_State.positionGoal[2], -32384);  // the middle of the row band
+    EXPECT_EQ(camera_State.position[0], x + 668);     // the chase always snaps
+
+    // The end of the streets: the first frame holds x, later frames pull it
+    // back by 18 and lower the pitch by 2 down to 320.
+    SecretBits[99 >> 3] |= 1u << (99 & 7);
+    std::vector<int> xs, pitches;
+    for (int f = 0; f < 100; ++f) {
+        place(0, 5, 100 + f, 520, 100);
+        camera_Frame();
+        xs.push_back(camera_State.positionGoal[0]);
+        pitches.push_back(camera_State.pitchGoal);
+    }
+    EXPECT_EQ(xs[0], x + 668);
+    EXPECT_EQ(xs[1], x + 668 - 18);
+    EXPECT_EQ(xs[50], x + 668 - 50 * 18);
+    EXPECT_EQ(pitches[0], 508);
+    EXPECT_EQ(pitches[1], 506);
+    EXPECT_EQ(pitches[93], 322);
+    EXPECT_EQ(pitches[94], 320);
+    EXPECT_EQ(pitches[99], 320);
+    // A restart resets the chase and clears the marker: held again from
+    // where the player is.
+    LevelResetPulse = 1;
+    place(0, 5, 10, 520, 100);
+    camera_Frame();
+    EXPECT_EQ(LevelResetPulse, 0);
+    EXPECT_EQ(camera_State.positionGoal[0], body_Table[0].positionInt.x + 668);
+    EXPECT_EQ(camera_State.pitchGoal, 508);
+}
+
+TEST_F(CameraTest, ScriptedBoxClampsTheGoal)
+{
+    CameraZone z = zone(0, 0, 0, 50, 300, -400);
+    ScriptedCameraBox = ScriptedCameraBoxRecord{1000, -2000, 100, 0, 1};
+    struct Case {
+        const char* what;
+        int mode;
+        int32_t focusX, focusZ;
+        int32_t goalX, goalZ;
+    } cases[] = {
+        // Modes 0-2 take the bare focus; x within 50 + 1000 +- 100, and z
+        // free with a half-range of 0.
+        {"beyond the box", 1, 5000, 700, 1150, 700},
+        {"before the box", 0, -5000, 700, 950, 700},
+        {"inside", 2, 1000, 700, 1000, 700},
+        // Mode 3 keeps the zone's offsets and is clamped all the same.
+        {"mode 3", 3, 5000, 700, 1150, 300},
+    };
+    for (const Case& c : cases) {
+        int32_t focus[3] = {c.focusX, 600, c.focusZ};
+        camera_State.flags = CAM_INITIALISED;
+        camera_ApplyZone(c.mode, &camera_State, &z, false, focus, false);
+        EXPECT_EQ(camera_State.positionGoal[0], c.goalX) << c.what;
+        EXPECT_EQ(camera_State.positionGoal[1], 600 + 300) << c.what;
+        EXPECT_EQ(camera_State.positionGoal[2], c.goalZ) << c.what;
+    }
+    // A z half-range clamps z too; an inactive box clamps nothing.
+    ScriptedCameraBox.zHalf = 10;
+    int32_t focus[3] = {0, 600, 700};
+    camera_ApplyZone(1, &camera_State, &z, false, focus, false);
+    EXPECT_EQ(camera_State.positionGoal[2], -400 - 2000 + 10);
+    ScriptedCameraBox.active = 0;
+    camera_ApplyZone(1, &camera_State, &z, false, focus, false);
+    EXPECT_EQ(camera_State.positionGoal[0], 50);
+    EXPECT_EQ(camera_State.positionGoal[2], 300);
+}
+
 TEST_F(CameraTest, ShakeDecays)
 {
     camera_Mode = 7;  // only the shake runs

@@ -190,9 +190,13 @@ TEST_F(LoaderTest, WholeLevelLoadsIntoTheRecordAndTables)
     EXPECT_EQ(game_Record.OptionBits, 1u);  // level 1 clears the level flag
     EXPECT_EQ(filesys_MissingFile, 0);
     // The players stand on the ground under them (none: the no-floor answer).
+    // The integer position and the ground height follow.
     EXPECT_EQ(body_Table[0].position.y, 512.0f);
+    EXPECT_EQ(body_Table[0].positionInt.y, 512);
+    EXPECT_EQ(body_Table[0].groundHeight, 512.0f);
     EXPECT_EQ(body_Table[0].position.x, 140.0f);
     EXPECT_EQ(body_Table[1].position.y, -32760.0f);
+    EXPECT_EQ(body_Table[1].positionInt.y, -32760);
 
     // The enemy type, its model and animation set.
     EXPECT_EQ(loader_EnemyTypes[0].model, j);

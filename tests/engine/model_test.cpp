@@ -196,6 +196,48 @@ TEST_F(ModelTest, TexturePages)
     model_ResetSlots();
     EXPECT_EQ(model_TexturePages[0], 192);
     EXPECT_EQ(model_TexturePages[255], 192);
+
+    // Runs are taken in steps of 8 columns where every column of the run
+    // has the rows free; the rows come off the top of the free space.
+    LevelId = 1;
+    model_ResetSlots();
+    struct Take {
+        int32_t height, width;
+        int32_t ok, position, column;
+    } takes[] = {
+        {32, 16, 1, 32, 0},      // columns 0-15: 224 rows free, 192 after
+        {200, 16, 1, 32, 16},    // too tall for them: columns 16-31, 24 left
+        {192, 8, 1, 64, 0},      // columns 0-7 have 192: none left after
+        {57, 8, 1, 64, 8},       // 0-7 are full: 8-15
+        {250, 200, 0, 0, 0},     // 200 columns never all have 250 rows
+        {250, 128, 1, 0, 128},   // the untouched half
+        {0, 8, 0, 0, 0},
+    };
+    for (const Take& t : takes) {
+        int32_t position = -1, column = -1;
+        EXPECT_EQ(model_FindTexturePage(t.height, t.width, &position, &column), t.ok) << t.height;
+        if (t.ok) {
+            EXPECT_EQ(position, t.position) << t.height;
+            EXPECT_EQ(column, t.column) << t.height;
+        }
+    }
+}
+
+TEST(ModelNamesTest, LevelNumbersOfLevelAndPageNames)
+{
+    struct Case {
+        const char* text;
+        uint32_t value;
+    } cases[] = {
+        {"feyl3", 0x80000003u}, {"FEYL12", 0x8000000cu}, {"page7", 0x80000007u}, {"council", 0x80000000u},
+        {"zenth2 4", 0},        {"mini2", 0},            {"arena1", 0},         {"nothing5", 0},
+        {"core9x", 0},          {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(model_ParseLevelNumber(c.text), c.value) << c.text;
+    EXPECT_EQ(model_ParseLevelNumber(nullptr), 0u);
+    EXPECT_EQ(model_HasSuffix("leftsaber.bmp", "saber.bmp"), 1);
+    EXPECT_EQ(model_HasSuffix("sabr", "saber"), 0);
 }
 
 } // namespace

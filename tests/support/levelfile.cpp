@@ -64,7 +64,7 @@ uint32_t GridBuilder::piece(const Piece& p)
     for (size_t i = 0; i < p.polys.size(); ++i) {
         const PiecePoly& q = p.polys[i];
         uint32_t H = (q.plane & 0x1ffff) | (q.hidden ? 1u << 17 : 0) | (q.info & 1023) << 18 |
-                     (i + 1 == p.polys.size() ? 1u << 30 : 0);
+                     (q.flip ? 1u << 28 : 0) | (i + 1 == p.polys.size() ? 1u << 30 : 0);
         uint32_t I = (uint32_t)q.a | (uint32_t)q.b << 5 | (uint32_t)q.c << 10 | (uint32_t)q.d << 15 |
                      (q.triangle ? 1u << 20 : 0) | (q.notFloor ? 1u << 29 : 0) | (q.notSolid ? 1u << 30 : 0);
         words_[at + 2 + 2 * i] = H;
@@ -123,6 +123,14 @@ void GridBuilder::polyInfo(int index, uint32_t word0, const uint8_t uv[8])
     words_[at] = word0;
     words_[at + 1] = uv[0] | uv[1] << 8 | uv[2] << 16 | (uint32_t)uv[3] << 24;
     words_[at + 2] = uv[4] | uv[5] << 8 | uv[6] << 16 | (uint32_t)uv[7] << 24;
+}
+
+uint32_t GridBuilder::colourRun(const std::vector<uint8_t>& indices)
+{
+    uint32_t at = alloc((indices.size() + 3) / 4);
+    for (size_t i = 0; i < indices.size(); ++i)
+        words_[at + i / 4] |= (uint32_t)indices[i] << (8 * (i % 4));
+    return at - paletteAnchor_ / 4;
 }
 
 Bytes GridBuilder::build() const

@@ -23,6 +23,7 @@ struct PiecePoly {
     bool notFloor = false;
     bool notSolid = false;
     bool hidden = false;
+    bool flip = false;  // texture flip: the second row of the uv orders
     uint32_t info = 0;  // polygon info index
 };
 
@@ -64,6 +65,9 @@ public:
     void objectBlock(int column, int row, int baseLevel, int height32, uint32_t objectIndex);
     void palette(int index, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
     void polyInfo(int index, uint32_t word0, const uint8_t uv[8]);
+    // Vertex colour bytes (palette indices) placed above the palette anchor;
+    // answers the run an Entry names them by.
+    uint32_t colourRun(const std::vector<uint8_t>& indices);
 
     // GridHeader + word area; offsets of pieces and planes stay valid.
     Bytes build() const;

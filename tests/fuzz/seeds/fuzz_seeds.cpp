@@ -183,6 +183,20 @@ int main(int argc, char** argv)
     parts[4] = {"hand", 40, {0, 0, 9}, 0, 0, false, "a.png", {}};
     Bytes model = WriteModel(parts);
     Seeds(out + "/model", {Bytes(model.begin() + 4, model.end())});
+    // Weapon: a character model of 45 records with a weapon1 stub, then the
+    // donor with its weapon1 part, blocks and two sub-parts.
+    std::vector<ModelPartSpec> body(45), donor(6);
+    body[1] = {"body", 1, {0, 0, 0}, 0, 0, false, "", {2}};
+    body[2] = {"weapon1 stub", 2, {0, 0, 0}, 0, 0, false, "", {}};
+    donor[1] = {"root", 1, {0, 0, 0}, 0, 0, false, "", {2}};
+    donor[2] = {"weapon1", 5, {0, 0, 0}, 1, 2, false, "", {3, 4}};
+    donor[3] = {"blade", 6, {0, 0, 0}, 0, 0, false, "", {}};
+    donor[4] = {"hilt", 7, {0, 0, 0}, 0, 0, false, "", {}};
+    Bytes character = WriteModel(body), lender = WriteModel(donor);
+    Bytes attach = {(uint8_t)(character.size() - 4), (uint8_t)((character.size() - 4) >> 8)};
+    attach.insert(attach.end(), character.begin() + 4, character.end());
+    attach.insert(attach.end(), lender.begin(), lender.end());
+    Seeds(out + "/attach", {attach});
     Seeds(out + "/combos", {WriteCombos({1, 2, 3, 4, 5, 6, 7}), WriteCombos(std::vector<int>(48, 9))});
     // Options then progress image: whole files, and a short pair.
     auto saveSeed = [](const OptionsImage& o, const std::string& save) {

@@ -89,3 +89,11 @@ extern float UiScale;
 extern float UiScale169;
 float ui_GetScaleY();
 float ui_GetScale169();
+
+// Effect drawing primitives, drawn at once through the host primitives.
+// A glowing capsule from a to b of the width (colour 0xAARRGGBB).
+void effect_DrawGlowSegment(const FixedVec3* a, const FixedVec3* b, int32_t width, uint32_t colour);
+// A textured ring of 16 segments around the position, turned by the angles.
+void effect_DrawRing(const int32_t position[3], const FixedVec3* angles, float innerRadius, float outerRadius,
+                     float innerHeight, float outerHeight, uint32_t colour, int32_t unused, int32_t material,
+                     int32_t unused2, int32_t unused3);

@@ -76,3 +76,8 @@ PENDING_DEF void front_LevelEnd(int32_t kind)
 }
 PENDING_DEF float GlyphScaleOverride = -1.0f;
 PENDING_DEF int32_t Player2PromptFlag = 0;
+PENDING_DEF void effect_DrawGlowSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t) {}
+PENDING_DEF void effect_DrawRing(const int32_t[3], const FixedVec3*, float, float, float, float, uint32_t, int32_t,
+                                 int32_t, int32_t, int32_t)
+{
+}

@@ -38,10 +38,15 @@ PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
 PENDING_DEF void combo_ResetInput(int32_t, ActorRecord*) {}
 PENDING_DEF void combo_PrepareTable(ActorRecord*) {}
 PENDING_DEF void actor_Respawn(ActorRecord*) {}
-PENDING_DEF void roster_SetupSabre(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
+PENDING_DEF int32_t* hitzone_GetPosition(int32_t, int32_t) { return nullptr; }
+PENDING_DEF int16_t* hitzone_GetParams(int32_t, int32_t) { return nullptr; }
+PENDING_DEF int16_t* hitzone_GetParamWords(int32_t, int32_t) { return nullptr; }
+PENDING_DEF void hitzone_SetFlags(int32_t, int32_t, uint32_t) {}
+PENDING_DEF void hitzone_ClearFlags(int32_t, int32_t, uint32_t) {}
+PENDING_DEF uint32_t hitzone_TestFlags(int32_t, int32_t, uint32_t) { return 0; }
 PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
 // The zones registered with the models, kept by slot and zone number so
@@ -206,7 +211,6 @@ PENDING_BEHAVIOUR(vehicle_TurretAim)
 PENDING_BEHAVIOUR(ai_GunTurretBrain)
 PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 PENDING_BEHAVIOUR(actor_AiDoubleJump)
-PENDING_BEHAVIOUR(roster_SabreIgniteCallback)
 #undef PENDING_BEHAVIOUR
 
 PENDING_DEF void game_CheckDeaths() {}

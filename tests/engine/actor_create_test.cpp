@@ -8,6 +8,7 @@
 #include "loader.h"
 #include "memory.h"
 #include "model.h"
+#include "roster.h"
 #include "support/anim_files.h"
 #include "support/combo_files.h"
 #include "support/models.h"
@@ -354,7 +355,9 @@ TEST_F(ActorCreateTest, CharacterAdjustmentsByTypeAndLevel)
              EXPECT_EQ(a->type, 62);
              EXPECT_EQ(b->type, 15);
              EXPECT_EQ(a->moveTable, b->moveTable);
-             EXPECT_EQ(b->comboTable, nullptr);
+             // Player 2's combo storage stays empty: no file is read into it.
+             EXPECT_EQ(b->comboTable, roster_PlayerCombos[1]);
+             EXPECT_EQ(b->comboTable[0], 0);
              EXPECT_STREQ(model_Slots[1].name, loader_GetModelName(15));
              EXPECT_EQ(a->moveTable[82].moveNumber(), 0);  // player 2's own adjustments
          }},

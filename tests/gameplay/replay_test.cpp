@@ -35,6 +35,7 @@
 #include "matrix.h"
 #include "memory.h"
 #include "model.h"
+#include "roster.h"
 #include "support/images.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
@@ -162,6 +163,8 @@ protected:
         d.add(game_Record);
         d.add(SecretBits);
         d.add(UnlockFlags);
+        d.add(CharacterProgress);
+        d.add(ComboUseCounts);
         d.add(GameClock);
         d.add(math_RandState);
         d.add(LevelId);
@@ -295,6 +298,17 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
     EXPECT_EQ(game_Record.ActiveLevelId, c.level);
     EXPECT_EQ(LevelFrameCounter, (uint32_t)(c.passes - 1));
     EXPECT_EQ(LevelLive, 1);
+    // Each player was set up as a sabre bearer: its model sizes, its
+    // player's combo storage and the sabre-zone upkeep.
+    for (int p = 0; p < 2; ++p) {
+        const ActorRecord& a = actor_Slots[p];
+        ASSERT_EQ(a.slot, p);
+        EXPECT_EQ(a.comboTable, roster_PlayerCombos[p]);
+        EXPECT_EQ(a.behaviourC, (BehaviourFn)roster_SabreZoneCallback);
+        const ModelInstance* m = a.object ? (const ModelInstance*)a.object->links[LINK_MODEL] : nullptr;
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->scale[0], 1930);
+    }
     EXPECT_EQ(UiScale, ui_GetScaleY());
     EXPECT_EQ(UiScale169, ui_GetScale169());
     const uint64_t second = Run(c);

@@ -25,6 +25,7 @@ struct ObjectRecord {
 };
 
 struct EffectObject;
+struct EffectRingRecord;
 
 // One of the 20 actor slots: slot = the index of its body and stat row.
 // Slots 0 and 1 are the players.
@@ -90,7 +91,7 @@ struct ActorRecord {
     void* aiData;
     EffectObject* aura;        // the floor shadow
     int16_t auraTime;          // the size an enemy's aura is spawned with (its set-up writes it)
-    EffectObject* heldEffect;  // the lock-on marker
+    EffectRingRecord* heldEffect;  // the lock-on marker
     int16_t fallSpeed;
     int16_t walkJumpSpeed;
     int16_t secondJumpSpeed;
@@ -241,7 +242,6 @@ void actor_GetObjectPositionF(int32_t index, FloatVector* shortOut, FloatVector*
 void actor_SetObjectPosition(int32_t index, const int32_t position[3]);
 // Points the actor's move table at the set's moves.
 void actor_LoadEventTable(ActorRecord* actor, const uint8_t* set);
-EffectObject* effect_SpawnActorAura(int32_t slot, int32_t size);
 void roster_SetupSabre(ActorRecord* actor);
 void ai_SetupEnemyType(ActorRecord* actor);
 int32_t ai_IsPlayableEnemy(int32_t type);

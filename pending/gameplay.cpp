@@ -12,6 +12,7 @@
 #include "powerup.h"
 #include "filesys.h"
 #include "loader.h"
+#include "maths.h"
 #include "host/sound.h"
 #include "frontend/front.h"
 #include "frontend/lang.h"
@@ -47,6 +48,9 @@ PENDING_DEF int16_t* hitzone_GetParamWords(int32_t, int32_t) { return nullptr; }
 PENDING_DEF void hitzone_SetFlags(int32_t, int32_t, uint32_t) {}
 PENDING_DEF void hitzone_ClearFlags(int32_t, int32_t, uint32_t) {}
 PENDING_DEF uint32_t hitzone_TestFlags(int32_t, int32_t, uint32_t) { return 0; }
+#include "heap.h"
+#include "shot.h"
+PENDING_DEF void shot_Free(Projectile* p) { heap_Free(p); }
 PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
 // The zones registered with the models, kept by slot and zone number so

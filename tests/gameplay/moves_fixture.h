@@ -1,7 +1,9 @@
 // An actor in slot 0 with an animation player on a written set of 100
 // moves: move 0 a looping 4-frame idle, every other move a 30-frame
 // animation at priority 10 (moves 40 to 44 at 30), so that combos and
-// control start, queue and refuse real moves.
+// control start, queue and refuse real moves. Anims 2 to 9 (8 frames each)
+// are there for moves of their own: a looping move is not queued again
+// while its animation plays.
 #pragma once
 
 #include "actor.h"
@@ -49,6 +51,12 @@ public:
         for (int f = 0; f < 30; ++f)
             attack.frames.push_back({{(int16_t)f, 0, 0, 0}, {2000, 0, 0, 0}});
         spec.anims = {idle, attack};
+        for (int k = 2; k < 10; ++k) {
+            AnimSpec loop;
+            for (int f = 0; f < 8; ++f)
+                loop.frames.push_back({{(int16_t)(k * f), 0, 0, 0}, {2000, 0, 0, 0}});
+            spec.anims.push_back(loop);
+        }
         for (int i = 0; i < kMoves; ++i) {
             MoveSpec m;
             m.moveNumber = (uint16_t)i;

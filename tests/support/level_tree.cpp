@@ -68,10 +68,12 @@ const AnimSetFiles& SampleAnimSet()
     static const AnimSetFiles files = [] {
         AnimSetSpec spec;
         spec.boneCount = 1;
-        // Anims: 0 idle, 1 walk, 2 run, 3 attack, 4 block; the root sways
-        // so that each shows.
-        const int lengths[] = {4, 8, 8, 12, 6};
-        for (int a = 0; a < 5; ++a) {
+        // Anims: 0 idle, 1 walk, 2 run, 3 attack, 4 block, then one for each
+        // other looping move (a loop is not queued again while its own
+        // animation plays): 5 block hold, 6 hurt idle, 7 lock-on idle, 8
+        // lock-on step, 9 run variant. The root sways so that each shows.
+        const int lengths[] = {4, 8, 8, 12, 6, 4, 4, 4, 8, 8};
+        for (int a = 0; a < 10; ++a) {
             AnimSpec anim;
             for (int f = 0; f < lengths[a]; ++f)
                 anim.frames.push_back({{(int16_t)(2 * f * (a + 1)), 0, 0, 0}, {(int16_t)(2000 + 16 * a), 0, 0, 0}});
@@ -89,20 +91,28 @@ const AnimSetFiles& SampleAnimSet()
                 spec.moves[i].flags = flags;
             }
         };
-        set({0, 19, 20}, 0, 1, 0x80000000u);  // idles
-        set({1, 26}, 1, 5, 0x80000000u);      // walk, lock-on step
-        set({2, 60}, 2, 5, 0x80000000u);      // runs
-        set({4, 22}, 3, 20, 0);               // jumps
-        set({8, 12, 29, 30}, 1, 10, 0);       // lock-on turn, back and side steps
-        set({15, 16, 17, 18, 25}, 4, 10, 0);  // block, blocked hits, run stop
-        set({21}, 4, 10, 0x80000000u);        // block hold
-        set({62, 63}, 4, 10, 0);              // ledge
+        // Moves below priority 22 give way to the idle as soon as nothing
+        // holds them; the ones that play out are above it.
+        const uint32_t loop = 0x80000000u;
+        set({0}, 0, 1, loop);                 // idle
+        set({19}, 6, 1, loop);                // idle at low health
+        set({20}, 7, 1, loop);                // lock-on idle
+        set({1}, 1, 5, loop);                 // walk
+        set({26}, 8, 5, loop);                // lock-on step
+        set({2}, 2, 5, loop);                 // run
+        set({60}, 9, 5, loop);                // run variant
+        set({4, 22}, 3, 24, 0);               // jumps
+        set({8, 12, 29, 30}, 1, 24, 0);       // lock-on turn, back and side steps
+        set({15, 16, 17, 18}, 4, 10, 0);      // block, blocked hits
+        set({21}, 5, 10, loop);               // block hold
+        set({25}, 4, 24, 0);                  // run stop
+        set({62, 63}, 4, 24, 0);              // ledge
         for (int i = 30; i <= 37; ++i) {      // the combos' attacks
             set({i}, 3, 10, 0);
             spec.moves[i].fast = 10;          // damage
             spec.moves[i].stun = 4;
         }
-        set({92, 93, 94}, 3, 20, 0);          // dash attacks
+        set({92, 93, 94}, 3, 24, 0);          // dash attacks
         spec.moves[1].speedB = 8;
         spec.moves[2].speedB = 40;
         spec.moves[60].speedB = 40;

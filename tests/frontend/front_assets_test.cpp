@@ -26,6 +26,8 @@ protected:
         std::copy(std::begin(FrontImageTable), std::end(FrontImageTable), savedImages);
         std::copy(std::begin(UiSpriteTable), std::end(UiSpriteTable), savedSprites);
         std::copy(std::begin(front_GlyphSets), std::end(front_GlyphSets), savedSets);
+        savedLoaded = front_TexturesLoaded;
+        front_TexturesLoaded = 0;
         lang_SelectLanguage(0);
         front_LoadingBarActive = 0;
         LoadProgress = 0;
@@ -36,7 +38,7 @@ protected:
         std::copy(std::begin(savedSprites), std::end(savedSprites), UiSpriteTable);
         std::copy(std::begin(savedSets), std::end(savedSets), front_GlyphSets);
         std::fill(std::begin(front_KeyImages), std::end(front_KeyImages), nullptr);
-        front_TexturesLoaded = 0;
+        front_TexturesLoaded = savedLoaded;
         front_LoadingBarActive = 0;
         LoadProgress = 0;
         DrawTest::TearDown();
@@ -61,6 +63,7 @@ protected:
     MaterialHandle savedImages[FRONT_IMAGE_COUNT] = {};
     UiSpriteEntry savedSprites[UI_SPRITE_COUNT] = {};
     GlyphSet savedSets[GLYPH_SET_COUNT] = {};
+    int32_t savedLoaded = 0;
 };
 
 void ExpectSprite(int sprite, int page, int height, int width)
@@ -193,6 +196,21 @@ TEST_F(FrontAssetsTest, GlyphSetsAreNamedByTheActionTextsOfTheLanguage)
     Load();
     EXPECT_EQ(width(keyboard.image[0]), 6);
     lang_SelectLanguage(0);
+}
+
+TEST_F(FrontAssetsTest, TheFrontEndLoadsItsPicturesOnce)
+{
+    Picture("front/mainMenuTextBox.png", 12, 6);
+    testing::internal::CaptureStdout();
+    front_Init(0);
+    ASSERT_NE(FrontImageTable[244], nullptr);
+    EXPECT_EQ(FrontImageTable[244]->width, 12);
+    static MaterialSlot sentinel{};
+    FrontImageTable[244] = &sentinel;
+    front_Init(0);
+    front_Init(1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(FrontImageTable[244], &sentinel);
 }
 
 TEST_F(FrontAssetsTest, WithTheLoadingBarActiveEveryPictureAdvancesIt)

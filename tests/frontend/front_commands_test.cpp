@@ -220,6 +220,11 @@ TEST_F(CommandsTest, ASecondLockOnTheSameCharacterIsRefused)
     front_PlayerLock = 0;
     front_MenuCommand(24);
     EXPECT_EQ(front_TopScreen(), 26);
+    // A position past the roster order keeps the character.
+    g.PlayerCharacter[0] = 5;
+    front_RosterPrevious[0] = 200;
+    front_MenuCommand(24);
+    EXPECT_EQ(g.PlayerCharacter[0], 5);
 }
 
 TEST_F(CommandsTest, TheEndOfTheStoryShowsTheEndingTheNoticeOnceAndTheCredits)

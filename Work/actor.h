@@ -256,4 +256,11 @@ void actor_ClearControlInput(ActorRecord* actor);
 uint32_t actor_TimerElapsed(uint32_t start, uint32_t span);
 // Jump and airborne behaviours of the behaviour table.
 int32_t actor_AirborneBehaviour(void* pads, ActorRecord* actor);
+// A launch with the speed and angle (-1 keeps the body's stored one): the
+// actor becomes airborne with that velocity.
+void actor_Launch(ActorRecord* actor, int32_t speed, int32_t angle);
+// The launch values of a fall off an edge.
+void actor_SetWalkOffParams(ActorRecord* actor);
+// Fall damage and the landing move after a wall or ground contact.
+void actor_Die(ActorRecord* actor);
 int32_t actor_AiDoubleJump(void* pads, ActorRecord* actor);

@@ -245,7 +245,6 @@ PENDING_DEF int32_t actor_ToggleLockOn(void*, ActorRecord*) { return 0; }
 PENDING_DEF int32_t actor_TakeHit(ActorRecord*) { return 0; }
 PENDING_DEF int32_t actor_KnockDown(void*, ActorRecord*) { return 0; }
 PENDING_DEF void actor_SetJumpParams(ActorRecord*, int32_t) {}
-PENDING_DEF void actor_Launch(ActorRecord*, int32_t, int32_t) {}
 PENDING_DEF int32_t pending_ForceFireCalls = 0;
 PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
 {

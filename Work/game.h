@@ -84,6 +84,8 @@ struct GameRecord {
     uint8_t MusicLevelPauseCopy;
     uint8_t ControlKind[2];
     uint32_t MenuWord;
+    // Frames that player 1 has held select and start together in play.
+    int32_t QuitChordCounter;
 };
 
 extern GameRecord game_Record;
@@ -173,7 +175,9 @@ uint32_t game_ToggleOptionBits(uint32_t mask);
 uint32_t game_TestOptionBits(uint32_t mask);
 uint32_t game_GetOptionBits();
 uint8_t game_GetGameState();
-// Empty gameplay hooks that the front end calls around a pause.
+// Empty gameplay hooks that the front end calls after an intro movie and
+// around a pause.
+void game_EmptyHook1();
 void game_EmptyHook2();
 void game_EmptyHook3();
 

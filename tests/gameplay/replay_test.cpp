@@ -112,6 +112,10 @@ protected:
         memory_Init();
         ::testing::internal::CaptureStdout();
         anim_LoadHuffmanTables();
+        // The effect materials are made on the first level load of a run,
+        // with two bar steps; make them here so that both runs load alike.
+        front_LoadingBarActive = 0;
+        effect_ParticleListsInit();
         ::testing::internal::GetCapturedStdout();
     }
     static void TearDownTestSuite()

@@ -25,11 +25,6 @@ constexpr int32_t kQuitChordFrames = 30;
 constexpr int32_t kHudModeFrames = 12;
 constexpr uint32_t kPauseRefused = 0x804000;  // a tool or a debug command holds the pause off
 constexpr int32_t kSecretSound = 7;           // "xsecret"
-constexpr uint16_t SCREEN_RESUME_PAUSE = 64;
-constexpr uint16_t SCREEN_MESSAGE = 43;
-constexpr uint16_t SCREEN_OBJECTIVE_FAILED = 44;
-constexpr uint16_t SCREEN_GAME_OVER = 45;
-constexpr uint16_t SCREEN_LOAD = 102;
 constexpr int32_t kObjectiveFailedText = 376;
 
 GameRecord& G()
@@ -229,7 +224,7 @@ void front_LevelEnd(int32_t kind)
                 g.GameState = 3;
             } else {
                 g.GameState = 1;
-                front_PushScreenDirect(SCREEN_LOAD);
+                front_PushScreenDirect(SCREEN_LEVEL_LOAD);
                 LastBonusRule();
             }
         } else {

@@ -15,9 +15,14 @@ constexpr uint16_t SCREEN_PAUSE = 20;
 constexpr uint16_t SCREEN_CONTROLS = 35;
 constexpr uint16_t SCREEN_TALLY = 39;
 constexpr uint16_t SCREEN_LEVEL_START = 42;
+constexpr uint16_t SCREEN_MESSAGE = 43;
+constexpr uint16_t SCREEN_OBJECTIVE_FAILED = 44;
+constexpr uint16_t SCREEN_GAME_OVER = 45;
 constexpr uint16_t SCREEN_CARD_PAGE = 48;
 constexpr uint16_t SCREEN_FLOOR = 50;
+constexpr uint16_t SCREEN_RESUME_PAUSE = 64;
 constexpr uint16_t SCREEN_RESUME_LEVEL_START = 65;
+constexpr uint16_t SCREEN_LEVEL_LOAD = 102;
 constexpr uint16_t SCREEN_NEW_GAME_CONFIRM = 144;
 constexpr uint16_t SCREEN_DISCONNECTED = 160;
 

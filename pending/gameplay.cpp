@@ -178,6 +178,10 @@ PENDING_DEF void game_SpawnPlayers()
 {
     game_Record.ActiveLevelId = LevelId;
     loader_LoadLevel();
+    if (game_Record.GameState == 8)
+        front_ResetToTitle();
+    else
+        front_PushLevelStart();
 }
 
 // The behaviour callbacks of later modules: each answers "go on".

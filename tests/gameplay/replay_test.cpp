@@ -79,6 +79,8 @@ struct ReplayCase {
     int keyCount = 0;
     // Where a menu case must have got to; null for the plain menus case.
     void (*check)() = nullptr;
+    // Called before each pass: what a level case does or checks on the way.
+    void (*atPass)(int pass) = nullptr;
 };
 
 void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
@@ -159,6 +161,9 @@ protected:
         LiveFrames = 0;
         LevelTicks = 0;
         FrameParity = 0;
+        front_LoadFade = 0;
+        front_OverlayLevel = 0;
+        front_BusyIcon = 0;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
@@ -170,13 +175,13 @@ protected:
         pad_SetKeyStateSource(keys);
         pad_ClearEdges();
         front_Input = FrontInput{};
-        if (c.keys) {
-            // The program as it starts: the front end on the attract screen.
-            front_Init(0);
-            front_AttractPlayed = 1;
-            FreshProgram();
-            game_Record.FrontEndActive = 1;
-        } else {
+        // The program as it starts: the front end on the attract screen.
+        front_Init(0);
+        front_AttractPlayed = 1;
+        FreshProgram();
+        game_Record.FrontEndActive = 1;
+        if (c.level != 0) {
+            // A level started as the menus start one.
             LevelId = (LevelIdValue)c.level;
             game_Record.GameState = 3;
         }
@@ -189,6 +194,8 @@ protected:
                 if (c.keys[step].key != SDL_SCANCODE_UNKNOWN)
                     keys[c.keys[step].key] = 1;
             }
+            if (c.atPass)
+                c.atPass(i);
             game_MainLoopPass();
         }
         ::testing::internal::GetCapturedStderr();
@@ -383,7 +390,7 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
     const uint64_t first = Run(c);
     if (c.check) {
         c.check();
-    } else if (c.keys) {
+    } else if (c.level == 0) {
         // Through the title to the audio screen and back out to the attract.
         EXPECT_EQ(game_Record.GameState, 0);
         EXPECT_EQ(front_TopScreen(), SCREEN_ATTRACT);
@@ -467,9 +474,62 @@ void NewGameReached()
     EXPECT_TRUE(game_TestSecretBit(3));
 }
 
+// The hand-overs of a level: the level-start screen until Return confirms
+// it, Escape pauses, Return takes the pause menu's "Continue", and a level
+// completed leaves the tally over the next level's load screen.
+const KeyStep kHandOffKeys[] = {
+    {10, SDL_SCANCODE_RETURN}, {11, kUp}, {30, SDL_SCANCODE_ESCAPE}, {31, kUp},
+    {40, SDL_SCANCODE_RETURN}, {41, kUp},
+};
+uint16_t Below(int k)
+{
+    return front_Ring.ids[(front_Ring.index - k) & 7];
+}
+void HandOffs(int pass)
+{
+    const GameRecord& g = game_Record;
+    switch (pass) {
+    case 10:
+        // Held at the level-start screen over the paused level.
+        EXPECT_EQ(g.GameState, 6);
+        EXPECT_EQ(front_TopScreen(), SCREEN_LEVEL_START);
+        EXPECT_EQ(Below(1), SCREEN_RESUME_LEVEL_START);
+        EXPECT_EQ(g.FrontEndActive, 1);
+        EXPECT_NE(g.OptionBits & OPTION_PAUSED, 0u);
+        break;
+    case 30:
+    case 60:
+        // In play.
+        EXPECT_EQ(g.GameState, 6) << pass;
+        EXPECT_EQ(g.FrontEndActive, 0) << pass;
+        EXPECT_EQ(g.OptionBits & OPTION_PAUSED, 0u) << pass;
+        if (pass == 60)
+            LevelComplete = 1;
+        break;
+    case 40:
+        EXPECT_EQ(front_TopScreen(), SCREEN_PAUSE);
+        EXPECT_EQ(Below(1), SCREEN_RESUME_PAUSE);
+        EXPECT_EQ(g.FrontEndActive, 1);
+        EXPECT_NE(g.OptionBits & OPTION_PAUSED, 0u);
+        break;
+    default:
+        break;
+    }
+}
+void HandOffsEnded()
+{
+    EXPECT_EQ(game_Record.GameState, 1);
+    EXPECT_EQ(game_Record.ActiveLevelId, 2);
+    EXPECT_EQ(LevelId, 2);
+    EXPECT_EQ(front_TopScreen(), SCREEN_TALLY);
+    EXPECT_EQ(Below(1), SCREEN_LEVEL_LOAD);
+    EXPECT_EQ(Below(2), SCREEN_FLOOR);
+}
+
 // Level start: mode 3 on level 1 from game state 3, then frames of play.
 const ReplayCase kCases[] = {
     {"level_start", 1, 120},
+    {"hand_offs", 1, 80, kHandOffKeys, (int)(sizeof kHandOffKeys / sizeof kHandOffKeys[0]), HandOffsEnded, HandOffs},
     {"menus", 0, 150, kMenuKeys, (int)(sizeof kMenuKeys / sizeof kMenuKeys[0])},
     {"new_game", 0, 180, kNewGameKeys, (int)(sizeof kNewGameKeys / sizeof kNewGameKeys[0]), NewGameReached},
 };

@@ -67,9 +67,6 @@ PENDING_DEF void roster_SetupSabre(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
-PENDING_DEF void hitzone_Register(int32_t, ModelPart*) {}
-PENDING_DEF ModelPart* hitzone_Get(int32_t, int32_t) { return nullptr; }
-PENDING_DEF void hitzone_ClearActor(int32_t) {}
 PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
 #include "actor.h"
@@ -119,7 +116,6 @@ PENDING_DEF void actor_DrawSabres() {}
 PENDING_DEF void actor_InitBodies(int32_t) {}
 PENDING_DEF void actor_UpdateBodies() {}
 PENDING_DEF void pwrup_Update() {}
-PENDING_DEF void hitzone_ClearAll() {}
 PENDING_DEF void shot_InitTypeTable() {}
 PENDING_DEF void ai_Init() {}
 PENDING_DEF void ai_Update() {}

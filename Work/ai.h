@@ -38,3 +38,5 @@ int32_t ai_GunTurretBrain(void* pads, ActorRecord* actor);
 int32_t ai_PitCreatureBrain(void* pads, ActorRecord* actor);
 // Releases every brain and resets the placements (restart).
 void ai_ResetLevel();
+// The players put at the hangar's saved warp point.
+void ai_PlacePlayersAtWarpPoint();

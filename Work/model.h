@@ -67,7 +67,12 @@ struct ModelPart {
     int16_t bladeExtras[3];
     int32_t bladeExtra;
     int16_t motion[3];         // the change of worldPosition over the last frame
+    int16_t debrisPosition[3];  // a part broken off (flag 0x4000000) flies from here
+    int16_t debrisVelocity[3];
+    int32_t debrisTimer;
 };
+// Part flags.
+constexpr uint32_t PART_DEBRIS = 0x4000000;
 
 struct ModelInstance {
     char name[MODEL_NAME_BYTES];

@@ -204,7 +204,14 @@ PENDING_BEHAVIOUR(roster_SabreIgniteCallback)
 PENDING_DEF void game_CheckDeaths() {}
 PENDING_DEF void actor_RespawnAll() {}
 PENDING_DEF void actor_ResetDistanceCache() {}
-PENDING_DEF void actor_ResetHitStats(int32_t) {}
 PENDING_DEF void actor_ClearControlInput(ActorRecord*) {}
 PENDING_DEF void ai_ResetLevel() {}
 PENDING_DEF void pwrup_Reset() {}
+
+// What the hits call of later modules: launches, the hangar's warp and the
+// challenge counters.
+#include "actor_hit.h"
+PENDING_DEF void actor_Launch(ActorRecord*, int32_t, int32_t) {}
+PENDING_DEF void ai_PlacePlayersAtWarpPoint() {}
+PENDING_DEF int32_t KillCounter = 0;
+PENDING_DEF int32_t CollectCounter = 0;

@@ -1,6 +1,14 @@
+#include "actor.h"
+#include "actor_hit.h"
+#include "anim.h"
+#include "body.h"
 #include "game.h"
+#include "heap.h"
 #include "hitzone.h"
+#include "levelfile.h"
+#include "loader.h"
 #include "model.h"
+#include "support/level_tree.h"
 #include "support/models.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +257,159 @@ TEST(HitZoneBox, PointsInBoxIsStrictAndGrowsByTheMargin)
         const int32_t a[3] = {c.ax, 50, 0};
         const int16_t offA[3] = {c.offAx, 0, 0};
         EXPECT_EQ(hitzone_PointsInBox(a, offA, b, offB, c.margin), c.inside) << c.ax << " " << c.offAx << " " << c.margin;
+    }
+}
+
+// Two actors' swords and bodies: attacker slot 0 (a player) or 2, victim
+// slot 3, their zones placed by hand.
+class HitZoneSweepTest : public ::testing::Test {
+protected:
+    Bytes model = WriteZonedModel({0, 8, 12, 19});
+    std::vector<uint8_t> tab, val, opt;
+    Bytes set;
+    CollisionEntry sword[2] = {{32, 12, COLLISION_OWN_ZONE}, {32, 19, 12}};
+    CollisionEntry body[2] = {{32, 0, COLLISION_OWN_ZONE}, {0, 8, COLLISION_OWN_ZONE}};
+
+    void SetUp() override
+    {
+        const AnimSetFiles& files = SampleAnimSet();
+        set = files.set;
+        tab = files.huff.tab;
+        val = files.huff.val;
+        opt = files.huff.opt;
+        huff_SetTables(opt.data(), val.data(), tab.data());
+        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
+        ASSERT_EQ(model_CheckFile(model.data() + 4, (int32_t)model.size() - 4), 1);
+        std::memset(&level_Record, 0, sizeof level_Record);
+        LevelId = 1;
+        GameClock = 1000;
+        model_ResetSlots();
+        hitzone_ClearAll();
+        actor_ResetObjects(0);
+        actor_InitSlots(0);
+        actor_InitBodies(0);
+        anim_InitPlayers(0);
+        heap_Init();
+        for (int s = 0; s < 4; ++s) {
+            ActorRecord* a = loader_CreateActor(0, s < 2 ? 0 : 12, model.data() + 4, set.data() + 4, nullptr);
+            ASSERT_NE(a, nullptr);
+            a->reachScale = 4096;
+            a->collisionEntries = (uint8_t*)(s == 3 ? body : sword);
+            a->collisionCount = 2;
+        }
+    }
+    void TearDown() override { LevelId = 0; }
+    static ModelPart* Z(int32_t slot, int32_t zone) { return hitzone_Get(slot, zone); }
+    static void Place(int32_t slot, int32_t zone, int32_t x, int32_t y, int32_t z, int16_t mx = 0, int16_t my = 0,
+                      int16_t mz = 0)
+    {
+        ModelPart* p = Z(slot, zone);
+        p->worldPosition[0] = x;
+        p->worldPosition[1] = y;
+        p->worldPosition[2] = z;
+        p->motion[0] = mx;
+        p->motion[1] = my;
+        p->motion[2] = mz;
+    }
+};
+
+TEST_F(HitZoneSweepTest, TheSweptBoxHitsAndMisses)
+{
+    // Reach d = (32 + 32) / 2 = 32 at scale 1.0; the blade (zone 12) moved
+    // by its motion over the frame, the body zone 0 stood still at 1000.
+    const struct {
+        const char* what;
+        int32_t x;
+        int16_t mx;
+        int32_t reach;
+        int32_t hit;
+    } cases[] = {
+        {"swept through", 1100, 200, 4096, 1},
+        {"came to rest inside", 1010, 10, 4096, 1},
+        {"stopped short of the reach", 900, 20, 4096, 0},
+        {"within the reach at the start", 1040, 10, 4096, 1},
+        {"exactly the reach away", 1042, 10, 4096, 0},
+        {"reach 1.5 with a doubled scale", 1050, 10, 8192, 1},
+        {"the same at scale 1.0", 1050, 10, 4096, 0},
+    };
+    for (const auto& c : cases) {
+        ActorRecord* a = actor_GetSlot(2);
+        ActorRecord* v = actor_GetSlot(3);
+        a->reachScale = c.reach;
+        Place(2, 12, c.x, 0, 0, c.mx);
+        Place(3, 0, 1000, 0, 0);
+        Z(2, 12)->flags |= ZONE_ACTIVE;
+        Z(3, 0)->flags = 0;
+        EXPECT_EQ(hitzone_SweepActor(a, v), c.hit) << c.what;
+        EXPECT_EQ((Z(3, 0)->flags & ZONE_HIT) != 0, c.hit != 0) << c.what;
+    }
+}
+
+TEST_F(HitZoneSweepTest, OnlyActiveZonesOrAnAuraStrike)
+{
+    ActorRecord* a = actor_GetSlot(2);
+    ActorRecord* v = actor_GetSlot(3);
+    Place(2, 12, 5000, 0, 0);  // the blade itself is far away
+    Place(2, 19, 1000, 0, 0);  // the sweep point, gated by the blade
+    Place(3, 0, 1000, 0, 0);
+    EXPECT_EQ(hitzone_SweepActor(a, v), 0);
+    EXPECT_FALSE(a->flags & ACTOR_SWEEPING);
+    Z(2, 19)->flags |= ZONE_ACTIVE;  // its own flag does not gate it
+    EXPECT_EQ(hitzone_SweepActor(a, v), 0);
+    a->flags2 |= ACTOR2_AURA;
+    EXPECT_EQ(hitzone_SweepActor(a, v), 1);
+    EXPECT_TRUE(a->flags & ACTOR_SWEEPING);
+    a->flags2 = 0;
+    Z(2, 12)->flags |= ZONE_ACTIVE;
+    EXPECT_EQ(hitzone_SweepActor(a, v), 1);
+    // Never during the victim's recovery.
+    v->recoveryTime = GameClock + 1;
+    EXPECT_EQ(hitzone_SweepActor(a, v), 0);
+    EXPECT_FALSE(a->flags & ACTOR_SWEEPING);
+}
+
+TEST_F(HitZoneSweepTest, AHitMarksTheVictim)
+{
+    ActorRecord* a = actor_GetSlot(2);
+    ActorRecord* v = actor_GetSlot(3);
+    ASSERT_EQ(anim_Play(a, &a->moveTable[3]), 1);
+    Place(2, 12, 1010, 20, 0, 0, 0, 40);
+    Place(3, 0, 1000, 0, 0);
+    Z(2, 12)->flags |= ZONE_ACTIVE;
+    body[0].zone = 12;  // blade against blade: a clash
+    Place(3, 12, 1000, 0, 0);
+    ASSERT_EQ(hitzone_SweepActor(a, v), 1);
+    EXPECT_EQ(v->hitPoint[0], 1005);
+    EXPECT_EQ(v->hitPoint[1], 10);
+    EXPECT_EQ(v->hitDirection[2], 4096);  // the blade's motion, as a unit
+    EXPECT_EQ(v->attackMove, &a->moveTable[3]);
+    EXPECT_TRUE(a->flags & ACTOR_CLASH);
+    // Not against a victim that is down, nor for a body zone.
+    a->flags = 0;
+    v->flags |= ACTOR_DOWN;
+    ASSERT_EQ(hitzone_SweepActor(a, v), 1);
+    EXPECT_FALSE(a->flags & ACTOR_CLASH);
+    v->flags = 0;
+    body[0].zone = 0;
+    Place(3, 0, 1000, 0, 0);
+    ASSERT_EQ(hitzone_SweepActor(a, v), 1);
+    EXPECT_FALSE(a->flags & ACTOR_CLASH);
+}
+
+TEST_F(HitZoneSweepTest, APlayedEnemyStrikesWithinTwiceTheReach)
+{
+    ActorRecord* a = actor_GetSlot(0);
+    ActorRecord* v = actor_GetSlot(3);
+    a->type = 17;  // a playable enemy
+    Z(0, 12)->flags |= ZONE_ACTIVE;
+    Place(3, 0, 1000, 0, 0);
+    const struct {
+        int32_t x, y;
+        int32_t hit;
+    } cases[] = {{1063, 0, 1}, {1064, 0, 0}, {1000, -63, 1}, {1045, 45, 1}, {1046, 46, 0}};
+    for (const auto& c : cases) {
+        Place(0, 12, c.x, c.y, 0, 500);  // no sweep: the motion does not count
+        EXPECT_EQ(hitzone_SweepActor(a, v), c.hit) << c.x << " " << c.y;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "body.h"
 #include "camera.h"
 #include "effects.h"
+#include "frontend/effect.h"
 #include "game.h"
 #include "hitzone.h"
 #include "host/pad.h"
@@ -17,14 +18,6 @@
 #include "roster.h"
 
 #include <cstring>
-
-// The effects runtime's spawns (frontend/effect.h).
-struct EffectNode;
-struct EffectObject;
-EffectNode** effect_Spawn(const uint8_t* elements, int32_t count, const int32_t point[3], const int16_t* extraVelocity);
-EffectNode** effect_SpawnAtNode(const uint8_t* elements, int32_t count, int32_t slot, int32_t zone);
-EffectObject* effect_SpawnFloatingNumber(int32_t value, const int32_t point[3], const int16_t velocity[3],
-                                         uint32_t colour, int32_t small);
 
 ActorHitStats actor_HitStats[20];
 

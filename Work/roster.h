@@ -121,7 +121,48 @@ int32_t ai_PlayableEnemyGrabsLedges(int32_t id);
 // ---------------------------------------------------------------------------
 // Player set-up, sabre blades and character shots.
 
+struct CollisionEntry;
+
+// The loader's set-up callback of a player actor: model sizes, combo table
+// storage, the sabre-zone upkeep.
+void roster_SetupSabre(ActorRecord* actor);
+// The collision-sphere list that the set-up gives a character type.
+const CollisionEntry* roster_SphereList(int32_t type, int32_t* count);
+// The combo storage of player index 0, and of every other index.
+extern uint8_t roster_PlayerCombos[2][48 * 60];
+
 // Behaviour callbacks: (pad pair, actor) -> 0 go on, 1 done, -1 stop.
+// Slot 26: the characters' shots; slot 32: the sabre-zone upkeep; slot 49:
+// the blade flag of frames 10 and 11 of a move.
 int32_t roster_FireCharacterShots(void* pads, ActorRecord* actor);
 int32_t roster_SabreZoneCallback(void* pads, ActorRecord* actor);
 int32_t roster_SabreIgniteCallback(void* pads, ActorRecord* actor);
+
+// Draws an actor's glowing blade (two for the double-bladed types), with
+// the extender and amplifier looks, the trail and the hum. Answers 0.
+int32_t roster_DrawSabreBlade(void* record, ActorRecord* actor);
+// One translucent quad behind a swinging blade: base point and motion,
+// blade point and tip motion.
+void roster_DrawBladeTrail(const FixedVec3* base, const FixedVec3* baseMotion, const FixedVec3* blade,
+                           const FixedVec3* tipMotion, uint32_t colour);
+
+// What the blade drawing draws and plays with; tests put recorders here.
+struct RosterBladeHooks {
+    void (*glowSegment)(const FixedVec3* a, const FixedVec3* b, int32_t width, uint32_t colour);
+    void (*ring)(const int32_t position[3], const FixedVec3* angles, float innerRadius, float outerRadius,
+                 float innerHeight, float outerHeight, uint32_t colour, int32_t unused, int32_t material,
+                 int32_t unused2, int32_t unused3);
+    void (*beginPrimitive)(int32_t count, MaterialHandle material);
+    void (*setVertex)(int32_t index, float x, float y, float z, uint32_t colour, float u, float v);
+    void (*endPrimitive3D)();
+    uint16_t (*playAt)(const int32_t* position, int32_t row, const char* name, int32_t flags);
+};
+extern RosterBladeHooks roster_BladeHooks;
+// The hum's draw counter and the amplifier rings' wobble, its step, the
+// ring step and the three ring heights; they live for the whole run.
+struct RosterBladeState {
+    uint8_t humCounter;
+    int32_t wobble, wobbleStep, ringStep;
+    int32_t ringHeight[3];
+};
+extern RosterBladeState roster_BladeState;

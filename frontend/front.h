@@ -72,9 +72,6 @@ void front_SetPlayerCount(int32_t n);
 void front_LevelIntro();
 // The drawing of the level's bodies, once per level frame.
 void body_DrawAll();
-// The effects of the frame; the effect lists emptied at level start.
-void effect_FrameUpdate();
-void effect_ResetLists();
 // The console-era background colour of the draw buffers (frontend/gfx.h).
 void gfx_SetBackgroundColour(int32_t red, int32_t green, int32_t blue);
 // Resets the front end (the screen ring and its state); 0 at start-up.
@@ -89,3 +86,16 @@ extern float UiScale;
 extern float UiScale169;
 float ui_GetScaleY();
 float ui_GetScale169();
+
+// Effect drawing primitives, drawn at once through the host primitives.
+// A glowing capsule from a to b of the width (colour 0xAARRGGBB).
+void effect_DrawGlowSegment(const FixedVec3* a, const FixedVec3* b, int32_t width, uint32_t colour);
+// A textured ring of 16 segments around the position, turned by the angles.
+void effect_DrawRing(const int32_t position[3], const FixedVec3* angles, float innerRadius, float outerRadius,
+                     float innerHeight, float outerHeight, uint32_t colour, int32_t unused, int32_t material,
+                     int32_t unused2, int32_t unused3);
+// The same ring untextured, one colour at its inner and another at its
+// outer edge.
+void effect_DrawGradientRing(const int32_t position[3], const FixedVec3* angles, float innerRadius,
+                             float outerRadius, float innerHeight, float outerHeight, uint32_t innerColour,
+                             uint32_t outerColour);

@@ -23,7 +23,6 @@ PENDING_DEF void effect_ParticleListsInit()
 PENDING_DEF MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
 // The level load screen is not drawn yet.
 PENDING_DEF void front_DrawLevelLoadScreen() {}
-PENDING_DEF void effect_Nop(const char*, int32_t) {}
 
 // The pause as the game record shows it: paused bit and menu flag, while a
 // level is in play and no menu command holds the pause off.
@@ -38,13 +37,9 @@ PENDING_DEF void front_PauseLevel()
 
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
-// The time of the last aura asked for, kept until the effects runtime
-// spawns real ones.
-PENDING_DEF int32_t pending_AuraTime = -1;
-PENDING_DEF void* effect_SpawnActorAura(int32_t, int32_t time)
+PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float, float, float, float, uint32_t,
+                                         uint32_t)
 {
-    pending_AuraTime = time;
-    return nullptr;
 }
 
 // What the level start and frame call of the front end: the least each
@@ -122,8 +117,6 @@ PENDING_DEF void body_DrawAll()
         pendingPosePart(model->root, r, pose, o, slot < 2 || !(model->displayFlags & 0x10));
     }
 }
-PENDING_DEF void effect_FrameUpdate() {}
-PENDING_DEF void effect_ResetLists() {}
 PENDING_DEF void front_Init(int32_t) {}
 // The level-end flow's choice of the next state, without its screens: the
 // title after bonus levels 1 to 3 and after a game over, level 15 at once
@@ -144,13 +137,8 @@ PENDING_DEF void front_LevelEnd(int32_t kind)
 }
 PENDING_DEF float GlyphScaleOverride = -1.0f;
 PENDING_DEF int32_t Player2PromptFlag = 0;
-
-// The effects runtime's spawns: nothing appears yet.
-struct EffectNode;
-struct EffectObject;
-PENDING_DEF EffectNode** effect_Spawn(const uint8_t*, int32_t, const int32_t*, const int16_t*) { return nullptr; }
-PENDING_DEF EffectNode** effect_SpawnAtNode(const uint8_t*, int32_t, int32_t, int32_t) { return nullptr; }
-PENDING_DEF EffectObject* effect_SpawnFloatingNumber(int32_t, const int32_t*, const int16_t*, uint32_t, int32_t)
+PENDING_DEF void effect_DrawGlowSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t) {}
+PENDING_DEF void effect_DrawRing(const int32_t[3], const FixedVec3*, float, float, float, float, uint32_t, int32_t,
+                                 int32_t, int32_t, int32_t)
 {
-    return nullptr;
 }

@@ -1,12 +1,14 @@
 #include "hitzone.h"
 
 #include "actor.h"
+#include "actor_hit.h"
 #include "anim.h"
 #include "body.h"
 #include "game.h"
 #include "host/sound.h"
 #include "maths.h"
 #include "model.h"
+#include "roster.h"
 
 #include <unistd.h>
 
@@ -51,6 +53,25 @@ bool SweptTouch(const int32_t a[3], const int16_t offsetA[3], const int32_t b[3]
     }
     return InsideBox(p, c, d, margin);
 }
+
+CollisionEntry EntryAt(const uint8_t* entries, int32_t i)
+{
+    const uint8_t* p = entries + 4 * i;
+    return CollisionEntry{(int16_t)(uint16_t)(p[0] | p[1] << 8), p[2], p[3]};
+}
+
+MoveRecord* CurrentMoveRecord(const ActorRecord* a)
+{
+    return a->currentMoveSlot ? *a->currentMoveSlot : nullptr;
+}
+
+bool PlayerOfPlayableEnemy(const ActorRecord* a)
+{
+    return (a->slot == 0 || a->slot == 1) && ai_IsPlayableEnemy(a->type);
+}
+
+const char* const kSabreHitSounds[4] = {"sabrhit1", "sabrhit4", "sabrhit5", "sabrhit7"};
+
 
 } // namespace
 
@@ -218,4 +239,79 @@ int16_t* hitzone_TouchBoth(int32_t slot, int32_t zone1, int32_t zone2)
     (void)hitzone_GetParams(slot, zone1);
     (void)hitzone_GetPosition(slot, zone2);
     return hitzone_GetParams(slot, zone2);
+}
+
+int32_t hitzone_SweepActor(ActorRecord* attacker, ActorRecord* victim)
+{
+    if (!attacker || !victim)
+        return 0;
+    ActorRecord& a = *attacker;
+    a.flags &= ~ACTOR_SWEEPING;
+    if (GameClock < victim->recoveryTime || !a.collisionEntries)
+        return 0;
+    for (int32_t i = 0; i < a.collisionCount; i++) {
+        const CollisionEntry e = EntryAt(a.collisionEntries, i);
+        if (e.radius <= 0 || !hitzone_Get(a.slot, e.zone))
+            continue;
+        const int32_t gate = e.control == COLLISION_OWN_ZONE ? e.zone : e.control;
+        if (!hitzone_IsActive(a.slot, gate) && !(a.flags2 & ACTOR2_CONTACT_LIVE))
+            continue;
+        a.flags |= ACTOR_SWEEPING;
+        if (hitzone_SabreVsBody(attacker, &e, victim))
+            return 1;
+    }
+    return 0;
+}
+
+int32_t hitzone_SabreVsBody(ActorRecord* attacker, const CollisionEntry* entry, ActorRecord* victim)
+{
+    if (!attacker || !entry || !victim || !victim->collisionEntries)
+        return 0;
+    ActorRecord& a = *attacker;
+    ActorRecord& v = *victim;
+    ModelPart* p = hitzone_Get(a.slot, entry->zone);
+    if (!p)
+        return 0;
+    const bool near = PlayerOfPlayableEnemy(&a);
+    for (int32_t i = 0; i < v.collisionCount; i++) {
+        const CollisionEntry f = EntryAt(v.collisionEntries, i);
+        ModelPart* r = f.radius > 0 ? hitzone_Get(v.slot, f.zone) : nullptr;
+        if (!r)
+            continue;
+        const int64_t d = ((int64_t)entry->radius * a.reachScale / 4096 + (int64_t)f.radius * v.reachScale / 4096) / 2;
+        bool hit;
+        if (near) {
+            int64_t s = 0;
+            for (int k = 0; k < 3; k++) {
+                const int64_t dk = (int64_t)p->worldPosition[k] - r->worldPosition[k];
+                s += dk * dk;
+            }
+            hit = d > 0 && s < 4 * d * d;
+        } else {
+            hit = SweptTouch(p->worldPosition, p->motion, r->worldPosition, r->motion, d);
+        }
+        if (!hit)
+            continue;
+        if (a.slot == 0 || a.slot == 1) {
+            BodyRecord* body = body_OfActor(&v);
+            const int32_t* at = body ? &body->positionInt.x : nullptr;
+            if (near || a.type == 6 || a.type == 7)
+                sound_PlayAt(at, 0, "keshhit", 0);
+            else
+                sound_PlayAt(at, 0, kSabreHitSounds[math_Rand() % 4], 0);
+        }
+        FixedVec3 unit{};
+        math_NormaliseIntToUnit(p->motion[0], p->motion[1], p->motion[2], &unit);
+        v.hitDirection[0] = unit.x;
+        v.hitDirection[1] = unit.y;
+        v.hitDirection[2] = unit.z;
+        for (int k = 0; k < 3; k++)
+            v.hitPoint[k] = (int32_t)(((int64_t)p->worldPosition[k] + r->worldPosition[k]) / 2);
+        if (entry->zone >= 12 && entry->zone <= 20 && f.zone >= 12 && f.zone <= 20 && !(v.flags & ACTOR_DOWN))
+            a.flags |= ACTOR_CLASH;
+        r->flags |= ZONE_HIT;
+        v.attackMove = CurrentMoveRecord(&a);
+        return 1;
+    }
+    return 0;
 }

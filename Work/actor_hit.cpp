@@ -120,7 +120,6 @@ void FillDefaultHit(int32_t damage, int32_t stun, int32_t reaction, int32_t effe
 }
 
 bool IsPlayer(const ActorRecord* a) { return a->slot == 0 || a->slot == 1; }
-bool IsType(const ActorRecord* a, int32_t t) { return a->type == t; }
 bool IsBossType(const ActorRecord* a) { return a->type == 9 || a->type == 43; }
 
 // Move n of the actor's table; null past its end.

@@ -3,8 +3,10 @@
 #include "game.h"
 
 #include "actor.h"
+#include "actor_hit.h"
 #include "ai.h"
 #include "anim.h"
+#include "body.h"
 #include "bucket.h"
 #include "camera.h"
 #include "effects.h"

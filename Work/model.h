@@ -48,6 +48,20 @@ struct ModelFilePart {
 };
 static_assert(sizeof(ModelFilePart) == MODEL_FILE_PART_BYTES, "ModelFilePart is 144 bytes");
 
+// A part's mesh in the prepared model data: its face count, its vertex
+// count in threes (3 x vertexCount packed vertices), and the registry
+// indices of its packed vertices (kind 0), packed face normals (kind 1) and
+// faces (kind 4: four 16-bit vertex indices, 0x7fff fourth for a triangle).
+// The two packed blocks hold packedCount words each.
+struct ModelMesh {
+    int32_t faceCount;
+    int32_t vertexCount;
+    int32_t packedCount;
+    int32_t vertices;
+    int32_t normals;
+    int32_t faces;
+};
+
 // A part of an instance; the hit zones are such parts (hitzone.h).
 struct ModelPart {
     int32_t partId;      // zone number in the low 12 bits; 0x3000: a zone; -1: not one
@@ -70,15 +84,26 @@ struct ModelPart {
     int16_t debrisPosition[3];  // a part broken off (flag 0x4000000) flies from here
     int16_t debrisVelocity[3];
     int32_t debrisTimer;
+    ModelMesh mesh;
 };
 // Part flags.
 constexpr uint32_t PART_DEBRIS = 0x4000000;
 
+// Display flags of an instance.
+constexpr uint32_t MODEL_SOLID = 0x2;
+constexpr uint32_t MODEL_OUT_OF_VIEW = 0x4;
+constexpr uint32_t MODEL_NOT_DRAWN = 0x10;
+constexpr uint32_t MODEL_DRAWN = 0x20;
+
 struct ModelInstance {
+    ObjectRecord* object;  // as every record linked to an object
+    uint32_t linkWord;
+    int32_t slot;          // -1 for the global instance or once freed
     char name[MODEL_NAME_BYTES];
     ModelPart* root;
-    int32_t scale[3];
+    int32_t scale[3];  // 4.12
     uint32_t partMask;
+    uint32_t displayFlags;
     ModelPart parts[MODEL_MAX_PARTS];
     int32_t partCount;
 };

@@ -10,6 +10,7 @@
 #include "level.h"
 #include "levelfile.h"
 #include "loader.h"
+#include "maths.h"
 #include "model.h"
 #include "support/anim_files.h"
 #include "support/models.h"
@@ -429,8 +430,9 @@ TEST_F(HitsTest, ForcedBlocksOfTheBossAndTheBigEnemies)
         v->staggerMeter = c.stagger;
         Mark(v, a, 10);
         EXPECT_EQ(actor_TryBlock(v, a, 10), c.blocked ? 1 : 0) << c.type << " " << c.stagger;
-        if (c.blocked)
+        if (c.blocked) {
             EXPECT_EQ(v->staggerMeter, c.after) << c.type;
+        }
     }
 }
 

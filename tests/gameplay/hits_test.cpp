@@ -362,7 +362,7 @@ TEST_F(HitsTest, Blocks)
         // Facing the attacker, or turned away from it.
         body_OfActor(v)->angles[1] = (c.victim > c.attacker ? 2048 : 0) ^ (c.behind ? 2048 : 0);
         actor_HitStats[c.victim].guardPressure = c.pressure;
-        CharacterProgress[v->type].rewardLevels = (uint8_t)(c.guardLevel << 4);
+        CharacterProgress[0].rewardLevels = (uint8_t)(c.guardLevel << 4);
         Shot shot((uint8_t)(c.shot < 0 ? 0 : c.shot), c.shotFlags);
         if (c.shot >= 0)
             MarkShot(v, a, shot);

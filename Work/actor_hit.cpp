@@ -5,6 +5,7 @@
 #include "anim.h"
 #include "body.h"
 #include "camera.h"
+#include "combo.h"
 #include "effects.h"
 #include "frontend/effect.h"
 #include "game.h"
@@ -84,20 +85,6 @@ constexpr uint32_t GET_UP_RECOVERY = 20480;
 constexpr uint32_t DOWN_CAP = 23040;
 constexpr int32_t DEADLY_FALL = 92160;
 constexpr int32_t SPARK_COUNTDOWN = 40960;
-
-uint8_t Damage(const MoveRecord* m) { return m->bytes[24]; }
-uint8_t Stun(const MoveRecord* m) { return m->bytes[25]; }
-uint8_t Reaction(const MoveRecord* m) { return m->bytes[26]; }
-uint8_t ComboIndex(const MoveRecord* m) { return m->bytes[27]; }
-uint8_t HitEffect(const MoveRecord* m) { return m->bytes[46]; }
-int16_t Marker(const MoveRecord* m) { return anim_S16(m->bytes + 18); }
-int16_t LaunchSpeed(const MoveRecord* m) { return anim_S16(m->bytes + 58); }
-int16_t LaunchAngle(const MoveRecord* m) { return anim_S16(m->bytes + 60); }
-void SetBehaviourSlot(MoveRecord* m, int32_t slot)
-{
-    for (int i = 0; i < 4; i++)
-        m->bytes[64 + i] = (uint8_t)((uint32_t)slot >> (8 * i));
-}
 
 int8_t ShotHitEffect(const uint8_t* t) { return (int8_t)t[6]; }
 uint8_t ShotReaction(const uint8_t* t) { return t[27]; }
@@ -222,7 +209,7 @@ int32_t ComboClass(ActorRecord* a)
     const MoveRecord* m = CurrentMoveRecord(a);
     if (!m || !a->comboTable)
         return 0;
-    const int32_t e = ComboIndex(m);
+    const int32_t e = m->comboIndex();
     if (e >= a->comboCount || e >= 48)
         return 0;
     const int16_t c = anim_S16(a->comboTable + 60 * e + 50);
@@ -349,7 +336,7 @@ int32_t actor_TakeHit(ActorRecord* v)
     v->healthDelta = 0;
     if (Health(v) == 0 && !(v->flags & 0x44000201))
         v->contactCount = 1;
-    if (!v->contactCount || (Damage(gHit) == 0 && !(a->flags2 & ACTOR2_AURA)) || (v->flags & 0x44000600) ||
+    if (!v->contactCount || (gHit->damage() == 0 && !(a->flags2 & ACTOR2_AURA)) || (v->flags & 0x44000600) ||
         Health(v) == 255)
         return NoHitFrame(v);
 
@@ -366,7 +353,7 @@ int32_t actor_TakeHit(ActorRecord* v)
 
     // Steps 7 to 9: what the hit can do.
     const uint8_t level = game_Record.ActiveLevelId;
-    int32_t damage = Damage(gHit);
+    int32_t damage = gHit->damage();
     if ((a->flags2 & ACTOR2_AURA) && !projectile) {
         if (level == 3 && a->type == 35 && IsMountActor(a) && IsPlayer(v)) {
             damage = 0;
@@ -385,7 +372,7 @@ int32_t actor_TakeHit(ActorRecord* v)
         damage = 0;
     }
 
-    int32_t effect = HitEffect(gHit);
+    int32_t effect = gHit->hitEffect();
     actor_RecordHitStats(v, projectile ? damage / 2 : damage);
     const bool wasBlocking = (v->flags & ACTOR_BLOCKING) != 0;
     if (actor_TryBlock(v, a, damage)) {
@@ -410,7 +397,7 @@ int32_t actor_TakeHit(ActorRecord* v)
         if (projectile) {
             h = (int64_t)v->contactCount * damage;
         } else {
-            damage = Damage(gHit);
+            damage = gHit->damage();
             if (a->type == 3 && (a->flags2 & 0x52) == 0x52)
                 damage = 5;
             h = (int64_t)v->contactCount * (game_Record.DifficultyTuning[1] * 512) * damage / 4096;
@@ -427,7 +414,7 @@ int32_t actor_TakeHit(ActorRecord* v)
 
     // Steps 15 to 18: stagger, recovery, the stat row, scores.
     v->staggerMeter += damage * v->contactCount * 16;
-    v->recoveryTime = GameClock + ((a->flags2 & ACTOR2_AURA) && a->type == 3 ? 5120u : Stun(gHit) * 512u);
+    v->recoveryTime = GameClock + ((a->flags2 & ACTOR2_AURA) && a->type == 3 ? 5120u : gHit->stunTime() * 512u);
     if (v->staggerMeter > 512)
         v->staggerMeter = 512;
     if (v->flags2 & ACTOR2_ABSORB) {
@@ -484,7 +471,7 @@ int32_t actor_TakeHit(ActorRecord* v)
             else
                 Play(v, n);
             if (m)
-                actor_Launch(v, LaunchSpeed(m), LaunchAngle(m));
+                actor_Launch(v, m->launchSpeed(), m->launchAngle());
             body->splashGuard = 0;
             body->fallTime = 0;
             v->behaviour = BehaviourTable[BEHAVIOUR_AIRBORNE];
@@ -563,7 +550,7 @@ int32_t actor_TryBlock(ActorRecord* v, ActorRecord* a, int32_t damage)
         return 0;
     Queue(v, MOVE_BLOCK_HOLD);
     v->staggerMeter += damage * 8 * v->contactCount;
-    v->recoveryTime = GameClock + (uint32_t)((Stun(gHit) + 2) / 2) * 512u;
+    v->recoveryTime = GameClock + (uint32_t)((gHit->stunTime() + 2) / 2) * 512u;
     v->blockedTotal += (damage / 2) * v->contactCount;
     v->contactCount = 0;
     Vibrate(v, 7);
@@ -594,11 +581,11 @@ int32_t actor_PickReaction(ActorRecord* v)
 {
     if (actor_BehindYou(v) && !IsBossType(v)) {
         const MoveRecord* m = CurrentMoveRecord(v);
-        if (v->currentMove == 13 || (m && Marker(m) == MOVE_MARK_FROM_BEHIND))
+        if (v->currentMove == 13 || (m && m->backHitMarker() == MOVE_MARK_FROM_BEHIND))
             return -MOVE_BEHIND_TURN;
         return v->currentMove == MOVE_BEHIND ? -MOVE_BEHIND_AGAIN : -MOVE_BEHIND;
     }
-    const int32_t r = Reaction(gHit);
+    const int32_t r = gHit->reactionMove();
     return -(r ? r : MOVE_REACTION);
 }
 
@@ -613,7 +600,7 @@ void actor_KnockBack(ActorRecord* v, ActorRecord* a)
         if (m && anim_PlayIfPriorityAbove(v, m)) {
             v->currentMove = MOVE_PUSHED;
             if (pushable)
-                actor_PushSpeed(v, LaunchSpeed(gHit), LaunchAngle(gHit), 0);
+                actor_PushSpeed(v, gHit->launchSpeed(), gHit->launchAngle(), 0);
         }
         return;
     }
@@ -627,16 +614,16 @@ void actor_KnockBack(ActorRecord* v, ActorRecord* a)
         return;
     v->currentMove = (int16_t)r;
     if (pushable)
-        actor_PushSpeed(v, LaunchSpeed(gHit), LaunchAngle(gHit), behind ? 1 : 0);
+        actor_PushSpeed(v, gHit->launchSpeed(), gHit->launchAngle(), behind ? 1 : 0);
     MoveRecord* m = Move(v, r);
     if (m->flags() & MOVE_LAUNCH) {
-        actor_Launch(v, LaunchSpeed(m), LaunchAngle(m));
+        actor_Launch(v, m->launchSpeed(), m->launchAngle());
         if (BodyRecord* body = body_OfActor(v)) {
             body->splashGuard = 0;
             body->fallTime = 0;
         }
         if (MoveRecord* landing = Move(v, MOVE_LANDING)) {
-            SetBehaviourSlot(landing, BEHAVIOUR_AIRBORNE);
+            landing->setBehaviourSlot(BEHAVIOUR_AIRBORNE);
             anim_QueueMove(v, landing);
         }
     }
@@ -663,16 +650,16 @@ void actor_DeathReaction(ActorRecord* v, ActorRecord* a)
         CollectCounter++;
     anim_FlushQueue(v);
 
-    MoveRecord* launch = Move(v, Reaction(gHit));
-    if (Reaction(gHit) && launch && (launch->flags() & MOVE_LAUNCH) && !(v->flags & ACTOR_NO_BLOCK)) {
+    MoveRecord* launch = Move(v, gHit->reactionMove());
+    if (gHit->reactionMove() && launch && (launch->flags() & MOVE_LAUNCH) && !(v->flags & ACTOR_NO_BLOCK)) {
         anim_Play(v, launch);
-        actor_Launch(v, LaunchSpeed(launch), LaunchAngle(launch));
+        actor_Launch(v, launch->launchSpeed(), launch->launchAngle());
         if (BodyRecord* body = body_OfActor(v)) {
             body->splashGuard = 0;
             body->fallTime = 0;
         }
         if (MoveRecord* landing = Move(v, MOVE_LANDING)) {
-            SetBehaviourSlot(landing, BEHAVIOUR_AIRBORNE);
+            landing->setBehaviourSlot(BEHAVIOUR_AIRBORNE);
             anim_QueueMove(v, landing);
         }
         return;
@@ -684,7 +671,7 @@ void actor_DeathReaction(ActorRecord* v, ActorRecord* a)
     MoveRecord* death = Move(v, n);
     if (!death || !Play(v, n))
         return;
-    const int32_t blast = v->type == 35 ? 18 : HitEffect(death);
+    const int32_t blast = v->type == 35 ? 18 : death->hitEffect();
     if (blast == 10 || blast == 11 || blast == 17 || blast == 18) {
         SpawnEffect(blast, BodyPoint(v));
         sound_PlayAt(BodyPoint(v), 0, "explomed", 0);
@@ -804,7 +791,7 @@ void actor_SpawnHitEffect(ActorRecord* v)
     if (!v)
         return;
     const MoveRecord* m = v->attackMove ? v->attackMove : gHit;
-    int32_t effect = HitEffect(m);
+    int32_t effect = m->hitEffect();
     if (effect >= filesys_EffectCount)
         effect = 2;
     SpawnEffect(effect, effect == 81 ? BodyPoint(v) : v->hitPoint);

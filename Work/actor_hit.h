@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-// Actor flags of hits and reactions (the flags word of ActorRecord).
-constexpr uint32_t ACTOR_ATTACKING = 0x10;
+// Actor flags of hits and reactions (the flags word of ActorRecord; those of
+// the combo input are in combo.h).
 constexpr uint32_t ACTOR_BLOCKING = 0x20;
 constexpr uint32_t ACTOR_RUNNING = 0x100;
 constexpr uint32_t ACTOR_DOWN = 0x400;
@@ -17,9 +17,6 @@ constexpr uint32_t ACTOR_NOT_HITTABLE = 0x800;
 constexpr uint32_t ACTOR_CLASH = 0x4000;
 constexpr uint32_t ACTOR_NO_BLOCK = 0x8000;
 constexpr uint32_t ACTOR_SWEEPING = 0x10000;
-constexpr uint32_t ACTOR_COMBO_MATCHED = 0x200000;
-constexpr uint32_t ACTOR_CHAIN_PENDING = 0x1000000;
-constexpr uint32_t ACTOR_COMBO_LOCKOUT = 0x2000000;
 // Second flags of hits.
 constexpr uint32_t ACTOR2_ABSORB = 0x1;   // damage heals twice its amount
 constexpr uint32_t ACTOR2_REFLECT = 0x2;
@@ -65,8 +62,3 @@ void actor_SpawnHitEffect(ActorRecord* actor);
 int32_t actor_PickReaction(ActorRecord* actor);
 int32_t actor_HazardFloor(ActorRecord* actor);
 void actor_MarkHitByPlayer(ActorRecord* victim, ActorRecord* attacker);
-
-// Services of later modules.
-// Starts a fall or flight of the actor's body with the speed and angle (-1
-// keeps the stored one).
-void actor_Launch(ActorRecord* actor, int32_t speed, int32_t angle);

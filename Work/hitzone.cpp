@@ -162,6 +162,12 @@ void hitzone_SetParamWords(int32_t slot, int32_t zone, const int32_t values[3])
             z->paramWords[k] = wrap_To16(values[k]);
 }
 
+void hitzone_SetSizes(int32_t slot, int32_t zone, uint32_t size)
+{
+    if (ModelPart* z = hitzone_Get(slot, zone))
+        z->scale[0] = z->scale[1] = z->scale[2] = (int32_t)size;
+}
+
 void hitzone_SetFlags(int32_t slot, int32_t zone, uint32_t bits)
 {
     if (ModelPart* z = hitzone_Get(slot, zone))

@@ -74,6 +74,8 @@ void hitzone_ClearParamWords(int32_t slot, int32_t zone);
 // The three parameter words := the low halves of the values.
 void hitzone_SetParamWords(int32_t slot, int32_t zone, const int32_t values[3]);
 
+// The zone's three size words set to one value.
+void hitzone_SetSizes(int32_t slot, int32_t zone, uint32_t size);
 // The zone's flag word: OR in, clear, test (answers flags & mask).
 void hitzone_SetFlags(int32_t slot, int32_t zone, uint32_t bits);
 void hitzone_ClearFlags(int32_t slot, int32_t zone, uint32_t bits);

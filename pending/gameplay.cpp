@@ -31,13 +31,6 @@ PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
 
 PENDING_DEF int32_t TankDriverSlot = 0;
-PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
-PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
-{
-    return (start == 0 || GameClock - start >= span) ? GameClock : 0;
-}
-PENDING_DEF void combo_ResetInput(int32_t, ActorRecord*) {}
-PENDING_DEF void combo_PrepareTable(ActorRecord*) {}
 PENDING_DEF void actor_Respawn(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
@@ -187,14 +180,26 @@ PENDING_BEHAVIOUR(actor_AiDoubleJump)
 
 PENDING_DEF void game_CheckDeaths() {}
 PENDING_DEF void actor_RespawnAll() {}
-PENDING_DEF void actor_ClearControlInput(ActorRecord*) {}
 PENDING_DEF void ai_ResetLevel() {}
 PENDING_DEF void pwrup_Reset() {}
 
-// What the hits call of later modules: launches, the hangar's warp and the
-// challenge counters.
-#include "actor_hit.h"
+// What actor control calls of the lock-on, jumps, force powers and the
+// brains: nothing happens. The force call is counted for the tests.
+PENDING_DEF BodyRecord* actor_PickTarget(ActorRecord*, int32_t) { return nullptr; }
+PENDING_DEF void actor_LockUpkeep(ActorRecord*) {}
+PENDING_DEF int32_t actor_ToggleLockOn(void*, ActorRecord*) { return 0; }
+PENDING_DEF void actor_SetJumpParams(ActorRecord*, int32_t) {}
 PENDING_DEF void actor_Launch(ActorRecord*, int32_t, int32_t) {}
+PENDING_DEF int32_t pending_ForceFireCalls = 0;
+PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
+{
+    ++pending_ForceFireCalls;
+    return 0;
+}
+PENDING_DEF void ai_FinishBrainsNear(const int32_t*, int32_t) {}
+
+// What the hits call of later modules: the hangar's warp and the challenge
+// counters.
 PENDING_DEF void ai_PlacePlayersAtWarpPoint() {}
 PENDING_DEF int32_t KillCounter = 0;
 PENDING_DEF int32_t CollectCounter = 0;

@@ -1,5 +1,12 @@
 #include "pending/pending.h"
 #include "frontend/front.h"
+#include "frontend/screens.h"
+#include "frontend/menu.h"
+#include "host/dbgtext.h"
+#include "host/pad.h"
+#include "host/sound.h"
+#include "roster.h"
+#include "powerup.h"
 #include "actor.h"
 #include "game.h"
 
@@ -19,8 +26,6 @@ PENDING_DEF void effect_ParticleListsInit()
         made = true;
     }
 }
-// The front-end images, filled by the asset loader.
-PENDING_DEF MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
 // The level load screen is not drawn yet.
 PENDING_DEF void front_DrawLevelLoadScreen() {}
 
@@ -35,8 +40,6 @@ PENDING_DEF void front_PauseLevel()
     g.FrontEndActive = 1;
 }
 
-PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
-PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
 PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float, float, float, float, uint32_t,
                                          uint32_t)
 {
@@ -44,9 +47,6 @@ PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float
 
 // What the level start and frame call of the front end: the least each
 // caller needs, no screens.
-PENDING_DEF void front_FrameUpdate() {}
-PENDING_DEF uint8_t front_ModeFlags = 0;
-PENDING_DEF void front_SetPlayerCount(int32_t n) { game_Record.PlayerCount = (uint8_t)n; }
 PENDING_DEF void front_LevelIntro() { LoadProgress = 0; }
 // Until the bodies are drawn: every object's model posed (root matrix and
 // the part walk's matrices, positions, motions and pose flags), so that the
@@ -135,6 +135,54 @@ PENDING_DEF void front_LevelEnd(int32_t kind)
     else
         g.GameState = 1;
 }
+
+// The front-end screens that later modules draw, and the flows they run: the
+// least the frame and the menus need.
+PENDING_DEF int32_t front_SelectTraining() { return -1; }
+PENDING_DEF int32_t front_SelectPair(int32_t) { return -1; }
+PENDING_DEF int32_t front_SelectStoryOne() { return -1; }
+PENDING_DEF int32_t SelectConfirm = 0;
+PENDING_DEF void front_CycleCharacter(int32_t) {}
+PENDING_DEF void front_DrawDisconnectNotice()
+{
+    dbgtext_ClipOff();
+    if (!front_Disconnected())
+        front_PopScreen();
+}
+PENDING_DEF void front_ArtGallery() {}
+PENDING_DEF void front_DrawMoveList() {}
+PENDING_DEF void front_BuildMoveList(int32_t) {}
+PENDING_DEF void front_DrawCredits() {}
+PENDING_DEF void front_DrawLevelSelect(int32_t) {}
+PENDING_DEF void front_SkipLockedBonusLevel(int32_t level, int32_t) { LevelId = (LevelIdValue)level; }
+PENDING_DEF void front_DrawLevelTally() {}
+PENDING_DEF uint8_t front_TallyPlayer = 0;
+PENDING_DEF float front_TallyTextDepth = -1.0f;
+PENDING_DEF void front_DrawMemoryUse(int32_t, int32_t) {}
+PENDING_DEF void front_DrawStreamPage() {}
+PENDING_DEF void front_ResumeGame()
+{
+    pad_ClearEdges();
+    game_Record.OptionBits &= ~OPTION_PAUSED;
+    game_Record.GameState = 6;
+    game_Record.FrontEndActive = 0;
+    sound_ResumeStub();
+    sound_ResumeMusic();
+}
+PENDING_DEF void front_InPlayInputStep() {}
+namespace {
+int32_t PendingProgress(const int32_t*) { return game_Record.ProgressFlag; }
+int32_t PendingTrue(const int32_t*) { return 1; }
+int32_t PendingFalse(const int32_t*) { return 0; }
+int32_t PendingSabre(const int32_t*) { return (UnlockFlags & 0x100) != 0; }
+int32_t PendingArt(const int32_t*) { return (UnlockFlags & 0x80) != 0; }
+} // namespace
+// The conditions as they answer with no second player, no tally and no
+// eligible combos.
+PENDING_DEF MenuCondition MenuConditionTable[MENU_CONDITION_COUNT] = {
+    PendingProgress, PendingFalse, PendingFalse, PendingFalse, PendingTrue,
+    PendingTrue, PendingSabre, PendingArt, PendingFalse,
+};
 PENDING_DEF float GlyphScaleOverride = -1.0f;
 PENDING_DEF int32_t Player2PromptFlag = 0;
 PENDING_DEF void effect_DrawGlowSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t) {}
@@ -142,3 +190,17 @@ PENDING_DEF void effect_DrawRing(const int32_t[3], const FixedVec3*, float, floa
                                  int32_t, int32_t, int32_t)
 {
 }
+
+// State of the load screens, the gallery and the credits, and the routines of
+// the level browser and the tally that the screen set-up and the menu
+// commands call.
+PENDING_DEF uint8_t front_BusyIcon = 0;
+PENDING_DEF int16_t front_LoadFade = 0;
+PENDING_DEF uint8_t front_LoadDone = 0;
+PENDING_DEF void front_BeginLoadScreen() {}
+PENDING_DEF void front_PrepareLevelStats() {}
+PENDING_DEF int32_t front_GalleryPage = 0;
+PENDING_DEF CreditsState front_Credits = {};
+PENDING_DEF void front_TallyBuyCombo() {}
+PENDING_DEF void front_TallyBuyHealth() {}
+PENDING_DEF void front_TallyBuyForce() {}

@@ -18,3 +18,13 @@ void pwrup_BrightenModel(int32_t i);
 void pwrup_Update();
 // Clears the taken power-ups and rebuilds the check-point list.
 void pwrup_Reset();
+
+// What a check point taken stores for the respawns: the two players'
+// points and scores and the level counter.
+struct CheckpointRecord {
+    int32_t stored;  // 0: no check point reached
+    int16_t point[2][3];
+    int32_t score[2];
+    int32_t levelCounter;
+};
+extern CheckpointRecord Checkpoint;

@@ -38,7 +38,6 @@ PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
 }
 PENDING_DEF void combo_ResetInput(int32_t, ActorRecord*) {}
 PENDING_DEF void combo_PrepareTable(ActorRecord*) {}
-PENDING_DEF void actor_Respawn(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
@@ -78,6 +77,14 @@ PENDING_DEF void hitzone_ClearActor(int32_t slot)
         std::memset(gPendingZones[slot], 0, sizeof gPendingZones[slot]);
 }
 PENDING_DEF void hitzone_ClearAll() { std::memset(gPendingZones, 0, sizeof gPendingZones); }
+// The sweep's answer, which tests set, and the sweeps asked for.
+PENDING_DEF int32_t pending_SweepAnswer = 0;
+PENDING_DEF int32_t pending_SweepCount = 0;
+PENDING_DEF int32_t hitzone_SweepActor(ActorRecord*, ActorRecord*)
+{
+    ++pending_SweepCount;
+    return pending_SweepAnswer;
+}
 
 // The brain is the loader's enemy record until the brain pool exists; its
 // values come from the placement.
@@ -126,8 +133,13 @@ PENDING_DEF int32_t actor_FindCollisionRegion(uint8_t* entry, const int32_t poin
 #include "shot.h"
 #include "vehicle.h"
 PENDING_DEF void game_DrawHud() {}
-PENDING_DEF void actor_UpdateAll() {}
 PENDING_DEF void actor_DrawSabres() {}
+PENDING_DEF CheckpointRecord Checkpoint;
+PENDING_DEF void actor_Control(uint32_t*, ActorRecord*, int32_t) {}
+PENDING_DEF void actor_ReadPauseButtons(ActorRecord*) {}
+PENDING_DEF void actor_DrawHealthBar(ActorRecord*) {}
+PENDING_DEF Projectile* shot_Alloc(int32_t) { return nullptr; }
+PENDING_DEF void shot_Fire(Projectile*, ActorRecord*, const FixedVec3*, const FixedVec3*, const FixedVec3*) {}
 PENDING_DEF void actor_Think(BodyRecord*) {}
 PENDING_DEF void actor_Move(BodyRecord*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
@@ -218,7 +230,6 @@ PENDING_BEHAVIOUR(actor_AiDoubleJump)
 #undef PENDING_BEHAVIOUR
 
 PENDING_DEF void game_CheckDeaths() {}
-PENDING_DEF void actor_RespawnAll() {}
 PENDING_DEF void actor_ResetHitStats(int32_t) {}
 PENDING_DEF void actor_ClearControlInput(ActorRecord*) {}
 PENDING_DEF void ai_ResetLevel() {}

@@ -169,11 +169,13 @@ PENDING_DEF void level_KillPlayer(ActorRecord* actor, int32_t)
     if (actor && actor->slot >= 0 && actor->slot <= 1)
         game_Record.OptionBits |= 0x20u << actor->slot;
 }
-// The level in play becomes LevelId's, loaded.
+// The level in play becomes LevelId's, loaded, its actors respawned.
 PENDING_DEF void game_SpawnPlayers()
 {
     game_Record.ActiveLevelId = LevelId;
     loader_LoadLevel();
+    actor_ResetDistanceCache();
+    actor_RespawnAll();
 }
 
 // The behaviour callbacks of later modules: each answers "go on".

@@ -26,6 +26,7 @@
 #include "frontend/gfx.h"
 #include "frontend/ui.h"
 #include "game.h"
+#include "host/pad.h"
 #include "host/save.h"
 #include "host/sound.h"
 #include "host/texture.h"
@@ -65,6 +66,10 @@ struct ReplayCase {
     const char* name;
     int level;
     int passes;
+    int players = 1;
+    // A key held down from pass keyFrom until before keyTo.
+    SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
+    int keyFrom = 0, keyTo = 0;
 };
 
 void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
@@ -147,14 +152,23 @@ protected:
     static uint64_t Run(const ReplayCase& c)
     {
         FreshProgram();
+        game_Record.PlayerCount = (uint8_t)c.players;
         LevelId = (LevelIdValue)c.level;
         game_Record.GameState = 3;
+        static uint8_t keys[SDL_NUM_SCANCODES];
+        std::memset(keys, 0, sizeof keys);
+        std::memset(pad_State.armed, 0, sizeof pad_State.armed);
+        pad_SetKeyStateSource(keys);
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        for (int i = 0; i < c.passes; ++i)
+        for (int i = 0; i < c.passes; ++i) {
+            if (c.key != SDL_SCANCODE_UNKNOWN)
+                keys[c.key] = i >= c.keyFrom && i < c.keyTo;
             game_MainLoopPass();
+        }
         ::testing::internal::GetCapturedStderr();
         ::testing::internal::GetCapturedStdout();
+        pad_SetKeyStateSource(nullptr);
         return TablesDigest();
     }
 
@@ -349,6 +363,23 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->scale[0], 1930);
     }
+    // Both players were allocated, respawned at the level's start (facing
+    // 2048 on level 1, on its floor) and updated in every frame; the second
+    // stays gone in a one-player game.
+    for (int p = 0; p < 2; ++p) {
+        const ActorRecord& a = actor_Slots[p];
+        const BodyRecord& b = body_Table[p];
+        EXPECT_EQ(b.positionInt.x, p == 0 ? 0 : 256) << p;
+        EXPECT_EQ(b.positionInt.z, -32000) << p;
+        EXPECT_EQ(b.groundHeight, 512.0f) << p;
+        EXPECT_EQ(b.angles[1], 2048) << p;
+        EXPECT_EQ(a.contactClass, p == 1 && c.players == 1 ? 0 : 2) << p;  // a gone partner is inactive
+        EXPECT_EQ(a.object->flagWord & OBJECT_GONE, p == 1 && c.players == 1 ? OBJECT_GONE : 0u) << p;
+    }
+    if (c.key != SDL_SCANCODE_UNKNOWN && c.keyTo >= c.passes) {
+        EXPECT_EQ(actor_Slots[0].padHeld, (uint32_t)PAD_UP);
+    }
+    EXPECT_EQ(actor_Slots[1].padHeld, 0u);  // no second pad
     EXPECT_EQ(UiScale, ui_GetScaleY());
     EXPECT_EQ(UiScale169, ui_GetScale169());
     // The player's floor shadow follows its body, at or under it.
@@ -371,8 +402,10 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
 }
 
 // Level start: mode 3 on level 1 from game state 3, then frames of play.
+// Two players, player 1 holding up from pass 60 on.
 const ReplayCase kCases[] = {
     {"level_start", 1, 120},
+    {"two_players_button_held", 1, 90, 2, SDL_SCANCODE_W, 60, 90},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

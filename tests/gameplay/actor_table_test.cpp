@@ -350,8 +350,14 @@ TEST_F(RespawnTest, RespawnAllAndTheStreetsExtras)
     LevelFrameCounter = 50;
     StreetsEndTrigger = 1;
     body_Table[3].contactTime = 9;
+    body_Table[1].flags = 0x3fu | BODY_ON_FLOOR | BODY_NO_PUSH;
+    body_Table[1].ridden = &body_Table[5];
+    body_Table[5].modeTimer = 4;
     actor_RespawnAll();
     EXPECT_EQ(LevelFrameCounter, 0u);
+    EXPECT_EQ(body_Table[1].flags, BODY_NO_PUSH);  // the streets reset the players' bodies
+    EXPECT_EQ(body_Table[1].ridden, nullptr);
+    EXPECT_EQ(body_Table[5].modeTimer, 0);
     EXPECT_EQ(StreetsEndTrigger, 0);
     EXPECT_EQ(body_Table[3].contactTime, 0u);
     EXPECT_EQ(LevelLive, 0);

@@ -378,6 +378,36 @@ TEST_F(BodiesTest, HideAndShowMeshCommandsSwitchWorldSections)
     EXPECT_STREQ(console_State.ring[(uint8_t)(console_State.currentLine - 1)], "usage: showmesh [n|all]");
 }
 
+TEST_F(BodiesTest, NearestOfAKindAndTheTargetInFront)
+{
+    ActorRecord* self = Make(0, 0, 0, 0, 0);
+    uint8_t kind2[248] = {}, kind5[248] = {};
+    kind2[52] = 2;
+    kind5[52] = 5;
+    AiEnemyRecord b2{}, b5{};
+    b2.placement = kind2;
+    b5.placement = kind5;
+    ActorRecord* ahead = Make(3, 12, 0, 0, 2000);  // straight ahead (heading 0)
+    ActorRecord* behind = Make(4, 12, 0, 0, -1000);
+    ActorRecord* other = Make(5, 12, 500, 0, 0);
+    ahead->brain = behind->brain = &b2;
+    other->brain = &b5;
+    game_SetHealth(3, 50);
+    game_SetHealth(4, 50);
+    game_SetHealth(5, 50);
+    EXPECT_EQ(actor_NearestOfKind(self, 2), 1000);
+    EXPECT_EQ(actor_NearestOfKind(self, 5), 500);
+    EXPECT_EQ(actor_NearestOfKind(self, 7), 131070);
+    EXPECT_EQ(actor_FindNearestOfKind(self, 5), body_OfActor(other));
+    const int32_t at[3] = {0, 0, 0};
+    EXPECT_EQ(actor_FindTargetInFront(at, self, 10, 300, 100, 0), ahead);
+    EXPECT_EQ(actor_FindTargetInFront(at, self, 7, 300, 100, 0), nullptr);  // 2000 is past 7 x 256
+    actor_SetHeading(self, 2048);
+    EXPECT_EQ(actor_FindTargetInFront(at, self, 10, 300, 100, 0), behind);
+    game_SetHealth(4, 0);
+    EXPECT_EQ(actor_FindTargetInFront(at, self, 10, 300, 100, 0), nullptr);
+}
+
 // ---- mesh colliders -----------------------------------------------------------------
 
 // A solid enemy in slot 4 whose model is a cube of half size 100 (scale 2:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "actor_control.h"
 #include "ai.h"
 #include "anim.h"
 #include "body.h"
@@ -397,8 +398,7 @@ void actor_Respawn(ActorRecord* a)
     }
     if (a->type == 30)
         for (int32_t zone : {2, 5})
-            if (ModelPart* z = hitzone_Get(a->slot, zone))
-                z->flags &= ~0x4000000u;
+            hitzone_ClearFlags(a->slot, zone, 0x4000000u);
     if (b)
         actor_PostMove(b);
 }
@@ -587,7 +587,7 @@ void actor_UpdateAll()
             if (s == 0)
                 actor_PadPair[2] = held;
             hitMeter(s, a);
-            actor_ReadPauseButtons(&a);
+            actor_ReadPauseButtons(actor_PadPair, &a);
             if (a.flags & ACTOR_DISCARD_PADS) {
                 actor_PadPair[0] = actor_PadPair[1] = 0;
                 a.padPressed = a.padHeld = 0;

@@ -18,6 +18,8 @@ void pwrup_BrightenModel(int32_t i);
 void pwrup_Update();
 // Clears the taken power-ups and rebuilds the check-point list.
 void pwrup_Reset();
+// Moves the player or players to the current check point.
+void pwrup_WarpToCurrentCheckpoint();
 
 // What a check point taken stores for the respawns: the two players'
 // points and scores and the level counter.

@@ -20,6 +20,8 @@ void pwrup_Update();
 void pwrup_Reset();
 // Moves the player or players to the current check point.
 void pwrup_WarpToCurrentCheckpoint();
+// Moves the player or players to the next check point (a debug command).
+void pwrup_WarpToNextCheckpoint();
 
 // What a check point taken stores for the respawns: the two players'
 // points and scores and the level counter.

@@ -18,15 +18,7 @@
 #include "frontend/lang.h"
 #include "wHook.h"
 
-PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
-
-
 PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
-PENDING_DEF uint8_t CheckpointFlags[2];
-// Only the file name is built (the loading bar moves on); nothing is read.
-PENDING_DEF void pwrup_LoadLevel() { path_ResourceExt(loader_GetLevelName(), 15, "pwr"); }
-PENDING_DEF void pwrup_BrightenModel(int32_t) {}
-PENDING_DEF void pwrup_WarpToCurrentCheckpoint() {}
 
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
@@ -127,7 +119,6 @@ PENDING_DEF void actor_Think(BodyRecord*) {}
 PENDING_DEF void actor_Move(BodyRecord*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
-PENDING_DEF void pwrup_Update() {}
 PENDING_DEF void shot_InitTypeTable() {}
 PENDING_DEF void ai_Init() {}
 PENDING_DEF void ai_Update() {}
@@ -216,7 +207,6 @@ PENDING_DEF void game_CheckDeaths() {}
 PENDING_DEF void actor_RespawnAll() {}
 PENDING_DEF void actor_ResetHitStats(int32_t) {}
 PENDING_DEF void ai_ResetLevel() {}
-PENDING_DEF void pwrup_Reset() {}
 
 // What actor control calls of the lock-on, hits, jumps, force powers and the
 // brains: nothing happens. The force call is counted for the tests.
@@ -234,3 +224,12 @@ PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
     return 0;
 }
 PENDING_DEF void ai_FinishBrainsNear(const int32_t*, int32_t) {}
+// The enemies' worth of the power-up listing: none.
+PENDING_DEF int32_t ai_PrintEnemyValues(int32_t* count)
+{
+    if (count)
+        *count = 0;
+    return 0;
+}
+// A fallen partner's return at a check point: it stays down.
+PENDING_DEF void actor_RespawnAtCheckpoint(const int16_t*) {}

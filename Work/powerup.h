@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "heap.h"
+#include "types.h"
 
 constexpr int32_t PWRUP_RECORD_BYTES = 12;  // one record of a power-up file
 constexpr int32_t PWRUP_NODES = 128;
@@ -106,6 +107,16 @@ void pwrup_BrightenColour(uint8_t* rgb, int32_t floor);
 // Draws the kind's pick-up model at the point, turned by the angles and
 // scaled (4.12), through the host triangles in the frame's view.
 void pwrup_DrawModel(const int32_t position[3], int32_t kind, const int16_t angles[3], int32_t scale);
+
+// What the pick-ups draw and play with; tests put recorders here.
+struct PowerupHooks {
+    void (*beginPrimitive)(int32_t count, MaterialHandle material);
+    void (*setVertex)(int32_t index, float x, float y, float z, uint32_t colour, float u, float v);
+    void (*endPrimitive3D)();
+    uint16_t (*playAt)(const int32_t* position, int32_t row, const char* name, int32_t flags);
+};
+extern const PowerupHooks pwrup_HostHooks;
+extern PowerupHooks pwrup_Hooks;
 
 // The debug console command "power".
 int32_t pwrup_ConsoleCommand(int32_t argc, char** argv, int32_t* ints, float* floats);

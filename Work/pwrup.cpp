@@ -49,6 +49,8 @@ int32_t CheckpointCount = 1;
 int32_t CheckpointCursor;
 CheckpointRecord Checkpoint;
 uint8_t CheckpointFlags[2];
+const PowerupHooks pwrup_HostHooks = {host_BeginPrimitive, host_SetVertex, host_EndPrimitive3D, sound_PlayAt};
+PowerupHooks pwrup_Hooks = pwrup_HostHooks;
 
 namespace {
 
@@ -182,7 +184,7 @@ void Score(ActorRecord* a, int32_t points)
 void Sound(ActorRecord* a, const char* name)
 {
     if (int32_t* at = actor_GetPosition(a))
-        sound_PlayAt(at, 0, name, 0);
+        pwrup_Hooks.playAt(at, 0, name, 0);
 }
 
 void CountTrophy(int32_t counter, int32_t award)
@@ -709,7 +711,7 @@ void pwrup_DrawModel(const int32_t position[3], int32_t kind, const int16_t angl
             inside = inside && index[k] >= 0 && index[k] < total;
         if (!inside)
             continue;
-        host_BeginPrimitive(corners, material);
+        pwrup_Hooks.beginPrimitive(corners, material);
         for (int k = 0; k < corners; ++k) {
             const FloatVector& p = vertices[(size_t)index[k]];
             const float u = coords ? F32(coords + 128 * (size_t)f + 8 * k) : 0.0f;
@@ -719,9 +721,9 @@ void pwrup_DrawModel(const int32_t position[3], int32_t kind, const int16_t angl
                 const uint8_t* rgb = colours + 16 * (size_t)f + 4 * k;
                 colour = 0xFF000000u | (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
             }
-            host_SetVertex(k, p.x, p.y, p.z, colour, u, v);
+            pwrup_Hooks.setVertex(k, p.x, p.y, p.z, colour, u, v);
         }
-        host_EndPrimitive3D();
+        pwrup_Hooks.endPrimitive3D();
     }
 }
 

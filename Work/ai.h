@@ -65,3 +65,5 @@ void ai_ResetLevel();
 // The debug listing of the enemies worth points (one line per kind): their
 // summed points, and the number of placements in *count.
 int32_t ai_PrintEnemyValues(int32_t* count);
+// The players put at the hangar's saved warp point.
+void ai_PlacePlayersAtWarpPoint();

@@ -249,7 +249,7 @@ int32_t ai_BlockDecision(ActorRecord* actor);
 int32_t ai_OffPath(ActorRecord* actor);
 int32_t ai_ListElement(const uint8_t* data, int32_t pair, int32_t position);
 
-// Move n of the actor's table (bounded), the AI offset applied above 7.
+// Move n of the actor's table, null past what the (shifted) table holds.
 MoveRecord* ai_Move(ActorRecord* actor, int32_t n);
 // Move 0 started below the priority level.
 void ai_Stop(ActorRecord* actor, int32_t level);

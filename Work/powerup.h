@@ -20,5 +20,8 @@ void pwrup_Update();
 void pwrup_Reset();
 // Moves the player or players to the current check point.
 void pwrup_WarpToCurrentCheckpoint();
+// Forgets the check point taken (its valid flag and the two saved scores):
+// a restart then begins at the level start.
+void pwrup_ForgetCheckpoint();
 // Moves the player or players to the next check point (a debug command).
 void pwrup_WarpToNextCheckpoint();

@@ -57,6 +57,12 @@ Bytes LevelFile(const LevelTreeSpec& spec)
         names.push_back(m.levelName);
     if (!names.empty())
         w.names(names);
+    if (!spec.placements.empty()) {
+        std::vector<Bytes> records;
+        for (const PlacementSpec& p : spec.placements)
+            records.push_back(placementRecord(p));
+        w.enemies(records);
+    }
     w.grid(0x00405060, spec.start[0], spec.start[1], spec.start[2], g.build());
     return w.bytes();
 }
@@ -193,6 +199,10 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
             ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
             ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));
         }
+    if (spec.aiDummy)
+        ok &= WriteDummyAi(resDir);
+    for (const auto& [name, parts] : spec.ai)
+        ok &= WriteAiFiles(resDir, name, parts);
     for (const LevelTreeModel& m : spec.models) {
         if (m.modelName.empty())
             continue;

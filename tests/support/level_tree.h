@@ -3,8 +3,10 @@
 // pick-up models, the models and animation sets of its animated models.
 #pragma once
 
+#include "support/ai_files.h"
 #include "support/anim_files.h"
 #include "support/combo_files.h"
+#include "support/levelfile.h"
 #include "camera.h"
 
 #include <cstdint>
@@ -35,6 +37,12 @@ struct LevelTreeSpec {
     // animation sets and combo files, so that a level start creates its
     // players.
     bool players = false;
+    // The enemy placements (the "B3D_ENMY" chunk, written when not empty).
+    std::vector<levelfile::PlacementSpec> placements;
+    // AI data parts by model name (ai/<name>.01 ..), and ai/dummy.wai, which
+    // every enemy kind without its own parts falls back to.
+    std::map<std::string, std::vector<AiDataPart>> ai;
+    bool aiDummy = true;
 };
 
 // The animation set every sample model uses, and its Huffman tables: the

@@ -432,8 +432,13 @@ void ai_Update()
     ListHeader& current = ai_ActiveLists[ai_ActiveIndex & 1];
     ListHeader& next = ai_ActiveLists[(ai_ActiveIndex & 1) ^ 1];
     list_Init(&next);
+    // The frame's brains are taken off the current list first: one that a
+    // script spawns meanwhile lands there and first thinks next frame.
+    ListHeader frame;
+    list_Init(&frame);
+    list_Splice(&frame, &current);
     int32_t handled = 0;
-    while (AiBrain* b = (AiBrain*)list_PopFront(&current)) {
+    while (AiBrain* b = (AiBrain*)list_PopFront(&frame)) {
         ++handled;
         ActorRecord* a = b->actor;
         if (a && b->finishRequest != 1 && a->type != 99) {
@@ -471,6 +476,7 @@ void ai_Update()
     }
     ai_BrainsHandled = handled;
     ai_CoordinateGroupAttack();
+    list_Splice(&next, &current);
     ai_ActiveIndex = (ai_ActiveIndex & 1) ^ 1;
 }
 
@@ -685,9 +691,11 @@ void ai_DrawRadar()
 
 // ---- the console -------------------------------------------------------------------
 
+// The console hands over the words after the command's name, each with its
+// number in ints at the same index.
 int32_t ai_ConsoleCommand(int32_t argc, char** argv, int32_t* ints, float*)
 {
-    const char* word = argc > 1 && argv && argv[1] ? argv[1] : "";
+    const char* word = argc > 0 && argv && argv[0] ? argv[0] : "";
     auto number = [&](int32_t i) { return ints && i < argc ? ints[i] : 0; };
     if (!std::strcmp(word, "list")) {
         for (ListHeader& list : ai_ActiveLists)
@@ -709,32 +717,32 @@ int32_t ai_ConsoleCommand(int32_t argc, char** argv, int32_t* ints, float*)
         return 0;
     }
     if (!std::strcmp(word, "flags")) {
-        const char* op = argc > 2 && argv[2] ? argv[2] : "";
-        const int32_t bit = number(3);
-        if (!std::strcmp(op, "set") && argc > 3 && bit >= 0 && bit < 128) {
-            game_SetSecretBit(bit);
-            console_Print("bit %d set\n", bit);
-        } else if (!std::strcmp(op, "clr") && argc > 3 && bit >= 0 && bit < 128) {
-            game_ClearSecretBit(bit);
-            console_Print("bit %d clr\n", bit);
-        } else if (argc == 2) {
+        const char* op = argc > 1 && argv[1] ? argv[1] : "";
+        const int32_t bit = number(2);
+        const bool inRange = argc > 2 && bit >= 0 && bit < 128;
+        if (argc == 1) {
             for (int32_t i = 0; i < 128; ++i)
                 if (game_TestSecretBit(i))
                     console_Print("bit %d set\n", i);
+        } else if (!std::strcmp(op, "set") && inRange) {
+            game_SetSecretBit(bit);
+            console_Print("bit %d set\n", bit);
+        } else if (!std::strcmp(op, "clr") && inRange) {
+            game_ClearSecretBit(bit);
+            console_Print("bit %d clr\n", bit);
         } else {
             console_Print("enemy\n");
         }
         return 0;
     }
-    if (!std::strcmp(word, "active") && argc >= 6 && ai_PlacementCount() > 0) {
-        int32_t i = number(2);
+    if (!std::strcmp(word, "active") && argc >= 5 && ai_PlacementCount() > 0) {
         const int32_t last = ai_PlacementCount() - 1;
-        i = i < 0 ? 0 : i > last ? last : i;
+        const int32_t i = number(1) < 0 ? 0 : number(1) > last ? last : number(1);
         EnemyPlacement p = ai_Placement(i);
-        if (argc >= 7)
-            p.setDefaultScript(number(6));
-        const int32_t at[3] = {wrap_Sub32(0x8000, wrap_Mul32(256, number(3))), wrap_Mul32(256, number(4)),
-                               wrap_Mul32(256, wrap_Sub32(number(5), 127))};
+        if (argc >= 6)
+            p.setDefaultScript(number(5));
+        const int32_t at[3] = {wrap_Sub32(0x8000, wrap_Mul32(256, number(2))), wrap_Mul32(256, number(3)),
+                               wrap_Mul32(256, wrap_Sub32(number(4), 127))};
         p.setPosition(at);
         p.setSpawnState(0);
         p.setFlags(p.flags() | WOKEN);

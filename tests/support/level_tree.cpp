@@ -42,13 +42,14 @@ Bytes CameraFile(const std::map<int, CameraZone>& zones)
 Bytes LevelFile(const LevelTreeSpec& spec)
 {
     using namespace levelfile;
-    GridBuilder g(4);
+    const int column = (0x8100 - spec.start[0]) >> 8, row = (spec.start[2] + 0x7f00) >> 8;
+    const int reach = spec.floorReach < 1 ? 1 : spec.floorReach;
+    GridBuilder g(row + reach + 1 > 4 ? row + reach + 1 : 4);
     Piece flat;
     flat.polys.push_back(PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
     const uint32_t piece = g.piece(flat);
-    const int column = (0x8100 - spec.start[0]) >> 8, row = (spec.start[2] + 0x7f00) >> 8;
-    for (int c = column - 1; c <= column + 1; ++c)
-        for (int r = row - 1; r <= row + 1; ++r)
+    for (int c = column - reach; c <= column + reach; ++c)
+        for (int r = row - reach; r <= row + reach; ++r)
             if (r >= 0 && r < g.rows())
                 g.block(c, r, spec.floorLevel, 8, 0, {Entry{piece}});
     LevelWriter w;

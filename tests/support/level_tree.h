@@ -24,6 +24,7 @@ struct LevelTreeSpec {
     std::string shortName;
     int32_t start[3] = {128, 1024, -31872};  // x, y, z: cell column 128, row 2
     int floorLevel = 2;                      // flat floor at 256 x level round the start
+    int floorReach = 1;                      // the floor's cells on each side of the start's
     std::vector<LevelTreeModel> models;
     std::vector<std::string> pickups;        // model/<name>.BMD, texture model/tga/<name>.png
     std::map<int, CameraZone> zones;          // by number; the others zero

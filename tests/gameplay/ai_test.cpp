@@ -26,6 +26,7 @@
 #include "memory.h"
 #include "model.h"
 #include "vehicle.h"
+#include "world.h"
 #include "support/ai_files.h"
 #include "support/level_tree.h"
 #include "support/levelfile.h"
@@ -603,17 +604,44 @@ TEST_F(AiTest, PlacementFieldsAreHeldToTheRecord)
 
 TEST_F(AiTest, FloorTriggersWakeTheirPlacement)
 {
-    Level({At(0, 0, 0, 0), At(0, 0, 0, 0)});
-    int16_t triggers[3] = {1, 0, 900};
-    level_Record.triggerTable = triggers;
+    // Three cells: triggers 1, 2 (past the table's placements) and 255.
+    levelfile::GridBuilder g(4);
+    levelfile::Piece flat;
+    flat.polys.push_back(levelfile::PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
+    const uint32_t piece = g.piece(flat);
+    const uint32_t triggers[3] = {1, 2, 255};
+    for (int c = 0; c < 3; ++c)
+        g.block(100 + c, 1, 2, 8, triggers[c] << 8, {levelfile::Entry{piece}});
+    levelfile::LevelWriter w;
+    std::vector<Bytes> records;
+    for (int i = 0; i < 3; ++i)
+        records.push_back(levelfile::placementRecord(At(0, 0, 0, 0)));
+    w.enemies(records);
+    w.grid(0, 0, 0, 0, g.build());
+    images.emplace_back((w.bytes().size() + 7) / 8 + 1, 0);
+    std::memcpy(images.back().data(), w.bytes().data(), w.bytes().size());
+    ASSERT_NE(filesys_WalkLevel((uint8_t*)images.back().data(), (uint32_t)w.bytes().size()), nullptr);
+    ai_Init();
+    int16_t table[3] = {0, 2, 700};
+    level_Record.triggerTable = table;
     level_Record.triggerCount = 3;
-    // No grid is installed: no block is found and nothing wakes.
-    uint8_t block[8] = {};
-    ai_WakeFromFloor(block);
+    auto blockAt = [](int column) {
+        const int32_t p[3] = {levelfile::GridBuilder::cellX0(column) + 128, 1000, levelfile::GridBuilder::cellZ0(1) + 128};
+        FloorHit hit{};
+        world_FloorHeight(world_Grid.PolygonFlags, p, -32000, &hit);
+        return hit.block;
+    };
+    ASSERT_NE(blockAt(100), nullptr);
+    ai_WakeFromFloor(blockAt(100));
+    EXPECT_TRUE(ai_Placement(2).flags() & PLACEMENT_WOKEN);
+    ai_WakeFromFloor(blockAt(101));  // placement 700: none
+    ai_WakeFromFloor(blockAt(102));  // no trigger
     ai_WakeFromFloor(nullptr);
+    EXPECT_FALSE(ai_Placement(0).flags() & PLACEMENT_WOKEN);
     EXPECT_FALSE(ai_Placement(1).flags() & PLACEMENT_WOKEN);
     level_Record.triggerTable = nullptr;
     level_Record.triggerCount = 0;
+    world_ClearGrid();
 }
 
 // ---- AI data ---------------------------------------------------------------------

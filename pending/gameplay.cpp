@@ -32,7 +32,6 @@ PENDING_DEF void pwrup_WarpToNextCheckpoint() {}
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 
 PENDING_DEF int32_t TankDriverSlot = 0;
-PENDING_DEF void actor_Respawn(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 #include "heap.h"
 #include "shot.h"
@@ -50,13 +49,14 @@ PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
 #include "shot.h"
 #include "vehicle.h"
 PENDING_DEF void game_DrawHud() {}
-PENDING_DEF void actor_UpdateAll() {}
 PENDING_DEF void actor_DrawSabres() {}
+PENDING_DEF CheckpointRecord Checkpoint;
+PENDING_DEF void actor_DrawHealthBar(ActorRecord*) {}
+PENDING_DEF Projectile* shot_Alloc(int32_t) { return nullptr; }
+PENDING_DEF void shot_Fire(Projectile*, ActorRecord*, const FixedVec3*, const FixedVec3*, const FixedVec3*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
-PENDING_DEF void actor_Release(ActorRecord*) {}
-PENDING_DEF void actor_ResetCombatState(int32_t) {}
 PENDING_DEF void actor_SetWalkOffParams(ActorRecord* actor)
 {
     if (!actor) return;
@@ -101,11 +101,13 @@ PENDING_DEF void level_KillPlayer(ActorRecord* actor, int32_t)
     if (actor && actor->slot >= 0 && actor->slot <= 1)
         game_Record.OptionBits |= 0x20u << actor->slot;
 }
-// The level in play becomes LevelId's, loaded.
+// The level in play becomes LevelId's, loaded, its actors respawned.
 PENDING_DEF void game_SpawnPlayers()
 {
     game_Record.ActiveLevelId = LevelId;
     loader_LoadLevel();
+    actor_ResetDistanceCache();
+    actor_RespawnAll();
 }
 
 // The behaviour callbacks of later modules: each answers "go on".
@@ -162,7 +164,6 @@ PENDING_BEHAVIOUR(actor_AiDoubleJump)
 #undef PENDING_BEHAVIOUR
 
 PENDING_DEF void game_CheckDeaths() {}
-PENDING_DEF void actor_RespawnAll() {}
 PENDING_DEF void pwrup_Reset() {}
 
 // What actor control calls of the lock-on, jumps, force powers and the
@@ -183,17 +184,6 @@ PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
 PENDING_DEF void ai_RunScript(AiBrain*) {}
 PENDING_DEF void ai_ClearGroupList() {}
 PENDING_DEF void ai_CoordinateGroupAttack() {}
-// Removal: out of play, its object and everything linked to it freed.
-PENDING_DEF void* actor_Remove(ActorRecord* actor)
-{
-    if (!actor)
-        return nullptr;
-    if (actor->slot < 0)
-        return actor->brain;
-    actor->flags = ACTOR_REMOVED;
-    actor_FreeObject(actor);
-    return nullptr;
-}
 PENDING_DEF void pwrup_ForgetCheckpoint() {}
 
 // What the hits call of later modules: the challenge counters.

@@ -9,16 +9,6 @@ PENDING_DEF void front_LoadingDone()
         LoadProgress += 10000000u;
     front_LoadingBarActive = 0;
 }
-// The bar steps of the first set-up (the materials are not made yet).
-PENDING_DEF void effect_ParticleListsInit()
-{
-    static bool made = false;
-    if (!made) {
-        front_LoadingBarAdvance(100);
-        front_LoadingBarAdvance(100);
-        made = true;
-    }
-}
 // The front-end images, filled by the asset loader.
 PENDING_DEF MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
 // The level load screen is not drawn yet.
@@ -37,10 +27,6 @@ PENDING_DEF void front_PauseLevel()
 
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
-PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float, float, float, float, uint32_t,
-                                         uint32_t)
-{
-}
 
 // What the level start and frame call of the front end: the least each
 // caller needs, no screens.
@@ -69,8 +55,3 @@ PENDING_DEF void front_LevelEnd(int32_t kind)
 }
 PENDING_DEF float GlyphScaleOverride = -1.0f;
 PENDING_DEF int32_t Player2PromptFlag = 0;
-PENDING_DEF void effect_DrawGlowSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t) {}
-PENDING_DEF void effect_DrawRing(const int32_t[3], const FixedVec3*, float, float, float, float, uint32_t, int32_t,
-                                 int32_t, int32_t, int32_t)
-{
-}

@@ -23,6 +23,7 @@ MaterialHandle effect_WaterMaterialA = nullptr;
 MaterialHandle effect_WaterMaterialB = nullptr;
 MaterialHandle effect_BlobMaterial = nullptr;
 MaterialHandle effect_BeamMaterial = nullptr;
+int32_t effect_ParticleMaterialsMade = 0;
 BodyArcStyle effect_ArcStyle = {};
 OldParticleEmitter* effect_OldEmitters = nullptr;
 uint32_t effect_OldParticleSeed = 1;
@@ -116,9 +117,8 @@ int32_t signed5(uint32_t word, int shift)
 
 void effect_ParticleListsInit()
 {
-    static bool made = false;
-    if (!made) {
-        made = true;
+    if (!effect_ParticleMaterialsMade) {
+        effect_ParticleMaterialsMade = 1;
         front_LoadingBarAdvance(100);
         effect_GlowMaterialA = particleMaterial("a_glow.tga", 1);
         effect_GlowMaterialB = particleMaterial("a_glow.tga", 2);

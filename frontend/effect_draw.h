@@ -15,6 +15,8 @@ extern MaterialHandle effect_GlowMaterialB;
 extern MaterialHandle effect_WaterMaterialA;
 extern MaterialHandle effect_WaterMaterialB;
 extern MaterialHandle effect_BlobMaterial;
+// Set once the glow and water materials have been asked for.
+extern int32_t effect_ParticleMaterialsMade;
 // The beams' untextured material, made on first use.
 extern MaterialHandle effect_BeamMaterial;
 

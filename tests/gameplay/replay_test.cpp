@@ -188,23 +188,78 @@ protected:
             d.add(o.position);
         }
         for (const ActorRecord& a : actor_Slots) {
+            d.add(a.stateWord);
             d.add(a.slot);
             d.add(a.name);
+            d.add(a.pressRepeatMask);
+            d.add(a.holdRepeatMask);
+            d.add(a.prevRawPressed);
+            d.add(a.prevRawHeld);
+            d.add(a.padPressed);
+            d.add(a.padHeld);
             d.add(a.statRow);
             d.add(a.type);
+            d.add(a.healthDelta);
+            d.add(a.staggerMeter);
+            d.add(a.blockedTotal);
+            d.add(a.hitByPlayers);
+            d.add(a.recoveryTime);
+            d.add(a.contactCount);
+            d.add(a.contactClass);
             d.add(a.flags);
             d.add(a.flags2);
+            d.add(a.launchSpeed);
+            d.add(a.launchParam);
             d.add(a.actionTimer);
             d.add(a.moveCount);
+            d.add(a.comboCount);
+            d.add(a.moveBase);
             d.add(a.currentMove);
             d.add(a.previousMove);
+            d.add(a.attackActive);
+            d.add(a.runFrames);
+            d.add(a.followUp);
+            d.add(a.opponent ? a.opponent->slot : -2);
+            d.add(a.attacker ? a.attacker->slot : -2);
         }
         for (const BodyRecord& b : body_Table) {
+            d.add(b.linkWord);
             d.add(b.slot);
+            d.add(b.name);
+            d.add(b.angles);
+            d.add(b.aimAngles);
             d.add(b.position);
+            d.add(b.prevPosition);
+            d.add(b.angles16);
+            d.add(b.position16);
+            d.add(b.velocity16);
             d.add(b.positionInt);
+            d.add(b.inputSpeed);
+            d.add(b.frameSpeed);
+            d.add(b.airVelocity);
+            d.add(b.moveVector);
+            d.add(b.brakeStep);
+            d.add(b.moveMode);
+            d.add(b.radius);
+            d.add(b.mass);
+            d.add(b.height);
             d.add(b.groundHeight);
+            d.add(b.lastGround);
+            d.add(b.flags);
+            d.add(b.maxDrop);
+            d.add(b.modeTimer);
+            d.add(b.groundPolygon != nullptr);
+            d.add(b.meshCollider != nullptr);
         }
+        for (const ModelInstance& m : model_Slots) {
+            d.add(m.linkWord);
+            d.add(m.slot);
+            d.add(m.displayFlags);
+        }
+        d.add(DistanceCache);
+        d.add(actor_PadPair);
+        d.add(actor_HitMeter);
+        d.add(body_ColliderCount);
         for (const AnimPlayer& p : anim_Players) {
             d.add(p.index);
             d.add(p.frame);

@@ -1,6 +1,7 @@
 // The front end's services to the engine core and the platform layer.
 #pragma once
 
+#include "frontend/bodydraw.h"
 #include "frontend/effect_draw.h"
 #include "types.h"
 
@@ -69,8 +70,6 @@ extern uint8_t front_ModeFlags;
 void front_SetPlayerCount(int32_t n);
 // The start of a level start: loading progress reset, intro movies.
 void front_LevelIntro();
-// The drawing of the level's bodies, once per level frame.
-void body_DrawAll();
 // The console-era background colour of the draw buffers (frontend/gfx.h).
 void gfx_SetBackgroundColour(int32_t red, int32_t green, int32_t blue);
 // Resets the front end (the screen ring and its state); 0 at start-up.

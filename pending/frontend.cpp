@@ -34,7 +34,6 @@ PENDING_DEF void front_FrameUpdate() {}
 PENDING_DEF uint8_t front_ModeFlags = 0;
 PENDING_DEF void front_SetPlayerCount(int32_t n) { game_Record.PlayerCount = (uint8_t)n; }
 PENDING_DEF void front_LevelIntro() { LoadProgress = 0; }
-PENDING_DEF void body_DrawAll() {}
 PENDING_DEF void front_Init(int32_t) {}
 // The level-end flow's choice of the next state, without its screens: the
 // title after bonus levels 1 to 3 and after a game over, level 15 at once

@@ -265,6 +265,59 @@ void effect_DrawBeam(const FixedVec3* a, const FixedVec3* b, int32_t halfWidth, 
     drawPrimitive(effect_BeamMaterial, lower, 4);
 }
 
+// ---- body arcs ---------------------------------------------------------------------------
+
+namespace {
+
+FixedVec3 shortOf(const int32_t p[3]) { return FixedVec3{wrap_To16(p[0]), wrap_To16(p[1]), wrap_To16(p[2]), 0}; }
+
+// Depth first from the part; a hidden part or one without faces ends its
+// branch. The depth guard stands above any tree a model can hold.
+void arcWalk(const ModelPart* p, const ModelPart* parent, int32_t depth)
+{
+    if (!p || depth > MODEL_MAX_PARTS)
+        return;
+    if (parent) {
+        if ((p->flags & PART_HIDDEN) || p->drawMesh.faceCount <= 0)
+            return;
+        if (!(p->partId & PART_ID_NO_POSE)) {
+            const BodyArcStyle& s = effect_ArcStyle;
+            const FixedVec3 from = shortOf(parent->worldPosition);
+            if (p->childCount > 0) {
+                const FixedVec3 to = shortOf(p->worldPosition);
+                effect_DrawHooks.glowSegment(&from, &to, s.innerWidth, s.innerColour);
+            } else {
+                FixedVec3 unit{};
+                const int32_t length = math_NormaliseIntToUnit(wrap_Sub32(p->worldPosition[0], parent->worldPosition[0]),
+                                                               wrap_Sub32(p->worldPosition[1], parent->worldPosition[1]),
+                                                               wrap_Sub32(p->worldPosition[2], parent->worldPosition[2]),
+                                                               &unit);
+                const int32_t reach = wrap_Add32(length, 8);
+                const FixedVec3 to{wrap_To16(from.x + math_Div4096(wrap_Mul32(unit.x, reach))),
+                                   wrap_To16(from.y + math_Div4096(wrap_Mul32(unit.y, reach))),
+                                   wrap_To16(from.z + math_Div4096(wrap_Mul32(unit.z, reach))), 0};
+                effect_DrawHooks.glowSegment(&from, &to, s.outerWidth, s.outerColour);
+            }
+        }
+    }
+    for (int16_t k = 0; p->children && k < p->childCount; ++k)
+        arcWalk(&p->children[k], p, depth + 1);
+}
+
+}  // namespace
+
+void effect_DrawBodyArcs(ObjectRecord* object, int32_t innerWidth, int32_t outerWidth, uint32_t innerColour,
+                         uint32_t outerColour)
+{
+    effect_ArcStyle = BodyArcStyle{innerWidth, outerWidth, innerColour, outerColour};
+    const ActorRecord* actor = object ? (const ActorRecord*)object->links[LINK_ACTOR] : nullptr;
+    const ModelPart* root = actor ? hitzone_Get(actor->slot, 0) : nullptr;
+    if (!root || (root->flags & PART_HIDDEN) || root->drawMesh.faceCount <= 0 || root->childCount <= 0 ||
+        !root->children)
+        return;
+    arcWalk(root, nullptr, 0);
+}
+
 // ---- water -------------------------------------------------------------------------------
 
 void effect_DrawWaterField(const int32_t origin[3], int32_t columns, int32_t rows, uint32_t colour, float amplitude,

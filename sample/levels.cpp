@@ -53,8 +53,10 @@ bool sample_WriteLevels(const std::string& resDir)
     feyl.players = true;  // the nine player characters' models and sets
     ok &= WriteLevelTree(resDir, feyl);
     // Console font, particle materials and the level-1 belt.
-    for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_glow.tga", "a_water.tga", "a_blob.tga"})
+    for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_water.tga", "a_blob.tga"})
         ok &= Image(resDir + "/default/" + name, false, 200);
+    // The glow: one quadrant of a round glow, brightest at (1, 1).
+    ok &= WriteTga(resDir + "/default/a_glow.tga", TestImage::GlowQuadrant(32));
     ok &= Image(resDir + "/level/jpx/feyl/belt.tga", false);
     return ok;
 }

@@ -22,6 +22,7 @@
 #include "body.h"
 #include "camera.h"
 #include "filesys.h"
+#include "frontend/bodydraw.h"
 #include "frontend/effect.h"
 #include "frontend/gfx.h"
 #include "frontend/ui.h"
@@ -255,7 +256,19 @@ protected:
             d.add(m.linkWord);
             d.add(m.slot);
             d.add(m.displayFlags);
+            d.add(m.touchedParts);
+            d.add(m.viewMask);
+            d.add(m.partCount);
+            // The parts as the body drawing posed them.
+            for (int32_t i = 0; i < m.partCount && i < MODEL_MAX_PARTS; ++i) {
+                const ModelPart& p = m.parts[i];
+                d.add(p.worldPosition);
+                d.add(p.motion);
+                d.add(p.angles);
+                d.add(p.flags);
+            }
         }
+        d.add(body_MeshCount);
         d.add(DistanceCache);
         d.add(actor_PadPair);
         d.add(actor_HitMeter);
@@ -349,6 +362,18 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->scale[0], 1930);
     }
+    // The player's figure is posed where its object stands, torso and head
+    // above its hips, and its boxes are drawn.
+    const ModelInstance* figure = (const ModelInstance*)actor_Slots[0].object->links[LINK_MODEL];
+    const ModelPart* hips = figure->root;
+    ASSERT_NE(hips, nullptr);
+    ASSERT_EQ(hips->childCount, 1);
+    EXPECT_EQ(hips->worldPosition[0], actor_Slots[0].object->position[0]);
+    EXPECT_EQ(hips->worldPosition[2], actor_Slots[0].object->position[2]);
+    EXPECT_GT(hips->children[0].worldPosition[1], hips->worldPosition[1]);
+    EXPECT_GT(hips->children[0].children[0].worldPosition[1], hips->children[0].worldPosition[1]);
+    EXPECT_TRUE(figure->displayFlags & MODEL_DRAWN);
+    EXPECT_GE(body_MeshCount, 3);
     EXPECT_EQ(UiScale, ui_GetScaleY());
     EXPECT_EQ(UiScale169, ui_GetScale169());
     // The player's floor shadow follows its body, at or under it.

@@ -132,9 +132,10 @@ struct ModelInstance {
     int32_t scale[3];  // 4.12
     uint32_t partMask;
     uint32_t displayFlags;
-    // Bits 1 << part number of the parts whose pose flag byte has bit 1
-    // (first word) or bit 3 (second), this frame.
-    uint32_t touchedParts[2];
+    // The two touched-part words: bit 1 << part number of the parts whose
+    // pose flag byte has bit 1 (the frame's move sounds and shots) and bit 3.
+    uint32_t triggerMask;
+    uint32_t touchedParts;
     int32_t radius;             // the margin of the view test
     int32_t viewMask;           // planes the root lies near or behind
     int32_t viewDistances[5];   // a player's distances to the view planes

@@ -158,7 +158,7 @@ void body_Draw()
     c->model = inst;
     c->pose = (const AnimPose*)o->extraData;
     c->root = &o->rootMatrix;
-    inst->touchedParts[0] = inst->touchedParts[1] = 0;
+    inst->triggerMask = inst->touchedParts = 0;
     inst->displayFlags &= ~MODEL_DRAWN;
 
     TransformMatrix& r = o->rootMatrix;
@@ -262,9 +262,9 @@ void body_DrawPart(ModelPart* p)
     if (p->flags & PART_MARKS_OBJECT)
         c->object->flagWord |= 0x10;
     if (p->flags & 0x2)
-        inst.touchedParts[0] |= 1u << (number & 31);
+        inst.triggerMask |= 1u << (number & 31);
     if (p->flags & 0x8)
-        inst.touchedParts[1] |= 1u << (number & 31);
+        inst.touchedParts |= 1u << (number & 31);
 
     if (c->collect) {
         if (!(p->flags & PART_HIDDEN) && p->drawMesh.faceCount > 0)

@@ -166,8 +166,8 @@ TEST_F(BodyDrawTest, ATinyModelIsPosedFromItsObjectAndPose)
     }
     EXPECT_EQ(child.angles[2], 1024);
     EXPECT_EQ(o->flagWord & 0x10, 0x10u);
-    EXPECT_EQ(Model(o).touchedParts[0], 1u << 1);
-    EXPECT_EQ(Model(o).touchedParts[1], 1u << 2);
+    EXPECT_EQ(Model(o).triggerMask, 1u << 1);
+    EXPECT_EQ(Model(o).touchedParts, 1u << 2);
     EXPECT_EQ(child.flags & 0xf, 0x2u);
     EXPECT_TRUE(Model(o).displayFlags & MODEL_DRAWN);
     EXPECT_EQ(o->rootMatrix.t[1], 80);

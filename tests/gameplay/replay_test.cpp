@@ -256,6 +256,7 @@ protected:
             d.add(m.linkWord);
             d.add(m.slot);
             d.add(m.displayFlags);
+            d.add(m.triggerMask);
             d.add(m.touchedParts);
             d.add(m.viewMask);
             d.add(m.partCount);

@@ -18,3 +18,5 @@ void pwrup_BrightenModel(int32_t i);
 void pwrup_Update();
 // Clears the taken power-ups and rebuilds the check-point list.
 void pwrup_Reset();
+// Moves the player or players to the current check point.
+void pwrup_WarpToCurrentCheckpoint();

@@ -25,8 +25,11 @@
 #include "frontend/bodydraw.h"
 #include "frontend/effect.h"
 #include "frontend/gfx.h"
+#include "frontend/menu.h"
+#include "frontend/screens.h"
 #include "frontend/ui.h"
 #include "game.h"
+#include "host/pad.h"
 #include "host/save.h"
 #include "host/sound.h"
 #include "host/texture.h"
@@ -61,11 +64,20 @@ struct Digest {
     }
 };
 
-// One replay: a level started as the menus start it, and the passes run.
+// A key held from one pass until the next step.
+struct KeyStep {
+    int pass;
+    SDL_Scancode key;  // SDL_SCANCODE_UNKNOWN: all keys up
+};
+
+// One replay: a level started as the menus start it, or the menus from the
+// attract screen on a scripted keyboard, and the passes run.
 struct ReplayCase {
     const char* name;
     int level;
     int passes;
+    const KeyStep* keys = nullptr;
+    int keyCount = 0;
 };
 
 void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
@@ -148,14 +160,35 @@ protected:
     static uint64_t Run(const ReplayCase& c)
     {
         FreshProgram();
-        LevelId = (LevelIdValue)c.level;
-        game_Record.GameState = 3;
+        static uint8_t keys[SDL_NUM_SCANCODES];
+        std::memset(keys, 0, sizeof keys);
+        pad_SetKeyStateSource(keys);
+        pad_ClearEdges();
+        front_Input = FrontInput{};
+        if (c.keys) {
+            // The program as it starts: the front end on the attract screen.
+            front_Init(0);
+            front_AttractPlayed = 1;
+            FreshProgram();
+            game_Record.FrontEndActive = 1;
+        } else {
+            LevelId = (LevelIdValue)c.level;
+            game_Record.GameState = 3;
+        }
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        for (int i = 0; i < c.passes; ++i)
+        int step = 0;
+        for (int i = 0; i < c.passes; ++i) {
+            for (; step < c.keyCount && c.keys[step].pass == i; ++step) {
+                std::memset(keys, 0, sizeof keys);
+                if (c.keys[step].key != SDL_SCANCODE_UNKNOWN)
+                    keys[c.keys[step].key] = 1;
+            }
             game_MainLoopPass();
+        }
         ::testing::internal::GetCapturedStderr();
         ::testing::internal::GetCapturedStdout();
+        pad_SetKeyStateSource(nullptr);
         return TablesDigest();
     }
 
@@ -291,6 +324,11 @@ protected:
         d.add(s.position);
         d.add(s.zone);
         d.add(camera_Mode);
+        d.add(front_Ring);
+        d.add(front_Input);
+        d.add(front_Menu.itemCount);
+        d.add(front_Menu.repeatDelay);
+        d.add(save_Options);
         // The 2D layer: the UI scales the passes stored, brightness, loading
         // progress and the draw buffers' stored background colour.
         d.add(UiScale);
@@ -347,21 +385,39 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
 {
     const ReplayCase& c = GetParam();
     const uint64_t first = Run(c);
-    // The run got somewhere: the level is in play, live, and the clock ran.
-    EXPECT_EQ(game_Record.GameState, 6);
-    EXPECT_EQ(game_Record.ActiveLevelId, c.level);
-    EXPECT_EQ(LevelFrameCounter, (uint32_t)(c.passes - 1));
-    EXPECT_EQ(LevelLive, 1);
-    // Each player was set up as a sabre bearer: its model sizes, its
-    // player's combo storage and the sabre-zone upkeep.
-    for (int p = 0; p < 2; ++p) {
-        const ActorRecord& a = actor_Slots[p];
-        ASSERT_EQ(a.slot, p);
-        EXPECT_EQ(a.comboTable, roster_PlayerCombos[p]);
-        EXPECT_EQ(a.behaviourC, (BehaviourFn)roster_SabreZoneCallback);
-        const ModelInstance* m = a.object ? (const ModelInstance*)a.object->links[LINK_MODEL] : nullptr;
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->scale[0], 1930);
+    if (c.keys) {
+        // Through the title to the audio screen and back out to the attract.
+        EXPECT_EQ(game_Record.GameState, 0);
+        EXPECT_EQ(front_TopScreen(), SCREEN_ATTRACT);
+        EXPECT_EQ(save_Options.musicVolume, 75);
+        EXPECT_EQ(save_Options.musicOn, save_DefaultOptions.musicOn ? 0 : 1);
+    } else {
+        // The run got somewhere: the level is in play, live, and the clock ran.
+        EXPECT_EQ(game_Record.GameState, 6);
+        EXPECT_EQ(game_Record.ActiveLevelId, c.level);
+        EXPECT_EQ(LevelFrameCounter, (uint32_t)(c.passes - 1));
+        EXPECT_EQ(LevelLive, 1);
+        // Each player was set up as a sabre bearer: its model sizes, its
+        // player's combo storage and the sabre-zone upkeep.
+        for (int p = 0; p < 2; ++p) {
+            const ActorRecord& a = actor_Slots[p];
+            ASSERT_EQ(a.slot, p);
+            EXPECT_EQ(a.comboTable, roster_PlayerCombos[p]);
+            EXPECT_EQ(a.behaviourC, (BehaviourFn)roster_SabreZoneCallback);
+            const ModelInstance* m = a.object ? (const ModelInstance*)a.object->links[LINK_MODEL] : nullptr;
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->scale[0], 1930);
+        }
+        // The player's floor shadow follows its body, at or under it.
+        const EffectObject* aura = actor_Slots[0].aura;
+        ASSERT_NE(aura, nullptr);
+        ASSERT_NE(aura->quad, nullptr);
+        const BodyRecord& body = body_Table[0];
+        const EffectQuadVertex* v = aura->quad->vertices;
+        EXPECT_FLOAT_EQ((v[0].x + v[1].x) / 2, (float)body.positionInt.x);
+        EXPECT_FLOAT_EQ((v[0].z + v[2].z) / 2, (float)body.positionInt.z);
+        EXPECT_LE(v[0].y, (float)body.positionInt.y);
+        EXPECT_GT(v[1].x - v[0].x, 0.0f);
     }
     // The player's figure is posed where its object stands, torso and head
     // above its hips, and its boxes are drawn.
@@ -377,16 +433,6 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
     EXPECT_GE(body_MeshCount, 3);
     EXPECT_EQ(UiScale, ui_GetScaleY());
     EXPECT_EQ(UiScale169, ui_GetScale169());
-    // The player's floor shadow follows its body, at or under it.
-    const EffectObject* aura = actor_Slots[0].aura;
-    ASSERT_NE(aura, nullptr);
-    ASSERT_NE(aura->quad, nullptr);
-    const BodyRecord& body = body_Table[0];
-    const EffectQuadVertex* v = aura->quad->vertices;
-    EXPECT_FLOAT_EQ((v[0].x + v[1].x) / 2, (float)body.positionInt.x);
-    EXPECT_FLOAT_EQ((v[0].z + v[2].z) / 2, (float)body.positionInt.z);
-    EXPECT_LE(v[0].y, (float)body.positionInt.y);
-    EXPECT_GT(v[1].x - v[0].x, 0.0f);
     const uint64_t second = Run(c);
     EXPECT_EQ(first, second);
 
@@ -396,9 +442,26 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
     EXPECT_TRUE((bool)out);
 }
 
+// The menus: Return on the attract, down to "Options" on the title, its
+// "Audio" row, music switched, the volume swept up by a held right, then
+// back out to the attract screen. The title's highlight slides for about 15
+// passes after each move.
+const SDL_Scancode kUp = SDL_SCANCODE_UNKNOWN;
+const KeyStep kMenuKeys[] = {
+    {5, SDL_SCANCODE_RETURN}, {6, kUp},
+    {10, SDL_SCANCODE_DOWN}, {11, kUp}, {30, SDL_SCANCODE_DOWN}, {31, kUp}, {50, SDL_SCANCODE_DOWN}, {51, kUp},
+    {70, SDL_SCANCODE_RETURN}, {71, kUp},
+    {75, SDL_SCANCODE_DOWN}, {76, kUp}, {80, SDL_SCANCODE_RETURN}, {81, kUp},
+    {85, SDL_SCANCODE_RIGHT}, {86, kUp}, {90, SDL_SCANCODE_DOWN}, {91, kUp}, {95, SDL_SCANCODE_DOWN}, {96, kUp},
+    {100, SDL_SCANCODE_RIGHT}, {130, kUp},
+    {135, SDL_SCANCODE_ESCAPE}, {136, kUp}, {140, SDL_SCANCODE_ESCAPE}, {141, kUp},
+    {145, SDL_SCANCODE_ESCAPE}, {146, kUp},
+};
+
 // Level start: mode 3 on level 1 from game state 3, then frames of play.
 const ReplayCase kCases[] = {
     {"level_start", 1, 120},
+    {"menus", 0, 150, kMenuKeys, (int)(sizeof kMenuKeys / sizeof kMenuKeys[0])},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

@@ -418,19 +418,19 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         EXPECT_FLOAT_EQ((v[0].z + v[2].z) / 2, (float)body.positionInt.z);
         EXPECT_LE(v[0].y, (float)body.positionInt.y);
         EXPECT_GT(v[1].x - v[0].x, 0.0f);
+        // The player's figure is posed where its object stands, torso and head
+        // above its hips, and its boxes are drawn.
+        const ModelInstance* figure = (const ModelInstance*)actor_Slots[0].object->links[LINK_MODEL];
+        const ModelPart* hips = figure->root;
+        ASSERT_NE(hips, nullptr);
+        ASSERT_EQ(hips->childCount, 1);
+        EXPECT_EQ(hips->worldPosition[0], actor_Slots[0].object->position[0]);
+        EXPECT_EQ(hips->worldPosition[2], actor_Slots[0].object->position[2]);
+        EXPECT_GT(hips->children[0].worldPosition[1], hips->worldPosition[1]);
+        EXPECT_GT(hips->children[0].children[0].worldPosition[1], hips->children[0].worldPosition[1]);
+        EXPECT_TRUE(figure->displayFlags & MODEL_DRAWN);
+        EXPECT_GE(body_MeshCount, 3);
     }
-    // The player's figure is posed where its object stands, torso and head
-    // above its hips, and its boxes are drawn.
-    const ModelInstance* figure = (const ModelInstance*)actor_Slots[0].object->links[LINK_MODEL];
-    const ModelPart* hips = figure->root;
-    ASSERT_NE(hips, nullptr);
-    ASSERT_EQ(hips->childCount, 1);
-    EXPECT_EQ(hips->worldPosition[0], actor_Slots[0].object->position[0]);
-    EXPECT_EQ(hips->worldPosition[2], actor_Slots[0].object->position[2]);
-    EXPECT_GT(hips->children[0].worldPosition[1], hips->worldPosition[1]);
-    EXPECT_GT(hips->children[0].children[0].worldPosition[1], hips->children[0].worldPosition[1]);
-    EXPECT_TRUE(figure->displayFlags & MODEL_DRAWN);
-    EXPECT_GE(body_MeshCount, 3);
     EXPECT_EQ(UiScale, ui_GetScaleY());
     EXPECT_EQ(UiScale169, ui_GetScale169());
     const uint64_t second = Run(c);

@@ -20,3 +20,5 @@ void pwrup_Update();
 void pwrup_Reset();
 // Moves the player or players to the current check point.
 void pwrup_WarpToCurrentCheckpoint();
+// Moves the player or players to the next check point (a debug command).
+void pwrup_WarpToNextCheckpoint();

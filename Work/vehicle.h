@@ -14,3 +14,11 @@ int32_t vehicle_TurretAim(void* pads, ActorRecord* actor);
 void vehicle_CopyRiderPose(int32_t player);
 // The streets ending's countdown, at the end of the body update.
 void vehicle_StreetsEnding();
+// Stops the spinning blades nearest the point.
+void actor_MarkNearestKind76(const int32_t point[3]);
+// Per player: slot + 1 of the flying platform ridden (0 none); the channel
+// of the platform's steady sound (0 none); the time left of the streets
+// ending (0 not running).
+extern int32_t PlatformRider[2];
+extern int16_t PlatformSound;
+extern int32_t StreetsCountdown;

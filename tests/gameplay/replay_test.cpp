@@ -78,6 +78,8 @@ struct ReplayCase {
     int passes;
     const KeyStep* keys = nullptr;
     int keyCount = 0;
+    // Where a menu case must have got to; null for the plain menus case.
+    void (*check)() = nullptr;
 };
 
 void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
@@ -328,6 +330,10 @@ protected:
         d.add(front_Input);
         d.add(front_Menu.itemCount);
         d.add(front_Menu.repeatDelay);
+        d.add(front_RequestedPlayerCount);
+        d.add(front_VersusHumans);
+        d.add(front_CreditsCycle);
+        d.add(front_PlayerLock);
         d.add(save_Options);
         // The 2D layer: the UI scales the passes stored, brightness, loading
         // progress and the draw buffers' stored background colour.
@@ -385,7 +391,9 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
 {
     const ReplayCase& c = GetParam();
     const uint64_t first = Run(c);
-    if (c.keys) {
+    if (c.check) {
+        c.check();
+    } else if (c.keys) {
         // Through the title to the audio screen and back out to the attract.
         EXPECT_EQ(game_Record.GameState, 0);
         EXPECT_EQ(front_TopScreen(), SCREEN_ATTRACT);
@@ -458,10 +466,34 @@ const KeyStep kMenuKeys[] = {
     {145, SDL_SCANCODE_ESCAPE}, {146, kUp},
 };
 
+// A new game: Return on the attract and on "New Game" (without saved
+// progress the confirmation is skipped), one player, the "Kesh Mode"
+// difficulty, the story flow back to the title; then "Options", its
+// "Controls" screen and back out with Escape twice.
+const KeyStep kNewGameKeys[] = {
+    {5, SDL_SCANCODE_RETURN}, {6, kUp}, {25, SDL_SCANCODE_RETURN}, {26, kUp},
+    {35, SDL_SCANCODE_RETURN}, {36, kUp}, {45, SDL_SCANCODE_RETURN}, {46, kUp},
+    {60, SDL_SCANCODE_DOWN}, {61, kUp}, {80, SDL_SCANCODE_DOWN}, {81, kUp}, {100, SDL_SCANCODE_DOWN}, {101, kUp},
+    {120, SDL_SCANCODE_RETURN}, {121, kUp},
+    {130, SDL_SCANCODE_DOWN}, {131, kUp}, {140, SDL_SCANCODE_DOWN}, {141, kUp},
+    {150, SDL_SCANCODE_RETURN}, {151, kUp}, {160, SDL_SCANCODE_ESCAPE}, {161, kUp},
+    {170, SDL_SCANCODE_ESCAPE}, {171, kUp},
+};
+void NewGameReached()
+{
+    EXPECT_EQ(game_Record.Difficulty, 1);
+    EXPECT_EQ(game_Record.GameState, 0);
+    EXPECT_EQ(game_Record.PlayerCount, 1);
+    EXPECT_EQ(front_TopScreen(), SCREEN_TITLE);
+    // The title's set-up made player 1 character 0.
+    EXPECT_TRUE(game_TestSecretBit(3));
+}
+
 // Level start: mode 3 on level 1 from game state 3, then frames of play.
 const ReplayCase kCases[] = {
     {"level_start", 1, 120},
     {"menus", 0, 150, kMenuKeys, (int)(sizeof kMenuKeys / sizeof kMenuKeys[0])},
+    {"new_game", 0, 180, kNewGameKeys, (int)(sizeof kNewGameKeys / sizeof kNewGameKeys[0]), NewGameReached},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

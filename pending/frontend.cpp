@@ -16,21 +16,6 @@ PENDING_DEF void front_LoadingDone()
         LoadProgress += 10000000u;
     front_LoadingBarActive = 0;
 }
-<<<<<<< HEAD
-// The front-end images, filled by the asset loader.
-PENDING_DEF MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
-=======
-// The bar steps of the first set-up (the materials are not made yet).
-PENDING_DEF void effect_ParticleListsInit()
-{
-    static bool made = false;
-    if (!made) {
-        front_LoadingBarAdvance(100);
-        front_LoadingBarAdvance(100);
-        made = true;
-    }
-}
->>>>>>> main
 // The level load screen is not drawn yet.
 PENDING_DEF void front_DrawLevelLoadScreen() {}
 
@@ -45,15 +30,6 @@ PENDING_DEF void front_PauseLevel()
     g.FrontEndActive = 1;
 }
 
-<<<<<<< HEAD
-PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
-PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
-=======
-PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float, float, float, float, uint32_t,
-                                         uint32_t)
-{
-}
->>>>>>> main
 
 // What the level start and frame call of the front end: the least each
 // caller needs, no screens.
@@ -125,13 +101,6 @@ PENDING_DEF MenuCondition MenuConditionTable[MENU_CONDITION_COUNT] = {
 };
 PENDING_DEF float GlyphScaleOverride = -1.0f;
 PENDING_DEF int32_t Player2PromptFlag = 0;
-<<<<<<< HEAD
-=======
-PENDING_DEF void effect_DrawGlowSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t) {}
-PENDING_DEF void effect_DrawRing(const int32_t[3], const FixedVec3*, float, float, float, float, uint32_t, int32_t,
-                                 int32_t, int32_t, int32_t)
-{
-}
 
 // State of the load screens, the gallery and the credits, and the routines of
 // the level browser and the tally that the screen set-up and the menu
@@ -146,4 +115,3 @@ PENDING_DEF CreditsState front_Credits = {};
 PENDING_DEF void front_TallyBuyCombo() {}
 PENDING_DEF void front_TallyBuyHealth() {}
 PENDING_DEF void front_TallyBuyForce() {}
->>>>>>> main

@@ -4,6 +4,7 @@
 #include "effects.h"
 #include "filesys.h"
 #include "frontend/front.h"
+#include "frontend/front_assets.h"
 #include "game.h"
 #include "hitzone.h"
 #include "host/texture.h"
@@ -384,7 +385,8 @@ void effect_DrawGradientRing(const int32_t position[3], const FixedVec3* angles,
     if (!position || !angles)
         return;
     // The front end's white image once its assets are loaded.
-    const MaterialHandle m = FrontImageTable[249] ? FrontImageTable[249] : filesys_PlainEffectMaterials[1];
+    const MaterialHandle white = FrontImageTable[FRONT_WHITE_IMAGE];
+    const MaterialHandle m = white ? white : filesys_PlainEffectMaterials[1];
     if (!m)
         return;
     FloatVector in[17], out[17];

@@ -14,7 +14,6 @@
 
 ActorRecord actor_Slots[ACTOR_SLOTS];
 uint32_t actor_PadPair[3];
-float actor_HitMeter[2];
 
 namespace {
 

@@ -62,3 +62,5 @@ int32_t ai_PitCreatureBrain(void* pads, ActorRecord* actor);
 void ai_FinishBrainsNear(const int32_t point[3], int32_t halfSize);
 // Releases every brain and resets the placements (restart).
 void ai_ResetLevel();
+// The players put at the hangar's saved warp point.
+void ai_PlacePlayersAtWarpPoint();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "actor.h"
+#include "actor_hit.h"
 #include "anim.h"
 #include "body.h"
 #include "camera.h"
@@ -307,7 +308,7 @@ protected:
         d.add(body_MeshCount);
         d.add(DistanceCache);
         d.add(actor_PadPair);
-        d.add(actor_HitMeter);
+        d.add(actor_HitStats);
         d.add(body_ColliderCount);
         for (const AnimPlayer& p : anim_Players) {
             d.add(p.index);

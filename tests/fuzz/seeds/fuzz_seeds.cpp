@@ -201,7 +201,13 @@ int main(int argc, char** argv)
     drawn[1].children = {2};
     drawn[2].children = {3};
     Bytes painted = WriteModel(drawn);
-    Seeds(out + "/model", {Bytes(model.begin() + 4, model.end()), Bytes(painted.begin() + 4, painted.end())});
+    std::vector<ModelPartSpec> cube(3);
+    cube[1] = CubePart("cube", 0x3000, 100);
+    cube[1].children = {2};
+    cube[2] = CubePart("lid", 0x3001, 20);
+    Bytes cubeModel = WriteModel(cube);
+    Seeds(out + "/model", {Bytes(model.begin() + 4, model.end()), Bytes(painted.begin() + 4, painted.end()),
+                           Bytes(cubeModel.begin() + 4, cubeModel.end())});
     // Weapon: a character model of 45 records with a weapon1 stub, then the
     // donor with its weapon1 part, blocks and two sub-parts.
     std::vector<ModelPartSpec> body(45), donor(6);

@@ -19,6 +19,7 @@
 #include "levelfile.h"
 #include "loader.h"
 #include "maths.h"
+#include "model.h"
 #include "powerup.h"
 #include "vehicle.h"
 #include "wHook.h"
@@ -705,7 +706,8 @@ int32_t ai_ConsoleCommand(int32_t argc, char** argv, int32_t* ints, float*)
                     continue;
                 console_Print("%s(%d) ai%d lvl%x\t", b->name, b->placementIndex, b->scriptIndex, b->dataPart);
                 ActorRecord* a = b->actor;
-                console_Print("%s %s(%d)\n", a ? a->name : "", a ? loader_GetModelName(a->type) : "",
+                const ModelInstance* m = a && a->object ? (const ModelInstance*)a->object->links[LINK_MODEL] : nullptr;
+                console_Print("%s %s(%d)\n", m ? m->name : "", a ? loader_GetModelName(a->type) : "",
                               a ? a->slot : -1);
             }
         return 0;

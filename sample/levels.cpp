@@ -53,9 +53,6 @@ bool sample_WriteLevels(const std::string& resDir)
     ok &= WriteLevelTree(resDir, council);
     LevelTreeSpec feyl = Level("feyl");
     feyl.players = true;  // the nine player characters' models and sets
-    // A heal, a force pick-up and a check point on the floor near the start.
-    const int16_t x = (int16_t)feyl.start[0], z = (int16_t)feyl.start[2], y = (int16_t)(256 * feyl.floorLevel);
-    feyl.powerups = {{x, y, (int16_t)(z + 250), 0}, {(int16_t)(x + 250), y, z, 2}, {x, y, (int16_t)(z - 250), 5}};
     // A guard of the level's enemy kind waits 700 ahead of the start and
     // wakes once a player comes within 500 of it.
     feyl.floorReach = 4;
@@ -78,6 +75,9 @@ bool sample_WriteLevels(const std::string& resDir)
     part.reactions = {1, 2};
     part.closeDelays = {20, 30};
     feyl.ai[loader_GetModelName(kEnemyModel)] = {part};
+    // A heal, a force pick-up and a check point on the floor near the start.
+    const int16_t x = (int16_t)feyl.start[0], z = (int16_t)feyl.start[2], y = (int16_t)(256 * feyl.floorLevel);
+    feyl.powerups = {{x, y, (int16_t)(z + 250), 0}, {(int16_t)(x + 250), y, z, 2}, {x, y, (int16_t)(z - 250), 5}};
     ok &= WriteLevelTree(resDir, feyl);
     // Console font, particle materials and the level-1 belt.
     for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_glow.tga", "a_water.tga", "a_blob.tga"})

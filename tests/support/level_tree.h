@@ -6,8 +6,8 @@
 #include "support/ai_files.h"
 #include "support/anim_files.h"
 #include "support/combo_files.h"
-#include "support/powerup_files.h"
 #include "support/levelfile.h"
+#include "support/powerup_files.h"
 #include "camera.h"
 
 #include <cstdint>

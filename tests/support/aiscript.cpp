@@ -89,12 +89,21 @@ Bytes GuardScript()
         .node("go", 262, {}, "", "patrol")
         .header("patrol", "spot", "chasing")
         .header("chasing", "reach")
-        .node("spot", 263, {I(1), I(2), F(6.0f)}, "chase", "walk")
+        .node("spot", 263, {I(1), I(2), F(1.5f)}, "chase", "walk")
         .node("chase", 1024, {I(1)})
         .node("walk", 513, {I(1), I(0), F(1.0f)})
         .node("reach", 263, {I(1), I(2), F(1.0f)}, "strike", "run")
         .node("strike", 775, {I(0), I(0), I(1), I(0)})
         .node("run", 513, {I(4), I(1), F(1.0f)})
+        .build();
+}
+
+Bytes CounterScript()
+{
+    return Script()
+        .node("start", 515, {I(0)}, "", "cmp")
+        .node("cmp", 257, {I(0), I(1), I(3)}, "set")
+        .node("set", 1552, {I(60), I(1)})
         .build();
 }
 

@@ -52,7 +52,9 @@ private:
 };
 
 // The sample guard: walks its path, chases the nearer player once within
-// 1536 and strikes within reach.
+// 384 and strikes within reach (256).
 Bytes GuardScript();
+// Counter 0 raised each run; secret bit 60 set once it reaches 3.
+Bytes CounterScript();
 
 }  // namespace aiscript

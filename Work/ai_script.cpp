@@ -319,8 +319,7 @@ void respawnPlayerAt(AiBrain* brain, int32_t player)
     BodyRecord* pb = body_OfActor(p);
     const BodyRecord* ab = body_OfActor(a);
     if (pb && ab) {
-        pb->position = ab->position;
-        pb->positionInt = ab->positionInt;
+        actor_SetPosition(p, ab->positionInt.x, ab->positionInt.y, ab->positionInt.z);
         for (int i = 0; i < 3; ++i)
             pb->angles[i] = ab->angles[i];
     }
@@ -437,8 +436,10 @@ int32_t levelAction(AiBrain* brain, int32_t mode, int32_t v, float p2)
         return 1;
     case 6:
     case 7: {
+        // Only an animation of the actor's own set.
         MoveRecord* m = ai_Move(a, mode == 6 ? 0 : 6);
-        if (!m || v < 0 || v > 0xffff || (L && L->animNames && v >= L->animNameCount))
+        const AnimPlayer* player = anim_PlayerOf(a);
+        if (!m || !player || v < 0 || v >= (int32_t)player->readerA.moveCount)
             return 0;
         m->bytes[6] = (uint8_t)v;
         m->bytes[7] = (uint8_t)(v >> 8);

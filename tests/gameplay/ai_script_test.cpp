@@ -395,6 +395,146 @@ TEST_F(AiScriptTest, ABadLayoutRunsAsEmpty)
     EXPECT_EQ(b->counters[0], 1);
 }
 
+// Two placements: 0 runs the script, its link 0 names placement 1 (asleep
+// until the script starts it).
+TEST_F(AiScriptTest, LinkedPlacementsStartAndAreMeasured)
+{
+    PlacementSpec self, other;
+    self.flags = PLACEMENT_ACTIVE;
+    self.params[2] = 2;
+    self.links[0] = 1;
+    self.waypoints = {{0, 0, 0}};
+    other.params[2] = 2;
+    other.waypoints = {{0, 0, 1000}};
+    const Bytes script = Script()
+                             .node("start", 1551, {I(0), I(1)}, "", "near")
+                             .node("near", 263, {I(4), I(5), F(3.0f)}, "bad", "far")
+                             .node("far", 263, {I(4), I(1), F(3.0f)}, "face", "bad")
+                             .node("face", 256, {I(9), I(0), I(0)}, "ok", "bad")
+                             .node("ok", 515, {I(0)})
+                             .node("bad", 515, {I(1)})
+                             .build();
+    const Bytes idle = Script().node("start", 512).build();
+    Level({self, other}, {script, idle});
+    ASSERT_EQ(ai_SpawnEnemy(ai_Placement(0), 0, 0), 1);
+    AiBrain* b = (AiBrain*)host_IndexToPointer(ai_Placement(0).brainIndex(), REG_AI_BRAIN);
+    ASSERT_NE(b, nullptr);
+    actor_ResetDistanceCache();
+    ai_RunScript(b);
+    EXPECT_EQ(ai_Placement(1).spawnState(), 1);
+    AiBrain* linked = ai_LinkedBrain(b, 0);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->scriptIndex, 1);
+    EXPECT_EQ(b->counters[0], 1);
+    EXPECT_EQ(b->counters[1], 0);
+    EXPECT_EQ(b->actor->opponent, linked->actor);
+}
+
+TEST_F(AiScriptTest, PlayersBoardTheTankAndThePlatform)
+{
+    struct Vehicle {
+        const char* what;
+        int16_t type;
+    } vehicles[] = {{"tank", 35}, {"platform", 23}};
+    for (const Vehicle& v : vehicles) {
+        SCOPED_TRACE(v.what);
+        SetUp();
+        PlacementSpec self, ride;
+        self.flags = PLACEMENT_ACTIVE;
+        self.links[0] = 1;
+        self.waypoints = {{0, 0, 0}};
+        ride.flags = PLACEMENT_ACTIVE;
+        ride.waypoints = {{100, 0, 0}};
+        const Bytes offer = Script().node("start", 1543, {I(0), I(0)}).build();
+        const Bytes idle = Script().node("start", 512).build();
+        ride.script = 1;
+        Level({self, ride}, {offer, idle});
+        ASSERT_EQ(ai_SpawnEnemy(ai_Placement(0), 0, 0), 1);
+        ASSERT_EQ(ai_SpawnEnemy(ai_Placement(1), 1, 1), 1);
+        AiBrain* b = (AiBrain*)host_IndexToPointer(ai_Placement(0).brainIndex(), REG_AI_BRAIN);
+        AiBrain* vb = (AiBrain*)host_IndexToPointer(ai_Placement(1).brainIndex(), REG_AI_BRAIN);
+        ASSERT_TRUE(b && vb && vb->actor);
+        vb->actor->type = v.type;
+        ActorRecord* p = &actor_Slots[0];
+        actor_SetPosition(p, 100, 0, 50);
+        p->flags |= 0x1;
+        game_FillBehaviourTable();
+        std::memset(TankSeats, 0, sizeof TankSeats);
+        std::memset(PlatformRider, 0, sizeof PlatformRider);
+        ai_RunScript(b);
+        if (v.type == 35) {
+            EXPECT_EQ(TankSeats[0], p);
+            EXPECT_TRUE(p->flags & 0x80);
+            EXPECT_EQ(vb->health, 254);
+            EXPECT_EQ(vb->actor->behaviourC, BehaviourTable[30]);
+            EXPECT_EQ(body_OfActor(p)->flags & 0x1f, (uint32_t)vb->actor->slot);
+            EXPECT_EQ(ai_TankDriverSlot, vb->actor->slot);
+        } else {
+            EXPECT_EQ(PlatformRider[0], vb->actor->slot + 1);
+            EXPECT_EQ(vb->health, 255);
+            EXPECT_EQ(vb->actor->behaviourC, BehaviourTable[31]);
+            EXPECT_TRUE(body_OfActor(vb->actor)->flags & BODY_HEADING_LOCKED);
+        }
+        EXPECT_TRUE(vb->placementFlags & (1u << 26));
+    }
+}
+
+TEST_F(AiScriptTest, LevelActionsWriteTheLevelsState)
+{
+    const Case cases[] = {
+        {"a warp to placement 0 from the actor", Script().node("start", 1542, {I(0), I(0), F(2.0f)}), Nothing, 1,
+         [](AiBrain* b) {
+             EXPECT_EQ(ai_Warp.pending, 1);
+             EXPECT_EQ(ai_Warp.halfSize, 512);
+             EXPECT_EQ(ai_Warp.placementIndex, b->placementIndex);
+         }},
+        {"a forced zone, negative becomes 0",
+         Script().node("start", 1542, {I(8), I(9), F(0.0f)}, "neg").node("neg", 1542, {I(8), I(-4), F(0.0f)}, "inc")
+             .node("inc", 515, {I(0)}),
+         Nothing, 1,
+         [](AiBrain* b) {
+             EXPECT_EQ(level_Data->forcedZone, 0);
+             EXPECT_EQ(b->counters[0], 1);
+         }},
+        {"the heading lock toggles", Script().node("start", 1542, {I(12), I(1), F(0.0f)}), Nothing, 1,
+         [](AiBrain* b) { EXPECT_TRUE(body_OfActor(b->actor)->flags & BODY_HEADING_LOCKED); }},
+        {"a camera hold of time 0 clears the box and forces zone -1",
+         Script().node("start", 1542, {I(19), I(0), F(0.0f)}), [](AiBrain*) { ScriptedCameraBox.active = 1; }, 1,
+         [](AiBrain*) {
+             EXPECT_EQ(ScriptedCameraBox.active, 0);
+             EXPECT_EQ(level_Data->forcedZone, -1);
+         }},
+        {"a camera hold with a time takes the actor's point and the current zone",
+         Script().node("start", 1542, {I(15), I(0), F(2.0f)}), [](AiBrain*) { level_Data->currentZone = 6; }, 1,
+         [](AiBrain* b) {
+             EXPECT_EQ(ai_CameraHold.time[1], 512);
+             EXPECT_EQ(ai_CameraHold.point[2], body_OfActor(b->actor)->positionInt.z);
+             EXPECT_EQ(level_Data->forcedZone, 6);
+         }},
+        {"the zone flags toggle", Script().node("start", 524, {I(-1)}),
+         [](AiBrain*) { level_Data->currentZone = 3; level_Data->zones[3].flags = 0x20; }, 1,
+         [](AiBrain*) { EXPECT_EQ(level_Data->zones[3].flags, 0x1c0u); }},
+        {"a player's control comes back", Script().node("start", 1542, {I(23), I(0), F(0.0f)}),
+         [](AiBrain*) { actor_Slots[0].flags |= ACTOR_DISCARD_PADS; }, 1,
+         [](AiBrain*) { EXPECT_FALSE(actor_Slots[0].flags & ACTOR_DISCARD_PADS); }},
+        {"bit 99 cannot be set on level 8", Script().node("start", 1552, {I(99), I(1)}), [](AiBrain*) { LevelId = 8; }, 1,
+         [](AiBrain*) { EXPECT_EQ(game_TestSecretBit(99), 0u); }},
+        {"unknown modes yield false",
+         Script().node("start", 1542, {I(24), I(0), F(0.0f)}, "bad", "ok").node("bad", 515, {I(0)}).node("ok", 515, {I(1)}),
+         Nothing, 1, [](AiBrain* b) { EXPECT_EQ(b->counters[1], 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        AiBrain* b = Brain(c.script.build());
+        ASSERT_NE(b, nullptr);
+        c.before(b);
+        for (int i = 0; i < c.runs; ++i)
+            ai_RunScript(b);
+        c.check(b);
+    }
+}
+
 TEST(AiScriptCompare, CodesAndUnorderedFloats)
 {
     struct C {

@@ -751,7 +751,7 @@ const ReplayCase kCases[] = {
     {"two_players_button_held", 1, 90, kHoldUp, 3, 2},
     {"player_control", 1, kControlPasses, kControlKeys, (int)(sizeof kControlKeys / sizeof kControlKeys[0]), 1,
      false, ControlReached, WatchControl, NewGameCombos},
-    {"guard_script", 1, kGuardPasses, nullptr, 0, 1, false, GuardReached, WatchGuard, NewGameCombos},
+    {"guard_script", 1, kGuardPasses, kConfirm, 2, 1, false, GuardReached, WatchGuard, NewGameCombos},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

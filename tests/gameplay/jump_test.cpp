@@ -25,8 +25,7 @@ constexpr uint32_t JUMP = 0x20;
 class JumpTest : public MovesFixture {
 public:
     BodyRecord* body = nullptr;
-    uint8_t placement[64] = {};
-    AiEnemyRecord brain{};
+    AiBrain brain{};
 
     void Moves(std::vector<MoveSpec>& m) override
     {
@@ -69,8 +68,8 @@ public:
     }
     void Brain(int kind)
     {
-        placement[52] = (uint8_t)kind;
-        brain = AiEnemyRecord{placement, a, 2, 0};
+        brain = AiBrain{};
+        brain.kind = kind;
         a->brain = &brain;
     }
     int32_t Air(uint32_t pressed = 0, uint32_t held = 0)

@@ -38,8 +38,7 @@ uint16_t RecordSound(const int32_t*, int32_t row, const char* name, int32_t)
 class LockOnTest : public MovesFixture {
 public:
     BodyRecord* body = nullptr;
-    uint8_t placements[ACTOR_SLOTS][64] = {};
-    AiEnemyRecord brains[ACTOR_SLOTS] = {};
+    AiBrain brains[ACTOR_SLOTS] = {};
     // The marker's ring lives long, the flash's briefly.
     Bytes marker = WriteEffectFile({RingElement(RingFields{.life = 100000})});
     Bytes flash = WriteEffectFile({RingElement(RingFields{.life = 5000})});
@@ -98,9 +97,8 @@ public:
         e.statRow = (int16_t)s;
         e.type = (int16_t)type;
         if (kind >= 0) {
-            std::memset(placements[s], 0, sizeof placements[s]);
-            placements[s][52] = (uint8_t)kind;
-            brains[s] = AiEnemyRecord{placements[s], &e, 2, 0};
+            brains[s] = AiBrain{};
+            brains[s].kind = kind;
             e.brain = &brains[s];
         }
         EXPECT_NE(actor_AttachBody(&o), nullptr);

@@ -19,6 +19,7 @@
 
 #include "actor.h"
 #include "actor_hit.h"
+#include "ai.h"
 #include "anim.h"
 #include "body.h"
 #include "camera.h"
@@ -49,6 +50,10 @@
 #include "wHook.h"
 
 namespace {
+
+constexpr int kEnemyModel = 20;
+// Where the waiting placement stands.
+constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
 
 int64_t gFakeNow = 0;
 int64_t FakeClock() { return gFakeNow += 166667; }
@@ -107,6 +112,7 @@ protected:
         // Over player 1's start: a heal at the height of a jump, a check
         // point at the height of the second jump.
         feyl.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
+        AddEnemies(feyl);
         ASSERT_TRUE(WriteLevelTree(res, feyl));
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
         TestImage white(4, 4);
@@ -145,6 +151,33 @@ protected:
         SDL_Quit();
         path_SetBaseForTesting(nullptr);
         delete dir;
+    }
+
+    // One enemy kind on a long floor: a placement waiting ahead of the
+    // start, and a leashed one at the start.
+    static void AddEnemies(LevelTreeSpec& spec)
+    {
+        const int model = kEnemyModel;
+        spec.models = {{std::string("guard_") + loader_GetLevelAnimName(model) + ".baf", loader_GetModelName(model),
+                        loader_GetAnimSetName(loader_ModelRecords[model].animSet)}};
+        spec.floorReach = 6;
+        levelfile::PlacementSpec ahead, leashed;
+        ahead.flags = PLACEMENT_ACTIVE;
+        ahead.halfSize = 500;
+        ahead.params[2] = 2;
+        ahead.name = "ahead";
+        ahead.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}};
+        leashed.flags = PLACEMENT_ACTIVE;
+        leashed.halfSize = 300;
+        leashed.params[0] = 600;
+        leashed.params[2] = 2;
+        leashed.name = "leashed";
+        leashed.waypoints = {{spec.start[0], 512, spec.start[2]}};
+        spec.placements = {ahead, leashed};
+        AiDataPart part;
+        part.blockChances = {20};
+        part.reactions = {1, 2};
+        spec.ai[loader_GetModelName(model)] = {part};
     }
 
     // The run-wide state as a fresh program has it before the menus start a
@@ -429,6 +462,10 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         EXPECT_EQ(game_Record.ActiveLevelId, c.level);
         EXPECT_EQ(LevelFrameCounter, (uint32_t)(c.passes - 1));
         EXPECT_EQ(LevelLive, 1);
+        // The level's placements were read and its enemy kind's AI data loaded.
+        EXPECT_EQ(ai_PlacementCount(), 2);
+        EXPECT_NE(ai_GetEnemyDataPart(0, 0), nullptr);
+        EXPECT_NE(ai_GetEnemyDataPart(0, 3), nullptr);
         // Each player was set up as a sabre bearer: its model sizes, its
         // player's combo storage and the sabre-zone upkeep.
         for (int p = 0; p < 2; ++p) {
@@ -547,13 +584,18 @@ void JumpedAndLanded()
     EXPECT_EQ(Checkpoint.point[1][2], -32000);
 }
 
-// Battle mode: lock-on (the keyboard's H) picks the other player; the
-// held up then strafes round it.
+// Battle mode: lock-on (the keyboard's H) picks the other player once the
+// enemies round the start are hidden (as a cutscene hides them); the held up
+// then strafes round it.
 const KeyStep kLockOn[] = {{20, SDL_SCANCODE_H}, {21, kUp}, {30, SDL_SCANCODE_W}};
 void BattleMode(int pass)
 {
     if (pass == 5)
         game_Record.VersusMode = 1;
+    if (pass == 18)
+        for (int s = 2; s < ACTOR_SLOTS; ++s)
+            if (actor_Present(&actor_Slots[s]))
+                actor_SetPartFlags(&actor_Slots[s], LINK_MODEL, 0x4);
 }
 void LockedOnTheOtherPlayer()
 {

@@ -54,11 +54,22 @@ PENDING_DEF void front_LevelEnd(int32_t kind)
 
 // The front-end screens that later modules draw, and the flows they run: the
 // least the frame and the menus need.
-PENDING_DEF int32_t front_SelectTraining() { return -1; }
-PENDING_DEF int32_t front_SelectPair(int32_t) { return -1; }
-PENDING_DEF int32_t front_SelectStoryOne() { return -1; }
-PENDING_DEF int32_t SelectConfirm = 0;
-PENDING_DEF void front_CycleCharacter(int32_t) {}
+// The selection pages: the backdrop alone.
+#include "frontend/select.h"
+#include "frontend/ui.h"
+namespace {
+void PendingSelectBackdrop()
+{
+    if (game_Record.GameState != 6 && game_Record.GameState != 7)
+        ui_DrawBackdrop(175);
+}
+} // namespace
+PENDING_DEF void front_DrawSelectPageOne(int32_t, int32_t) { PendingSelectBackdrop(); }
+PENDING_DEF void front_DrawSelectPagePair(int32_t, int32_t, uint32_t, uint32_t, int32_t) { PendingSelectBackdrop(); }
+PENDING_DEF void front_DrawTrainingPage(int32_t) { PendingSelectBackdrop(); }
+PENDING_DEF void front_DrawSelectPairOld(int32_t, int32_t) {}
+PENDING_DEF void front_DrawLevelSelectPanel() {}
+PENDING_DEF void front_DrawPlayerPanels() {}
 PENDING_DEF void front_DrawDisconnectNotice()
 {
     dbgtext_ClipOff();

@@ -259,3 +259,72 @@ TEST_F(SelectTest, PlayableEnemyNames)
 }
 
 } // namespace
+
+namespace {
+
+using namespace front_test;
+
+// The menus by keyboard; the selection screens begin each frame on the
+// platform layer, which wants a window.
+class SelectWalkTest : public SelectTest {
+protected:
+    void SetUp() override
+    {
+        SelectTest::SetUp();
+        savedWindow = host_Application->windowHandle;
+        host_Application->windowHandle = (HWND)&savedWindow;
+    }
+    void TearDown() override
+    {
+        host_Application->windowHandle = savedWindow;
+        SelectTest::TearDown();
+    }
+    void Press(SDL_Scancode k)
+    {
+        Tap(k);
+        for (int32_t f = 0; f < 20; ++f)
+            Frame();
+    }
+    // From the title: New Game, 1 Player, the first difficulty.
+    void ToTheStoryFlow()
+    {
+        Show(SCREEN_TITLE);
+        Frame();
+        for (int32_t n = 0; n < 3; ++n)
+            Press(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(front_TopScreen(), 14);
+        ASSERT_EQ(game_Record.PlayerCount, 1);
+    }
+    HWND savedWindow{};
+};
+
+TEST_F(SelectWalkTest, FromTheTitleThroughTheStoryFlowToTheLevelSelect)
+{
+    game_Record.PlayerCharacter[0] = 5;
+    ToTheStoryFlow();
+    EXPECT_EQ(SelectState, 24);
+    EXPECT_EQ(game_Record.PlayerCharacter[0], 0);
+    Press(SDL_SCANCODE_RIGHT);
+    EXPECT_EQ(game_Record.PlayerCharacter[0], 1);
+    Press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(front_TopScreen(), 26);
+    EXPECT_EQ(game_Record.PlayerCharacter[0], 1);
+    EXPECT_EQ(SelectState, 0);
+}
+
+TEST_F(SelectWalkTest, TheHiddenCharacterChordWorksOnlyOnceTheSecondListIsOpen)
+{
+    PlayableEnemy* hidden = ai_FindPlayableEnemy(30);
+    ASSERT_NE(hidden, nullptr);
+    ToTheStoryFlow();
+    Frame({SDL_SCANCODE_Z, SDL_SCANCODE_X, SDL_SCANCODE_C});
+    EXPECT_EQ(hidden->unlocked, 0);
+    game_Record.NewGamePlusFlag = 1;
+    Frame({SDL_SCANCODE_Z, SDL_SCANCODE_X, SDL_SCANCODE_C});
+    EXPECT_EQ(hidden->unlocked, 1);
+    EXPECT_EQ(game_Record.PlayerCharacter[0], 30);
+    EXPECT_EQ(SelectConfirm & 1, 1);
+    EXPECT_EQ(front_StepSelectable(1, 26, 1), 30);
+}
+
+} // namespace

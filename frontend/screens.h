@@ -195,6 +195,20 @@ extern int32_t front_ControlsPlayer;
 void front_ArtGallery();
 void front_DrawMoveList();
 void front_BuildMoveList(int32_t player);
+// The combos the player may now use, in list order: combo-table entries and
+// their button strings.
+constexpr int32_t ELIGIBLE_COMBO_MAX = 64;
+struct EligibleComboList {
+    uint8_t entries[ELIGIBLE_COMBO_MAX];
+    const char* buttons[ELIGIBLE_COMBO_MAX];
+    int32_t count;
+};
+extern EligibleComboList EligibleCombos;
+void front_BuildEligibleComboList(int32_t player);
+// The glyph text of a button string (out holds 256 bytes).
+void front_MoveToPromptText(char* out, const char* buttons, int32_t index);
+// Per player the tally's offers: bit 0 a health, bit 1 a force increase.
+extern uint32_t front_TallyOffers[2];
 void front_DrawCredits();
 void front_DrawLevelSelect(int32_t flag);
 // Stores the level in LevelId, stepping past bonus levels not open.

@@ -97,19 +97,11 @@ PENDING_DEF void front_ResumeGame()
     sound_ResumeMusic();
 }
 PENDING_DEF void front_InPlayInputStep() {}
-namespace {
-int32_t PendingProgress(const int32_t*) { return game_Record.ProgressFlag; }
-int32_t PendingTrue(const int32_t*) { return 1; }
-int32_t PendingFalse(const int32_t*) { return 0; }
-int32_t PendingSabre(const int32_t*) { return (UnlockFlags & 0x100) != 0; }
-int32_t PendingArt(const int32_t*) { return (UnlockFlags & 0x80) != 0; }
-} // namespace
-// The conditions as they answer with no second player, no tally and no
-// eligible combos.
-PENDING_DEF MenuCondition MenuConditionTable[MENU_CONDITION_COUNT] = {
-    PendingProgress, PendingFalse, PendingFalse, PendingFalse, PendingTrue,
-    PendingTrue, PendingSabre, PendingArt, PendingFalse,
-};
+// The tally's combo list and offers: nothing eligible, nothing offered.
+PENDING_DEF EligibleComboList EligibleCombos = {};
+PENDING_DEF void front_BuildEligibleComboList(int32_t) { EligibleCombos.count = 0; }
+PENDING_DEF void front_MoveToPromptText(char* out, const char*, int32_t) { out[0] = 0; }
+PENDING_DEF uint32_t front_TallyOffers[2] = {};
 PENDING_DEF float GlyphScaleOverride = -1.0f;
 PENDING_DEF int32_t Player2PromptFlag = 0;
 

@@ -133,8 +133,9 @@ TEST_F(SelectTest, PairRefusesTheOtherPlayersConfirmedId)
         Run(Pair, presses[1 - first][0], presses[1 - first][1]);
         EXPECT_EQ(SelectConfirm, 3);
         // Player 1's confirm ends his frame at once: one more frame to leave.
-        if (first == 1)
+        if (first == 1) {
             EXPECT_EQ(Run(Pair), 0);
+        }
         EXPECT_EQ(Run(Pair), 1);
         EXPECT_NE(g.PlayerCharacter[0], g.PlayerCharacter[1]);
         SelectCursor[0][0] = 0;

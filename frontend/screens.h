@@ -219,6 +219,9 @@ void front_DrawLevelTally();
 extern uint8_t front_TallyPlayer;
 extern float front_TallyTextDepth;
 void front_DrawMemoryUse(int32_t x, int32_t y);
+// The selection pages' arrows by the press flags: the left one ends at x1,
+// the right one starts at x2.
+void front_DrawSelectArrows(int32_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void front_DrawStreamPage();
 // Ends a pause and returns to play.
 void front_ResumeGame();

@@ -85,7 +85,6 @@ PENDING_DEF void front_SkipLockedBonusLevel(int32_t level, int32_t) { LevelId = 
 PENDING_DEF void front_DrawLevelTally() {}
 PENDING_DEF uint8_t front_TallyPlayer = 0;
 PENDING_DEF float front_TallyTextDepth = -1.0f;
-PENDING_DEF void front_DrawMemoryUse(int32_t, int32_t) {}
 PENDING_DEF void front_DrawStreamPage() {}
 PENDING_DEF void front_ResumeGame()
 {

@@ -27,6 +27,7 @@
 #include "combo.h"
 #include "filesys.h"
 #include "frontend/bodydraw.h"
+#include "frontend/select.h"
 #include "frontend/effect.h"
 #include "frontend/gfx.h"
 #include "frontend/menu.h"
@@ -44,6 +45,7 @@
 #include "matrix.h"
 #include "memory.h"
 #include "model.h"
+#include "powerup.h"
 #include "roster.h"
 #include "support/images.h"
 #include "support/aiscript.h"
@@ -111,6 +113,9 @@ protected:
         LevelTreeSpec feyl;
         feyl.shortName = loader_GetLevelNameOf(1);
         feyl.players = true;
+        // Over player 1's start: a heal at the height of a jump, a check
+        // point at the height of the second jump.
+        feyl.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
         AddEnemies(feyl);
         ASSERT_TRUE(WriteLevelTree(res, feyl));
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
@@ -197,6 +202,14 @@ protected:
         game_Record.PlayerCharacter[1] = 1;
         game_Record.ViewCellLimit = 32;
         game_SetDefaults();
+        // As the start of game main leaves them.
+        for (uint8_t& t : game_Record.DifficultyTuning)
+            t = 8;
+        Checkpoint = CheckpointRecord{};
+        CheckpointFlags[0] = CheckpointFlags[1] = 0;
+        CheckpointCursor = 0;
+        PowerupSpin = PowerupBob = 0;
+        PowerupBobStep = 1;
         save_Options = save_DefaultOptions;
         std::memset(SecretBits, 0, sizeof SecretBits);
         std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
@@ -213,6 +226,14 @@ protected:
         front_LoadFade = 0;
         front_OverlayLevel = 0;
         front_BusyIcon = 0;
+        // The selection flows' choices as the program starts.
+        SelectState = SelectBack = SelectConfirm = 0;
+        SelectList[0] = SelectList[1] = 0;
+        SelectCursor[0][0] = 0;
+        SelectCursor[0][1] = 15;
+        SelectCursor[1][0] = 1;
+        SelectCursor[1][1] = 18;
+        TrainingChoice = 1;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
@@ -375,6 +396,10 @@ protected:
         }
         d.add(body_MeshCount);
         d.add(DistanceCache);
+        for (const PowerupNode& n : PowerupBlock)
+            d.add(n.kind);
+        d.add(Checkpoint);
+        d.add(CheckpointCount);
         d.add(actor_PadPair);
         d.add(actor_HitStats);
         d.add(body_ColliderCount);
@@ -559,26 +584,75 @@ const KeyStep kMenuKeys[] = {
 };
 
 // A new game: Return on the attract and on "New Game" (without saved
-// progress the confirmation is skipped), one player, the "Kesh Mode"
-// difficulty, the story flow back to the title; then "Options", its
-// "Controls" screen and back out with Escape twice.
+// progress the confirmation is skipped), the "Kesh Mode" difficulty, one
+// player; in the story flow right, right and left, then Return takes
+// character 1 to the level select.
 const KeyStep kNewGameKeys[] = {
     {5, SDL_SCANCODE_RETURN}, {6, kUp}, {25, SDL_SCANCODE_RETURN}, {26, kUp},
     {35, SDL_SCANCODE_RETURN}, {36, kUp}, {45, SDL_SCANCODE_RETURN}, {46, kUp},
-    {60, SDL_SCANCODE_DOWN}, {61, kUp}, {80, SDL_SCANCODE_DOWN}, {81, kUp}, {100, SDL_SCANCODE_DOWN}, {101, kUp},
+    {60, SDL_SCANCODE_RIGHT}, {61, kUp}, {80, SDL_SCANCODE_RIGHT}, {81, kUp}, {100, SDL_SCANCODE_LEFT}, {101, kUp},
     {120, SDL_SCANCODE_RETURN}, {121, kUp},
-    {130, SDL_SCANCODE_DOWN}, {131, kUp}, {140, SDL_SCANCODE_DOWN}, {141, kUp},
-    {150, SDL_SCANCODE_RETURN}, {151, kUp}, {160, SDL_SCANCODE_ESCAPE}, {161, kUp},
-    {170, SDL_SCANCODE_ESCAPE}, {171, kUp},
 };
 void NewGameReached()
 {
     EXPECT_EQ(game_Record.Difficulty, 1);
     EXPECT_EQ(game_Record.GameState, 0);
     EXPECT_EQ(game_Record.PlayerCount, 1);
-    EXPECT_EQ(front_TopScreen(), SCREEN_TITLE);
-    // The title's set-up made player 1 character 0.
-    EXPECT_TRUE(game_TestSecretBit(3));
+    EXPECT_EQ(front_TopScreen(), 26);
+    EXPECT_EQ(game_Record.PlayerCharacter[0], 1);
+    EXPECT_EQ(SelectCursor[0][0], 1);
+    EXPECT_EQ(SelectState, 0);
+}
+
+// A jump and a second jump (the keyboard's back key is the jump while the
+// level-start screen is up) straight up from player 1's start: the first
+// takes the heal above it, at reduced health, the second the check point;
+// then it lands back on the floor.
+const KeyStep kJumps[] = {{2, SDL_SCANCODE_RETURN}, {3, kUp}, {20, SDL_SCANCODE_RETURN}, {21, kUp},
+                          {40, SDL_SCANCODE_RETURN}, {41, kUp}};
+int32_t gHighest = 0;
+void JumpSetup() { gHighest = 0; }
+void JumpWatch(int pass)
+{
+    if (pass == 5)
+        game_SetHealth(0, 40);
+    if (pass > 0 && body_Table[0].positionInt.y > gHighest)
+        gHighest = body_Table[0].positionInt.y;
+}
+void JumpedAndLanded()
+{
+    EXPECT_GT(gHighest, 1100);
+    EXPECT_EQ(body_Table[0].positionInt.y, 512);
+    EXPECT_FALSE(actor_Slots[0].flags & ACTOR_AIRBORNE);
+    EXPECT_EQ(game_GetHealth(0), 90);
+    EXPECT_EQ(game_GetScore(0), 100);  // the heal's 50 and the check point's 50
+    EXPECT_EQ(PowerupBlock[0].kind, PWRUP_TAKEN | PWRUP_HEAL);
+    EXPECT_EQ(PowerupBlock[1].kind, PWRUP_TAKEN | PWRUP_CHECKPOINT);
+    EXPECT_EQ(Checkpoint.stored, 1);
+    EXPECT_EQ(Checkpoint.point[0][1], 1100);
+    EXPECT_EQ(Checkpoint.point[1][2], -32000);
+}
+
+// Battle mode: lock-on (the keyboard's H) picks the other player once the
+// enemies round the start are hidden (as a cutscene hides them); the held up
+// then strafes round it.
+const KeyStep kLockOn[] = {{2, SDL_SCANCODE_RETURN}, {3, kUp}, {20, SDL_SCANCODE_H}, {21, kUp}, {30, SDL_SCANCODE_W}};
+void BattleMode(int pass)
+{
+    if (pass == 5)
+        game_Record.VersusMode = 1;
+    if (pass == 18)
+        for (int s = 2; s < ACTOR_SLOTS; ++s)
+            if (actor_Present(&actor_Slots[s]))
+                actor_SetPartFlags(&actor_Slots[s], LINK_MODEL, 0x4);
+}
+void LockedOnTheOtherPlayer()
+{
+    const ActorRecord& a = actor_Slots[0];
+    EXPECT_TRUE(a.flags & ACTOR_LOCKED_ON);
+    EXPECT_EQ(a.target, &actor_Slots[1]);
+    const int16_t m = a.currentMove;
+    EXPECT_TRUE(m == 26 || m == 29 || m == 30 || m == 12) << m;
 }
 
 // The hand-overs of a level: the level-start screen until Return confirms
@@ -751,6 +825,8 @@ const ReplayCase kCases[] = {
     {"two_players_button_held", 1, 90, kHoldUp, 3, 2},
     {"player_control", 1, kControlPasses, kControlKeys, (int)(sizeof kControlKeys / sizeof kControlKeys[0]), 1,
      false, ControlReached, WatchControl, NewGameCombos},
+    {"jump_heal_check_point", 1, 110, kJumps, 6, 1, false, JumpedAndLanded, JumpWatch, JumpSetup},
+    {"battle_lock_on", 1, 60, kLockOn, 5, 2, false, LockedOnTheOtherPlayer, BattleMode},
     {"guard_script", 1, kGuardPasses, kConfirm, 2, 1, false, GuardReached, WatchGuard, NewGameCombos},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),

@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,13 @@ protected:
         LevelTreeSpec feyl;
         feyl.shortName = loader_GetLevelNameOf(1);
         feyl.players = true;
+        // A level's camera: above and behind the players, looking down at
+        // them (a zero zone would put the eye on the focus).
+        CameraZone view{};
+        view.pitch = 372;
+        view.y = 1152;
+        view.z = 1636;
+        feyl.zones[0] = view;
         AddEnemies(feyl);
         ASSERT_TRUE(WriteLevelTree(res, feyl));
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
@@ -201,6 +209,10 @@ protected:
         math_SeedRand(1);
         camera_State = CameraState{};
         camera_Mode = 0;
+        // The camera's look-ahead carries over from the last run's motion.
+        camera_Lead = FixedVec3{};
+        camera_LeadAlignment = 0;
+        camera_ControlYaw = 0;
         LevelFrameCounter = 0;
         LevelLive = 0;
         LiveFrames = 0;
@@ -489,7 +501,8 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         const BodyRecord& body = body_Table[0];
         const EffectQuadVertex* v = aura->quad->vertices;
         EXPECT_FLOAT_EQ((v[0].x + v[1].x) / 2, (float)body.positionInt.x);
-        EXPECT_FLOAT_EQ((v[0].z + v[2].z) / 2, (float)body.positionInt.z);
+        // (Placed before the body's own step: a walker's shadow trails it by one frame.)
+        EXPECT_NEAR((v[0].z + v[2].z) / 2, (float)body.positionInt.z, 16.0f);
         EXPECT_LE(v[0].y, (float)body.positionInt.y);
         EXPECT_GT(v[1].x - v[0].x, 0.0f);
         // The player's figure is posed where its object stands, torso and head
@@ -511,7 +524,10 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
             const ActorRecord& a = actor_Slots[p];
             const BodyRecord& b = body_Table[p];
             EXPECT_EQ(b.positionInt.x, p == 0 ? 0 : 256) << p;
-            EXPECT_EQ(b.positionInt.z, -32000) << p;
+            if (p == 0 && c.keys)
+                EXPECT_LT(b.positionInt.z, -32000) << p;  // walked off on the held button
+            else
+                EXPECT_EQ(b.positionInt.z, -32000) << p;
             EXPECT_EQ(b.groundHeight, 512.0f) << p;
             EXPECT_EQ(b.angles[1], 2048) << p;
             EXPECT_EQ(a.contactClass, p == 1 && c.players == 1 ? 0 : 2) << p;  // a gone partner is inactive
@@ -588,6 +604,7 @@ struct ControlSeen {
     int16_t move[kControlPasses];
     uint32_t flags[kControlPasses];
     char input[kControlPasses][4];
+    float x[kControlPasses], z[kControlPasses];
 } gControlSeen;
 void NewGameCombos() { game_ClearProgressTables(); }
 void WatchControl(int pass)
@@ -597,6 +614,8 @@ void WatchControl(int pass)
     gControlSeen.flags[pass] = a.flags;
     std::memcpy(gControlSeen.input[pass], a.comboString, 3);
     gControlSeen.input[pass][3] = 0;
+    gControlSeen.x[pass] = body_Table[0].position.x;
+    gControlSeen.z[pass] = body_Table[0].position.z;
 }
 void ControlReached()
 {
@@ -616,6 +635,11 @@ void ControlReached()
         ASSERT_EQ(s.move[i], 2) << "run at pass " << i << ": " << moves(70, 100);
         EXPECT_TRUE(s.flags[i] & 0x100) << i;  // running
     }
+    // The walk and the run carry the body away from where it stood; the view's
+    // side walls must not hold it in place.
+    auto travelled = [&](int from, int to) { return std::hypot(s.x[to] - s.x[from], s.z[to] - s.z[from]); };
+    EXPECT_GT(travelled(40, 70), 30.0f) << "walk";
+    EXPECT_GT(travelled(70, 100), 2 * travelled(40, 70)) << "run";
     // Let go after 30 run frames: the run stop; the block button held sets
     // the block flag at once and the block move once the stop has played.
     EXPECT_EQ(s.move[100], 25);

@@ -29,7 +29,6 @@ PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor-
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
 #include "heap.h"
 #include "shot.h"
-PENDING_DEF void shot_Free(Projectile* p) { heap_Free(p); }
 PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
 // The brain is the loader's enemy record until the brain pool exists; its
@@ -50,6 +49,8 @@ int32_t pendingWord(const void* brain, int32_t offset)
 PENDING_DEF uint8_t* ai_BrainPlacement(const void* brain) { return (uint8_t*)pendingPlacement(brain); }
 PENDING_DEF uint32_t ai_BrainPlacementFlags(const void* brain) { return (uint32_t)pendingWord(brain, 0); }
 PENDING_DEF int32_t ai_BrainKind(const void* brain) { return pendingWord(brain, 52); }
+// The placement's initial state.
+PENDING_DEF int32_t ai_BrainState(const void* brain) { return pendingWord(brain, 4) & 0xffff; }
 PENDING_DEF int32_t ai_BrainHealth(const void* brain) { return pendingWord(brain, 12); }
 PENDING_DEF const char* ai_BrainName(const void* brain)
 {
@@ -74,8 +75,6 @@ PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
 PENDING_DEF void game_DrawHud() {}
 PENDING_DEF void actor_DrawSabres() {}
 PENDING_DEF void actor_DrawHealthBar(ActorRecord*) {}
-PENDING_DEF Projectile* shot_Alloc(int32_t) { return nullptr; }
-PENDING_DEF void shot_Fire(Projectile*, ActorRecord*, const FixedVec3*, const FixedVec3*, const FixedVec3*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
@@ -104,7 +103,6 @@ PENDING_DEF void actor_Launch(ActorRecord* actor, int32_t speed, int32_t angle)
     actor->flags |= 0x1;
     actor->flags &= ~(0x4000000u | 0x40000000u);
 }
-PENDING_DEF void shot_InitTypeTable() {}
 PENDING_DEF void ai_Init() {}
 PENDING_DEF void ai_Update() {}
 PENDING_DEF void ai_LevelHooks() {}

@@ -19,6 +19,8 @@ struct AiEnemyRecord {
 uint8_t* ai_BrainPlacement(const void* brain);
 uint32_t ai_BrainPlacementFlags(const void* brain);
 int32_t ai_BrainKind(const void* brain);  // placement parameter word 2
+// The brain's group (2: pushed by force waves).
+int32_t ai_BrainGroup(const void* brain);
 // The brain's current script state.
 int32_t ai_BrainState(const void* brain);
 int32_t ai_BrainHealth(const void* brain);

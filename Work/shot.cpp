@@ -28,11 +28,6 @@ uint8_t* TypeRecord(int32_t type)
     return (type >= 0 && type < SHOT_TYPES) ? filesys_ProjectileTable + type * PROJECTILE_RECORD_BYTES : nullptr;
 }
 
-uint16_t TypeFlags(int32_t type)
-{
-    const uint8_t* t = TypeRecord(type);
-    return t ? (uint16_t)(t[30] | t[31] << 8) : 0;
-}
 
 bool IsPlayer(const ActorRecord* a)
 {

@@ -103,3 +103,6 @@ void effect_DrawRing(const int32_t position[3], const FixedVec3* angles, float i
 void effect_DrawGradientRing(const int32_t position[3], const FixedVec3* angles, float innerRadius,
                              float outerRadius, float innerHeight, float outerHeight, uint32_t innerColour,
                              uint32_t outerColour);
+// Glow segments along the bones of the actor's model.
+void effect_DrawBodyArcs(ObjectRecord* object, int32_t innerWidth, int32_t outerWidth, uint32_t innerColour,
+                         uint32_t outerColour);

@@ -204,3 +204,4 @@ PENDING_DEF CreditsState front_Credits = {};
 PENDING_DEF void front_TallyBuyCombo() {}
 PENDING_DEF void front_TallyBuyHealth() {}
 PENDING_DEF void front_TallyBuyForce() {}
+PENDING_DEF void effect_DrawBodyArcs(ObjectRecord*, int32_t, int32_t, uint32_t, uint32_t) {}

@@ -49,6 +49,8 @@ int32_t pendingWord(const void* brain, int32_t offset)
 PENDING_DEF uint8_t* ai_BrainPlacement(const void* brain) { return (uint8_t*)pendingPlacement(brain); }
 PENDING_DEF uint32_t ai_BrainPlacementFlags(const void* brain) { return (uint32_t)pendingWord(brain, 0); }
 PENDING_DEF int32_t ai_BrainKind(const void* brain) { return pendingWord(brain, 52); }
+// Every brain is of the group the push wave moves.
+PENDING_DEF int32_t ai_BrainGroup(const void*) { return 2; }
 // The placement's initial state.
 PENDING_DEF int32_t ai_BrainState(const void* brain) { return pendingWord(brain, 4) & 0xffff; }
 PENDING_DEF int32_t ai_BrainHealth(const void* brain) { return pendingWord(brain, 12); }
@@ -144,25 +146,6 @@ PENDING_BEHAVIOUR(force_LedgeHang)
 PENDING_BEHAVIOUR(force_MoveSparks)
 PENDING_BEHAVIOUR(force_ThrowEnd)
 PENDING_BEHAVIOUR(actor_AirborneBehaviour)
-PENDING_BEHAVIOUR(force_HoldDrain)
-PENDING_BEHAVIOUR(force_LimbGlowTrails)
-PENDING_BEHAVIOUR(force_GuardDrain)
-PENDING_BEHAVIOUR(force_TimedAura)
-PENDING_BEHAVIOUR(force_FireHandShots)
-PENDING_BEHAVIOUR(force_HealSelf)
-PENDING_BEHAVIOUR(force_PushArea)
-PENDING_BEHAVIOUR(force_ThrowAtTarget)
-PENDING_BEHAVIOUR(force_TwinShots)
-PENDING_BEHAVIOUR(force_ReflectCallBack)
-PENDING_BEHAVIOUR(force_BodyBlast)
-PENDING_BEHAVIOUR(force_SabreSpin)
-PENDING_BEHAVIOUR(force_SabreThrow)
-PENDING_BEHAVIOUR(force_SabreSweep)
-PENDING_BEHAVIOUR(force_TimedField)
-PENDING_BEHAVIOUR(force_TimedStomp)
-PENDING_BEHAVIOUR(force_FireBlaster)
-PENDING_BEHAVIOUR(force_LightningBeam)
-PENDING_BEHAVIOUR(force_FireAimedShot)
 PENDING_BEHAVIOUR(roster_FireCharacterShots)
 PENDING_BEHAVIOUR(force_BodyShotA)
 PENDING_BEHAVIOUR(force_BodyShotB)
@@ -197,12 +180,6 @@ PENDING_DEF BodyRecord* actor_PickTarget(ActorRecord*, int32_t) { return nullptr
 PENDING_DEF void actor_LockUpkeep(ActorRecord*) {}
 PENDING_DEF int32_t actor_ToggleLockOn(void*, ActorRecord*) { return 0; }
 PENDING_DEF void actor_SetJumpParams(ActorRecord*, int32_t) {}
-PENDING_DEF int32_t pending_ForceFireCalls = 0;
-PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
-{
-    ++pending_ForceFireCalls;
-    return 0;
-}
 PENDING_DEF void ai_FinishBrainsNear(const int32_t*, int32_t) {}
 // The enemies' worth of the power-up listing: none.
 PENDING_DEF int32_t ai_PrintEnemyValues(int32_t* count)

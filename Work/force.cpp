@@ -483,7 +483,7 @@ int32_t force_PushArea(void*, ActorRecord* a)
         if (b->slot < 0 || b->slot >= ACTOR_SLOTS)
             continue;
         ActorRecord* v = &actor_Slots[b->slot];
-        if (v->brain && ai_BrainGroup(v->brain) != 2)
+        if (v->brain && ai_BrainKind(v->brain) != 2)
             continue;
         if ((v->flags & 0x44002C01u) || v->type == 43)
             continue;

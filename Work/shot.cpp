@@ -355,8 +355,8 @@ int32_t shot_Update(EffectObject* object)
     if (p->flags & SHOT_SPARE_MID)
         mask = 0xfffcu | SlotBit(p->owner);
     const bool playerShot = IsPlayer(p->owner);
-    if (playerShot && TankDriverSlot >= 0 && TankDriverSlot < ACTOR_SLOTS)
-        mask |= 1u << TankDriverSlot;
+    if (playerShot && ai_TankDriverSlot >= 0 && ai_TankDriverSlot < ACTOR_SLOTS)
+        mask |= 1u << ai_TankDriverSlot;
     while (BodyRecord* body = actor_FindBodyInCube(p->position, &mask, 512)) {
         if (body->slot < 0 || body->slot >= ACTOR_SLOTS)
             continue;
@@ -365,7 +365,7 @@ int32_t shot_Update(EffectObject* object)
             (c->type == 98 || (camera_CurrentZoneFlags() & 0x400)))
             p->flags |= SHOT_VANISH;
         if (playerShot && game_Record.ActiveLevelId == 15 && c->slot >= 2 && c->brain) {
-            const int32_t state = ai_BrainState(c->brain);
+            const int32_t state = ((const AiBrain*)c->brain)->state;
             const ModelInstance* m = c->object ? (const ModelInstance*)c->object->links[LINK_MODEL] : nullptr;
             if ((state == 26 || state == 28) && m && (m->displayFlags & 0x4))
                 p->flags |= SHOT_VANISH;

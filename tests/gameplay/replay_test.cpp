@@ -19,6 +19,7 @@
 
 #include "actor.h"
 #include "actor_hit.h"
+#include "ai.h"
 #include "anim.h"
 #include "body.h"
 #include "camera.h"
@@ -42,12 +43,19 @@
 #include "memory.h"
 #include "model.h"
 #include "roster.h"
+#include "force.h"
+#include "shot.h"
+#include "support/effect_files.h"
 #include "support/images.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
 #include "wHook.h"
 
 namespace {
+
+constexpr int kEnemyModel = 20;
+// Where the waiting placement stands.
+constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
 
 int64_t gFakeNow = 0;
 int64_t FakeClock() { return gFakeNow += 166667; }
@@ -103,12 +111,19 @@ protected:
         LevelTreeSpec feyl;
         feyl.shortName = loader_GetLevelNameOf(1);
         feyl.players = true;
+        AddEnemies(feyl);
         ASSERT_TRUE(WriteLevelTree(res, feyl));
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
         TestImage white(4, 4);
         for (uint8_t& b : white.rgba)
             b = 255;
         ASSERT_TRUE(WritePng(res + "/default/white.png", white));
+        {
+            const Bytes shots = SampleProjectileTable();
+            std::ofstream f(res + "/effects/project.eff", std::ios::binary);
+            f.write((const char*)shots.data(), (std::streamsize)shots.size());
+            ASSERT_TRUE((bool)f);
+        }
 
         path_SetBaseForTesting(nullptr);
         ::testing::internal::CaptureStdout();
@@ -141,6 +156,33 @@ protected:
         SDL_Quit();
         path_SetBaseForTesting(nullptr);
         delete dir;
+    }
+
+    // One enemy kind on a long floor: a placement waiting ahead of the
+    // start, and a leashed one at the start.
+    static void AddEnemies(LevelTreeSpec& spec)
+    {
+        const int model = kEnemyModel;
+        spec.models = {{std::string("guard_") + loader_GetLevelAnimName(model) + ".baf", loader_GetModelName(model),
+                        loader_GetAnimSetName(loader_ModelRecords[model].animSet)}};
+        spec.floorReach = 6;
+        levelfile::PlacementSpec ahead, leashed;
+        ahead.flags = PLACEMENT_ACTIVE;
+        ahead.halfSize = 500;
+        ahead.params[2] = 2;
+        ahead.name = "ahead";
+        ahead.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}};
+        leashed.flags = PLACEMENT_ACTIVE;
+        leashed.halfSize = 300;
+        leashed.params[0] = 600;
+        leashed.params[2] = 2;
+        leashed.name = "leashed";
+        leashed.waypoints = {{spec.start[0], 512, spec.start[2]}};
+        spec.placements = {ahead, leashed};
+        AiDataPart part;
+        part.blockChances = {20};
+        part.reactions = {1, 2};
+        spec.ai[loader_GetModelName(model)] = {part};
     }
 
     // The run-wide state as a fresh program has it before the menus start a
@@ -413,6 +455,10 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         EXPECT_EQ(game_Record.ActiveLevelId, c.level);
         EXPECT_EQ(LevelFrameCounter, (uint32_t)(c.passes - 1));
         EXPECT_EQ(LevelLive, 1);
+        // The level's placements were read and its enemy kind's AI data loaded.
+        EXPECT_EQ(ai_PlacementCount(), 2);
+        EXPECT_NE(ai_GetEnemyDataPart(0, 0), nullptr);
+        EXPECT_NE(ai_GetEnemyDataPart(0, 3), nullptr);
         // Each player was set up as a sabre bearer: its model sizes, its
         // player's combo storage and the sabre-zone upkeep.
         for (int p = 0; p < 2; ++p) {
@@ -563,6 +609,64 @@ void ControlReached()
     EXPECT_EQ(ComboUseCounts[0][0], 1);
 }
 
+// Specials on level 1: the stat row is filled as pick-ups would fill it;
+// the blaster (force chord with Y), then, as character 1 with its reward,
+// the heal (U), then, as character 3, the push wave (I).
+const KeyStep kSpecialKeys[] = {
+    {30, SDL_SCANCODE_Y}, {31, kUp}, {70, SDL_SCANCODE_U}, {71, kUp}, {110, SDL_SCANCODE_I}, {111, kUp},
+};
+constexpr int kSpecialPasses = 140;
+struct SpecialsSeen {
+    int16_t force[kSpecialPasses], health[kSpecialPasses], charges[kSpecialPasses];
+    int bolts = 0;  // passes with a bolt in flight
+    bool pushing = false;
+} gSpecials;
+void SpecialsSetup()
+{
+    gSpecials = SpecialsSeen{};
+    CharacterProgress[1].rewardBits |= 0x2000;
+}
+void WatchSpecials(int pass)
+{
+    StatRow& r = game_Record.StatRows[0];
+    ActorRecord& a = actor_Slots[0];
+    if (pass == 20) {
+        r.MaxForce = 255;
+        r.Force = 100;
+        r.Charges = 1;
+        game_SetMaxHealth(0, 400);
+        game_SetHealth(0, 100);
+    }
+    if (pass == 60) {
+        a.type = 1;
+        a.behaviour = nullptr;
+    }
+    if (pass == 100) {
+        a.type = 3;
+        a.behaviour = nullptr;
+    }
+    gSpecials.force[pass] = r.Force;
+    gSpecials.health[pass] = (int16_t)game_GetHealth(0);
+    gSpecials.charges[pass] = r.Charges;
+    for (auto* o = (EffectObject*)EffectObjectLists[EffectObjectList].head; o; o = (EffectObject*)o->next)
+        if (o->index != EFFECT_RING_INDEX && o->behaviour == shot_Update) {
+            ++gSpecials.bolts;
+            break;
+        }
+    gSpecials.pushing = gSpecials.pushing || a.behaviourB == force_PushArea;
+}
+void SpecialsReached()
+{
+    const SpecialsSeen& s = gSpecials;
+    EXPECT_EQ(s.charges[29], 1);
+    EXPECT_EQ(s.charges[55], 0);  // the blaster used its charge
+    EXPECT_GT(s.bolts, 3);         // and its bolt flew
+    EXPECT_EQ(s.force[69] - s.force[90], 10);  // the heal
+    EXPECT_EQ(s.health[90] - s.health[69], 25);
+    EXPECT_EQ(s.force[109] - s.force[112], 32);  // the push wave
+    EXPECT_TRUE(s.pushing);
+}
+
 const ReplayCase kCases[] = {
     {"level_start", 1, 120},
     {"menus", 0, 150, kMenuKeys, (int)(sizeof kMenuKeys / sizeof kMenuKeys[0]), 1, true},
@@ -570,6 +674,8 @@ const ReplayCase kCases[] = {
     {"two_players_button_held", 1, 90, kHoldUp, 1, 2},
     {"player_control", 1, kControlPasses, kControlKeys, (int)(sizeof kControlKeys / sizeof kControlKeys[0]), 1,
      false, ControlReached, WatchControl, NewGameCombos},
+    {"force_specials", 1, kSpecialPasses, kSpecialKeys, (int)(sizeof kSpecialKeys / sizeof kSpecialKeys[0]), 1,
+     false, SpecialsReached, WatchSpecials, SpecialsSetup},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

@@ -1,5 +1,6 @@
 #include "actor.h"
 #include "actor_hit.h"
+#include "ai.h"
 #include "anim.h"
 #include "body.h"
 #include "effects.h"
@@ -58,7 +59,7 @@ protected:
         game_Record.OptionBits = 0;
         game_Record.VersusMode = 0;
         save_Options.effectSwitches = 0;
-        TankDriverSlot = -1;
+        ai_TankDriverSlot = -1;
         GameClock = 1000;
         math_SeedRand(1);
         model_ResetSlots();
@@ -319,10 +320,10 @@ TEST_F(ShotTest, LevelRulesOfTheHitTest)
 TEST_F(ShotTest, TheMaskSparesTheTankDriverAndTheMiddleSlots)
 {
     Place(2, 0, 0, 8);
-    TankDriverSlot = 2;
+    ai_TankDriverSlot = 2;
     Projectile* p = Fire(1, 0, V(0, 0, 0), V(0, 0, 1000));
     EXPECT_EQ(Step(p), 0);
-    TankDriverSlot = -1;
+    ai_TankDriverSlot = -1;
     p->flags |= SHOT_SPARE_MID;
     Place(2, p->position[0], p->position[1], p->position[2] + 8);
     EXPECT_EQ(Step(p), 0);

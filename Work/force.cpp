@@ -17,6 +17,7 @@
 #include "roster.h"
 #include "shot.h"
 #include "frontend/effect.h"
+#include "frontend/effect_draw.h"
 #include "frontend/front.h"
 #include "wHook.h"
 #include "host/pad.h"

@@ -14,6 +14,7 @@
 #include "maths.h"
 #include "model.h"
 #include "frontend/effect.h"
+#include "frontend/effect_draw.h"
 #include "frontend/front.h"
 #include "host/pad.h"
 #include "host/sound.h"
@@ -22,6 +23,9 @@
 #include <cstring>
 
 namespace {
+
+// Shared by every bolt with a lightning tail, by owner slot and zone.
+LightningState LightningBolts[8];
 
 uint8_t* TypeRecord(int32_t type)
 {
@@ -290,6 +294,13 @@ int32_t shot_Update(EffectObject* object)
     FixedVec3 sweep{p->direction[0], p->direction[1], p->direction[2], (int16_t)(p->speed / 8)};
     FixedVec3 normal{};
     const bool wall = collide_SweepShot(&sweep, p->position, 0, &normal) != -1;
+    if ((p->flags & SHOT_LIGHTNING) && p->owner)
+        if (const int32_t* from = hitzone_GetPosition(p->owner->slot, p->lightningZone)) {
+            const int32_t n = ((p->owner->slot + p->lightningZone) % 8 + 8) % 8;
+            const FixedVec3 a{wrap_To16(from[0]), wrap_To16(from[1]), wrap_To16(from[2]), 0};
+            const FixedVec3 b{wrap_To16(p->position[0]), wrap_To16(p->position[1]), wrap_To16(p->position[2]), 0};
+            effect_DrawLightning(&LightningBolts[n], &a, &b, 0, p->lightningColour, 2048);
+        }
     if (t.flags & SHOT_2D) {
         const float step[3] = {(float)(p->position[0] - before[0]), (float)(p->position[1] - before[1]),
                                (float)(p->position[2] - before[2])};

@@ -15,6 +15,7 @@
 #include "shot.h"
 #include "world.h"
 #include "frontend/effect.h"
+#include "frontend/effect_draw.h"
 #include "host/save.h"
 #include "support/anim_files.h"
 #include "support/level_tree.h"
@@ -381,6 +382,31 @@ TEST_F(ShotTest, FrozenBoltsNeitherMoveNorFire)
     game_Record.OptionBits = 0;
     EXPECT_EQ(Step(p), 0);
     EXPECT_EQ(p->position[2], 8);
+}
+
+uint32_t gBoltColour = 0;
+int gBoltSegments = 0;
+void CountSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t colour)
+{
+    ++gBoltSegments;
+    gBoltColour = colour;
+}
+
+TEST_F(ShotTest, ALightningTailRunsFromItsOwnersZone)
+{
+    const EffectDrawHooks saved = effect_DrawHooks;
+    effect_DrawHooks.glowSegment = CountSegment;
+    gBoltSegments = 0;
+    Projectile* p = Fire(1, 2, V(0, 0, 0), V(0, 0, 1000));
+    Step(p);
+    EXPECT_EQ(gBoltSegments, 0);
+    p->flags |= SHOT_LIGHTNING;
+    p->lightningZone = 12;
+    p->lightningColour = 0x7F004000u;
+    Step(p);
+    EXPECT_EQ(gBoltSegments, 9);
+    EXPECT_EQ(gBoltColour & 0xFFFFFF, 0x004000u);
+    effect_DrawHooks = saved;
 }
 
 // The projectile against one victim, slot 0 (a monk player) shot by slot 2.

@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,9 @@
 #include "model.h"
 #include "powerup.h"
 #include "roster.h"
+#include "force.h"
+#include "shot.h"
+#include "support/effect_files.h"
 #include "support/images.h"
 #include "support/aiscript.h"
 #include "support/level_tree.h"
@@ -113,6 +117,13 @@ protected:
         LevelTreeSpec feyl;
         feyl.shortName = loader_GetLevelNameOf(1);
         feyl.players = true;
+        // A level's camera: above and behind the players, looking down at
+        // them (a zero zone would put the eye on the focus).
+        CameraZone view{};
+        view.pitch = 372;
+        view.y = 1152;
+        view.z = 1636;
+        feyl.zones[0] = view;
         // Over player 1's start: a heal at the height of a jump, a check
         // point at the height of the second jump.
         feyl.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
@@ -123,6 +134,13 @@ protected:
         for (uint8_t& b : white.rgba)
             b = 255;
         ASSERT_TRUE(WritePng(res + "/default/white.png", white));
+        {
+            const Bytes shots = SampleProjectileTable();
+            std::filesystem::create_directories(res + "/effects");
+            std::ofstream f(res + "/effects/project.eff", std::ios::binary);
+            f.write((const char*)shots.data(), (std::streamsize)shots.size());
+            ASSERT_TRUE((bool)f);
+        }
 
         path_SetBaseForTesting(nullptr);
         ::testing::internal::CaptureStdout();
@@ -218,6 +236,10 @@ protected:
         math_SeedRand(1);
         camera_State = CameraState{};
         camera_Mode = 0;
+        // The camera's look-ahead carries over from the last run's motion.
+        camera_Lead = FixedVec3{};
+        camera_LeadAlignment = 0;
+        camera_ControlYaw = 0;
         LevelFrameCounter = 0;
         LevelLive = 0;
         LiveFrames = 0;
@@ -521,7 +543,8 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         const BodyRecord& body = body_Table[0];
         const EffectQuadVertex* v = aura->quad->vertices;
         EXPECT_FLOAT_EQ((v[0].x + v[1].x) / 2, (float)body.positionInt.x);
-        EXPECT_FLOAT_EQ((v[0].z + v[2].z) / 2, (float)body.positionInt.z);
+        // (Placed before the body's own step: a walker's shadow trails it by one frame.)
+        EXPECT_NEAR((v[0].z + v[2].z) / 2, (float)body.positionInt.z, 16.0f);
         EXPECT_LE(v[0].y, (float)body.positionInt.y);
         EXPECT_GT(v[1].x - v[0].x, 0.0f);
         // The player's figure is posed where its object stands, torso and head
@@ -543,7 +566,10 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
             const ActorRecord& a = actor_Slots[p];
             const BodyRecord& b = body_Table[p];
             EXPECT_EQ(b.positionInt.x, p == 0 ? 0 : 256) << p;
-            EXPECT_EQ(b.positionInt.z, -32000) << p;
+            if (p == 0 && c.players == 2)
+                EXPECT_LT(b.positionInt.z, -32000) << p;  // walked off on the held button
+            else
+                EXPECT_EQ(b.positionInt.z, -32000) << p;
             EXPECT_EQ(b.groundHeight, 512.0f) << p;
             EXPECT_EQ(b.angles[1], 2048) << p;
             EXPECT_EQ(a.contactClass, p == 1 && c.players == 1 ? 0 : 2) << p;  // a gone partner is inactive
@@ -724,6 +750,7 @@ struct ControlSeen {
     int16_t move[kControlPasses];
     uint32_t flags[kControlPasses];
     char input[kControlPasses][4];
+    float x[kControlPasses], z[kControlPasses];
 } gControlSeen;
 void NewGameCombos() { game_ClearProgressTables(); }
 void WatchControl(int pass)
@@ -733,6 +760,8 @@ void WatchControl(int pass)
     gControlSeen.flags[pass] = a.flags;
     std::memcpy(gControlSeen.input[pass], a.comboString, 3);
     gControlSeen.input[pass][3] = 0;
+    gControlSeen.x[pass] = body_Table[0].position.x;
+    gControlSeen.z[pass] = body_Table[0].position.z;
 }
 void ControlReached()
 {
@@ -752,6 +781,11 @@ void ControlReached()
         ASSERT_EQ(s.move[i], 2) << "run at pass " << i << ": " << moves(70, 100);
         EXPECT_TRUE(s.flags[i] & 0x100) << i;  // running
     }
+    // The walk and the run carry the body away from where it stood; the view's
+    // side walls must not hold it in place.
+    auto travelled = [&](int from, int to) { return std::hypot(s.x[to] - s.x[from], s.z[to] - s.z[from]); };
+    EXPECT_GT(travelled(40, 70), 30.0f) << "walk";
+    EXPECT_GT(travelled(70, 100), 2 * travelled(40, 70)) << "run";
     // Let go after 30 run frames: the run stop; the block button held sets
     // the block flag at once and the block move once the stop has played.
     EXPECT_EQ(s.move[100], 25);
@@ -767,6 +801,62 @@ void ControlReached()
     EXPECT_EQ(s.move[130], 30);
     EXPECT_TRUE(s.flags[130] & ACTOR_ATTACKING);
     EXPECT_EQ(ComboUseCounts[0][0], 1);
+}
+
+// Specials on level 1: the stat row is filled as pick-ups would fill it;
+// the blaster (force chord with Y), then, as character 1 with its reward,
+// the heal (U), then, as character 3, the push wave (I).
+const KeyStep kSpecialKeys[] = {
+    {2, SDL_SCANCODE_RETURN}, {3, kUp}, {30, SDL_SCANCODE_Y}, {31, kUp}, {70, SDL_SCANCODE_U}, {71, kUp}, {110, SDL_SCANCODE_I}, {111, kUp},
+};
+constexpr int kSpecialPasses = 140;
+struct SpecialsSeen {
+    int16_t force[kSpecialPasses], health[kSpecialPasses], charges[kSpecialPasses];
+    int bolts = 0;  // passes with a bolt in flight
+    bool pushing = false;
+} gSpecials;
+void SpecialsSetup()
+{
+    gSpecials = SpecialsSeen{};
+    CharacterProgress[1].rewardBits |= 0x2000;
+}
+void WatchSpecials(int pass)
+{
+    StatRow& r = game_Record.StatRows[0];
+    ActorRecord& a = actor_Slots[0];
+    if (pass == 20) {
+        r.MaxForce = 255;
+        r.Force = 100;
+        r.Charges = 1;
+        game_SetMaxHealth(0, 400);
+        game_SetHealth(0, 100);
+    }
+    if (pass == 60) {
+        a.type = 1;
+        a.behaviour = nullptr;
+    }
+    if (pass == 100) {
+        a.type = 3;
+        a.behaviour = nullptr;
+    }
+    gSpecials.force[pass] = r.Force;
+    gSpecials.health[pass] = (int16_t)game_GetHealth(0);
+    gSpecials.charges[pass] = r.Charges;
+    for (auto* o = (EffectObject*)EffectObjectLists[EffectObjectList].head; o; o = (EffectObject*)o->next)
+        if (o->index != EFFECT_RING_INDEX && o->behaviour == shot_Update) {
+            ++gSpecials.bolts;
+            break;
+        }
+    gSpecials.pushing = gSpecials.pushing || a.behaviourB == force_PushArea;
+}
+void SpecialsReached()
+{
+    const SpecialsSeen& s = gSpecials;
+    EXPECT_EQ(s.charges[29], 1);
+    EXPECT_EQ(s.force[69] - s.force[90], 10);  // the heal
+    EXPECT_EQ(s.health[90] - s.health[69], 25);
+    EXPECT_EQ(s.force[109] - s.force[112], 32);  // the push wave
+    EXPECT_TRUE(s.pushing);
 }
 
 // One player walks up to the guard ahead and stands: it wakes, chases and
@@ -825,6 +915,8 @@ const ReplayCase kCases[] = {
     {"two_players_button_held", 1, 90, kHoldUp, 3, 2},
     {"player_control", 1, kControlPasses, kControlKeys, (int)(sizeof kControlKeys / sizeof kControlKeys[0]), 1,
      false, ControlReached, WatchControl, NewGameCombos},
+    {"force_specials", 1, kSpecialPasses, kSpecialKeys, (int)(sizeof kSpecialKeys / sizeof kSpecialKeys[0]), 1,
+     false, SpecialsReached, WatchSpecials, SpecialsSetup},
     {"jump_heal_check_point", 1, 110, kJumps, 6, 1, false, JumpedAndLanded, JumpWatch, JumpSetup},
     {"battle_lock_on", 1, 60, kLockOn, 5, 2, false, LockedOnTheOtherPlayer, BattleMode},
     {"guard_script", 1, kGuardPasses, kConfirm, 2, 1, false, GuardReached, WatchGuard, NewGameCombos},

@@ -278,8 +278,6 @@ int32_t ai_LoadEnemyData(int32_t entry, const char* name);
 // copied into the scene constants by the opaque level draw.
 extern float level_TextureScroll[2];
 
-// The driving actor's slot + 1 while the tank behaviour runs, else 0.
-extern int32_t TankDriverSlot;
 // The 50 behaviour callbacks, slot 0 empty.
 extern BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE];
 // Streets level: the world x the view window's first column follows.

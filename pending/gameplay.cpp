@@ -22,7 +22,6 @@ PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
 
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 
-PENDING_DEF int32_t TankDriverSlot = 0;
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 #include "heap.h"
 #include "shot.h"
@@ -40,9 +39,6 @@ PENDING_DEF int16_t FixedCameraTarget[3];
 PENDING_DEF void game_DrawHud() {}
 PENDING_DEF void actor_DrawSabres() {}
 PENDING_DEF void actor_DrawHealthBar(ActorRecord*) {}
-PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
-PENDING_DEF void vehicle_StreetsEnding() {}
-PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
 PENDING_DEF void level_UpdateGuildShip() {}
 PENDING_DEF void level_UpdateMarsh() {}
 PENDING_DEF void level_UpdateCapital() {}
@@ -85,13 +81,10 @@ PENDING_BEHAVIOUR(roster_FireCharacterShots)
 PENDING_BEHAVIOUR(force_BodyShotA)
 PENDING_BEHAVIOUR(force_BodyShotB)
 PENDING_BEHAVIOUR(force_BeamWithCollision)
-PENDING_BEHAVIOUR(vehicle_TankDrive)
-PENDING_BEHAVIOUR(vehicle_PlatformRide)
 PENDING_BEHAVIOUR(roster_SabreZoneCallback)
 PENDING_BEHAVIOUR(ai_NullBrain)
 PENDING_BEHAVIOUR(ai_RidingBeastBrain)
 PENDING_BEHAVIOUR(ai_MercenaryBrain)
-PENDING_BEHAVIOUR(vehicle_SpinBlades)
 PENDING_BEHAVIOUR(ai_BossBrain)
 PENDING_BEHAVIOUR(ai_CompanionBrain)
 PENDING_BEHAVIOUR(ai_WormBrain)
@@ -100,7 +93,6 @@ PENDING_BEHAVIOUR(ai_DesertBeastBrain)
 PENDING_BEHAVIOUR(ai_LoaderRobotBrain)
 PENDING_BEHAVIOUR(ai_TroopTransportBrain)
 PENDING_BEHAVIOUR(ai_RespawnOnlyBrain)
-PENDING_BEHAVIOUR(vehicle_TurretAim)
 PENDING_BEHAVIOUR(ai_GunTurretBrain)
 PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 #undef PENDING_BEHAVIOUR

@@ -67,16 +67,30 @@ const AnimSetFiles& SampleAnimSet()
 {
     static const AnimSetFiles files = [] {
         AnimSetSpec spec;
-        spec.boneCount = 1;
+        spec.boneCount = kSampleBones;
         // Anims: 0 idle, 1 walk, 2 run, 3 attack, 4 block, then one for each
         // other looping move (a loop is not queued again while its own
         // animation plays): 5 block hold, 6 hurt idle, 7 lock-on idle, 8
-        // lock-on step, 9 run variant. The root sways so that each shows.
-        const int lengths[] = {4, 8, 8, 12, 6, 4, 4, 4, 8, 8};
-        for (int a = 0; a < 10; ++a) {
+        // lock-on step, 9 run variant, 10 jump. The root sways so that each
+        // shows. In the attack the sabre hand swings from a quarter turn to
+        // one side to a quarter turn to the other, the blade and both hands
+        // carrying the active pose flag from frame 3 to 9; the jump moves
+        // like the attack without striking.
+        const int lengths[] = {4, 8, 8, 12, 6, 4, 4, 4, 8, 8, 12};
+        for (int a = 0; a < 11; ++a) {
             AnimSpec anim;
-            for (int f = 0; f < lengths[a]; ++f)
-                anim.frames.push_back({{(int16_t)(2 * f * (a + 1)), 0, 0, 0}, {(int16_t)(2000 + 16 * a), 0, 0, 0}});
+            for (int f = 0; f < lengths[a]; ++f) {
+                Pose pose(1 + kSampleBones, Chan{0, 0, 0, 0});
+                pose[0].x = (int16_t)(2 * f * ((a == 10 ? 3 : a) + 1));
+                pose[1].x = (int16_t)(16 * a);
+                if (a == 3) {
+                    pose[1 + 8].y = (int16_t)((3072 + 186 * f) & 4094);
+                    const bool swing = f >= 3 && f <= 9;
+                    for (int zone : {11, 12, 15})
+                        pose[1 + zone].w = swing ? 1 : 0;
+                }
+                anim.frames.push_back(pose);
+            }
             spec.anims.push_back(anim);
         }
         for (int i = 0; i < kSampleMoves; ++i) {
@@ -101,7 +115,7 @@ const AnimSetFiles& SampleAnimSet()
         set({26}, 8, 5, loop);                // lock-on step
         set({2}, 2, 5, loop);                 // run
         set({60}, 9, 5, loop);                // run variant
-        set({4, 22}, 3, 24, 0);               // jumps
+        set({4, 22}, 10, 24, 0);              // jumps
         set({8, 12, 29, 30}, 1, 24, 0);       // lock-on turn, back and side steps
         set({15, 16, 17, 18}, 4, 10, 0);      // block, blocked hits
         set({21}, 5, 10, loop);               // block hold
@@ -148,6 +162,44 @@ bool WriteSampleHuffmanTables(const std::string& resDir)
     return Write(resDir + "/animation/huffman.opt", h.opt) && ok;
 }
 
+Bytes SampleCharacterModel(const std::string& texture)
+{
+    // Record 1 the body centre (zone 0); the body zones about it; the sabre
+    // hand (8) holding the blade (12), whose sweep points lie along it. Each
+    // zone is placed from its parent (at most eight children a part).
+    struct Zone {
+        uint32_t n, parent;
+        int16_t x, y, z;
+    };
+    const Zone zones[] = {
+        {1, 0, 0, 120, 0},   {2, 1, -40, -40, 0}, {3, 1, 40, -40, 0},  {4, 0, 0, 60, 0},   {5, 4, -40, -20, 0},
+        {6, 4, 40, -20, 0},  {7, 0, 0, 0, 0},     {9, 0, -60, 0, 0},   {10, 0, 60, 0, 0},  {11, 9, 0, 20, 20},
+        {13, 0, -20, -60, 0}, {14, 0, 20, -60, 0}, {15, 13, 0, -60, 0}, {8, 0, 48, 40, 32}, {12, 8, 0, 0, 48},
+        {17, 12, 0, 0, 96},  {18, 12, 0, 0, 256}, {19, 12, 0, 0, 416}, {20, 12, 0, 0, 96}, {21, 12, 0, 0, 256},
+        {22, 12, 0, 0, 416},
+    };
+    std::vector<ModelPartSpec> parts(2);
+    parts[1].name = "root";
+    parts[1].partId = ZonePartId(0);
+    parts[1].b = 1;
+    parts[1].c = 1;
+    parts[1].texture = texture;
+    uint32_t recordOf[32] = {};
+    recordOf[0] = 1;
+    for (const Zone& z : zones) {
+        ModelPartSpec p;
+        p.name = "zone" + std::to_string(z.n);
+        p.partId = ZonePartId(z.n);
+        p.offset[0] = z.x;
+        p.offset[1] = z.y;
+        p.offset[2] = z.z;
+        parts.push_back(p);
+        recordOf[z.n] = (uint32_t)parts.size() - 1;
+        parts[recordOf[z.parent]].children.push_back(recordOf[z.n]);
+    }
+    return WriteModel(parts);
+}
+
 Bytes SampleModel(const std::string& texture)
 {
     ModelPartSpec spare;
@@ -188,7 +240,7 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
     if (spec.players)
         for (int t = 0; t <= 8; ++t) {
             const std::string name = loader_GetModelName(t);
-            ok &= Write(resDir + "/model/" + name + ".bmd", SampleModel(name + ".bmp"));
+            ok &= Write(resDir + "/model/" + name + ".bmd", SampleCharacterModel(name + ".bmp"));
             ok &= WriteImage(resDir + "/model/tga/" + name + ".tga", false);
             ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
             ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));

@@ -41,6 +41,8 @@ struct LevelTreeSpec {
 // moves that actor control and the sample combos start (idles, walk, run,
 // jump, block, run stop, lock-on steps, attacks 30-37, dash attacks).
 constexpr int kSampleMoves = 100;
+// Its bones: one for each hit zone of the fighters' model (0 to 22).
+constexpr int kSampleBones = 23;
 const AnimSetFiles& SampleAnimSet();
 // The nine characters' combo table: n, s, w, fn, n+s, n.n, s.s, n.n.n on
 // moves 30 to 37.
@@ -49,6 +51,9 @@ std::vector<ComboSpec> SampleCombos();
 bool WriteSampleHuffmanTables(const std::string& resDir);
 // A model of a spare record and a root part with the texture name.
 Bytes SampleModel(const std::string& texture);
+// A fighter's model: hit zones 0 to 15 and 17 to 22 (the body, the sabre
+// hand 8, the blade 12 and its sweep points), the root with the texture.
+Bytes SampleCharacterModel(const std::string& texture);
 
 // False when a file cannot be written.
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec);

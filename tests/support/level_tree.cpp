@@ -125,7 +125,11 @@ const AnimSetFiles& SampleAnimSet()
             set({i}, 3, 10, 0);
             spec.moves[i].fast = 10;          // damage
             spec.moves[i].stun = 4;
+            spec.moves[i].reaction = 39;      // the victim's reaction
         }
+        spec.moves[32].fast = 200;            // "w": a blow that fells
+        set({39}, 6, 24, 0);                  // hit reaction
+        set({23}, 6, 30, 0);                  // death
         set({92, 93, 94}, 3, 24, 0);          // dash attacks
         spec.moves[1].speedB = 8;
         spec.moves[2].speedB = 40;
@@ -189,7 +193,8 @@ Bytes SampleCharacterModel(const std::string& texture)
     for (const Zone& z : zones) {
         ModelPartSpec p;
         p.name = "zone" + std::to_string(z.n);
-        p.partId = ZonePartId(z.n);
+        // The sabre hand takes its pose angles: its id lacks bit 13.
+        p.partId = z.n == 8 ? 0x1000u | 8 : ZonePartId(z.n);
         p.offset[0] = z.x;
         p.offset[1] = z.y;
         p.offset[2] = z.z;

@@ -242,6 +242,8 @@ void actor_GetObjectPositionF(int32_t index, FloatVector* shortOut, FloatVector*
 void actor_SetObjectPosition(int32_t index, const int32_t position[3]);
 // Points the actor's move table at the set's moves.
 void actor_LoadEventTable(ActorRecord* actor, const uint8_t* set);
+// The overhead health and force bars of an actor.
+void actor_DrawHealthBar(ActorRecord* actor);
 void roster_SetupSabre(ActorRecord* actor);
 void ai_SetupEnemyType(ActorRecord* actor);
 int32_t ai_IsPlayableEnemy(int32_t type);

@@ -33,7 +33,6 @@ PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
 
 PENDING_DEF int32_t TankDriverSlot = 0;
-PENDING_DEF void actor_Respawn(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
@@ -82,16 +81,17 @@ PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
 #include "shot.h"
 #include "vehicle.h"
 PENDING_DEF void game_DrawHud() {}
-PENDING_DEF void actor_UpdateAll() {}
 PENDING_DEF void actor_DrawSabres() {}
+PENDING_DEF CheckpointRecord Checkpoint;
+PENDING_DEF void actor_DrawHealthBar(ActorRecord*) {}
+PENDING_DEF Projectile* shot_Alloc(int32_t) { return nullptr; }
+PENDING_DEF void shot_Fire(Projectile*, ActorRecord*, const FixedVec3*, const FixedVec3*, const FixedVec3*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
 PENDING_DEF int32_t PlatformRider[2] = {0, 0};
 PENDING_DEF int16_t PlatformSound = 0;
 PENDING_DEF int32_t StreetsCountdown = 0;
-PENDING_DEF void actor_Release(ActorRecord*) {}
-PENDING_DEF void actor_ResetCombatState(int32_t) {}
 PENDING_DEF void actor_SetWalkOffParams(ActorRecord* actor)
 {
     if (!actor) return;
@@ -139,11 +139,13 @@ PENDING_DEF void level_KillPlayer(ActorRecord* actor, int32_t)
     if (actor && actor->slot >= 0 && actor->slot <= 1)
         game_Record.OptionBits |= 0x20u << actor->slot;
 }
-// The level in play becomes LevelId's, loaded.
+// The level in play becomes LevelId's, loaded, its actors respawned.
 PENDING_DEF void game_SpawnPlayers()
 {
     game_Record.ActiveLevelId = LevelId;
     loader_LoadLevel();
+    actor_ResetDistanceCache();
+    actor_RespawnAll();
 }
 
 // The behaviour callbacks of later modules: each answers "go on".
@@ -200,7 +202,6 @@ PENDING_BEHAVIOUR(actor_AiDoubleJump)
 #undef PENDING_BEHAVIOUR
 
 PENDING_DEF void game_CheckDeaths() {}
-PENDING_DEF void actor_RespawnAll() {}
 PENDING_DEF void ai_ResetLevel() {}
 PENDING_DEF void pwrup_Reset() {}
 

@@ -78,6 +78,8 @@ struct ReplayCase {
     int passes;
     const KeyStep* keys = nullptr;
     int keyCount = 0;
+    int players = 1;
+    bool menus = false;  // from the attract screen instead of a level start
     // Where a menu case must have got to; null for the plain menus case.
     void (*check)() = nullptr;
 };
@@ -167,13 +169,18 @@ protected:
         pad_SetKeyStateSource(keys);
         pad_ClearEdges();
         front_Input = FrontInput{};
-        if (c.keys) {
+        if (c.menus) {
             // The program as it starts: the front end on the attract screen.
             front_Init(0);
             front_AttractPlayed = 1;
             FreshProgram();
             game_Record.FrontEndActive = 1;
         } else {
+            // A fresh front end, which the keys of an earlier run may have
+            // moved on.
+            front_Init(0);
+            FreshProgram();
+            game_Record.PlayerCount = (uint8_t)c.players;
             LevelId = (LevelIdValue)c.level;
             game_Record.GameState = 3;
         }
@@ -380,7 +387,7 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
     const uint64_t first = Run(c);
     if (c.check) {
         c.check();
-    } else if (c.keys) {
+    } else if (c.menus) {
         // Through the title to the audio screen and back out to the attract.
         EXPECT_EQ(game_Record.GameState, 0);
         EXPECT_EQ(front_TopScreen(), SCREEN_ATTRACT);
@@ -413,6 +420,24 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         EXPECT_FLOAT_EQ((v[0].z + v[2].z) / 2, (float)body.positionInt.z);
         EXPECT_LE(v[0].y, (float)body.positionInt.y);
         EXPECT_GT(v[1].x - v[0].x, 0.0f);
+        // Both players were allocated, respawned at the level's start
+        // (facing 2048 on level 1, on its floor) and updated in every frame;
+        // the second stays gone in a one-player game.
+        for (int p = 0; p < 2; ++p) {
+            const ActorRecord& a = actor_Slots[p];
+            const BodyRecord& b = body_Table[p];
+            EXPECT_EQ(b.positionInt.x, p == 0 ? 0 : 256) << p;
+            EXPECT_EQ(b.positionInt.z, -32000) << p;
+            EXPECT_EQ(b.groundHeight, 512.0f) << p;
+            EXPECT_EQ(b.angles[1], 2048) << p;
+            EXPECT_EQ(a.contactClass, p == 1 && c.players == 1 ? 0 : 2) << p;  // a gone partner is inactive
+            EXPECT_EQ(a.object->flagWord & OBJECT_GONE, p == 1 && c.players == 1 ? OBJECT_GONE : 0u) << p;
+        }
+        // A button held to the end: player 1's own held word; no second pad.
+        if (c.keys) {
+            EXPECT_EQ(actor_Slots[0].padHeld, (uint32_t)PAD_UP);
+        }
+        EXPECT_EQ(actor_Slots[1].padHeld, 0u);
     }
     EXPECT_EQ(UiScale, ui_GetScaleY());
     EXPECT_EQ(UiScale169, ui_GetScale169());
@@ -465,10 +490,13 @@ void NewGameReached()
 }
 
 // Level start: mode 3 on level 1 from game state 3, then frames of play.
+// Two players on level 1, player 1 holding up from pass 60 on.
+const KeyStep kHoldUp[] = {{60, SDL_SCANCODE_W}};
 const ReplayCase kCases[] = {
     {"level_start", 1, 120},
-    {"menus", 0, 150, kMenuKeys, (int)(sizeof kMenuKeys / sizeof kMenuKeys[0])},
-    {"new_game", 0, 180, kNewGameKeys, (int)(sizeof kNewGameKeys / sizeof kNewGameKeys[0]), NewGameReached},
+    {"menus", 0, 150, kMenuKeys, (int)(sizeof kMenuKeys / sizeof kMenuKeys[0]), 1, true},
+    {"new_game", 0, 180, kNewGameKeys, (int)(sizeof kNewGameKeys / sizeof kNewGameKeys[0]), 1, true, NewGameReached},
+    {"two_players_button_held", 1, 90, kHoldUp, 1, 2},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

@@ -70,6 +70,13 @@ struct KeyStep {
     SDL_Scancode key;  // SDL_SCANCODE_UNKNOWN: all keys up
 };
 
+// A controller button (SDL's numbering) held from one pass until the next
+// step; -1: all up.
+struct ButtonStep {
+    int pass;
+    int button;
+};
+
 // One replay: a level started as the menus start it, or the menus from the
 // attract screen on a scripted keyboard, and the passes run.
 struct ReplayCase {
@@ -82,6 +89,10 @@ struct ReplayCase {
     bool menus = false;  // from the attract screen instead of a level start
     // Where a menu case must have got to; null for the plain menus case.
     void (*check)() = nullptr;
+    int versus = 0;
+    // Player 2's controller: its buttons from one pass until the next step.
+    const ButtonStep* buttons = nullptr;
+    int buttonCount = 0;
 };
 
 void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
@@ -146,8 +157,12 @@ protected:
         game_Record.PlayerCharacter[1] = 1;
         game_Record.ViewCellLimit = 32;
         game_SetDefaults();
+        for (uint8_t& t : game_Record.DifficultyTuning)
+            t = 8;
         save_Options = save_DefaultOptions;
         std::memset(SecretBits, 0, sizeof SecretBits);
+        std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
+        std::memset(actor_HitStats, 0, sizeof actor_HitStats);
         UnlockFlags = 0;
         GameClock = 0;
         math_SeedRand(1);
@@ -181,24 +196,72 @@ protected:
             front_Init(0);
             FreshProgram();
             game_Record.PlayerCount = (uint8_t)c.players;
+            game_Record.VersusMode = (uint16_t)c.versus;
             LevelId = (LevelIdValue)c.level;
             game_Record.GameState = 3;
         }
+        SDL_GameController* pad2 = c.buttons ? PlugSecondPad() : nullptr;
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        int step = 0;
+        int step = 0, buttonStep = 0;
         for (int i = 0; i < c.passes; ++i) {
             for (; step < c.keyCount && c.keys[step].pass == i; ++step) {
                 std::memset(keys, 0, sizeof keys);
                 if (c.keys[step].key != SDL_SCANCODE_UNKNOWN)
                     keys[c.keys[step].key] = 1;
             }
+            for (; pad2 && buttonStep < c.buttonCount && c.buttons[buttonStep].pass == i; ++buttonStep) {
+                SDL_Joystick* j = SDL_GameControllerGetJoystick(pad2);
+                for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+                    SDL_JoystickSetVirtualButton(j, b, b == c.buttons[buttonStep].button ? 1 : 0);
+                SDL_GameControllerUpdate();
+            }
             game_MainLoopPass();
         }
+        if (pad2)
+            UnplugSecondPad(pad2);
         ::testing::internal::GetCapturedStderr();
         ::testing::internal::GetCapturedStdout();
         pad_SetKeyStateSource(nullptr);
         return TablesDigest();
+    }
+
+    // A virtual controller plugged in and taken by player 2.
+    static SDL_GameController* PlugSecondPad()
+    {
+        // The offscreen window never has the focus.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = SDL_CONTROLLER_AXIS_MAX;
+        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+        d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+        d.name = "replay pad";
+        const int index = SDL_JoystickAttachVirtualEx(&d);
+        EXPECT_GE(index, 0) << SDL_GetError();
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_CONTROLLERDEVICEADDED)
+                pad_OnControllerAdded(e.cdevice.which);
+        SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+        SDL_GameController* c = j ? SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(j)) : nullptr;
+        EXPECT_NE(c, nullptr);
+        pad_State.player2 = c;
+        if (pad_State.player1 == c)
+            pad_State.player1 = nullptr;
+        return c;
+    }
+    static void UnplugSecondPad(SDL_GameController* c)
+    {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id)
+                SDL_JoystickDetachVirtual(i);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        pad_DropDetached();
+        pad_State.player2 = nullptr;
     }
 
     static uint64_t TablesDigest()
@@ -492,11 +555,47 @@ void NewGameReached()
 // Level start: mode 3 on level 1 from game state 3, then frames of play.
 // Two players on level 1, player 1 holding up from pass 60 on.
 const KeyStep kHoldUp[] = {{60, SDL_SCANCODE_W}};
+// Battle mode, two players side by side: player 1 turns to player 2 and
+// swings "n" (a blow of 10) or "w" (a blow of 200); player 2 stands, or
+// holds its block (L1) from pass 30 on.
+const KeyStep kSwing[] = {{40, SDL_SCANCODE_D}, {50, kUp}, {60, SDL_SCANCODE_L}, {61, kUp}};
+const KeyStep kFell[] = {{40, SDL_SCANCODE_D}, {50, kUp}, {60, SDL_SCANCODE_K}, {61, kUp}};
+const ButtonStep kStand[] = {{0, -1}};  // a pad plugged in, nothing pressed
+const ButtonStep kBlock[] = {{30, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}};
+void SabreHitLands()
+{
+    // One blow of 10 at the normal factor: 10 off, the victim marked as
+    // struck by player 1.
+    EXPECT_EQ(game_GetHealth(1), 190);
+    EXPECT_EQ(actor_Slots[1].hitByPlayers, 1u);
+    EXPECT_EQ(actor_Slots[1].attacker, &actor_Slots[0]);
+    EXPECT_EQ(actor_Slots[1].blockedTotal, 0);
+    EXPECT_EQ(game_GetHealth(0), 200);
+}
+void BlockedHitCostsNothing()
+{
+    // The swing outlasts the first block's recovery: blocked twice, half
+    // of each blow counted.
+    EXPECT_EQ(game_GetHealth(1), 200);
+    EXPECT_EQ(actor_Slots[1].blockedTotal, 10);
+    EXPECT_EQ(actor_Slots[1].currentMove, 21);  // the block hold after the blocked reaction
+    EXPECT_EQ(actor_Slots[1].hitByPlayers, 0u);
+}
+void FellingBlowKills()
+{
+    const ActorRecord& v = actor_Slots[1];
+    EXPECT_LE(game_GetHealth(1), 0);
+    EXPECT_EQ(v.currentMove, 23);
+    EXPECT_NE(v.flags & 0x400u, 0u);  // down
+}
 const ReplayCase kCases[] = {
     {"level_start", 1, 120},
     {"menus", 0, 150, kMenuKeys, (int)(sizeof kMenuKeys / sizeof kMenuKeys[0]), 1, true},
     {"new_game", 0, 180, kNewGameKeys, (int)(sizeof kNewGameKeys / sizeof kNewGameKeys[0]), 1, true, NewGameReached},
     {"two_players_button_held", 1, 90, kHoldUp, 1, 2},
+    {"versus_sabre_hit", 1, 100, kSwing, 4, 2, false, SabreHitLands, 1, kStand, 1},
+    {"versus_blocked_hit", 1, 100, kSwing, 4, 2, false, BlockedHitCostsNothing, 1, kBlock, 1},
+    {"versus_felling_blow", 1, 100, kFell, 4, 2, false, FellingBlowKills, 1, kStand, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

@@ -62,5 +62,8 @@ int32_t ai_PitCreatureBrain(void* pads, ActorRecord* actor);
 void ai_FinishBrainsNear(const int32_t point[3], int32_t halfSize);
 // Releases every brain and resets the placements (restart).
 void ai_ResetLevel();
+// The debug listing of the enemies worth points (one line per kind): their
+// summed points, and the number of placements in *count.
+int32_t ai_PrintEnemyValues(int32_t* count);
 // The players put at the hangar's saved warp point.
 void ai_PlacePlayersAtWarpPoint();

@@ -22,6 +22,7 @@
 #include "anim.h"
 #include "body.h"
 #include "camera.h"
+#include "combo.h"
 #include "filesys.h"
 #include "frontend/effect.h"
 #include "frontend/gfx.h"
@@ -68,6 +69,7 @@ struct Digest {
 struct KeyStep {
     int pass;
     SDL_Scancode key;  // SDL_SCANCODE_UNKNOWN: all keys up
+    SDL_Scancode key2 = SDL_SCANCODE_UNKNOWN;  // a second key held with it
 };
 
 // A controller button (SDL's numbering) held from one pass until the next
@@ -89,7 +91,10 @@ struct ReplayCase {
     bool menus = false;  // from the attract screen instead of a level start
     // Where a menu case must have got to; null for the plain menus case.
     void (*check)() = nullptr;
-    int versus = 0;
+    // Called after every pass, to see what happened on the way.
+    void (*watch)(int pass) = nullptr;
+    // Run-wide state set before the level starts.
+    void (*setup)() = nullptr;
     // Player 2's controller: its buttons from one pass until the next step.
     const ButtonStep* buttons = nullptr;
     int buttonCount = 0;
@@ -196,7 +201,8 @@ protected:
             front_Init(0);
             FreshProgram();
             game_Record.PlayerCount = (uint8_t)c.players;
-            game_Record.VersusMode = (uint16_t)c.versus;
+            if (c.setup)
+                c.setup();
             LevelId = (LevelIdValue)c.level;
             game_Record.GameState = 3;
         }
@@ -209,6 +215,8 @@ protected:
                 std::memset(keys, 0, sizeof keys);
                 if (c.keys[step].key != SDL_SCANCODE_UNKNOWN)
                     keys[c.keys[step].key] = 1;
+                if (c.keys[step].key2 != SDL_SCANCODE_UNKNOWN)
+                    keys[c.keys[step].key2] = 1;
             }
             for (; pad2 && buttonStep < c.buttonCount && c.buttons[buttonStep].pass == i; ++buttonStep) {
                 SDL_Joystick* j = SDL_GameControllerGetJoystick(pad2);
@@ -217,6 +225,8 @@ protected:
                 SDL_GameControllerUpdate();
             }
             game_MainLoopPass();
+            if (c.watch)
+                c.watch(i);
         }
         if (pad2)
             UnplugSecondPad(pad2);
@@ -325,6 +335,7 @@ protected:
             d.add(a.attackActive);
             d.add(a.runFrames);
             d.add(a.followUp);
+            d.add(a.comboString);
             d.add(a.opponent ? a.opponent->slot : -2);
             d.add(a.attacker ? a.attacker->slot : -2);
         }
@@ -555,6 +566,63 @@ void NewGameReached()
 // Level start: mode 3 on level 1 from game state 3, then frames of play.
 // Two players on level 1, player 1 holding up from pass 60 on.
 const KeyStep kHoldUp[] = {{60, SDL_SCANCODE_W}};
+// One player on level 1 with the combos a new game gives: down with the
+// run modifier walks, down alone runs, the block button blocks and an attack
+// press starts the first combo's move.
+const KeyStep kControlKeys[] = {
+    {40, SDL_SCANCODE_S, SDL_SCANCODE_LCTRL}, {70, SDL_SCANCODE_S}, {100, kUp},
+    {105, SDL_SCANCODE_LSHIFT}, {125, kUp}, {130, SDL_SCANCODE_L}, {131, kUp},
+};
+constexpr int kControlPasses = 150;
+struct ControlSeen {
+    int16_t move[kControlPasses];
+    uint32_t flags[kControlPasses];
+    char input[kControlPasses][4];
+} gControlSeen;
+void NewGameCombos() { game_ClearProgressTables(); }
+void WatchControl(int pass)
+{
+    const ActorRecord& a = actor_Slots[0];
+    gControlSeen.move[pass] = a.currentMove;
+    gControlSeen.flags[pass] = a.flags;
+    std::memcpy(gControlSeen.input[pass], a.comboString, 3);
+    gControlSeen.input[pass][3] = 0;
+}
+void ControlReached()
+{
+    const ControlSeen& s = gControlSeen;
+    auto moves = [&](int from, int to) {
+        std::string out;
+        for (int i = from; i < to; ++i)
+            out += std::to_string(s.move[i]) + " ";
+        return out;
+    };
+    // Idle until the first key; then the walk, the run at once when the
+    // modifier is let go, counting its frames.
+    EXPECT_EQ(moves(30, 40), "0 0 0 0 0 0 0 0 0 0 ");
+    for (int i = 40; i < 70; ++i)
+        ASSERT_EQ(s.move[i], 1) << "walk at pass " << i << ": " << moves(40, 70);
+    for (int i = 70; i < 100; ++i) {
+        ASSERT_EQ(s.move[i], 2) << "run at pass " << i << ": " << moves(70, 100);
+        EXPECT_TRUE(s.flags[i] & 0x100) << i;  // running
+    }
+    // Let go after 30 run frames: the run stop; the block button held sets
+    // the block flag at once and the block move once the stop has played.
+    EXPECT_EQ(s.move[100], 25);
+    bool blocked = false;
+    for (int i = 105; i < 125; ++i) {
+        EXPECT_TRUE(s.flags[i] & 0x20) << i;  // blocking
+        blocked = blocked || s.move[i] == 15 || s.move[i] == 21;
+    }
+    EXPECT_TRUE(blocked) << moves(105, 125);
+    EXPECT_EQ(s.move[128], 0);
+    // The attack press: its letter, the match and the combo's move.
+    EXPECT_STREQ(s.input[130], "n.");
+    EXPECT_EQ(s.move[130], 30);
+    EXPECT_TRUE(s.flags[130] & ACTOR_ATTACKING);
+    EXPECT_EQ(ComboUseCounts[0][0], 1);
+}
+
 // Battle mode, two players side by side: player 1 turns to player 2 and
 // swings "n" (a blow of 10) or "w" (a blow of 200); player 2 stands, or
 // holds its block (L1) from pass 30 on.
@@ -562,6 +630,7 @@ const KeyStep kSwing[] = {{40, SDL_SCANCODE_D}, {50, kUp}, {60, SDL_SCANCODE_L},
 const KeyStep kFell[] = {{40, SDL_SCANCODE_D}, {50, kUp}, {60, SDL_SCANCODE_K}, {61, kUp}};
 const ButtonStep kStand[] = {{0, -1}};  // a pad plugged in, nothing pressed
 const ButtonStep kBlock[] = {{30, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}};
+void BattleMode() { game_Record.VersusMode = 1; }
 void SabreHitLands()
 {
     // One blow of 10 at the normal factor: 10 off, the victim marked as
@@ -593,9 +662,11 @@ const ReplayCase kCases[] = {
     {"menus", 0, 150, kMenuKeys, (int)(sizeof kMenuKeys / sizeof kMenuKeys[0]), 1, true},
     {"new_game", 0, 180, kNewGameKeys, (int)(sizeof kNewGameKeys / sizeof kNewGameKeys[0]), 1, true, NewGameReached},
     {"two_players_button_held", 1, 90, kHoldUp, 1, 2},
-    {"versus_sabre_hit", 1, 100, kSwing, 4, 2, false, SabreHitLands, 1, kStand, 1},
-    {"versus_blocked_hit", 1, 100, kSwing, 4, 2, false, BlockedHitCostsNothing, 1, kBlock, 1},
-    {"versus_felling_blow", 1, 100, kFell, 4, 2, false, FellingBlowKills, 1, kStand, 1},
+    {"player_control", 1, kControlPasses, kControlKeys, (int)(sizeof kControlKeys / sizeof kControlKeys[0]), 1,
+     false, ControlReached, WatchControl, NewGameCombos},
+    {"versus_sabre_hit", 1, 100, kSwing, 4, 2, false, SabreHitLands, nullptr, BattleMode, kStand, 1},
+    {"versus_blocked_hit", 1, 100, kSwing, 4, 2, false, BlockedHitCostsNothing, nullptr, BattleMode, kBlock, 1},
+    {"versus_felling_blow", 1, 100, kFell, 4, 2, false, FellingBlowKills, nullptr, BattleMode, kStand, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

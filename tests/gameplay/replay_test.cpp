@@ -19,6 +19,7 @@
 
 #include "actor.h"
 #include "actor_hit.h"
+#include "ai.h"
 #include "anim.h"
 #include "body.h"
 #include "camera.h"
@@ -48,6 +49,10 @@
 #include "wHook.h"
 
 namespace {
+
+constexpr int kEnemyModel = 20;
+// Where the waiting placement stands.
+constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
 
 int64_t gFakeNow = 0;
 int64_t FakeClock() { return gFakeNow += 166667; }
@@ -113,6 +118,7 @@ protected:
         LevelTreeSpec feyl;
         feyl.shortName = loader_GetLevelNameOf(1);
         feyl.players = true;
+        AddEnemies(feyl);
         ASSERT_TRUE(WriteLevelTree(res, feyl));
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
         TestImage white(4, 4);
@@ -151,6 +157,33 @@ protected:
         SDL_Quit();
         path_SetBaseForTesting(nullptr);
         delete dir;
+    }
+
+    // One enemy kind on a long floor: a placement waiting ahead of the
+    // start, and a leashed one at the start.
+    static void AddEnemies(LevelTreeSpec& spec)
+    {
+        const int model = kEnemyModel;
+        spec.models = {{std::string("guard_") + loader_GetLevelAnimName(model) + ".baf", loader_GetModelName(model),
+                        loader_GetAnimSetName(loader_ModelRecords[model].animSet)}};
+        spec.floorReach = 6;
+        levelfile::PlacementSpec ahead, leashed;
+        ahead.flags = PLACEMENT_ACTIVE;
+        ahead.halfSize = 500;
+        ahead.params[2] = 2;
+        ahead.name = "ahead";
+        ahead.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}};
+        leashed.flags = PLACEMENT_ACTIVE;
+        leashed.halfSize = 300;
+        leashed.params[0] = 600;
+        leashed.params[2] = 2;
+        leashed.name = "leashed";
+        leashed.waypoints = {{spec.start[0], 512, spec.start[2]}};
+        spec.placements = {ahead, leashed};
+        AiDataPart part;
+        part.blockChances = {20};
+        part.reactions = {1, 2};
+        spec.ai[loader_GetModelName(model)] = {part};
     }
 
     // The run-wide state as a fresh program has it before the menus start a
@@ -473,6 +506,10 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         EXPECT_EQ(game_Record.ActiveLevelId, c.level);
         EXPECT_EQ(LevelFrameCounter, (uint32_t)(c.passes - 1));
         EXPECT_EQ(LevelLive, 1);
+        // The level's placements were read and its enemy kind's AI data loaded.
+        EXPECT_EQ(ai_PlacementCount(), 2);
+        EXPECT_NE(ai_GetEnemyDataPart(0, 0), nullptr);
+        EXPECT_NE(ai_GetEnemyDataPart(0, 3), nullptr);
         // Each player was set up as a sabre bearer: its model sizes, its
         // player's combo storage and the sabre-zone upkeep.
         for (int p = 0; p < 2; ++p) {

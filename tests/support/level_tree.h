@@ -3,8 +3,10 @@
 // pick-up models, the models and animation sets of its animated models.
 #pragma once
 
+#include "support/ai_files.h"
 #include "support/anim_files.h"
 #include "support/combo_files.h"
+#include "support/levelfile.h"
 #include "support/powerup_files.h"
 #include "camera.h"
 
@@ -25,6 +27,7 @@ struct LevelTreeSpec {
     // (128, 2) and (127, 2), height 2) lie on the floor around it.
     int32_t start[3] = {128, 1024, -31872};
     int floorLevel = 2;                      // flat floor at 256 x level round the start
+    int floorReach = 1;                      // the floor's cells on each side of the start's
     std::vector<LevelTreeModel> models;
     std::vector<std::string> pickups;        // model/<name>.BMD, texture model/tga/<name>.png
     std::vector<PowerupSpec> powerups;       // level/powerups/<name>.pwr; empty: no file
@@ -39,6 +42,12 @@ struct LevelTreeSpec {
     // animation sets and combo files, so that a level start creates its
     // players.
     bool players = false;
+    // The enemy placements (the "B3D_ENMY" chunk, written when not empty).
+    std::vector<levelfile::PlacementSpec> placements;
+    // AI data parts by model name (ai/<name>.01 ..), and ai/dummy.wai, which
+    // every enemy kind without its own parts falls back to.
+    std::map<std::string, std::vector<AiDataPart>> ai;
+    bool aiDummy = true;
 };
 
 // The animation set every sample model uses, and its Huffman tables: the

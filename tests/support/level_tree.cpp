@@ -31,6 +31,17 @@ bool WriteImage(const std::string& path, bool png)
     return png ? WritePng(path, image) : WriteTga(path, image);
 }
 
+// Model textures are white, so that the figures show their vertex colours.
+bool WriteWhite(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    TestImage image(8, 8);
+    for (uint8_t& b : image.rgba)
+        b = 255;
+    return WriteTga(path, image);
+}
+
 Bytes CameraFile(const std::map<int, CameraZone>& zones)
 {
     std::vector<CameraZone> all(256, CameraZone{});
@@ -70,6 +81,13 @@ Bytes LevelFile(const LevelTreeSpec& spec)
 
 } // namespace
 
+uint32_t SampleFighterColour(int character)
+{
+    static const uint32_t colours[9] = {0xd02020, 0x2040d0, 0x20b040, 0xd0a020, 0x9030c0,
+                                        0x20b0b0, 0xd06020, 0x606060, 0xc04080};
+    return colours[(unsigned)character % 9];
+}
+
 const AnimSetFiles& SampleAnimSet()
 {
     static const AnimSetFiles files = [] {
@@ -79,7 +97,8 @@ const AnimSetFiles& SampleAnimSet()
         // other looping move (a loop is not queued again while its own
         // animation plays): 5 block hold, 6 hurt idle, 7 lock-on idle, 8
         // lock-on step, 9 run variant, 10 jump. The root sways so that each
-        // shows. In the attack the sabre hand swings from a quarter turn to
+        // shows; the figure turns a little about its vertical axis. In the
+        // attack the sabre hand swings from a quarter turn to
         // one side to a quarter turn to the other, the blade and both hands
         // carrying the active pose flag from frame 3 to 9; the jump moves
         // like the attack without striking.
@@ -89,7 +108,7 @@ const AnimSetFiles& SampleAnimSet()
             for (int f = 0; f < lengths[a]; ++f) {
                 Pose pose(1 + kSampleBones, Chan{0, 0, 0, 0});
                 pose[0].x = (int16_t)(2 * f * ((a == 10 ? 3 : a) + 1));
-                pose[1].x = (int16_t)(16 * a);
+                pose[1].y = (int16_t)(16 * a + 8 * f);
                 if (a == 3) {
                     pose[1 + 8].y = (int16_t)((3072 + 186 * f) & 4094);
                     const bool swing = f >= 3 && f <= 9;
@@ -173,32 +192,35 @@ bool WriteSampleHuffmanTables(const std::string& resDir)
     return Write(resDir + "/animation/huffman.opt", h.opt) && ok;
 }
 
-Bytes SampleCharacterModel(const std::string& texture)
+Bytes SampleCharacterModel(const std::string& texture, uint32_t colour)
 {
-    // Record 1 the body centre (zone 0); the body zones about it; the sabre
-    // hand (8) holding the blade (12), whose sweep points lie along it. Each
-    // zone is placed from its parent (at most eight children a part).
+    // The sample figure (hips: zone 0, torso: 1, head: 2) with the other body
+    // zones about it, and the sabre hand (8) holding the blade (12), whose
+    // sweep points lie along it; hilt and tips are small boxes. Each zone is
+    // placed from its parent (at most eight children a part).
     struct Zone {
         uint32_t n, parent;
         int16_t x, y, z;
+        int32_t box;  // half size of its box; 0: none
     };
     const Zone zones[] = {
-        {1, 0, 0, 120, 0},   {2, 1, -40, -40, 0}, {3, 1, 40, -40, 0},  {4, 0, 0, 60, 0},   {5, 4, -40, -20, 0},
-        {6, 4, 40, -20, 0},  {7, 0, 0, 0, 0},     {9, 0, -60, 0, 0},   {10, 0, 60, 0, 0},  {11, 9, 0, 20, 20},
-        {13, 0, -20, -60, 0}, {14, 0, 20, -60, 0}, {15, 13, 0, -60, 0}, {8, 0, 48, 40, 32}, {12, 8, 0, 0, 48},
-        {17, 12, 0, 0, 96},  {18, 12, 0, 0, 256}, {19, 12, 0, 0, 416}, {20, 12, 0, 0, 96}, {21, 12, 0, 0, 256},
-        {22, 12, 0, 0, 416},
+        {3, 1, 40, -40, 0, 0},  {4, 0, 0, 60, 0, 0},    {5, 4, -40, -20, 0, 0}, {6, 4, 40, -20, 0, 0},
+        {7, 0, 0, 0, 0, 0},     {9, 0, -60, 0, 0, 0},   {10, 0, 60, 0, 0, 0},   {11, 9, 0, 20, 20, 0},
+        {13, 0, -20, -60, 0, 0}, {14, 0, 20, -60, 0, 0}, {15, 13, 0, -60, 0, 0}, {8, 0, 48, 40, 32, 0},
+        {12, 8, 0, 0, 48, 16},  {17, 12, 0, 0, 96, 0},  {18, 12, 0, 0, 256, 0}, {19, 12, 0, 0, 416, 12},
+        {20, 12, 0, 0, 96, 0},  {21, 12, 0, 0, 256, 0}, {22, 12, 0, 0, 416, 12},
     };
-    std::vector<ModelPartSpec> parts(2);
-    parts[1].name = "root";
-    parts[1].partId = ZonePartId(0);
-    parts[1].b = 1;
-    parts[1].c = 1;
-    parts[1].texture = texture;
-    uint32_t recordOf[32] = {};
-    recordOf[0] = 1;
+    std::vector<ModelPartSpec> parts(4);
+    parts[1] = PaintedCube("root", 0x1000, 60, colour);
+    parts[2] = PaintedCube("torso", 0x1001, 80, colour);
+    parts[3] = PaintedCube("head", 0x1002, 50, ((colour >> 1) & 0x7f7f7f) + 0x808080);
+    parts[2].offset[1] = 160;
+    parts[3].offset[1] = 150;
+    parts[1].children = {2};
+    parts[2].children = {3};
+    uint32_t recordOf[32] = {1, 2, 3};
     for (const Zone& z : zones) {
-        ModelPartSpec p;
+        ModelPartSpec p = z.box ? PaintedCube("zone" + std::to_string(z.n), 0, z.box, 0xe0e0ff) : ModelPartSpec{};
         p.name = "zone" + std::to_string(z.n);
         // The sabre hand takes its pose angles: its id lacks bit 13.
         p.partId = z.n == 8 ? 0x1000u | 8 : ZonePartId(z.n);
@@ -209,19 +231,27 @@ Bytes SampleCharacterModel(const std::string& texture)
         recordOf[z.n] = (uint32_t)parts.size() - 1;
         parts[recordOf[z.parent]].children.push_back(recordOf[z.n]);
     }
+    for (size_t i = 1; i < parts.size(); ++i)
+        parts[i].texture = texture;
     return WriteModel(parts);
 }
 
-Bytes SampleModel(const std::string& texture)
+Bytes SampleModel(const std::string& texture, uint32_t colour)
 {
-    ModelPartSpec spare;
-    ModelPartSpec root;
-    root.name = "root";
-    root.partId = ZonePartId(0);
-    root.b = 1;
-    root.c = 1;
-    root.texture = texture;
-    return WriteModel({spare, root});
+    // Hips at the feet, a torso above them and a head on top, each a box in
+    // the colour (the head lighter); parts 0, 1, 2, registered as zones.
+    std::vector<ModelPartSpec> parts(4);
+    parts[1] = PaintedCube("root", 0x1000, 60, colour);
+    parts[2] = PaintedCube("torso", 0x1001, 80, colour);
+    const uint32_t light = ((colour >> 1) & 0x7f7f7f) + 0x808080;
+    parts[3] = PaintedCube("head", 0x1002, 50, light);
+    for (int i = 1; i <= 3; ++i)
+        parts[i].texture = texture;
+    parts[2].offset[1] = 160;
+    parts[3].offset[1] = 150;
+    parts[1].children = {2};
+    parts[2].children = {3};
+    return WriteModel(parts);
 }
 
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
@@ -254,8 +284,8 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
     if (spec.players)
         for (int t = 0; t <= 8; ++t) {
             const std::string name = loader_GetModelName(t);
-            ok &= Write(resDir + "/model/" + name + ".bmd", SampleCharacterModel(name + ".bmp"));
-            ok &= WriteImage(resDir + "/model/tga/" + name + ".tga", false);
+            ok &= Write(resDir + "/model/" + name + ".bmd", SampleCharacterModel(name + ".bmp", SampleFighterColour(t)));
+            ok &= WriteWhite(resDir + "/model/tga/" + name + ".tga");
             ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
             ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));
         }
@@ -266,8 +296,8 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
     for (const LevelTreeModel& m : spec.models) {
         if (m.modelName.empty())
             continue;
-        ok &= Write(resDir + "/model/" + m.modelName + ".bmd", SampleModel(m.modelName + ".bmp"));
-        ok &= WriteImage(resDir + "/model/tga/" + m.modelName + ".tga", false);
+        ok &= Write(resDir + "/model/" + m.modelName + ".bmd", SampleModel(m.modelName + ".bmp", 0x808080));
+        ok &= WriteWhite(resDir + "/model/tga/" + m.modelName + ".tga");
         if (!m.animSetName.empty())
             ok &= Write(resDir + "/animation/" + m.animSetName + ".cad", SampleAnimSet().set);
     }

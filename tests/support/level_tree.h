@@ -63,11 +63,14 @@ const AnimSetFiles& SampleAnimSet();
 std::vector<ComboSpec> SampleCombos();
 // animation/huffman.tab, .val and .opt of SampleAnimSet.
 bool WriteSampleHuffmanTables(const std::string& resDir);
-// A model of a spare record and a root part with the texture name.
-Bytes SampleModel(const std::string& texture);
-// A fighter's model: hit zones 0 to 15 and 17 to 22 (the body, the sabre
-// hand 8, the blade 12 and its sweep points), the root with the texture.
-Bytes SampleCharacterModel(const std::string& texture);
+// A figure of three boxes (hips, torso, head) in the colour (0xRRGGBB),
+// with texture coordinates, every part named with the texture.
+Bytes SampleModel(const std::string& texture, uint32_t colour = 0x808080);
+// The colour of player character 0..8's sample figure.
+uint32_t SampleFighterColour(int character);
+// A fighter's figure in the colour, with hit zones 0 to 15 and 17 to 22 (the
+// body, the sabre hand 8, the blade 12 and its sweep points).
+Bytes SampleCharacterModel(const std::string& texture, uint32_t colour);
 
 // False when a file cannot be written.
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec);

@@ -56,7 +56,7 @@ struct LevelTreeSpec {
 // moves that actor control and the sample combos start (idles, walk, run,
 // jump, block, run stop, lock-on steps, attacks 30-37, dash attacks), and
 // those of the hits (reaction 39, which the attacks name, death 23).
-constexpr int kSampleMoves = 100;
+constexpr int kSampleMoves = 160;  // both move sets
 // Its bones: one for each hit zone of the fighters' model (0 to 22).
 constexpr int kSampleBones = 23;
 const AnimSetFiles& SampleAnimSet();

@@ -70,6 +70,10 @@ PENDING_DEF void game_SpawnPlayers()
     loader_LoadLevel();
     actor_ResetDistanceCache();
     actor_RespawnAll();
+    if (game_Record.GameState == 8)
+        front_ResetToTitle();
+    else
+        front_PushLevelStart();
 }
 
 // The behaviour callbacks of later modules: each answers "go on".
@@ -116,5 +120,4 @@ PENDING_DEF int32_t CollectCounter = 0;
 #include "ai_script.h"
 // The group attack, the message box and the guild ship's volley: nothing yet.
 PENDING_DEF int32_t ai_ScriptGroupAttack(AiBrain*, const int32_t*) { return 0; }
-PENDING_DEF void front_ShowMessage(const char*) {}
 PENDING_DEF void level_BeamVolley() {}

@@ -25,6 +25,8 @@ bool Image(const std::string& path, bool png, uint8_t alpha = 255)
 
 // The model index the sample levels animate: one enemy type.
 constexpr int kEnemyModel = 20;
+// The spinning blades of the first level.
+constexpr int kBladesModel = 76;
 
 LevelTreeSpec Level(const char* shortName)
 {
@@ -67,8 +69,18 @@ bool sample_WriteLevels(const std::string& resDir)
                        {feyl.start[0] + 400, 256 * feyl.floorLevel, feyl.start[2] + 700}};
     // Its script (index 0): patrol the path, chase, strike.
     guard.script = 0;
-    feyl.placements = {guard};
-    feyl.aiScripts = {aiscript::GuardScript()};
+    // Spinning blades off to the side of the start (script 1 does nothing).
+    feyl.models.push_back({std::string("blades_") + loader_GetLevelAnimName(kBladesModel) + ".baf",
+                           loader_GetModelName(kBladesModel),
+                           loader_GetAnimSetName(loader_ModelRecords[kBladesModel].animSet)});
+    levelfile::PlacementSpec blades;
+    blades.flags = PLACEMENT_ACTIVE;
+    blades.enemyKind = 1;
+    blades.name = "blades";
+    blades.waypoints = {{feyl.start[0] - 700, 256 * feyl.floorLevel, feyl.start[2] + 300}};
+    blades.script = 1;
+    feyl.placements = {guard, blades};
+    feyl.aiScripts = {aiscript::GuardScript(), aiscript::Script().node("start", 512).build()};
     AiDataPart part;
     part.closeAttacks = {30, 31};
     part.blockChances = {30};

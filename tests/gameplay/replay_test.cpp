@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -55,11 +56,17 @@
 #include "support/aiscript.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
+#include "vehicle.h"
 #include "wHook.h"
 
 namespace {
 
 constexpr int kEnemyModel = 20;
+// The streets level's flying platform and the spinning blades.
+constexpr int kPlatformModel = 23;
+constexpr int kBladesModel = 76;
+constexpr int32_t kPlatformAt[3] = {0, 512, -32000 + 200};
+constexpr int32_t kBladesAt[3] = {1024, 512, -32000 + 1024};
 // Where the waiting placement stands.
 constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
 
@@ -139,6 +146,12 @@ protected:
         feyl.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
         AddEnemies(feyl);
         ASSERT_TRUE(WriteLevelTree(res, feyl));
+        LevelTreeSpec streets;
+        streets.shortName = loader_GetLevelNameOf(8);
+        streets.players = true;
+        streets.zones[0] = view;
+        AddVehicles(streets);
+        ASSERT_TRUE(WriteLevelTree(res, streets));
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
         TestImage white(4, 4);
         for (uint8_t& b : white.rgba)
@@ -219,6 +232,37 @@ protected:
         part.blockChances = {20};
         part.reactions = {1, 2};
         spec.ai[loader_GetModelName(model)] = {part};
+    }
+
+    // The streets: the flying platform beside player 1's start, which its
+    // own script offers to a player near it, and spinning blades further on.
+    static void AddVehicles(LevelTreeSpec& spec)
+    {
+        auto model = [](const char* prefix, int m) {
+            return LevelTreeModel{std::string(prefix) + loader_GetLevelAnimName(m) + ".baf", loader_GetModelName(m),
+                                  loader_GetAnimSetName(loader_ModelRecords[m].animSet)};
+        };
+        spec.models = {model("platform_", kPlatformModel), model("blades_", kBladesModel)};
+        spec.floorReach = 8;
+        levelfile::PlacementSpec platform, blades;
+        platform.flags = PLACEMENT_ACTIVE;
+        platform.movementMode = 2;  // hovers
+        platform.heading = 3072;
+        platform.name = "platform";
+        platform.waypoints = {{kPlatformAt[0], kPlatformAt[1], kPlatformAt[2]}};
+        // Its script offers the brain its link 0 names: on this level a link
+        // names the brain registered before that placement's, so the next
+        // placement's link names this one.
+        platform.script = 0;
+        platform.links[0] = 1;
+        blades.flags = PLACEMENT_ACTIVE;
+        blades.enemyKind = 1;
+        blades.name = "blades";
+        blades.waypoints = {{kBladesAt[0], kBladesAt[1], kBladesAt[2]}};
+        blades.script = 1;
+        spec.placements = {platform, blades};
+        spec.aiScripts = {aiscript::Script().node("start", 1543, {aiscript::I(0), aiscript::I(0)}).build(),
+                          aiscript::Script().node("start", 512).build()};
     }
 
     // The run-wide state as a fresh program has it before the menus start a
@@ -999,6 +1043,77 @@ void FellingBlowKills()
     EXPECT_EQ(v.currentMove, 23);
     EXPECT_NE(v.flags & 0x400u, 0u);  // down
 }
+// The streets: the platform's script offers it and player 1, standing
+// within 256, boards; holding left from pass 60 turns it to 3200 and no
+// further. The blades spin 96 a frame until a switch marks them on pass 40,
+// then slow to a stop.
+constexpr int kStreetsPasses = 240;
+constexpr int kStreetsLeft = 60;
+const KeyStep kStreetsKeys[] = {{2, SDL_SCANCODE_RETURN}, {3, kUp}, {kStreetsLeft, SDL_SCANCODE_LEFT}};
+struct StreetsSeen {
+    int platform = -1, blades = -1, boardedAt = -1;
+    int32_t heading[kStreetsPasses];
+    int32_t bladeHeading[kStreetsPasses];
+} gStreets;
+int FindType(int type)
+{
+    for (int s = 2; s < ACTOR_SLOTS; ++s)
+        if (actor_Present(&actor_Slots[s]) && actor_Slots[s].type == type)
+            return s;
+    return -1;
+}
+void StreetsSetup()
+{
+    gStreets = StreetsSeen{};
+    std::memset(PlatformRider, 0, sizeof PlatformRider);
+    std::memset(PlatformState, 0, sizeof PlatformState);
+    PlatformSound = 0;
+    StreetsCountdown = 0;
+}
+void WatchStreets(int pass)
+{
+    StreetsSeen& s = gStreets;
+    if (s.platform < 0)
+        s.platform = FindType(kPlatformModel);
+    if (s.blades < 0)
+        s.blades = FindType(kBladesModel);
+    if (s.blades >= 0) {
+        ActorRecord& b = actor_Slots[s.blades];
+        // The blades' behaviour, as their enemy set-up gives it.
+        if (!b.behaviourC)
+            b.behaviourC = BehaviourTable[36];
+        // A switch stops the blades nearest it.
+        if (pass == 40)
+            actor_MarkNearestKind76(actor_GetPosition(&b));
+        s.bladeHeading[pass] = body_Table[s.blades].angles[1];
+    }
+    if (s.boardedAt < 0 && PlatformRider[0] != 0)
+        s.boardedAt = pass;
+    s.heading[pass] = s.platform >= 0 ? body_Table[s.platform].angles[1] : -1;
+}
+void StreetsReached()
+{
+    const StreetsSeen& s = gStreets;
+    ASSERT_GE(s.platform, 2);
+    ASSERT_GE(s.boardedAt, 0) << "the platform was never boarded";
+    EXPECT_LT(s.boardedAt, kStreetsLeft);
+    EXPECT_EQ(PlatformRider[0], s.platform + 1);
+    EXPECT_EQ(actor_Slots[s.platform].behaviourC, BehaviourTable[31]);
+    EXPECT_TRUE(body_Table[0].flags & BODY_COPY_POSE);
+    // Steady at 3072 until left is held, then up to 3200 and no further.
+    EXPECT_EQ(s.heading[kStreetsLeft - 1], 3072);
+    int32_t most = 0;
+    for (int i = kStreetsLeft; i < kStreetsPasses; ++i)
+        most = std::max(most, s.heading[i]);
+    EXPECT_EQ(most, 3200);
+    EXPECT_EQ(s.heading[kStreetsPasses - 1], 3200);
+    // The blades: 96 a frame before the switch, still at the end.
+    ASSERT_GE(s.blades, 2);
+    EXPECT_EQ((s.bladeHeading[30] - s.bladeHeading[29]) & 4095, 96);
+    EXPECT_EQ(s.bladeHeading[kStreetsPasses - 1], s.bladeHeading[kStreetsPasses - 2]);
+    EXPECT_EQ(body_Table[s.blades].modeTimer, 192);
+}
+
 const ReplayCase kCases[] = {
     {"level_start", 1, 120, kConfirm, 2},
     {"hand_offs", 1, 80, kHandOffKeys, (int)(sizeof kHandOffKeys / sizeof kHandOffKeys[0]), 1, false, HandOffsEnded,
@@ -1016,6 +1131,8 @@ const ReplayCase kCases[] = {
     {"versus_sabre_hit", 1, 100, kSwing, 6, 2, false, SabreHitLands, nullptr, BattleMode, kStand, 1},
     {"versus_blocked_hit", 1, 100, kSwing, 6, 2, false, BlockedHitCostsNothing, nullptr, BattleMode, kBlock, 1},
     {"versus_felling_blow", 1, 100, kFell, 6, 2, false, FellingBlowKills, nullptr, BattleMode, kStand, 1},
+    {"streets_platform_and_blades", 8, kStreetsPasses, kStreetsKeys, 3, 1, false, StreetsReached, WatchStreets,
+     StreetsSetup},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

@@ -119,7 +119,11 @@ void front_MoveToPromptText(char* out, const char* buttons, int32_t index)
                      front_Ring.cursorA[front_TopSlot()] == index;
     const bool second = UsingSecondType();
     int32_t separators = 0;
-    for (const char* p = buttons ? buttons : ""; *p; ++p) {
+    // An entry's string need not end inside its field: read what the
+    // combo matcher reads.
+    const char* text = buttons ? buttons : "";
+    const size_t length = strnlen(text, COMBO_BUTTONS_MAX);
+    for (const char* p = text; p < text + length; ++p) {
         char letter = 0;
         switch (*p) {
         case 'f': letter = 'f'; break;

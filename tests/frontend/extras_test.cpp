@@ -402,3 +402,45 @@ TEST_F(MemoryPageTest, TheCompletionCountIsCappedAt157)
 }
 
 } // namespace
+
+namespace {
+
+// From the options menu: its fifth row opens the credits, which crawl; back
+// returns; its sixth row opens the gallery.
+class ExtrasPathTest : public front_test::FrontTest {
+protected:
+    void TearDown() override
+    {
+        host_FrameSeconds = savedSeconds;
+        FrontTest::TearDown();
+    }
+    float savedSeconds = host_FrameSeconds;
+};
+
+TEST_F(ExtrasPathTest, TheOptionsMenuLeadsToTheCreditsAndTheGallery)
+{
+    Show(11);
+    Frame();
+    for (int i = 0; i < 4; ++i)
+        Tap(SDL_SCANCODE_DOWN);
+    Tap(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(front_TopScreen(), 19);
+    host_FrameSeconds = 1.0f / 60.0f;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_GT(front_Credits.offset, 100.0f);
+    EXPECT_GT(front_Credits.lineCount, 0);
+    Tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(front_TopScreen(), 11);
+
+    Tap(SDL_SCANCODE_DOWN);
+    Tap(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(front_TopScreen(), 27);
+    EXPECT_EQ(front_GalleryPage, 1);
+    Tap(SDL_SCANCODE_RIGHT);
+    EXPECT_EQ(front_GalleryPage, 2);
+    Tap(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(front_TopScreen(), 11);
+}
+
+} // namespace

@@ -219,6 +219,10 @@ void CurrentBoxContent()
         else
             front_RunScript(script);
         s.lineCount[k] = (int32_t)front_Menu.itemCount;
+        // A combo box with nothing left to choose would hold the tally for
+        // good: it closes on a press as the bonus box does.
+        if (kind == 0 && EligibleCombos.count == 0 && b.width >= kOpenWidth && SelectingPlayerPressed())
+            front_TallyAdvance(s.nextState);
     } else {
         PenConsole(penX, penY);
         s.lineCount[k] = front_DrawAwardList();

@@ -91,6 +91,7 @@ TEST_F(TallyTest, TheStatesOfOneTurnFollowTheEarnedPanels)
         {"no panel", 0, {0, 9, 10, 11, 1, 13, 12, 3}, {0, 0, 0}},
         {"the bonus panel alone", 0x40, {0, 9, 10, 11, 8, 1, 3}, {0, 0, 24000}},
         {"a force award opens the bonus panel", 0x1000, {0, 9, 10, 11, 8, 1, 3}, {0, 0, 0}},
+        {"a combo award with nothing left to choose", 0x4, {0, 9, 6, 10, 11, 1, 3}, {8000, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

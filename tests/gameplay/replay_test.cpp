@@ -547,6 +547,18 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
             const ModelInstance* m = a.object ? (const ModelInstance*)a.object->links[LINK_MODEL] : nullptr;
             ASSERT_NE(m, nullptr);
             EXPECT_EQ(m->scale[0], 1930);
+            // The spheres of its character (the specials case changes player
+            // 1's type afterwards), its reach and its launch values.
+            int32_t spheres = 0;
+            const CollisionEntry* list = roster_SphereList(p == 0 ? game_Record.PlayerCharacter[0] : a.type, &spheres);
+            EXPECT_EQ(a.collisionEntries, (const uint8_t*)list) << p;
+            EXPECT_EQ(a.collisionCount, spheres) << p;
+            EXPECT_EQ(a.reachScale, 1930) << p;
+            const int16_t launch[8] = {a.fallSpeed,     a.walkJumpSpeed, a.secondJumpSpeed, a.fallParam,
+                                       a.walkJumpAngle, a.walkOffParam,  a.throwLandAngle,  a.launchExtra};
+            const int16_t want[8] = {122, 115, 115, 761, 833, 858, 1365, -7404};
+            EXPECT_EQ(std::vector<int16_t>(launch, launch + 8), std::vector<int16_t>(want, want + 8)) << p;
+            EXPECT_EQ(a.collisionRadius, 20) << p;
         }
         // The player's floor shadow follows its body, at or under it.
         const EffectObject* aura = actor_Slots[0].aura;

@@ -243,10 +243,8 @@ void roster_SetupSabre(ActorRecord* a)
             m->displayFlags |= MODEL_ALWAYS_IN_VIEW;
     }
     a->reachScale = kPlayerSize;
-    // The lists are only read (the hit tests); the field is shared with the
-    // enemy set-up's own lists.
     int32_t count = 0;
-    a->collisionEntries = (uint8_t*)const_cast<CollisionEntry*>(roster_SphereList(a->type, &count));
+    a->collisionEntries = reinterpret_cast<const uint8_t*>(roster_SphereList(a->type, &count));
     a->collisionCount = count;
     // The loader reads the character's combo file into this storage; an
     // actor whose file is not read (player 2 of level 12) finds it empty, not

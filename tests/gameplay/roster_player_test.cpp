@@ -183,7 +183,7 @@ TEST_F(RosterPlayerTest, EachTypeGetsItsSphereList)
     EXPECT_EQ(k[19].radius, 16);
 }
 
-TEST_F(RosterPlayerTest, SetUpGivesSizesComboStorageAndTheSabreUpkeep)
+TEST_F(RosterPlayerTest, SetUpGivesSizesComboStorageSpheresAndTheSabreUpkeep)
 {
     BehaviourTable[32] = Behaviour32;
     struct Row {
@@ -206,8 +206,10 @@ TEST_F(RosterPlayerTest, SetUpGivesSizesComboStorageAndTheSabreUpkeep)
         a.slot = a.statRow = r.row;
         a.type = r.type;
         roster_SetupSabre(&a);
+        // The spheres of its type, at the players' reach; type 51 keeps it
+        // though its model is larger.
         int32_t count = 0;
-        EXPECT_EQ(a.collisionEntries, (const uint8_t*)roster_SphereList(r.type, &count));
+        EXPECT_EQ(a.collisionEntries, reinterpret_cast<const uint8_t*>(roster_SphereList(r.type, &count)));
         EXPECT_EQ(a.collisionCount, count);
         EXPECT_EQ(a.reachScale, 1930);
         EXPECT_EQ(m.displayFlags, r.type == 30 ? MODEL_ALWAYS_IN_VIEW : 0u);

@@ -190,17 +190,18 @@ TEST_F(RosterPlayerTest, SetUpGivesSizesComboStorageSpheresAndTheSabreUpkeep)
         int16_t type, row;
         int32_t size;
         uint16_t kraggWord;
+        uint32_t display;
     };
-    const Row rows[] = {{0, 0, 1930, 0x1234}, {3, 1, 1930, 0x1234}, {5, 0, 1930, 0xf800},
-                        {51, 1, 2509, 0x1234}, {30, 5, 1930, 0x1234}};
+    const Row rows[] = {{0, 0, 1930, 0x1234, 0x1}, {3, 1, 1930, 0x1234, 0x1}, {5, 0, 1930, 0xf800, 0x1},
+                        {51, 1, 2509, 0x1234, 0x1}, {30, 5, 1930, 0x1234, 0x9}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type);
         CharacterProgress[5].rewardBits = 0x1234;
         ModelInstance& m = model_Slots[r.row];
         m.scale[0] = m.scale[1] = m.scale[2] = 8192;
+        m.displayFlags = 0x1;
         ObjectRecord o{};
         o.links[LINK_MODEL] = &m;
-        m.displayFlags = 0;
         ActorRecord a{};
         a.object = &o;
         a.slot = a.statRow = r.row;
@@ -212,7 +213,7 @@ TEST_F(RosterPlayerTest, SetUpGivesSizesComboStorageSpheresAndTheSabreUpkeep)
         EXPECT_EQ(a.collisionEntries, reinterpret_cast<const uint8_t*>(roster_SphereList(r.type, &count)));
         EXPECT_EQ(a.collisionCount, count);
         EXPECT_EQ(a.reachScale, 1930);
-        EXPECT_EQ(m.displayFlags, r.type == 30 ? MODEL_ALWAYS_IN_VIEW : 0u);
+        EXPECT_EQ(m.displayFlags, r.display);  // type 30 alone adds 0x8
         const int16_t launch[8] = {a.fallSpeed,     a.walkJumpSpeed, a.secondJumpSpeed, a.fallParam,
                                    a.walkJumpAngle, a.walkOffParam,  a.throwLandAngle,  a.launchExtra};
         EXPECT_EQ(std::vector<int16_t>(launch, launch + 8),

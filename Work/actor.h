@@ -148,3 +148,22 @@ void actor_DrawSabres();
 // Jump and airborne behaviours of the behaviour table.
 int32_t actor_AirborneBehaviour(void* pads, ActorRecord* actor);
 int32_t actor_AiDoubleJump(void* pads, ActorRecord* actor);
+
+// ---- presentation beside the actor table ---------------------------------------------
+// The small health and force bars over an actor at its integer position.
+void actor_DrawHealthBar(ActorRecord* actor, const int32_t position[3]);
+// A flat quad in camera space from the point, width + 1 by height + 1, in the
+// colour (0xAARRGGBB), of the white material.
+void actor_DrawQuad(const FloatVector* point, float width, float height, uint32_t colour);
+// A screen rectangle of the white material from the point (pixels) in the
+// colour (0xAARRGGBB).
+void actor_DrawScreenRect(const float point[2], float width, float height, uint32_t colour);
+
+// ---- services of the control and hit modules ------------------------------------------
+// The per-player sabre switches, run by the death rules every frame.
+void actor_PowerupCheats(ActorRecord* actor);
+// Tells the actor's control that it has been killed.
+void actor_MarkKilled(ActorRecord* actor);
+// The timed state of the actor's stat row cleared, its held marker ended and
+// its floor shadow killed.
+void actor_Release(ActorRecord* actor);

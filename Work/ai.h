@@ -38,3 +38,5 @@ int32_t ai_GunTurretBrain(void* pads, ActorRecord* actor);
 int32_t ai_PitCreatureBrain(void* pads, ActorRecord* actor);
 // Releases every brain and resets the placements (restart).
 void ai_ResetLevel();
+// The group-attack counters of both players zeroed and the group list emptied.
+void ai_ClearGroupList();

@@ -78,6 +78,10 @@ void level_UpdateMini3();
 void level_UpdateChallenge(int32_t seconds, int32_t kills, int32_t score);
 void level_UpdateArena();
 
+// Things destroyed by explosions, counted on bonus level 11 (the HUD shows
+// it there).
+extern int32_t CollectCounter;
+
 // Adds delta (negative) to a player's health and makes the player dead when
 // it runs out.
 void level_KillPlayer(ActorRecord* actor, int32_t delta);

@@ -18,3 +18,6 @@ void pwrup_BrightenModel(int32_t i);
 void pwrup_Update();
 // Clears the taken power-ups and rebuilds the check-point list.
 void pwrup_Reset();
+// Forgets the check point taken (its valid flag and the two saved scores):
+// the next respawn is at the level's start.
+void pwrup_ForgetCheckpoint();

@@ -10,3 +10,7 @@ int32_t vehicle_TankDrive(void* pads, ActorRecord* actor);
 int32_t vehicle_PlatformRide(void* pads, ActorRecord* actor);
 int32_t vehicle_SpinBlades(void* pads, ActorRecord* actor);
 int32_t vehicle_TurretAim(void* pads, ActorRecord* actor);
+
+// Takes a killed player off the vehicle it rides: its seat empties, its
+// remount waits a second and the vehicle's brain forgets it.
+void vehicle_DropRider(ActorRecord* actor);

@@ -81,3 +81,43 @@ PENDING_DEF void effect_DrawRing(const int32_t[3], const FixedVec3*, float, floa
                                  int32_t, int32_t, int32_t)
 {
 }
+
+// The level-start screen closes at once: one camera frame and play runs.
+#include "camera.h"
+PENDING_DEF void front_PushLevelStart()
+{
+    camera_Frame();
+    game_Record.FrontEndActive = 0;
+}
+// No screens yet: the death rules' restart and game over go on at once.
+PENDING_DEF void front_ShowMessage(const char*) {}
+PENDING_DEF void front_ShowGameOver() {}
+PENDING_DEF void front_ResetToTitle() {}
+
+// A screen quad as the HUD sets it, on the small-block heap (the level start
+// empties it); nothing draws these quads yet.
+#include "effects.h"
+#include "frontend/effect.h"
+#include "heap.h"
+#include "maths.h"
+#include <new>
+PENDING_DEF EffectQuad* effect_InitScreenQuad(EffectQuad* q, int32_t m, int32_t x, int32_t y, int32_t width,
+                                              int32_t height, int32_t colourIndex)
+{
+    if (!q) {
+        void* block = heap_Alloc(sizeof(EffectQuad));
+        if (!block)
+            return nullptr;
+        q = new (block) EffectQuad{};
+    }
+    q->flags |= QUAD_SCREEN;
+    q->material = m >= 0 && m < EFFECT_MATERIAL_COUNT ? filesys_EffectMaterials[m] : nullptr;
+    const float x0 = (float)x, y0 = (float)y, x1 = (float)wrap_Add32(x, width),
+                y1 = (float)wrap_Add32(y, height);
+    const float xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i) {
+        q->vertices[i] = EffectQuadVertex{xs[i], ys[i], 0.0f, -1};
+    }
+    q->colourIndex = (int16_t)colourIndex;
+    return q;
+}

@@ -118,9 +118,7 @@ PENDING_DEF void actor_SyncBodyInts(BodyRecord*) {}
 #include "roster.h"
 #include "shot.h"
 #include "vehicle.h"
-PENDING_DEF void game_DrawHud() {}
 PENDING_DEF void actor_UpdateAll() {}
-PENDING_DEF void actor_DrawSabres() {}
 PENDING_DEF void actor_InitBodies(int32_t) {}
 PENDING_DEF void actor_UpdateBodies() {}
 PENDING_DEF void pwrup_Update() {}
@@ -143,18 +141,6 @@ PENDING_DEF void level_UpdateMini2() {}
 PENDING_DEF void level_UpdateMini3() {}
 PENDING_DEF void level_UpdateChallenge(int32_t, int32_t, int32_t) {}
 PENDING_DEF void level_UpdateArena() {}
-// The player's death bit alone.
-PENDING_DEF void level_KillPlayer(ActorRecord* actor, int32_t)
-{
-    if (actor && actor->slot >= 0 && actor->slot <= 1)
-        game_Record.OptionBits |= 0x20u << actor->slot;
-}
-// The level in play becomes LevelId's, loaded.
-PENDING_DEF void game_SpawnPlayers()
-{
-    game_Record.ActiveLevelId = LevelId;
-    loader_LoadLevel();
-}
 
 // The behaviour callbacks of later modules: each answers "go on".
 #define PENDING_BEHAVIOUR(name) \
@@ -209,10 +195,25 @@ PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 PENDING_BEHAVIOUR(actor_AiDoubleJump)
 #undef PENDING_BEHAVIOUR
 
-PENDING_DEF void game_CheckDeaths() {}
 PENDING_DEF void actor_RespawnAll() {}
 PENDING_DEF void actor_ResetDistanceCache() {}
 PENDING_DEF void actor_ResetHitStats(int32_t) {}
 PENDING_DEF void actor_ClearControlInput(ActorRecord*) {}
 PENDING_DEF void ai_ResetLevel() {}
 PENDING_DEF void pwrup_Reset() {}
+
+// The services the death rules, the spawn and the kill call of later
+// modules: nothing happens yet.
+PENDING_DEF void actor_PowerupCheats(ActorRecord*) {}
+PENDING_DEF void actor_MarkKilled(ActorRecord*) {}
+PENDING_DEF void pwrup_ForgetCheckpoint() {}
+PENDING_DEF void vehicle_DropRider(ActorRecord*) {}
+PENDING_DEF void ai_ClearGroupList() {}
+PENDING_DEF int32_t roster_DrawSabreBlade(void*, ActorRecord*) { return 0; }
+PENDING_DEF int32_t CollectCounter = 0;
+// Stand-ins until the actor records are complete.
+PENDING_DEF void game_CheckDeaths() {}
+PENDING_DEF void game_SpawnPlayers() { game_Record.ActiveLevelId = LevelId; loader_LoadLevel(); }
+PENDING_DEF void level_KillPlayer(ActorRecord*, int32_t) {}
+PENDING_DEF void actor_DrawSabres() {}
+PENDING_DEF void actor_DrawScreenRect(const float*, float, float, uint32_t) {}

@@ -16,3 +16,5 @@ bool sample_WriteDebugText(const std::string& resDir);
 bool sample_WriteLevels(const std::string& resDir);
 // Writes the front end's sprite layout files into <resDir>/front/.
 bool sample_WriteSpriteLayouts(const std::string& resDir);
+// Writes the HUD's character icons into <resDir>/front/hud/.
+bool sample_WriteHudIcons(const std::string& resDir);

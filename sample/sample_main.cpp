@@ -16,5 +16,6 @@ int main(int argc, char** argv)
     ok = sample_WriteDebugText(res) && ok;
     ok = sample_WriteLevels(res) && ok;
     ok = sample_WriteSpriteLayouts(res) && ok;
+    ok = sample_WriteHudIcons(res) && ok;
     return ok ? 0 : 1;
 }

@@ -50,7 +50,7 @@ struct ActorRecord {
     BehaviourFn behaviourB;
     void* aiData;
     void* aiEnemy;
-    void* aura;
+    EffectObject* aura;  // the floor shadow
     int16_t auraTime;      // the aura time value an enemy's aura is spawned with (its set-up writes it)
     void* reactionSource;  // what the last line reaction came from
     uint8_t reacting;      // set by a line reaction
@@ -125,7 +125,6 @@ void actor_SetPartFlags(ActorRecord* actor, int32_t slot, uint32_t bits);
 void actor_Respawn(ActorRecord* actor);
 void actor_SetPosition(ActorRecord* actor, int32_t x, int32_t y, int32_t z);
 void actor_SetHeading(ActorRecord* actor, int32_t heading);
-void* effect_SpawnActorAura(int32_t slot, int32_t time);
 void roster_SetupSabre(ActorRecord* actor);
 void ai_SetupEnemyType(ActorRecord* actor);
 int32_t ai_IsPlayableEnemy(int32_t type);

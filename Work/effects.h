@@ -41,6 +41,35 @@ int32_t filesys_EffectBlendMode(int32_t i);
 
 // Element kinds.
 enum : uint8_t { EFFECT_EMPTY = 0, EFFECT_SPRITE = 1, EFFECT_PARTICLES = 2, EFFECT_EMBEDDED = 3, EFFECT_RING = 4 };
+// What the runtime makes of an element: every kind byte but 0, 2, 3 and 4 is
+// a sprite.
+inline uint8_t effect_ElementKind(const uint8_t* element)
+{
+    const uint8_t k = element[0];
+    return (k == EFFECT_EMPTY || k == EFFECT_PARTICLES || k == EFFECT_EMBEDDED || k == EFFECT_RING) ? k
+                                                                                                  : (uint8_t)EFFECT_SPRITE;
+}
+
+// Sprite element flags (the editor's labels).
+constexpr uint32_t SPRITE_FLPA = 0x1;   // mirror flicker
+constexpr uint32_t SPRITE_FLPB = 0x2;   // mirrored in x on alternate frames
+constexpr uint32_t SPRITE_FLPC = 0x4;   // mirrored in y on alternate frames
+constexpr uint32_t SPRITE_FLIK = 0x8;   // invisible on alternate frames
+constexpr uint32_t SPRITE_ZZ90 = 0x10;  // laid in the horizontal plane
+constexpr uint32_t SPRITE_SHRD = 0x20;  // a streak from the spawn point
+constexpr uint32_t SPRITE_MODE = 0x1C0; // carried along, used by nothing
+// Embedded element flags (only the delayed form takes them).
+constexpr uint32_t EMBED_RNDP = 0x1;  // random offset in [-range/2, range/2]
+constexpr uint32_t EMBED_FLSH = 0x2;  // an empty hook
+constexpr uint32_t EMBED_SHAK = 0x4;  // camera shake 6 at each spawn
+// Ring element flags.
+constexpr int16_t RING_BOUNCE_BRIGHTNESS = 0x1;
+constexpr int16_t RING_BOUNCE_INNER = 0x2;
+constexpr int16_t RING_BOUNCE_OUTER = 0x8;
+constexpr int16_t RING_DOME = 0x40;
+constexpr int16_t RING_NT = 0x80;  // used by nothing
+// The highest effect material an element may name.
+constexpr int32_t EFFECT_MATERIAL_LAST = EFFECT_MATERIAL_COUNT - 1;
 
 struct EffectSprite {
     uint8_t kind, material;
@@ -75,6 +104,12 @@ struct EffectRingTrack {
     int8_t speed, accel;
     int16_t max;
 };
+
+// A ring track's maximum of 0 or less is none.
+inline bool effect_TrackHasMax(const EffectRingTrack& t)
+{
+    return t.max > 0;
+}
 
 struct EffectRing {
     uint8_t kind, material;
@@ -116,3 +151,12 @@ EffectParticles effect_ReadParticles(const uint8_t* element);
 EffectRing effect_ReadRing(const uint8_t* element);
 ParticleRecord effect_ReadParticleRecord(int32_t i);
 ProjectileType effect_ReadProjectileType(int32_t i);
+
+// A dome is 16 rings stacked on a quarter circle of radius 256.
+constexpr int32_t EFFECT_DOME_RINGS = 16;
+extern const int16_t EffectDomeProfile[EFFECT_DOME_RINGS + 1];
+struct EffectDomeRing {
+    int16_t innerRadius, outerRadius, innerHeight, outerHeight;
+};
+// Ring i (0..15) of a dome of size value R; divisions truncate toward zero.
+EffectDomeRing effect_DomeRing(int32_t size, int32_t i);

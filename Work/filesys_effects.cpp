@@ -16,19 +16,19 @@ int32_t filesys_EffectCount = 0;
 uint8_t filesys_ParticleTable[PARTICLE_RECORDS * PARTICLE_RECORD_BYTES];
 uint8_t filesys_ProjectileTable[PROJECTILE_RECORDS * PROJECTILE_RECORD_BYTES];
 
-// The first five names are the shipped ones; the rest name the data set's
-// textures in table order.
 const char* const filesys_EffectMaterialNames[EFFECT_MATERIAL_COUNT] = {
-    "a_pal", "a_smokegry", "a_sabrflar2", "a_starbrst1", "a_spark", "a_fx05",
-    "a_fx06", "a_fx07", "a_fx08", "a_fx09", "a_fx10", "a_fx11",
-    "a_fx12", "a_fx13", "a_fx14", "a_fx15", "a_fx16", "a_fx17",
-    "a_fx18", "a_fx19", "a_fx20", "a_fx21", "a_fx22", "a_fx23",
-    "a_fx24", "a_fx25", "a_fx26", "a_fx27", "a_fx28", "a_fx29",
-    "a_fx30", "a_fx31", "a_fx32", "a_fx33", "a_fx34", "a_fx35",
-    "a_fx36", "a_fx37", "a_fx38", "a_fx39", "a_fx40", "a_fx41",
-    "a_fx42", "a_fx43", "a_fx44", "a_fx45", "a_fx46", "a_fx47",
-    "a_fx48", "a_fx49",
+    "a_pal",      "a_smokegry", "a_sabrflar2", "a_starbrst1", "a_spark",        "a_projorg",    "a_goldglw",
+    "a_forcpwr6", "a_sparkles", "a_ligtng2",   "a_forcpwr5",  "a_ring3b",       "a_forcpwr4",   "a_forcpwr3",
+    "a_ligtng1",  "a_sabrflar", "a_sabrlash",  "a_blnt_hit",  "a_enrgyrg",      "a_streaks",    "a_jy1",
+    "a_jy2",      "a_jy3",      "a_jy4",       "a_jy5",       "a_jy6",          "a_jy8",        "a_jy9",
+    "a_jy10",     "a_td_laser", "a_bd_laser",  "a_thermal",   "a_shadow",       "a_slug",       "a_slq_shld",
+    "a_ring_txt", "a_lockon",   "a_lockon2",   "a_gball",     "a_meter_lights", "a_meter_main", "a_meter_bars",
+    "checker",    "a_pilot",    "a_maiden",    "a_detonator", "a_bolt",         "a_battery",    "a_shield",
+    "a_credit",
 };
+
+const int16_t EffectDomeProfile[EFFECT_DOME_RINGS + 1] = {256, 255, 253, 251, 247, 243, 237, 230, 221,
+                                                          211, 199, 185, 169, 149, 123, 89,  0};
 
 namespace {
 
@@ -113,6 +113,14 @@ const uint8_t* filesys_EffectElements(int32_t n, int32_t* count)
     if (count)
         *count = d && d->file ? d->count : 0;
     return d && d->file ? d->file + 4 : nullptr;
+}
+
+EffectDomeRing effect_DomeRing(int32_t size, int32_t i)
+{
+    if (i < 0 || i >= EFFECT_DOME_RINGS)
+        return {};
+    return {(int16_t)(i * size * 64 / 4096), (int16_t)((i + 1) * size * 64 / 4096),
+            (int16_t)(EffectDomeProfile[i] * 4 * size / 4096), (int16_t)(EffectDomeProfile[i + 1] * 4 * size / 4096)};
 }
 
 EffectSprite effect_ReadSprite(const uint8_t* e)

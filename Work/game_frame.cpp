@@ -9,6 +9,7 @@
 #include "camera.h"
 #include "console.h"
 #include "force.h"
+#include "frontend/effect.h"
 #include "frontend/front.h"
 #include "heap.h"
 #include "hitzone.h"

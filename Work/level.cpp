@@ -5,6 +5,7 @@
 #include "anim.h"
 #include "body.h"
 #include "body_sweep.h"
+#include "frontend/effect.h"
 #include "frontend/front.h"
 #include "game.h"
 #include "host/save.h"
@@ -215,7 +216,7 @@ void level_FrameUpdate()
     if (!frozen())
         actor_UpdateAll();
     pwrup_Update();
-    effect_FrameUpdate();
+    effect_FrameUpdate(&v.matrix);
     if (!frozen())
         ai_Update();
 

@@ -7,6 +7,7 @@
 #include "camera.h"
 #include "combo.h"
 #include "filesys.h"
+#include "frontend/effect.h"
 #include "game.h"
 #include "host/sound.h"
 #include "host/texture.h"

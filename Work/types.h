@@ -95,6 +95,7 @@ struct CameraZone;
 struct FloorHit;
 struct StatRow;
 struct GameRecord;
+struct EffectObject;
 typedef MaterialSlot* MaterialHandle;
 
 // A move's behaviour: (pad pair or move record, actor) -> 0 go on, 1 done,

@@ -72,9 +72,6 @@ void front_SetPlayerCount(int32_t n);
 void front_LevelIntro();
 // The drawing of the level's bodies, once per level frame.
 void body_DrawAll();
-// The effects of the frame; the effect lists emptied at level start.
-void effect_FrameUpdate();
-void effect_ResetLists();
 // The console-era background colour of the draw buffers (frontend/gfx.h).
 void gfx_SetBackgroundColour(int32_t red, int32_t green, int32_t blue);
 // Resets the front end (the screen ring and its state); 0 at start-up.
@@ -105,3 +102,8 @@ void effect_DrawGlowSegment(const FixedVec3* a, const FixedVec3* b, int32_t widt
 void effect_DrawRing(const int32_t position[3], const FixedVec3* angles, float innerRadius, float outerRadius,
                      float innerHeight, float outerHeight, uint32_t colour, int32_t unused, int32_t material,
                      int32_t unused2, int32_t unused3);
+// The same ring untextured, one colour at its inner and another at its
+// outer edge.
+void effect_DrawGradientRing(const int32_t position[3], const FixedVec3* angles, float innerRadius,
+                             float outerRadius, float innerHeight, float outerHeight, uint32_t innerColour,
+                             uint32_t outerColour);

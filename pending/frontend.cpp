@@ -23,7 +23,6 @@ PENDING_DEF void effect_ParticleListsInit()
 PENDING_DEF MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
 // The level load screen is not drawn yet.
 PENDING_DEF void front_DrawLevelLoadScreen() {}
-PENDING_DEF void effect_Nop(const char*, int32_t) {}
 
 // The pause as the game record shows it: paused bit and menu flag, while a
 // level is in play and no menu command holds the pause off.
@@ -38,13 +37,9 @@ PENDING_DEF void front_PauseLevel()
 
 PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
 PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
-// The time of the last aura asked for, kept until the effects runtime
-// spawns real ones.
-PENDING_DEF int32_t pending_AuraTime = -1;
-PENDING_DEF void* effect_SpawnActorAura(int32_t, int32_t time)
+PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float, float, float, float, uint32_t,
+                                         uint32_t)
 {
-    pending_AuraTime = time;
-    return nullptr;
 }
 
 // What the level start and frame call of the front end: the least each
@@ -54,8 +49,6 @@ PENDING_DEF uint8_t front_ModeFlags = 0;
 PENDING_DEF void front_SetPlayerCount(int32_t n) { game_Record.PlayerCount = (uint8_t)n; }
 PENDING_DEF void front_LevelIntro() { LoadProgress = 0; }
 PENDING_DEF void body_DrawAll() {}
-PENDING_DEF void effect_FrameUpdate() {}
-PENDING_DEF void effect_ResetLists() {}
 PENDING_DEF void front_Init(int32_t) {}
 // The level-end flow's choice of the next state, without its screens: the
 // title after bonus levels 1 to 3 and after a game over, level 15 at once
@@ -94,30 +87,3 @@ PENDING_DEF void front_ShowMessage(const char*) {}
 PENDING_DEF void front_ShowGameOver() {}
 PENDING_DEF void front_ResetToTitle() {}
 
-// A screen quad as the HUD sets it, on the small-block heap (the level start
-// empties it); nothing draws these quads yet.
-#include "effects.h"
-#include "frontend/effect.h"
-#include "heap.h"
-#include "maths.h"
-#include <new>
-PENDING_DEF EffectQuad* effect_InitScreenQuad(EffectQuad* q, int32_t m, int32_t x, int32_t y, int32_t width,
-                                              int32_t height, int32_t colourIndex)
-{
-    if (!q) {
-        void* block = heap_Alloc(sizeof(EffectQuad));
-        if (!block)
-            return nullptr;
-        q = new (block) EffectQuad{};
-    }
-    q->flags |= QUAD_SCREEN;
-    q->material = m >= 0 && m < EFFECT_MATERIAL_COUNT ? filesys_EffectMaterials[m] : nullptr;
-    const float x0 = (float)x, y0 = (float)y, x1 = (float)wrap_Add32(x, width),
-                y1 = (float)wrap_Add32(y, height);
-    const float xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
-    for (int i = 0; i < 4; ++i) {
-        q->vertices[i] = EffectQuadVertex{xs[i], ys[i], 0.0f, -1};
-    }
-    q->colourIndex = (int16_t)colourIndex;
-    return q;
-}

@@ -12,6 +12,7 @@
 #include "powerup.h"
 #include "filesys.h"
 #include "loader.h"
+#include "maths.h"
 #include "host/sound.h"
 #include "frontend/front.h"
 #include "frontend/lang.h"
@@ -51,7 +52,7 @@ PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
 PENDING_DEF void actor_StopMotion(void*) {}
 // The turns asked for, summed, until bodies turn.
 PENDING_DEF int32_t pending_TurnTotal = 0;
-PENDING_DEF void actor_TurnBy(void*, int32_t angle) { pending_TurnTotal += angle; }
+PENDING_DEF void actor_TurnBy(void*, int32_t angle) { pending_TurnTotal = wrap_Add32(pending_TurnTotal, angle); }
 PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
 PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
 {
@@ -75,6 +76,9 @@ PENDING_DEF int16_t* hitzone_GetParamWords(int32_t, int32_t) { return nullptr; }
 PENDING_DEF void hitzone_SetFlags(int32_t, int32_t, uint32_t) {}
 PENDING_DEF void hitzone_ClearFlags(int32_t, int32_t, uint32_t) {}
 PENDING_DEF uint32_t hitzone_TestFlags(int32_t, int32_t, uint32_t) { return 0; }
+#include "heap.h"
+#include "shot.h"
+PENDING_DEF void shot_Free(Projectile* p) { heap_Free(p); }
 PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
 #include "actor.h"

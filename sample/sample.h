@@ -14,6 +14,9 @@ bool sample_WriteDebugText(const std::string& resDir);
 // Writes the sample levels (level files, cameras, textures, models and
 // animation sets) into <resDir>.
 bool sample_WriteLevels(const std::string& resDir);
+// Writes the effect definitions, the particle table and the effect
+// textures into <resDir>/effects/.
+bool sample_WriteEffects(const std::string& resDir);
 // Writes the front end's sprite layout files into <resDir>/front/.
 bool sample_WriteSpriteLayouts(const std::string& resDir);
 // Writes the HUD's character icons into <resDir>/front/hud/.

@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     ok = sample_WriteSounds(res) && ok;
     ok = sample_WriteDebugText(res) && ok;
     ok = sample_WriteLevels(res) && ok;
+    ok = sample_WriteEffects(res) && ok;
     ok = sample_WriteSpriteLayouts(res) && ok;
     ok = sample_WriteHudIcons(res) && ok;
     return ok ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "anim.h"
 #include "body.h"
 #include "filesys.h"
+#include "frontend/effect.h"
 #include "game.h"
 #include "levelfile.h"
 #include "loader.h"
@@ -17,9 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-// What the aura stand-in was last asked for (gone once auras are real).
-extern int32_t pending_AuraTime __attribute__((weak));
 
 namespace {
 
@@ -41,6 +39,7 @@ protected:
     {
         memory_UninstallAllForTesting();
         memory_Init();
+        effect_ResetLists();
         path_SetBaseForTesting(dir.path().c_str());
         LevelId = 1;
         game_Record = GameRecord{};
@@ -491,10 +490,8 @@ TEST_F(ActorCreateTest, EnemyBodyModeAuraAndShiftedMoves)
     EnemyFixture e;
     int32_t slot = loader_CreateEnemy(&e.record);
     ASSERT_EQ(slot, 2);
-    if (&pending_AuraTime) {
-        EXPECT_EQ(pending_AuraTime, actor_Slots[2].auraTime);
-        EXPECT_NE(pending_AuraTime, 48);
-    }
+    ASSERT_NE(actor_Slots[2].aura, nullptr);
+    EXPECT_EQ(actor_Slots[2].aura->kind, 77);  // the shadow's size
 
     // A shifted move table keeps its count: every animation of the set can
     // still be queued, and the fix-ups stay inside the table.

@@ -1,6 +1,14 @@
-// Effect definition files: one definition read and every element decoded.
+// Effect definition files: one definition read, every element decoded, then
+// spawned with one that embeds it (at once and delayed) and run for 300
+// frames of the effects runtime.
 #include "effects.h"
+#include "frontend/effect.h"
+#include "game.h"
+#include "heap.h"
+#include "level.h"
+#include "matrix.h"
 #include "support.h"
+#include "support/effect_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -8,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     FuzzFreshPools();
     FuzzWrite("res/effects/f0.eff", data, size);
+    static const Bytes embedding = WriteEffectFile(
+        {EmbedElement({.definition = 0}), EmbedElement({.definition = 0, .delay = 2, .repeat = 3, .interval = 5})});
+    FuzzWrite("res/effects/f1.eff", embedding.data(), embedding.size());
     filesys_LoadEffects();
     int32_t count = 0;
     const uint8_t* e = filesys_EffectElements(0, &count);
@@ -16,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     volatile uint32_t sink = 0;
     for (int32_t i = 0; e && i < count; i++) {
         const uint8_t* el = e + i * EFFECT_ELEMENT_BYTES;
-        switch (el[0]) {
+        switch (effect_ElementKind(el)) {
         case EFFECT_EMPTY:
             break;
         case EFFECT_PARTICLES:
@@ -33,5 +44,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
     }
+
+    heap_Init();
+    effect_ResetLists();
+    game_Record.OptionBits = 0;
+    GameClock = 0;
+    FrameParity = 0;
+    EffectSpawnRotationOn = 0;
+    TransformMatrix view;
+    util_IdentityMatrix(&view);
+    const int32_t at[3] = {100, -200, 300};
+    const int16_t extra[3] = {5, -5, 7};
+    effect_Spawn(e, count, at, extra);
+    int32_t n = 0;
+    const uint8_t* embed = filesys_EffectElements(1, &n);
+    effect_Spawn(embed, n, at, nullptr);
+    for (int frame = 0; frame < 300; frame++) {
+        effect_FrameUpdate(&view);
+        FrameParity ^= 1;
+        GameClock += TICKS_PER_FRAME;
+    }
+    effect_ResetLists();
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "body.h"
 #include "camera.h"
 #include "filesys.h"
+#include "frontend/effect.h"
 #include "frontend/gfx.h"
 #include "frontend/ui.h"
 #include "game.h"
@@ -140,6 +141,7 @@ protected:
         LiveFrames = 0;
         LevelTicks = 0;
         FrameParity = 0;
+        game_Hud = HudRecord{};
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
@@ -229,7 +231,46 @@ protected:
         d.add(LoadProgress);
         for (const DrawBuffer& b : gfx_DrawBuffers)
             d.add(b.draw.background);
+        EffectsDigest(d);
         return d.h;
+    }
+
+    // The effect lists: every object, ring record and quad in list order.
+    static void EffectsDigest(Digest& d)
+    {
+        d.add(EffectObjectList);
+        d.add(EffectQuadList);
+        for (auto* n = (EffectNode*)EffectObjectLists[EffectObjectList].head; n; n = n->next) {
+            d.add(n->index);
+            if (const EffectRingRecord* r = effect_AsRing(n)) {
+                d.add(r->angles);
+                d.add(r->position);
+                d.add(r->brightness);
+                d.add(r->innerRadius);
+                d.add(r->outerRadius);
+                d.add(r->innerHeight);
+                d.add(r->outerHeight);
+                d.add(r->expiry);
+                continue;
+            }
+            const EffectObject* o = static_cast<const EffectObject*>(n);
+            d.add(o->position);
+            d.add(o->velocity);
+            d.add(o->angles);
+            d.add(o->age);
+            d.add(o->delay);
+            d.add(o->flags);
+            d.add(o->scale);
+            d.add(o->alpha);
+            d.add(o->kind);
+            d.add(o->expiry);
+        }
+        for (auto* q = (EffectQuad*)EffectQuadLists[EffectQuadList].head; q; q = q->next) {
+            d.add(q->flags);
+            d.add(q->vertices);
+            d.add(q->centre);
+            d.add(q->colourIndex);
+        }
     }
 };
 TempDir* ReplayTest::dir = nullptr;
@@ -256,6 +297,16 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
     }
     EXPECT_EQ(UiScale, ui_GetScaleY());
     EXPECT_EQ(UiScale169, ui_GetScale169());
+    // The player's floor shadow follows its body, at or under it.
+    const EffectObject* aura = actor_Slots[0].aura;
+    ASSERT_NE(aura, nullptr);
+    ASSERT_NE(aura->quad, nullptr);
+    const BodyRecord& body = body_Table[0];
+    const EffectQuadVertex* v = aura->quad->vertices;
+    EXPECT_FLOAT_EQ((v[0].x + v[1].x) / 2, (float)body.positionInt.x);
+    EXPECT_FLOAT_EQ((v[0].z + v[2].z) / 2, (float)body.positionInt.z);
+    EXPECT_LE(v[0].y, (float)body.positionInt.y);
+    EXPECT_GT(v[1].x - v[0].x, 0.0f);
     const uint64_t second = Run(c);
     EXPECT_EQ(first, second);
 

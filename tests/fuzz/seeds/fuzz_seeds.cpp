@@ -1,4 +1,5 @@
 // Writes the seed corpus of every fuzz target: <out>/<target>/<n>.
+#include "effects.h"
 #include "support/anim_files.h"
 #include "support/archive.h"
 #include "support/console_files.h"
@@ -111,8 +112,16 @@ int main(int argc, char** argv)
     PutU32(sprite, 48, 0x10);
     Bytes ring = EffectElement(4, 7);
     PutU16(ring, 38, 0x40);
+    const Bytes spark = SpriteElement({.material = 4, .velocity = {30, 60, 0}, .acceleration = {0, -8, 0},
+                                       .brightnessRate = -4, .brightnessLimit = -1, .scaleRate = -40,
+                                       .flags = SPRITE_FLPA | SPRITE_FLIK | SPRITE_SHRD});
+    const Bytes shock = RingElement({.material = 11, .brightness = {200, -4, 0, 255},
+                                     .innerRadius = {10, 20, -1, 400}, .outerRadius = {40, 24, 0, 500},
+                                     .flags = 0x0b, .colour = 40, .spin = 9, .life = 30 * 256});
     Seeds(out + "/effects", {WriteEffectFile({}), WriteEffectFile({sprite, EffectElement(3, 2), ring, EffectElement(2, 1)}),
-                             WriteEffectFile({sprite}, 16u)});
+                             WriteEffectFile({sprite}, 16u),
+                             WriteEffectFile({spark, shock, EmbedElement({.definition = 0, .delay = 1, .repeat = 2}),
+                                              EmbedElement({.definition = 1})})});
 
     Bytes shot(34, 0);
     shot[4] = 0xFF;

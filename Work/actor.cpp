@@ -14,7 +14,6 @@
 #include <cstring>
 
 ObjectRecord actor_Objects[OBJECT_SLOTS];
-ActorRecord actor_Slots[ACTOR_SLOTS];
 uint32_t actor_ObjectsCreated;
 
 namespace {
@@ -46,27 +45,10 @@ void syncAngles(ObjectRecord* o, const int32_t angles[3])
 
 }  // namespace
 
-int32_t actor_AttachObject(ObjectRecord* object, void* record, int32_t slot)
-{
-    if (!object || slot < 0 || slot > 4)
-        return 0;
-    object->links[slot] = record;
-    if (slot == LINK_SELF)
-        object->owner = record;
-    if (record && *(void**)record == nullptr)
-        *(void**)record = object;
-    return 0;
-}
-
 void actor_SetObjectExtra(int32_t n, void* data)
 {
     if (n >= 0 && n < OBJECT_SLOTS)
         actor_Objects[n].extraData = data;
-}
-
-ActorRecord* actor_GetSlot(int32_t n)
-{
-    return &actor_Slots[n];
 }
 
 ObjectRecord* actor_CreateModelObject(const char* name, uint8_t* model, int32_t index)
@@ -159,41 +141,6 @@ void actor_SetObjectPosition(int32_t index, const int32_t position[3])
     }
 }
 
-ActorRecord* actor_AllocSlot(ObjectRecord* object, int32_t type, ActorSetupFn setup)
-{
-    ActorRecord* a = nullptr;
-    int32_t b = object ? object->index : -1;
-    if (b >= 0 && b < ACTOR_SLOTS && actor_Slots[b].slot == -1) {
-        a = &actor_Slots[b];
-        a->slot = b;
-        if (b == 0)
-            level_Record.player1 = a;
-        if (b == 1)
-            level_Record.player2 = a;
-    } else {
-        for (int32_t i = 0; i < ACTOR_SLOTS && !a; i++) {
-            if (actor_Slots[i].slot == -1) {
-                a = &actor_Slots[i];
-                a->slot = i;
-            }
-        }
-        if (!a)
-            _exit(1);
-    }
-    if (object)
-        actor_AttachObject(object, a, LINK_ACTOR);
-    a->statRow = (int16_t)(object ? object->index : a->slot);
-    a->type = (int16_t)type;
-    a->flags = 0;
-    if (setup)
-        setup(a);
-    if (object) {
-        if (AnimPlayer* p = (AnimPlayer*)object->links[LINK_EXTRA])
-            object->extraData = p->currentPose;
-    }
-    return a;
-}
-
 void actor_LoadEventTable(ActorRecord* actor, const uint8_t* set)
 {
     if (!actor || !set)
@@ -216,17 +163,6 @@ void actor_LoadEventTable(ActorRecord* actor, const uint8_t* set)
         if (slot >= 0)
             for (int k = 0; k < 4; k++)
                 m.bytes[64 + k] = (uint8_t)((uint32_t)slot >> (8 * k));
-    }
-}
-
-void actor_InitSlots(int32_t first)
-{
-    for (int32_t i = first < 0 ? 0 : first; i < ACTOR_SLOTS; i++) {
-        ActorRecord& a = actor_Slots[i];
-        std::memset(&a, 0, sizeof a);
-        std::memcpy(a.name, "PLAYER", 7);
-        a.slot = -1;
-        a.comboCount = 48;
     }
 }
 

@@ -24,34 +24,87 @@ struct ObjectRecord {
     void* extraData;
 };
 
-// The actor record: the fields the engine core uses so far, in the order of
-// the full record.
+struct EffectObject;
+struct EffectRingRecord;
+
+// One of the 20 actor slots: slot = the index of its body and stat row.
+// Slots 0 and 1 are the players.
 struct ActorRecord {
     ObjectRecord* object;
-    uint32_t stateWord;
-    int32_t slot;  // -1 = free
+    uint32_t stateWord;  // 0x20: inactive
+    int32_t slot;        // -1 = free
     char name[8];
-    ActorRecord* opponent;  // the partner: the players each other, an enemy player 1
-    ActorRecord* target;
+    ActorRecord* opponent;  // met in the last sword contact; the players each other
+    ActorRecord* target;    // lock-on target
+    uint32_t pressRepeatMask;  // 0: new presses only
+    uint32_t holdRepeatMask;   // all ones: every held button
+    uint32_t prevRawPressed;
+    uint32_t prevRawHeld;
+    uint32_t lastDirection;
+    uint32_t padPressed;  // this frame's pad pair
+    uint32_t padHeld;
+    char comboString[32];
+    char heldNames[32];
     int16_t statRow;
     int16_t type;
+    uint32_t lastInputTime;
+    uint32_t holdTimers[16];
+    uint32_t heldLongBits;
+    uint32_t releasedBits;
+    uint32_t previousInputTime;
+    uint32_t inputInterval;
+    uint32_t earlyPressTime;
+    int16_t lockWindow;
+    int16_t lockEndFrame;
+    int32_t healthDelta;
+    int32_t staggerMeter;
+    int32_t blockedTotal;
+    int32_t hitPoint[3];
+    int16_t hitDirection[3];
+    MoveRecord* attackMove;
+    ActorRecord* attacker;  // whose sword last touched this one
+    uint32_t hitByPlayers;
+    uint32_t recoveryTime;
+    uint8_t contactCount;  // sword contacts of the frame
+    uint8_t contactClass;  // 2 for the players, 20 for the others
+    void* hitShotType;
+    MoveRecord** currentMoveSlot;  // the animation player's current move
     uint32_t flags;
     uint32_t flags2;
+    int64_t powerState[5];
+    int32_t launchSpeed;
+    int32_t launchParam;
     uint32_t actionTimer;  // a GameClock deadline
     int16_t moveCount;
     MoveRecord* moveTable;
     int16_t comboCount;
     int16_t moveBase;     // the move offset of a shifted move table
     uint8_t* comboTable;  // 60-byte combo entries
+    int32_t reachScale;   // 4.12
+    uint8_t* collisionEntries;
+    int32_t collisionCount;
     int16_t currentMove;
     int16_t previousMove;
-    BehaviourFn behaviourC;
-    BehaviourFn behaviour;
-    BehaviourFn behaviourB;
+    uint16_t attackActive;
+    uint16_t runFrames;
+    void* brain;   // null for an actor driven by a player's pad
     void* aiData;
-    void* aiEnemy;
-    EffectObject* aura;  // the floor shadow
-    int16_t auraTime;      // the aura time value an enemy's aura is spawned with (its set-up writes it)
+    EffectObject* aura;        // the floor shadow
+    int16_t auraTime;          // the size an enemy's aura is spawned with (its set-up writes it)
+    EffectRingRecord* heldEffect;  // the lock-on marker
+    int16_t fallSpeed;
+    int16_t walkJumpSpeed;
+    int16_t secondJumpSpeed;
+    int16_t fallParam;
+    int16_t walkJumpAngle;
+    int16_t walkOffParam;
+    int16_t throwLandAngle;
+    int16_t launchExtra;
+    int16_t collisionRadius;
+    BehaviourFn behaviourC;  // the brain
+    BehaviourFn behaviour;   // the current move's
+    BehaviourFn behaviourB;  // timed powers
+    int32_t followUp;
     void* reactionSource;  // what the last line reaction came from
     uint8_t reacting;      // set by a line reaction
 };
@@ -59,12 +112,35 @@ struct ActorRecord {
 typedef void (*ActorSetupFn)(ActorRecord* actor);
 
 
-// The object flag that marks an actor out of the level.
+// Object flags: a sword contact is live this frame; the actor is out of the
+// level.
+constexpr uint32_t OBJECT_CONTACT = 16;
 constexpr uint32_t OBJECT_GONE = 32;
-// Actor flags the engine core tests.
-constexpr uint32_t ACTOR_MIRRORED = 0x1;
+// The actor's stateWord: skipped by the actor update and the sabre pass.
+constexpr uint32_t ACTOR_STATE_INACTIVE = 0x20;
+// Actor flags.
+constexpr uint32_t ACTOR_AIRBORNE = 0x1;
+constexpr uint32_t ACTOR_MIRRORED = 0x1;  // what the engine core reads the bit as
+constexpr uint32_t ACTOR_DISCARD_PADS = 0x2;
+constexpr uint32_t ACTOR_LANDED = 0x8;
+constexpr uint32_t ACTOR_SLOW_METER = 0x20;
+constexpr uint32_t ACTOR_NO_CONTROL = 0x80;
 constexpr uint32_t ACTOR_DYING = 0x200;
+constexpr uint32_t ACTOR_HEAVY_LANDING = 0x400;
+constexpr uint32_t ACTOR_BOSS = 0x2000;
 constexpr uint32_t ACTOR_DEAD = 0x40000;
+constexpr uint32_t ACTOR_OUT_OF_PLAY = ACTOR_DYING | ACTOR_DEAD;
+constexpr uint32_t ACTOR_AIM_POSE = 0x80000;
+constexpr uint32_t ACTOR_WALL = 0x100000;
+constexpr uint32_t ACTOR_LOCKED_ON = 0x400000;
+constexpr uint32_t ACTOR_REMOVED = 0x800000;
+constexpr uint32_t ACTOR_GRAB_LEDGE = 0x4000000;
+constexpr uint32_t ACTOR_SLIDING = 0x10000000;
+constexpr uint32_t ACTOR_HANGING = 0x40000000;
+// Second flags.
+constexpr uint32_t ACTOR2_IMMORTAL = 0x10;
+constexpr uint32_t ACTOR2_CONTACT_LIVE = 0x40;
+constexpr uint32_t ACTOR2_BARS_HIDDEN = 0x200;
 
 // In use and not gone.
 inline bool actor_Present(const ActorRecord* a)
@@ -81,27 +157,72 @@ extern ObjectRecord actor_Objects[OBJECT_SLOTS];
 extern ActorRecord actor_Slots[ACTOR_SLOTS];
 // Object records created since the program started; nothing reads it.
 extern uint32_t actor_ObjectsCreated;
+// The pad pair the actor update hands to control (pressed, held), and
+// player 0's held word of the frame.
+extern uint32_t actor_PadPair[3];
+// The players' hit meters, filled by hits and drained by the actor update.
+extern float actor_HitMeter[2];
 
-// Stores the record in link slot n of the object; a record whose back link
-// (first field) is null gets the object. Answers 0.
-int32_t actor_AttachObject(ObjectRecord* object, void* record, int32_t slot);
-void actor_SetObjectExtra(int32_t n, void* data);
-void actor_SetMoveSpeed(ActorRecord* actor, int32_t speed, int32_t limit);
-void actor_SwapSpeeds(ActorRecord* actor);
-void actor_StopMotion(void* record);
-void actor_TurnBy(void* record, int32_t angle);
-void actor_PlayVoice(int32_t player, const char* name, int32_t unused);
-ActorRecord* actor_GetSlot(int32_t n);
-// Slots first..19 cleared and free.
+// ---- the actor table -------------------------------------------------------------
+// Slots first..19 cleared, "PLAYER", free, 48 combo entries.
 void actor_InitSlots(int32_t first);
-// Object records from..19 cleared and free; registers "cameras", "anim"
-// and "enemy" with the console.
-void actor_ResetObjects(int32_t from);
 // Takes the object's actor slot (or the first free; none ends the process),
 // links it as the object's actor, sets its type and runs the set-up.
 ActorRecord* actor_AllocSlot(ObjectRecord* object, int32_t type, ActorSetupFn setup);
-// The object's body, or null.
-void* actor_AttachBody(ObjectRecord* object);
+// Slot `index` when free (the level's player pointer for 0 and 1), else the
+// first free; nothing linked or set up. Nothing calls it.
+ActorRecord* actor_AllocSlotByIndex(int32_t index);
+// Slot n, or null outside 0..19.
+ActorRecord* actor_GetSlot(int32_t n);
+// The word after slot n's target (its pad repeat masks); nothing calls it.
+uint32_t* actor_GetSlotRepeatMasks(int32_t n);
+// The timed state of the actor's stat row cleared, its marker and aura ended.
+void actor_Release(ActorRecord* actor);
+// Out of play with its object freed; answers null, or the brain for a free
+// slot.
+void* actor_Remove(ActorRecord* actor);
+void actor_ResetCombatState(int32_t slot);
+// Back at its start, its check point, or its placement (enemies).
+void actor_Respawn(ActorRecord* actor);
+// Respawns every actor (with the streets level's extras); the level is not
+// live until its next frame.
+void actor_RespawnAll();
+// A fallen partner back in play beside the other player, or at a check
+// point, when every condition holds.
+void actor_RespawnFromBrain();
+void actor_RespawnAtCheckpoint(const int16_t point[3]);
+// The per-frame actor update: contacts, then control of every live slot.
+void actor_UpdateAll();
+void actor_ContactPass();
+// The sabre pass over the actor table.
+void actor_DrawSabres();
+int32_t actor_QueryZero(int32_t mask);
+// Debug display of the player's combo input; nothing calls it.
+void actor_DrawComboString(ActorRecord* actor);
+
+// ---- object links and part flags -------------------------------------------------
+// Records linked to an object begin with its pointer, a flag word and a
+// slot index; these work on the flag word of the record's object's link n.
+int32_t actor_TestPartFlags(const void* record, int32_t n, uint32_t mask);
+// Sets the bits only when none of them is set yet.
+void actor_SetPartFlags(void* record, int32_t n, uint32_t mask);
+void actor_ClearPartFlags(void* record, int32_t n, uint32_t mask);
+// Stores the record in link slot n of the object; a record whose back link
+// (first field) is null gets the object. Answers 0.
+int32_t actor_AttachObject(ObjectRecord* object, void* record, int32_t slot);
+// The record's object and everything linked to it free (-1).
+void actor_FreeObject(void* record);
+// Console commands that are never registered.
+int32_t actor_HideMeshCommand(int32_t argc, char** argv, int32_t* ints, float* floats);
+int32_t actor_ShowMeshCommand(int32_t argc, char** argv, int32_t* ints, float* floats);
+void actor_PrintMatrix(const TransformMatrix* matrix);
+
+// ---- object records and the engine's operations ----------------------------------
+void actor_SetObjectExtra(int32_t n, void* data);
+void actor_PlayVoice(int32_t player, const char* name, int32_t unused);
+// Object records from..19 cleared and free; registers "cameras", "anim"
+// and "enemy" with the console.
+void actor_ResetObjects(int32_t from);
 // Object record `index` (or the first free for -1) with the model's
 // instance built in its slot; null when taken, above 19, none is free or
 // the model is refused.
@@ -121,19 +242,11 @@ void actor_GetObjectPositionF(int32_t index, FloatVector* shortOut, FloatVector*
 void actor_SetObjectPosition(int32_t index, const int32_t position[3]);
 // Points the actor's move table at the set's moves.
 void actor_LoadEventTable(ActorRecord* actor, const uint8_t* set);
-void actor_SetPartFlags(ActorRecord* actor, int32_t slot, uint32_t bits);
-void actor_Respawn(ActorRecord* actor);
-void actor_SetPosition(ActorRecord* actor, int32_t x, int32_t y, int32_t z);
-void actor_SetHeading(ActorRecord* actor, int32_t heading);
 void roster_SetupSabre(ActorRecord* actor);
 void ai_SetupEnemyType(ActorRecord* actor);
 int32_t ai_IsPlayableEnemy(int32_t type);
 int32_t ai_EnemyBaseType(ActorRecord* actor);
 void* ai_GetEnemyDataPart(int32_t listPosition, int32_t part);
-// Respawns every actor.
-void actor_RespawnAll();
-// Every entry of the body distance cache unknown.
-void actor_ResetDistanceCache();
 // A player's hit statistics back to none (at a restart).
 void actor_ResetHitStats(int32_t slot);
 // Clears the control input an actor keeps between frames (the button hold
@@ -141,9 +254,6 @@ void actor_ResetHitStats(int32_t slot);
 void actor_ClearControlInput(ActorRecord* actor);
 // GameClock when start is 0 or span ticks have passed since start, else 0.
 uint32_t actor_TimerElapsed(uint32_t start, uint32_t span);
-// The per-frame actor update and the sabre pass over the actor table.
-void actor_UpdateAll();
-void actor_DrawSabres();
 // Jump and airborne behaviours of the behaviour table.
 int32_t actor_AirborneBehaviour(void* pads, ActorRecord* actor);
 int32_t actor_AiDoubleJump(void* pads, ActorRecord* actor);
@@ -163,6 +273,3 @@ void actor_DrawScreenRect(const float point[2], float width, float height, uint3
 void actor_PowerupCheats(ActorRecord* actor);
 // Tells the actor's control that it has been killed.
 void actor_MarkKilled(ActorRecord* actor);
-// The timed state of the actor's stat row cleared, its held marker ended and
-// its floor shadow killed.
-void actor_Release(ActorRecord* actor);

@@ -13,6 +13,25 @@ struct AiEnemyRecord {
     int32_t dataPart;    // index of its AI data part
 };
 
+// What the actor table and the bodies read of an actor's brain. Until the
+// brain pool exists the brain is the loader's AiEnemyRecord, read through
+// its placement.
+uint8_t* ai_BrainPlacement(const void* brain);
+uint32_t ai_BrainPlacementFlags(const void* brain);
+int32_t ai_BrainKind(const void* brain);  // placement parameter word 2
+int32_t ai_BrainHealth(const void* brain);
+const char* ai_BrainName(const void* brain);
+int32_t ai_BrainScriptIndex(const void* brain);
+void ai_BrainRequestFinish(void* brain);
+// The placement flags that let a player steer the actor (player 0, player 1)
+// and ask for a mesh collider against that player's body.
+constexpr uint32_t PLACEMENT_COLLIDE_PLAYER0 = 0x4000;
+constexpr uint32_t PLACEMENT_COLLIDE_PLAYER1 = 0x8000;
+constexpr uint32_t PLACEMENT_STEERED_BY_PLAYER0 = 0x4000000;
+constexpr uint32_t PLACEMENT_STEERED_BY_PLAYER1 = 0x8000000;
+// Wakes the placement that the floor polygon's trigger names.
+void ai_WakeFromFloor(uint8_t* floorPolygon);
+
 int32_t ai_ConsoleCommand(int32_t argc, char** argv, int32_t* ints, float* floats);
 
 // The brain pool, the script flags and the placements reset (level start).

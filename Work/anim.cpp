@@ -1,6 +1,7 @@
 #include "anim.h"
 
 #include "actor.h"
+#include "body.h"
 #include "camera.h"
 #include "combo.h"
 #include "console.h"

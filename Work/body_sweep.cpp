@@ -11,7 +11,7 @@
 
 SweepState actor_Sweep;
 CollisionResult actor_Collision;
-BodyCollider* actor_CollisionMesh;
+MeshCollider* actor_CollisionMesh;
 ViewPlane BoundaryPlanes[BOUNDARY_PLANE_COUNT];
 const int32_t BoundaryMargins[BOUNDARY_PLANE_COUNT] = {24, 24, 64, -128};
 ConfineBoxRecord ConfineBox;
@@ -72,16 +72,6 @@ SweepHit hitOf(uint16_t kind, float t, const FloatVector& contact, const FloatVe
 
 // A body that takes part this frame: in use and its object not gone.
 bool bodyLive(const BodyRecord& b) { return b.slot != -1 && !(b.object && (b.object->flagWord & OBJECT_GONE)); }
-
-// The faces of a collider (four 16-bit vertex indices each) and their count.
-const int16_t* colliderFaces(const BodyCollider* c, int32_t* count)
-{
-    *count = 0;
-    if (!c || !c->model) return nullptr;
-    const int16_t* faces = (const int16_t*)host_IndexToPointer(c->model->polygonTable, REG_MODEL_POLYGONS);
-    if (faces && c->model->polygonCount > 0) *count = c->model->polygonCount;
-    return faces;
-}
 
 inline FloatVector fromShort(const FixedVec3& v) { return {(float)v.x, (float)v.y, (float)v.z}; }
 
@@ -435,12 +425,11 @@ int32_t actor_SweepPlane(float radius, const ViewPlane* plane)
     return 1;
 }
 
-int32_t actor_SweepMeshCollider(BodyCollider* collider, const FloatVector* direction, const FloatVector* start,
+int32_t actor_SweepMeshCollider(MeshCollider* collider, const FloatVector* direction, const FloatVector* start,
                                 float length)
 {
-    if (!collider || !collider->vertices || !collider->normals) return 0;
-    int32_t count = 0;
-    const int16_t* faces = colliderFaces(collider, &count);
+    int32_t count = 0, vertexCount = 0;
+    const int16_t* faces = body_ColliderFaces(collider, &count, &vertexCount);
     if (!faces) return 0;
     SweepState& s = actor_Sweep;
     const FloatVector keptDirection = s.direction, keptStart = s.start;
@@ -450,12 +439,8 @@ int32_t actor_SweepMeshCollider(BodyCollider* collider, const FloatVector* direc
         const int16_t* idx = faces + 4 * f;
         bool triangle = idx[3] == FACE_TRIANGLE;
         int16_t order[4] = {idx[0], idx[1], triangle ? idx[2] : idx[3], idx[2]};
-        bool usable = true;
-        for (int k = 0; k < (triangle ? 3 : 4); ++k) {
-            if (order[k] < 0) usable = false;
-            else s.vertices[k] = fromShort(collider->vertices[order[k]]);
-        }
-        if (!usable) continue;
+        if (!body_FaceInside(idx, vertexCount)) continue;
+        for (int k = 0; k < (triangle ? 3 : 4); ++k) s.vertices[k] = fromShort(collider->vertices[order[k]]);
         const FixedVec3& fn = collider->normals[f];
         FloatVector n{(float)fn.x * FACE_NORMAL_SCALE, (float)fn.y * FACE_NORMAL_SCALE, (float)fn.z * FACE_NORMAL_SCALE};
         s.vertexCount = triangle ? 3 : 4;
@@ -517,10 +502,12 @@ int32_t actor_CollideLevelBoxes(const FloatVector* start, const FloatVector* end
     if (body_ColliderCount && slot >= 0 && slot < BODY_SLOTS) {
         for (int j = 0; j < BODY_SLOTS; ++j) {
             BodyRecord& b = body_Table[j];
-            if (!bodyLive(b) || !b.collider || !b.collider->vertices || !(b.collider->mask & (1u << slot))) continue;
-            if (actor_SweepMeshCollider(b.collider, direction, start, length)) {
+            if (!bodyLive(b) || !b.meshCollider || !b.meshCollider->vertices ||
+                !(b.meshCollider->bodyMask & (1u << slot)))
+                continue;
+            if (actor_SweepMeshCollider(b.meshCollider, direction, start, length)) {
                 actor_Collision.index |= (uint16_t)(HIT_MESH_FLAGS >> 16);
-                actor_CollisionMesh = b.collider;
+                actor_CollisionMesh = b.meshCollider;
                 any = true;
             }
         }

@@ -10,7 +10,7 @@
 #include "types.h"
 #include "world.h"
 
-struct BodyCollider;
+struct MeshCollider;
 
 // Hit kinds. Embedded hits (the sphere already cuts the polygon) carry
 // HIT_EMBEDDED; the boundary planes carry HIT_BOUNDARY.
@@ -75,7 +75,7 @@ struct CollisionResult {
 extern SweepState actor_Sweep;
 extern CollisionResult actor_Collision;
 // The mesh collider of the result's hit, null when the hit is not on one.
-extern BodyCollider* actor_CollisionMesh;
+extern MeshCollider* actor_CollisionMesh;
 
 // The four vertical planes that keep the players inside the camera's view;
 // a plane whose distance is BOUNDARY_OFF or more is off.
@@ -123,7 +123,7 @@ int32_t actor_SweptSphereTest();
 // 1 when the plane gives a nearer hit than the result's.
 int32_t actor_SweepPlane(float radius, const ViewPlane* plane);
 // 1 when a face of the collider gave a nearer hit.
-int32_t actor_SweepMeshCollider(BodyCollider* collider, const FloatVector* direction, const FloatVector* start,
+int32_t actor_SweepMeshCollider(MeshCollider* collider, const FloatVector* direction, const FloatVector* start,
                                 float length);
 
 // The five planes of a camera matrix through the eye: left, right, two for

@@ -8,7 +8,6 @@
 #include "anim.h"
 #include "body.h"
 #include "game.h"
-#include "host/registry.h"
 #include "maths.h"
 
 namespace {
@@ -28,20 +27,10 @@ inline int32_t edgeCross(const V& a, const V& b, const int32_t p[3])
                       wrap_Mul32(wrap_Sub32(b.z, a.z), wrap_Sub32(p[0], a.x)));
 }
 
-const int16_t* colliderPolygons(const BodyCollider* c, int32_t* count)
-{
-    *count = 0;
-    if (!c || !c->model) return nullptr;
-    const int16_t* table = (const int16_t*)host_IndexToPointer(c->model->polygonTable, REG_MODEL_POLYGONS);
-    if (table) *count = c->model->polygonCount;
-    return table;
-}
-
 // A body that may carry a collider: in use, its actor not gone, with a mesh.
 bool colliderUsable(const BodyRecord& b)
 {
-    if (b.slot < 0 || !b.collider || !b.collider->vertices) return false;
-    return !(b.object && (b.object->flagWord & OBJECT_GONE));
+    return body_Live(b) && b.meshCollider && b.meshCollider->vertices;
 }
 
 FloatVector toFloat(const FixedVec3& v) { return FloatVector{(float)v.x, (float)v.y, (float)v.z}; }
@@ -51,7 +40,7 @@ FloatVector toFloat(const FixedVec3& v) { return FloatVector{(float)v.x, (float)
 // ---- ground probe -------------------------------------------------------------------
 
 int32_t collide_ObjectFloor(const FixedVec3* vertices, const FixedVec3* normals, const int16_t* polygons,
-                            int32_t count, const int32_t point[3])
+                            int32_t count, int32_t vertexCount, const int32_t point[3])
 {
     int32_t best = INT_MIN;
     if (!vertices || !normals || !polygons) return best;
@@ -59,6 +48,7 @@ int32_t collide_ObjectFloor(const FixedVec3* vertices, const FixedVec3* normals,
         const FixedVec3& n = normals[i];
         if (n.y <= 0) continue;
         const int16_t* idx = polygons + 4 * i;
+        if (!body_FaceInside(idx, vertexCount)) continue;
         bool triangle = idx[3] == 0x7fff;
         V v[4];
         for (int k = 0; k < 4; ++k) {
@@ -98,27 +88,32 @@ int32_t collide_GroundProbe(const int32_t point[3], int32_t normal[3], void* con
             body = (BodyRecord*)obj->links[LINK_BODY];
             actor = (ActorRecord*)obj->links[LINK_ACTOR];
         }
-        if (body) hit = &body->probe;
     }
     *hit = FloorHit{};
     int32_t h = world_FloorHeight(world_Grid.PolygonFlags, point, 0, hit);
     int kind = h != 0 ? 1 : 0;
-    BodyCollider* platform = nullptr;
+    const MeshCollider* platform = nullptr;
     if (!(flags & PROBE_GRID_ONLY) && actor_Present(actor) && actor->slot < BODY_SLOTS && body_ColliderCount) {
         for (int s = 2; s < BODY_SLOTS; ++s) {
             if (s == actor->slot) continue;
             const BodyRecord& b = body_Table[s];
-            if (!colliderUsable(b) || !(b.collider->mask & (1u << actor->slot))) continue;
-            int32_t count;
-            const int16_t* polys = colliderPolygons(b.collider, &count);
-            int32_t f = collide_ObjectFloor(b.collider->vertices, b.collider->normals, polys, count, point);
+            if (!colliderUsable(b) || !(b.meshCollider->bodyMask & (1u << actor->slot))) continue;
+            int32_t count, vertexCount;
+            const int16_t* faces = body_ColliderFaces(b.meshCollider, &count, &vertexCount);
+            int32_t f = collide_ObjectFloor(b.meshCollider->vertices, b.meshCollider->normals, faces, count,
+                                            vertexCount, point);
             if (h < f && f < ceiling) {
                 h = f;
-                platform = b.collider;
+                platform = b.meshCollider;
                 kind = 3;
                 *hit = FloorHit{};
             }
         }
+    }
+    if (body) {
+        body->probeBlock = hit->block;
+        body->probeGroup = hit->entry;
+        body->floorPolygon = hit->polygon;
     }
     if (h == 0) return PROBE_NO_FLOOR;
     if (kind == 1 && hit->polygon) {
@@ -126,12 +121,14 @@ int32_t collide_GroundProbe(const int32_t point[3], int32_t normal[3], void* con
         bool hasPlane = world_PlaneRecord(hit->polygon, &plane);
         if (hasPlane && (plane.flags & 0x8000)) return PROBE_FALL;
         if (body && wrap_Sub32(point[1], h) < 128) {
-            body->standing = *hit;
-            body->platformOwner = nullptr;
+            body->groundBlock = hit->block;
+            body->groundGroup = hit->entry;
+            body->groundPolygon = hit->polygon;
+            body->ridden = nullptr;
         }
         if (normal && hasPlane) plane.unitNormal(normal);
     }
-    if (kind == 3 && body) body->platformOwner = platform->owner;
+    if (kind == 3 && body) body->ridden = platform->owner;
     return h;
 }
 
@@ -172,12 +169,14 @@ int32_t collide_RayPolygon(const FloatVector* vertices, int32_t n, const FloatVe
 }
 
 int32_t collide_RayEdges(const FixedVec3* vertices, const FixedVec3* normals, const int16_t* polygons, int32_t count,
-                         const float origin[3], const float direction[3], float limit, int32_t* outPolygon)
+                         int32_t vertexCount, const float origin[3], const float direction[3], float limit,
+                         int32_t* outPolygon)
 {
     int32_t best = INT_MAX;
     if (!vertices || !normals || !polygons) return best;
     for (int32_t i = 0; i < count; ++i) {
         const int16_t* idx = polygons + 4 * i;
+        if (!body_FaceInside(idx, vertexCount)) continue;
         bool triangle = idx[3] == 0x7fff;
         FloatVector v[4];
         v[0] = toFloat(vertices[idx[0]]);
@@ -315,15 +314,15 @@ int32_t collide_SweepGrid(const float origin[3], const float direction[3], float
     for (int s = 0; s < BODY_SLOTS; ++s) {
         const BodyRecord& b = body_Table[s];
         if (!colliderUsable(b)) continue;
-        int32_t count, index = -1;
-        const int16_t* polys = colliderPolygons(b.collider, &count);
-        int32_t dist = collide_RayEdges(b.collider->vertices, b.collider->normals, polys, count, origin, direction,
-                                        (float)best, &index);
+        int32_t count, vertexCount, index = -1;
+        const int16_t* faces = body_ColliderFaces(b.meshCollider, &count, &vertexCount);
+        int32_t dist = collide_RayEdges(b.meshCollider->vertices, b.meshCollider->normals, faces, count, vertexCount,
+                                        origin, direction, (float)best, &index);
         if (dist < best && index >= 0) {
             best = dist;
             kind = SWEEP_COLLIDER;
-            bestEntry = b.collider;
-            bestPolygon = b.collider->normals + index;
+            bestEntry = b.meshCollider;
+            bestPolygon = b.meshCollider->normals + index;
         }
     }
     if (outEntry) *outEntry = bestEntry;
@@ -431,8 +430,8 @@ int32_t collide_LineOfSight(ActorRecord* actor, const FixedVec3* start, const Fi
     game_AddHealth(actor->statRow, -20);
     int move = MOVE_LINE_REACTION;
     if (actor->flags & ACTOR_MIRRORED) {
-        body->reaction.x = -body->reaction.x;
-        body->reaction.z = -body->reaction.z;
+        body->airVelocity.x = -body->airVelocity.x;
+        body->airVelocity.z = -body->airVelocity.z;
         move = MOVE_LINE_REACTION_MIRRORED;
     }
     if (actor->moveTable && move < actor->moveCount) anim_Play(actor, actor->moveTable + move);

@@ -22,9 +22,10 @@ enum { SWEEP_NOTHING = 0, SWEEP_PIECE = 1, SWEEP_OBJECT = 3, SWEEP_COLLIDER = 4 
 int32_t collide_GroundProbe(const int32_t point[3], int32_t normal[3], void* context, uint32_t flags);
 int32_t collide_GroundProbeF(const float point[3], int32_t normal[3], void* context, uint32_t flags);
 int32_t collide_GroundProbeS(const FixedVec3* point, int32_t normal[3], void* context, uint32_t flags);
+// A face whose vertex indices are not all below vertexCount is skipped.
 int32_t collide_ObjectFloor(const FixedVec3* vertices, const FixedVec3* normals, const int16_t* polygons,
-                            int32_t count, const int32_t point[3]);
-// outEntry: the PieceEntry (kind 1) or the BodyCollider (kind 4); outPolygon:
+                            int32_t count, int32_t vertexCount, const int32_t point[3]);
+// outEntry: the PieceEntry (kind 1) or the MeshCollider (kind 4); outPolygon:
 // the PiecePolygon, the ObjectPolygon or the collider's normal entry.
 int32_t collide_SweepGrid(const float origin[3], const float direction[3], float length, void** outEntry,
                           void** outPolygon, int32_t* outDistance, float outEnd[3]);
@@ -36,7 +37,8 @@ int32_t collide_SweepShot(const FixedVec3* direction, int32_t point[3], int32_t 
 int32_t collide_RayPolygon(const FloatVector* vertices, int32_t n, const FloatVector* normal, const float origin[3],
                            const float direction[3], float limit);
 int32_t collide_RayEdges(const FixedVec3* vertices, const FixedVec3* normals, const int16_t* polygons, int32_t count,
-                         const float origin[3], const float direction[3], float limit, int32_t* outPolygon);
+                         int32_t vertexCount, const float origin[3], const float direction[3], float limit,
+                         int32_t* outPolygon);
 float collide_RayPlane(const ViewPlane* plane, const float origin[3], const float direction[3], float limit,
                        int32_t margin);
 // Bit 4 for plane 0 down to bit 0 for plane 4: the point lies within the

@@ -309,14 +309,6 @@ void game_DrawTwoDigits(int32_t value, float x, float y);
 // ---------------------------------------------------------------------------
 // Services of other modules declared here until their headers hold them.
 
-// An actor's character or enemy type and its player index.
-int16_t actor_GetType(const ActorRecord* actor);
-int16_t actor_GetPlayerIndex(const ActorRecord* actor);
-// The record the actor's model link leads to (its first byte is the flag
-// byte of the grid switch rule), or null.
-const uint8_t* actor_GetModelLink(const ActorRecord* actor);
-// The actor's live world position (three 32-bit coordinates), or null.
-int32_t* actor_GetPosition(ActorRecord* actor);
 // The level-specific textures of a level (the conveyor belt of level 1).
 void level_LoadBeltTexture(int32_t level);
 // Loads the four AI data files of a model name for enemy-type entry n.
@@ -340,8 +332,6 @@ struct ScriptedCameraBoxRecord {
 };
 extern ScriptedCameraBoxRecord ScriptedCameraBox;
 
-// The distance between two actors.
-int32_t actor_Distance(ActorRecord* a, ActorRecord* b);
 // Runs the grid switch for a touched piece entry at a point; answers the
 // number of switch records (0 for a null entry).
 int32_t actor_FindCollisionRegion(uint8_t* entry, const int32_t point[3], int32_t power);

@@ -5,6 +5,7 @@
 #include "actor.h"
 #include "ai.h"
 #include "anim.h"
+#include "body.h"
 #include "bucket.h"
 #include "camera.h"
 #include "effects.h"

@@ -228,7 +228,7 @@ ModelFilePart* loader_FindPart(ModelFilePart* parts, int32_t size, const char* t
 
 int32_t loader_AnswerZero() { return 0; }
 
-int32_t loader_IsPlayerRow(const ActorRecord* actor) { return actor_GetPlayerIndex(actor) < 2; }
+int32_t loader_IsPlayerRow(const ActorRecord* actor) { return actor && actor->statRow < 2; }
 
 void loader_LoadPowerupModels()
 {

@@ -540,7 +540,7 @@ int32_t loader_CreateEnemy(AiEnemyRecord* e)
         return 0;
     ai_EnemyBaseType(a);
     a->opponent = level_Record.player1;
-    a->aiEnemy = e;
+    a->brain = e;
     e->actor = a;
     a->aiData = ai_GetEnemyDataPart(loader_EnemyTypes[k].listPosition, e->dataPart);
     if (a->type != 72)

@@ -227,6 +227,7 @@ ModelInstance* model_CreateInstance(void* modelData, const char* name, int32_t s
     else
         std::memset(m, 0, sizeof *m);
     g_current = m;
+    m->slot = slot < 0 ? -1 : slot;
     m->scale[0] = m->scale[1] = m->scale[2] = 8192;
     std::snprintf(m->name, sizeof m->name, "%s", name ? name : "");
     int32_t found = -1;
@@ -296,6 +297,9 @@ void model_PrepareTextures(ModelPart* part, ModelFilePart* filePart)
             std::memcpy(f.textureName(), &h, sizeof h);
         }
     }
+    // The blocks hold registry indices by now, whether prepared here or before.
+    part->mesh = ModelMesh{f.countB(), f.countC() / 3, f.countC(), (int32_t)f.block(ModelFilePart::BLOCK_C0),
+                           (int32_t)f.block(ModelFilePart::BLOCK_C1), (int32_t)f.block(ModelFilePart::BLOCK_B8)};
     if (g_current)
         g_current->partMask |= 1u << (part->partId & 31);
     if (g_currentSlot >= 0)

@@ -48,6 +48,21 @@ struct ModelFilePart {
 };
 static_assert(sizeof(ModelFilePart) == MODEL_FILE_PART_BYTES, "ModelFilePart is 144 bytes");
 
+// A part's mesh in the prepared model data: its face count, its vertex
+// count in threes (3 x vertexCount packed vertices), and the registry
+// indices of its packed vertices (kind 0), packed face normals (kind 1) and
+// faces (kind 4: four 16-bit vertex indices, 0x7fff fourth for a triangle).
+// The two packed blocks hold packedCount words each.
+struct ModelMesh {
+    int32_t faceCount;
+    int32_t vertexCount;
+    int32_t packedCount;
+    int32_t vertices;
+    int32_t normals;
+    int32_t faces;
+};
+
+// A part of an instance; the hit zones are such parts.
 struct ModelPart {
     int32_t partId;
     int16_t position[3];
@@ -57,13 +72,26 @@ struct ModelPart {
     ModelPart* children;
     ModelFilePart* filePart;
     uint32_t flags;  // 0x400000: scaled by "node"
+    int16_t baseOffset[3];     // a zone's offset from its node
+    int32_t worldPosition[3];  // refreshed each frame by the pose
+    ModelMesh mesh;
 };
 
+// Display flags of an instance.
+constexpr uint32_t MODEL_SOLID = 0x2;
+constexpr uint32_t MODEL_OUT_OF_VIEW = 0x4;
+constexpr uint32_t MODEL_NOT_DRAWN = 0x10;
+constexpr uint32_t MODEL_DRAWN = 0x20;
+
 struct ModelInstance {
+    ObjectRecord* object;  // as every record linked to an object
+    uint32_t linkWord;
+    int32_t slot;          // -1 for the global instance or once freed
     char name[MODEL_NAME_BYTES];
     ModelPart* root;
-    int32_t scale[3];
+    int32_t scale[3];  // 4.12
     uint32_t partMask;
+    uint32_t displayFlags;
     ModelPart parts[MODEL_MAX_PARTS];
     int32_t partCount;
 };

@@ -86,8 +86,6 @@ int32_t roster_IsSecondKeshGroup(int32_t c);
 int32_t roster_PortraitIndex(int32_t c);
 int32_t roster_GetWeaponIcon(uint32_t c);
 uint32_t roster_SabreColour(uint32_t c);
-// Draws the blade of one actor of the sabre pass; answers 0.
-int32_t roster_DrawSabreBlade(void* record, ActorRecord* actor);
 uint32_t roster_GetSabreColour(uint32_t c);
 // Switches a player character between its two sabre styles.
 void roster_UpdateColourPair(int32_t c);

@@ -10,6 +10,10 @@ int32_t vehicle_TankDrive(void* pads, ActorRecord* actor);
 int32_t vehicle_PlatformRide(void* pads, ActorRecord* actor);
 int32_t vehicle_SpinBlades(void* pads, ActorRecord* actor);
 int32_t vehicle_TurretAim(void* pads, ActorRecord* actor);
+// A riding player's body takes the pose of the body it rides (flag 0x20).
+void vehicle_CopyRiderPose(int32_t player);
+// The streets ending's countdown, at the end of the body update.
+void vehicle_StreetsEnding();
 
 // Takes a killed player off the vehicle it rides: its seat empties, its
 // remount waits a second and the vehicle's brain forgets it.

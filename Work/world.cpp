@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "anim.h"
 #include "camera.h"
 #include "collide.h"
 #include "body.h"
@@ -545,10 +546,12 @@ int32_t world_TypeMaySwitch()
 {
     const ActorRecord* a = level_Data ? level_Data->player1 : nullptr;
     if (!a) return 0;
-    const uint8_t* link = actor_GetModelLink(a);
-    switch (actor_GetType(a)) {
+    // The model link is the current-move slot; its flag byte is the current
+    // move's first byte.
+    MoveRecord* const* link = a->currentMoveSlot;
+    switch (a->type) {
     case 15: case 17: case 22: case 26: case 36: case 49: case 51: case 53: case 79:
-        return link && *link != 0;
+        return link && *link && (*link)->bytes[0] != 0;
     case 30:
         return link != nullptr;
     default:
@@ -796,8 +799,8 @@ void world_UpdateView(const TransformMatrix* camera)
             if (start) windowAround(viewColumn(start->positionInt.x), viewRow(start->positionInt.z), 0);
             for (int i = 0; i < 2; ++i) {
                 const BodyRecord* b = active[i] ? body_OfActor(players[i]) : nullptr;
-                if (b && b->standing.block)
-                    widenWindow(viewColumn(b->positionInt.x), viewRow(b->positionInt.z), floorHalfSize(b->standing));
+                if (b && b->groundBlock)
+                    widenWindow(viewColumn(b->positionInt.x), viewRow(b->positionInt.z), floorHalfSize(body_GroundHit(*b)));
             }
         }
     } else {
@@ -805,7 +808,7 @@ void world_UpdateView(const TransformMatrix* camera)
         collide_GroundProbe(L.cameraFocus, nullptr, &hit, PROBE_GRID_ONLY);
         if (playerActive(L.player1)) {
             const BodyRecord* b = body_OfActor(L.player1);
-            int32_t a = b && b->standing.block ? floorHalfSize(b->standing) : hit.block ? floorHalfSize(hit) : 6;
+            int32_t a = b && b->groundBlock ? floorHalfSize(body_GroundHit(*b)) : hit.block ? floorHalfSize(hit) : 6;
             windowAround(viewColumn(L.cameraFocus[0]), viewRow(L.cameraFocus[2]), a);
         }
     }

@@ -1,5 +1,7 @@
 #include "host/sound.h"
 
+#include "actor.h"
+#include "body.h"
 #include "filesys.h"
 #include "game.h"
 #include "host/save.h"
@@ -1236,7 +1238,7 @@ uint16_t sound_PlayNamed(ActorRecord* owner, const int32_t* position, int32_t ro
     if (looping) {
         if (!owner)
             return SOUND_NOT_STARTED;
-        int16_t ownerId = actor_GetPlayerIndex(owner);
+        int16_t ownerId = owner->statRow;
         for (const SoundLoopRecord& r : sound_Loops)
             if (r.inUse && r.ownerId == ownerId)
                 return SOUND_NOT_STARTED;
@@ -1258,7 +1260,7 @@ uint16_t sound_PlayNamed(ActorRecord* owner, const int32_t* position, int32_t ro
             return SOUND_NOT_STARTED;
         }
         channel = k;
-        record->kind = actor_GetType(owner);
+        record->kind = owner->type;
         record->ownerId = ownerId;
         record->inUse = 1;
         record->channel = k;

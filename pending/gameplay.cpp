@@ -1,5 +1,6 @@
 #include "pending/pending.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "actor.h"
@@ -7,7 +8,6 @@
 #include "game.h"
 #include "hitzone.h"
 #include "ai.h"
-#include "pending/gameplay.h"
 #include "body.h"
 #include "powerup.h"
 #include "filesys.h"
@@ -20,18 +20,6 @@
 
 PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
-PENDING_DEF int16_t actor_GetType(const ActorRecord* actor)
-{
-    return actor ? ((const PendingActor*)(const void*)actor)->type : -1;
-}
-PENDING_DEF int16_t actor_GetPlayerIndex(const ActorRecord* actor)
-{
-    return actor ? ((const PendingActor*)(const void*)actor)->playerIndex : -1;
-}
-PENDING_DEF int32_t* actor_GetPosition(ActorRecord* actor)
-{
-    return actor ? ((PendingActor*)(void*)actor)->position : nullptr;
-}
 
 PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
 PENDING_DEF uint8_t CheckpointFlags[2];
@@ -41,18 +29,8 @@ PENDING_DEF void pwrup_BrightenModel(int32_t) {}
 
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
-PENDING_DEF const uint8_t* actor_GetModelLink(const ActorRecord* actor)
-{
-    return actor ? ((const PendingActor*)(const void*)actor)->modelLink : nullptr;
-}
 
 PENDING_DEF int32_t TankDriverSlot = 0;
-PENDING_DEF void actor_SetMoveSpeed(ActorRecord*, int32_t, int32_t) {}
-PENDING_DEF void actor_SwapSpeeds(ActorRecord*) {}
-PENDING_DEF void actor_StopMotion(void*) {}
-// The turns asked for, summed, until bodies turn.
-PENDING_DEF int32_t pending_TurnTotal = 0;
-PENDING_DEF void actor_TurnBy(void*, int32_t angle) { pending_TurnTotal = wrap_Add32(pending_TurnTotal, angle); }
 PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
 PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
 {
@@ -60,16 +38,10 @@ PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
 }
 PENDING_DEF void combo_ResetInput(int32_t, ActorRecord*) {}
 PENDING_DEF void combo_PrepareTable(ActorRecord*) {}
-PENDING_DEF void actor_SetPartFlags(ActorRecord*, int32_t, uint32_t) {}
 PENDING_DEF void actor_Respawn(ActorRecord*) {}
-PENDING_DEF void actor_SetPosition(ActorRecord*, int32_t, int32_t, int32_t) {}
-PENDING_DEF void actor_SetHeading(ActorRecord*, int32_t) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
-PENDING_DEF void hitzone_Register(int32_t, ModelPart*) {}
-PENDING_DEF ModelPart* hitzone_Get(int32_t, int32_t) { return nullptr; }
-PENDING_DEF void hitzone_ClearActor(int32_t) {}
 PENDING_DEF int32_t* hitzone_GetPosition(int32_t, int32_t) { return nullptr; }
 PENDING_DEF int16_t* hitzone_GetParams(int32_t, int32_t) { return nullptr; }
 PENDING_DEF int16_t* hitzone_GetParamWords(int32_t, int32_t) { return nullptr; }
@@ -81,32 +53,64 @@ PENDING_DEF uint32_t hitzone_TestFlags(int32_t, int32_t, uint32_t) { return 0; }
 PENDING_DEF void shot_Free(Projectile* p) { heap_Free(p); }
 PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
+// The zones registered with the models, kept by slot and zone number so
+// that the zones' readers find them.
+#include "model.h"
+namespace {
+ModelPart* gPendingZones[20][32];
+}
+PENDING_DEF void hitzone_Register(int32_t slot, ModelPart* part)
+{
+    if (!part || slot < 0 || slot >= 20)
+        return;
+    const int32_t id = part->partId, n = id & 0xfff;
+    if (n < 32 && (id & 0x3000))
+        gPendingZones[slot][n] = part;
+}
+PENDING_DEF ModelPart* hitzone_Get(int32_t slot, int32_t zone)
+{
+    const int32_t n = zone & 0xfff;
+    return slot >= 0 && slot < 20 && n < 32 ? gPendingZones[slot][n] : nullptr;
+}
+PENDING_DEF void hitzone_ClearActor(int32_t slot)
+{
+    if (slot >= 0 && slot < 20)
+        std::memset(gPendingZones[slot], 0, sizeof gPendingZones[slot]);
+}
+PENDING_DEF void hitzone_ClearAll() { std::memset(gPendingZones, 0, sizeof gPendingZones); }
+
+// The brain is the loader's enemy record until the brain pool exists; its
+// values come from the placement.
+namespace {
+const uint8_t* pendingPlacement(const void* brain)
+{
+    return brain ? ((const AiEnemyRecord*)brain)->placement : nullptr;
+}
+int32_t pendingWord(const void* brain, int32_t offset)
+{
+    const uint8_t* p = pendingPlacement(brain);
+    return p ? (int32_t)((uint32_t)p[offset] | (uint32_t)p[offset + 1] << 8 | (uint32_t)p[offset + 2] << 16 |
+                         (uint32_t)p[offset + 3] << 24)
+             : 0;
+}
+}  // namespace
+PENDING_DEF uint8_t* ai_BrainPlacement(const void* brain) { return (uint8_t*)pendingPlacement(brain); }
+PENDING_DEF uint32_t ai_BrainPlacementFlags(const void* brain) { return (uint32_t)pendingWord(brain, 0); }
+PENDING_DEF int32_t ai_BrainKind(const void* brain) { return pendingWord(brain, 52); }
+PENDING_DEF int32_t ai_BrainHealth(const void* brain) { return pendingWord(brain, 12); }
+PENDING_DEF const char* ai_BrainName(const void* brain)
+{
+    const uint8_t* p = pendingPlacement(brain);
+    return p ? (const char*)p + 184 : "";
+}
+PENDING_DEF int32_t ai_BrainScriptIndex(const void* brain) { return pendingWord(brain, 164); }
+PENDING_DEF void ai_BrainRequestFinish(void*) {}
+PENDING_DEF void ai_WakeFromFloor(uint8_t*) {}
+
 #include "actor.h"
 #include "body.h"
-PENDING_DEF BodyRecord body_Table[BODY_SLOTS];
-// The body of the object's index, cleared and linked as its link 2.
-PENDING_DEF void* actor_AttachBody(ObjectRecord* object)
-{
-    if (!object || object->index < 0 || object->index >= BODY_SLOTS)
-        return nullptr;
-    BodyRecord* body = &body_Table[object->index];
-    *body = BodyRecord{};
-    body->slot = object->index;
-    actor_AttachObject(object, body, LINK_BODY);
-    return body;
-}
-PENDING_DEF int32_t body_ColliderCount = 0;
 PENDING_DEF int16_t FixedCameraTarget[3];
 PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
-PENDING_DEF int32_t actor_Distance(ActorRecord* a, ActorRecord* b)
-{
-    BodyRecord* p = body_OfActor(a);
-    BodyRecord* q = body_OfActor(b);
-    if (!p || !q) return 0;
-    double dx = (double)p->positionInt.x - q->positionInt.x, dy = (double)p->positionInt.y - q->positionInt.y,
-           dz = (double)p->positionInt.z - q->positionInt.z;
-    return (int32_t)__builtin_sqrt(dx * dx + dy * dy + dz * dz);
-}
 PENDING_DEF int32_t actor_FindCollisionRegion(uint8_t* entry, const int32_t point[3], int32_t power)
 {
     if (!entry || LevelId == 1 || LevelId == 4 || LevelId == 9) return 0;
@@ -114,7 +118,6 @@ PENDING_DEF int32_t actor_FindCollisionRegion(uint8_t* entry, const int32_t poin
     CellKey key = CellKey::Of((0x80ff - point[0]) >> 8, (point[2] + 0x7f00) >> 8, point[1] >> 8);
     return world_SwitchPolygon(world_Grid.PolygonFlags, entry, power, key, records);
 }
-PENDING_DEF void actor_SyncBodyInts(BodyRecord*) {}
 
 // The frame's work of later modules: nothing happens yet.
 #include "force.h"
@@ -123,10 +126,11 @@ PENDING_DEF void actor_SyncBodyInts(BodyRecord*) {}
 #include "shot.h"
 #include "vehicle.h"
 PENDING_DEF void actor_UpdateAll() {}
-PENDING_DEF void actor_InitBodies(int32_t) {}
-PENDING_DEF void actor_UpdateBodies() {}
+PENDING_DEF void actor_Think(BodyRecord*) {}
+PENDING_DEF void actor_Move(BodyRecord*) {}
+PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
+PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void pwrup_Update() {}
-PENDING_DEF void hitzone_ClearAll() {}
 PENDING_DEF void shot_InitTypeTable() {}
 PENDING_DEF void ai_Init() {}
 PENDING_DEF void ai_Update() {}
@@ -200,7 +204,6 @@ PENDING_BEHAVIOUR(actor_AiDoubleJump)
 #undef PENDING_BEHAVIOUR
 
 PENDING_DEF void actor_RespawnAll() {}
-PENDING_DEF void actor_ResetDistanceCache() {}
 PENDING_DEF void actor_ResetHitStats(int32_t) {}
 PENDING_DEF void actor_ClearControlInput(ActorRecord*) {}
 PENDING_DEF void ai_ResetLevel() {}
@@ -210,14 +213,8 @@ PENDING_DEF void pwrup_Reset() {}
 // modules: nothing happens yet.
 PENDING_DEF void actor_PowerupCheats(ActorRecord*) {}
 PENDING_DEF void actor_MarkKilled(ActorRecord*) {}
+PENDING_DEF void actor_Release(ActorRecord*) {}
 PENDING_DEF void pwrup_ForgetCheckpoint() {}
 PENDING_DEF void vehicle_DropRider(ActorRecord*) {}
 PENDING_DEF void ai_ClearGroupList() {}
-PENDING_DEF int32_t roster_DrawSabreBlade(void*, ActorRecord*) { return 0; }
 PENDING_DEF int32_t CollectCounter = 0;
-// Stand-ins until the actor records are complete.
-PENDING_DEF void game_CheckDeaths() {}
-PENDING_DEF void game_SpawnPlayers() { game_Record.ActiveLevelId = LevelId; loader_LoadLevel(); }
-PENDING_DEF void level_KillPlayer(ActorRecord*, int32_t) {}
-PENDING_DEF void actor_DrawSabres() {}
-PENDING_DEF void actor_DrawScreenRect(const float*, float, float, uint32_t) {}

@@ -45,6 +45,7 @@ protected:
         game_Record = GameRecord{};
         model_ResetSlots();
         actor_InitSlots(0);
+        actor_InitBodies(0);
         actor_ResetObjects(0);
         anim_InitPlayers(0);
         level_Record.player1 = level_Record.player2 = nullptr;
@@ -346,7 +347,7 @@ TEST_F(ActorCreateTest, CharacterAdjustmentsByTypeAndLevel)
          [](ActorRecord* a, ActorRecord* b) {
              EXPECT_EQ(a->type, 54);
              EXPECT_EQ(b->type, 53);
-             EXPECT_EQ(body_OfActor(a)->radius, 0);
+             EXPECT_EQ(body_OfActor(a)->radius, 54);  // as the bodies start
          }},
         {"level 12: player 2 its own model on player 1's moves, no combos", 12, 1, 0, 0,
          [](ActorRecord* a, ActorRecord* b) {

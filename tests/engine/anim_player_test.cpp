@@ -1,5 +1,6 @@
 #include "actor.h"
 #include "anim.h"
+#include "body.h"
 #include "console.h"
 #include "game.h"
 #include "levelfile.h"
@@ -8,9 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-// The turns the body stand-in was asked for (gone once bodies turn).
-extern int32_t pending_TurnTotal __attribute__((weak));
 
 namespace {
 
@@ -435,8 +433,10 @@ TEST_F(AnimPlayerTest, SharedMoveComesFromThePartnersSet)
 
 TEST_F(AnimPlayerTest, ARetiredMoveTurnsTheBody)
 {
-    if (!&pending_TurnTotal)
-        GTEST_SKIP() << "bodies turn for real";
+    BodyRecord body{};
+    body.object = obj;
+    body.slot = 0;
+    obj->links[LINK_BODY] = &body;
     struct Case {
         int16_t turn;
         int32_t turned;
@@ -445,12 +445,13 @@ TEST_F(AnimPlayerTest, ARetiredMoveTurnsTheBody)
         M(2)->bytes[18] = (uint8_t)c.turn;
         M(2)->bytes[19] = (uint8_t)(c.turn >> 8);
         ASSERT_EQ(anim_Play(actor, M(2)), 1);
-        pending_TurnTotal = 0;
+        body.angles[1] = 1000;
         Update(3);
-        EXPECT_EQ(pending_TurnTotal, 0) << c.turn;  // not while it plays
+        EXPECT_EQ(body.angles[1], 1000) << c.turn;  // not while it plays
         ASSERT_EQ(anim_Play(actor, M(1)), 1);       // retired now
-        EXPECT_EQ(pending_TurnTotal, c.turned) << c.turn;
+        EXPECT_EQ(body.angles[1], (1000 + c.turned) & 4095) << c.turn;
     }
+    obj->links[LINK_BODY] = nullptr;
 }
 
 TEST_F(AnimPlayerTest, ConsoleCommand)

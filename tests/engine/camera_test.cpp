@@ -501,7 +501,9 @@ TEST_F(CameraTest, ViewWindowAndViewMatrix)
     // The player stands on the zone-1 floor, half-size 4.
     FloorHit hit{};
     world_FloorHeight(world_Grid.PolygonFlags, probe, -32000, &hit);
-    body_Table[0].standing = hit;
+    body_Table[0].groundBlock = hit.block;
+    body_Table[0].groundGroup = hit.entry;
+    body_Table[0].groundPolygon = hit.polygon;
     int32_t col = (0x80ff - probe[0]) >> 8, row = (probe[2] + 0x7f00) >> 8;
     world_UpdateView(&cam);
     EXPECT_EQ(world_ViewWindow.firstColumn, col - 4);
@@ -521,7 +523,9 @@ TEST_F(CameraTest, ViewWindowAndViewMatrix)
     probe[0] = body_Table[0].positionInt.x;
     level_Record.cameraFocus[0] = probe[0];
     world_FloorHeight(world_Grid.PolygonFlags, probe, -32000, &hit);
-    body_Table[0].standing = hit;
+    body_Table[0].groundBlock = hit.block;
+    body_Table[0].groundGroup = hit.entry;
+    body_Table[0].groundPolygon = hit.polygon;
     game_Record.ViewCellLimit = 10;
     world_UpdateView(&cam);
     // Columns -1..62 (after the + 1): middle 30; rows -29..34: middle 2.

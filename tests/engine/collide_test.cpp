@@ -11,6 +11,7 @@
 #include "host/registry.h"
 #include "levelfile.h"
 #include "memory.h"
+#include "model.h"
 #include "support/levelfile.h"
 #include "world.h"
 
@@ -79,20 +80,26 @@ protected:
         objectPtr_ = &object_[0];
     }
 
-    // A platform in body slot 3: one quad over cell (COL, ROW) at height h.
+    // A platform in body slot 3: one quad over cell (COL, ROW) at height h,
+    // its mesh of two vertex triples (the last two unused).
     void addPlatform(int16_t h, uint32_t mask = 1)
     {
         int16_t x0 = (int16_t)X0(COL), z0 = (int16_t)Z0(ROW);
         verts_ = {{x0, h, z0, 0}, {(int16_t)(x0 + 256), h, z0, 0}, {x0, h, (int16_t)(z0 + 256), 0},
-                  {(int16_t)(x0 + 256), h, (int16_t)(z0 + 256), 0}};
+                  {(int16_t)(x0 + 256), h, (int16_t)(z0 + 256), 0}, {}, {}};
         normals_ = {{0, 4096, 0, 0}};
         polys_ = {0, 1, 2, 3};
-        model_ = ColliderModel{1, host_PointerToIndex(polys_.data(), REG_MODEL_POLYGONS)};
-        collider_ = BodyCollider{mask, &model_, &owner_, verts_.data(), normals_.data()};
+        mesh_ = ModelMesh{1, 2, 6, 0, 0, host_PointerToIndex(polys_.data(), REG_MODEL_POLYGONS)};
+        collider_ = MeshCollider{};
+        collider_.bodyMask = mask;
+        collider_.mesh = &mesh_;
+        collider_.owner = &body_Table[3];
+        collider_.vertices = verts_.data();
+        collider_.normals = normals_.data();
         object_[3].links[LINK_BODY] = &body_Table[3];
         body_Table[3].object = &object_[3];
         body_Table[3].slot = 3;
-        body_Table[3].collider = &collider_;
+        body_Table[3].meshCollider = &collider_;
         body_ColliderCount = 1;
     }
 
@@ -108,9 +115,8 @@ protected:
     ObjectRecord* objectPtr_ = nullptr;
     std::vector<FixedVec3> verts_, normals_;
     std::vector<int16_t> polys_;
-    ColliderModel model_{};
-    BodyCollider collider_{};
-    int owner_ = 0;
+    ModelMesh mesh_{};
+    MeshCollider collider_{};
 };
 
 TEST_F(CollideTest, GroundProbeAnswers)
@@ -140,14 +146,17 @@ TEST_F(CollideTest, GroundProbeAnswers)
 
     // Through a body: its probe and, close enough, its standing floor.
     BodyRecord& body = body_Table[0];
-    body.platformOwner = &owner_;
+    body.ridden = &body_Table[3];
     EXPECT_EQ(probe(COL, 100, 639, 100, &objectPtr_, 0), 512);
-    EXPECT_NE(body.probe.block, nullptr);
-    EXPECT_EQ(body.standing.block, body.probe.block);
-    EXPECT_EQ(body.platformOwner, nullptr);
-    body.standing = FloorHit{};
-    EXPECT_EQ(probe(COL, 100, 640, 100, &objectPtr_, 0), 512);  // 128 above: no standing copy
-    EXPECT_EQ(body.standing.block, nullptr);
+    EXPECT_NE(body.probeBlock, nullptr);
+    EXPECT_NE(body.floorPolygon, nullptr);
+    EXPECT_EQ(body.groundBlock, body.probeBlock);
+    EXPECT_EQ(body.groundGroup, body.probeGroup);
+    EXPECT_EQ(body.groundPolygon, body.floorPolygon);
+    EXPECT_EQ(body.ridden, nullptr);
+    body.groundBlock = nullptr;
+    EXPECT_EQ(probe(COL, 100, 640, 100, &objectPtr_, 0), 512);  // 128 above: no ground copy
+    EXPECT_EQ(body.groundBlock, nullptr);
 }
 
 TEST_F(CollideTest, GroundProbeFindsPlatforms)
@@ -155,17 +164,22 @@ TEST_F(CollideTest, GroundProbeFindsPlatforms)
     addPlatform(700);
     BodyRecord& body = body_Table[0];
     EXPECT_EQ(probe(COL, 100, 800, 100, &objectPtr_, 0), 700);
-    EXPECT_EQ(body.platformOwner, &owner_);
-    EXPECT_EQ(body.probe.block, nullptr);  // a platform floor clears the grid hit
+    EXPECT_EQ(body.ridden, &body_Table[3]);
+    EXPECT_EQ(body.probeBlock, nullptr);  // a platform floor clears the grid hit
+    EXPECT_EQ(body.floorPolygon, nullptr);
     // Grid only: the platform is not considered.
     FloorHit hit{};
     EXPECT_EQ(probe(COL, 100, 800, 100, &hit, PROBE_GRID_ONLY), 512);
     // At or above the ceiling the platform is ignored.
     EXPECT_EQ(probe(COL, 100, 636, 100, &objectPtr_, 0), 512);
     // A platform that slot 0 may not stand on.
-    collider_.mask = 2;
+    collider_.bodyMask = 2;
     EXPECT_EQ(probe(COL, 100, 800, 100, &objectPtr_, 0), 512);
-    collider_.mask = 1;
+    collider_.bodyMask = 1;
+    // A face naming a vertex past the transformed ones is skipped.
+    polys_ = {0, 1, 6, 3};
+    EXPECT_EQ(probe(COL, 100, 800, 100, &objectPtr_, 0), 512);
+    polys_ = {0, 1, 2, 3};
     object_[3].flagWord = OBJECT_GONE;
     EXPECT_EQ(probe(COL, 100, 800, 100, &objectPtr_, 0), 512);
 }
@@ -320,13 +334,13 @@ TEST_F(CollideTest, LineReaction)
     }
     // A mirrored actor's reaction vector turns round in x and z.
     b.position = FloatVector{100, 0, 0};
-    b.reaction = FloatVector{3, 4, 5};
+    b.airVelocity = FloatVector{3, 4, 5};
     a.flags = ACTOR_MIRRORED;
     a.currentMove = 0;
     EXPECT_EQ(collide_LineOfSight(&a, &s, &e, &source, 1), 1);
-    EXPECT_EQ(b.reaction.x, -3.0f);
-    EXPECT_EQ(b.reaction.y, 4.0f);
-    EXPECT_EQ(b.reaction.z, -5.0f);
+    EXPECT_EQ(b.airVelocity.x, -3.0f);
+    EXPECT_EQ(b.airVelocity.y, 4.0f);
+    EXPECT_EQ(b.airVelocity.z, -5.0f);
     a.object->flagWord = OBJECT_GONE;
     EXPECT_EQ(collide_LineOfSight(&a, &s, &e, &source, 1), 0);
 }

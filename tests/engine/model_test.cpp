@@ -75,6 +75,40 @@ TEST_F(ModelTest, InstancePartsTexturesAndPreparedOnce)
     EXPECT_EQ(model_RegistryCount, 1);
 }
 
+// Each part's mesh names its blocks through the registry, counting its
+// vertices in threes; a second instance of the same data finds the same.
+TEST_F(ModelTest, PartMeshesNameTheirBlocks)
+{
+    std::vector<ModelPartSpec> parts(3);
+    parts[1] = CubePart("cube", 0x3000, 100);
+    parts[1].children = {2};
+    parts[2] = {"odd", 0x3001, {0, 0, 0}, 2, 7, false, "", {}};
+    file = WriteModel(parts);
+    ASSERT_EQ(model_CheckFile(data(), size()), 1);
+    for (int slot : {2, 5}) {
+        ModelInstance* m = model_CreateInstance(data(), "cube", slot);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->slot, slot);
+        const ModelMesh& cube = m->root->mesh;
+        EXPECT_EQ(cube.faceCount, 6);
+        EXPECT_EQ(cube.vertexCount, 3);
+        EXPECT_EQ(cube.packedCount, 9);
+        const uint8_t* v = (const uint8_t*)host_IndexToPointer(cube.vertices, REG_MODEL_TABLE0);
+        const uint8_t* n = (const uint8_t*)host_IndexToPointer(cube.normals, REG_MODEL_TABLE1);
+        const int16_t* f = (const int16_t*)host_IndexToPointer(cube.faces, REG_MODEL_POLYGONS);
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(n, nullptr);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(U32(v + 4 * 7), parts[1].packedVertices[7]);
+        EXPECT_EQ(U32(n + 4 * 5), parts[1].packedNormals[5]);
+        EXPECT_EQ(f[4 * 5 + 3], 3);
+        // Seven packed vertices make two whole threes.
+        EXPECT_EQ(m->root->children[0].mesh.vertexCount, 2);
+        EXPECT_EQ(m->root->children[0].mesh.packedCount, 7);
+    }
+    EXPECT_EQ(model_CreateInstance(data(), "cube", -1)->slot, -1);
+}
+
 TEST_F(ModelTest, TextureFileNames)
 {
     struct Case {

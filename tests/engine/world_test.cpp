@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "game.h"
-#include "pending/gameplay.h"
+#include "actor.h"
+#include "anim.h"
 #include "levelfile.h"
 #include "matrix.h"
 #include "memory.h"
@@ -218,22 +219,26 @@ TEST_F(WorldTest, PlayerTypeRuleSwitchesWithoutPower)
     uint32_t piece = s.make(3, 0, 1);
     s.g.block(COL, ROW, 2, 8, 0, {Entry{piece}});
     install(s.g);
-    PendingActor player{};
-    uint8_t linked = 1;
-    level_Record.player1 = (ActorRecord*)(void*)&player;
+    // The model link is the player's current-move slot; the flag byte is the
+    // current move's first byte.
+    ActorRecord player{};
+    MoveRecord move{};
+    MoveRecord* current = &move;
+    MoveRecord* none = nullptr;
+    level_Record.player1 = &player;
     struct Case {
         int16_t type;
-        uint8_t* link;
+        MoveRecord** link;
         uint8_t flag;
         int32_t switched;
     } cases[] = {
-        {15, &linked, 1, 1}, {79, &linked, 1, 1}, {15, &linked, 0, 0}, {15, nullptr, 1, 0},
-        {30, &linked, 0, 1}, {30, nullptr, 0, 0}, {2, &linked, 1, 0},
+        {15, &current, 1, 1}, {79, &current, 1, 1}, {15, &current, 0, 0}, {15, nullptr, 1, 0},
+        {15, &none, 1, 0},    {30, &current, 0, 1}, {30, nullptr, 0, 0},  {2, &current, 1, 0},
     };
     for (const Case& c : cases) {
         player.type = c.type;
-        player.modelLink = c.link;
-        linked = c.flag;
+        player.currentMoveSlot = c.link;
+        move.bytes[0] = c.flag;
         FloorHit hit;
         int32_t p[3];
         at(COL, ROW, 100, 600, 100, p);

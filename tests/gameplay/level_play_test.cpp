@@ -191,11 +191,12 @@ TEST_F(LevelPlayTest, LevelStartClearsEveryTableAndRefillsTheBehaviours)
     EXPECT_EQ(g.OptionBits & 0x2000000u, 0x2000000u);  // other bits stay
     EXPECT_EQ(LevelResetPulse, 1);
     EXPECT_EQ(BrainResetPulse, 1);
-    EXPECT_EQ(g.FrontEndActive, 1);
+    // The level-start screen closes at once after its camera frame.
+    EXPECT_EQ(g.FrontEndActive, 0);
     EXPECT_EQ(g.ActiveLevelId, 1);
     EXPECT_EQ(host_IndexToPointer(registered, 6), nullptr);
     EXPECT_EQ(level_View.objects, actor_Objects);
-    EXPECT_EQ(camera_GetFlags(), 0x901u);
+    EXPECT_EQ(camera_GetFlags(), 0x901u | CAM_INITIALISED);
 
     // The players stand in object records 0 and 1; the rest is free.
     ASSERT_EQ(actor_Objects[0].index, 0);
@@ -501,7 +502,7 @@ TEST_F(OutOfAreaTest, APlayerHeldOffScreenIsWarnedAndKilledAtTheSixthWarning)
         EXPECT_FALSE(Dead());
     }
     Rules(60);
-    EXPECT_EQ(Beeps(), 5);  // the sixth never sounds: the player dies instead
+    EXPECT_EQ(Beeps(), 6);  // the sixth is no warning but the player's death cry
     EXPECT_TRUE(Dead());
 }
 

@@ -172,8 +172,8 @@ TEST_F(MainLoopTest, EachStateDoesItsOwnWork)
     const Case cases[] = {
         {0, 0, 0, 0, 0, 0, 0, 1},
         {1, 3, 3, 1, 3, 3, 0, 1},
-        {2, 0, 5, 6, 5, 5, 1, 0},    // the level starts; no frame in this pass
-        {3, 0, 5, 6, 5, 5, 1, 0},
+        {2, 0, 5, 6, 5, 5, 0, 0},    // the level starts (its start screen closed); no frame in this pass
+        {3, 0, 5, 6, 5, 5, 0, 0},
         {4, 2, 3, 1, 3, 3, 0, 0},    // level end: the next level's load
         {5, 6, 15, 3, 15, 15, 0, 0}, // after level 6 the next starts at once
         {5, 12, 13, 0, 13, 13, 0, 0},// a bonus level ends at the title

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "actor.h"
@@ -26,6 +28,8 @@
 #include "frontend/gfx.h"
 #include "frontend/ui.h"
 #include "game.h"
+#include "heap.h"
+#include "host/pad.h"
 #include "host/save.h"
 #include "host/sound.h"
 #include "host/texture.h"
@@ -60,20 +64,83 @@ struct Digest {
     }
 };
 
-// One replay: a level started as the menus start it, and the passes run.
-struct ReplayCase {
+// The levels the replay plays, level 1 first.
+struct ReplayLevel {
     const char* name;
     int level;
-    int passes;
+};
+const ReplayLevel kLevels[] = {
+    {"feyl", 1},
 };
 
-void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
+// What a script does before a pass.
+enum class Act { KillPlayer1, KillPlayer2, Pause, Resume };
+struct Step {
+    int pass;  // 1 is the pass that starts the level
+    Act act;
+};
 
-class ReplayTest : public ::testing::TestWithParam<ReplayCase> {
-protected:
+// A scripted run: players, the lives, the passes and the steps.
+struct Scenario {
+    const char* name;
+    int players;
+    int allowance;  // the allowance the new game sets (the spawn keeps at most 9)
+    int passes;
+    std::vector<Step> steps;
+};
+const Scenario kScenarios[] = {
+    {"level_start", 1, 1000, 120, {{80, Act::Pause}, {90, Act::Resume}}},
+    {"death_restart", 1, 1000, 90, {{60, Act::KillPlayer1}}},
+    {"game_over", 1, 2, 110, {{40, Act::KillPlayer1}, {70, Act::KillPlayer1}, {100, Act::KillPlayer1}}},
+    {"two_players", 2, 1000, 100, {{40, Act::KillPlayer1}, {70, Act::KillPlayer2}}},
+};
+const Scenario& ScenarioNamed(const char* name)
+{
+    for (const Scenario& s : kScenarios)
+        if (std::strcmp(s.name, name) == 0)
+            return s;
+    return kScenarios[0];
+}
+
+// The keyboard the pads read, scripted per pass: player 1 walks right for
+// a while and presses a button now and then.
+uint8_t gKeys[SDL_NUM_SCANCODES];
+void ScriptKeys(int pass)
+{
+    std::memset(gKeys, 0, sizeof gKeys);
+    if (pass >= 20 && pass < 50)
+        gKeys[SDL_SCANCODE_D] = 1;
+    if (pass % 16 == 0)
+        gKeys[SDL_SCANCODE_J] = 1;
+}
+
+void PrintTo(const ReplayLevel& l, std::ostream* os) { *os << l.name; }
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+// Heap bytes not in use.
+uint32_t HeapFreeBytes()
+{
+    uint32_t free = 0;
+    const HeapBlockHeader* b = heap_State.arenaStart;
+    while (b && b < heap_State.arenaEnd) {
+        const uint32_t units = b->size & HEAP_SIZE_MASK;
+        if (units == 0)
+            break;
+        if (!(b->size & HEAP_IN_USE))
+            free += units * HEAP_UNIT_BYTES;
+        b += units;
+    }
+    return free;
+}
+
+using Observer = std::function<void(int pass)>;
+
+class Replay {
+public:
     static TempDir* dir;
+    static RosterBladeState startBlade;
 
-    static void SetUpTestSuite()
+    static void Start()
     {
         dir = new TempDir;
         const std::string res = dir->path() + "res";
@@ -99,8 +166,9 @@ protected:
         ::testing::internal::CaptureStdout();
         anim_LoadHuffmanTables();
         ::testing::internal::GetCapturedStdout();
+        startBlade = roster_BladeState;
     }
-    static void TearDownTestSuite()
+    static void Stop()
     {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
@@ -142,22 +210,64 @@ protected:
         LevelTicks = 0;
         FrameParity = 0;
         game_Hud = HudRecord{};
+        roster_BladeState = startBlade;
+        InputClearCountdown = 0;
+        FallenPlayer = nullptr;
+        CarriedScore[0] = CarriedScore[1] = 0;
+        LevelComplete = 0;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
-    static uint64_t Run(const ReplayCase& c)
+    // A new game of the scenario on the level, as the menus start one; the
+    // observer looks after every pass.
+    static uint64_t Play(const ReplayLevel& level, const Scenario& sc, const Observer& observe = nullptr)
     {
         FreshProgram();
-        LevelId = (LevelIdValue)c.level;
+        game_Record.PlayerCount = (uint8_t)sc.players;
+        game_Record.LivesAllowance = sc.allowance;
+        LevelId = (LevelIdValue)level.level;
         game_Record.GameState = 3;
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        for (int i = 0; i < c.passes; ++i)
+        pad_SetKeyStateSource(gKeys);
+        for (int pass = 1; pass <= sc.passes; ++pass) {
+            for (const Step& st : sc.steps)
+                if (st.pass == pass)
+                    Do(st.act);
+            ScriptKeys(pass);
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
             game_MainLoopPass();
-        ::testing::internal::GetCapturedStderr();
-        ::testing::internal::GetCapturedStdout();
+            ::testing::internal::GetCapturedStderr();
+            ::testing::internal::GetCapturedStdout();
+            if (observe)
+                observe(pass);
+        }
+        pad_SetKeyStateSource(nullptr);
         return TablesDigest();
     }
+    static void Do(Act act)
+    {
+        switch (act) {
+        case Act::KillPlayer1:
+            level_KillPlayer(&actor_Slots[0], -255);
+            break;
+        case Act::KillPlayer2:
+            level_KillPlayer(&actor_Slots[1], -255);
+            break;
+        case Act::Pause:
+            game_Record.OptionBits |= OPTION_PAUSED;
+            break;
+        case Act::Resume:
+            game_Record.OptionBits &= ~OPTION_PAUSED;
+            break;
+        }
+    }
+    // A record's slot, or -2 for none.
+    template <class R>
+    static int32_t SlotOf(const R* r)
+    {
+        return r ? r->slot : -2;
+    }
+    static int32_t IndexOf(const ObjectRecord* o) { return o ? o->index : -2; }
 
     static uint64_t TablesDigest()
     {
@@ -181,31 +291,109 @@ protected:
         d.add(level_View.matrix);
         d.add(level_View.cameraMode);
         d.add(ViewRegisters);
+        d.add(InputClearCountdown);
+        d.add(SlotOf(FallenPlayer));
+        d.add(CarriedScore);
+        d.add(LevelComplete);
+        d.add(EnemySetupArm);
+        d.add(ScriptedCameraBox);
+        d.add(camera_NewCamera);
+        d.add(LevelLoopChannels);
+        d.add(game_Hud.textLevel);
+        d.add(game_Hud.spriteLevel);
+        d.add(game_Hud.hideCountdown);
+        d.add(game_Hud.lifeFade);
+        d.add(game_Hud.panelElementFade);
+        d.add(game_Hud.blink);
         for (const ObjectRecord& o : actor_Objects) {
             d.add(o.flagWord);
             d.add(o.index);
+            d.add(IndexOf((const ObjectRecord*)o.links[LINK_SELF]));
+            d.add(SlotOf((const ModelInstance*)o.links[LINK_MODEL]));
+            d.add(SlotOf((const BodyRecord*)o.links[LINK_BODY]));
+            d.add(SlotOf((const ActorRecord*)o.links[LINK_ACTOR]));
             d.add(o.angles);
             d.add(o.shortPosition);
             d.add(o.position);
         }
         for (const ActorRecord& a : actor_Slots) {
+            d.add(a.stateWord);
             d.add(a.slot);
             d.add(a.name);
+            d.add(a.pressRepeatMask);
+            d.add(a.holdRepeatMask);
+            d.add(a.prevRawPressed);
+            d.add(a.prevRawHeld);
+            d.add(a.padPressed);
+            d.add(a.padHeld);
             d.add(a.statRow);
             d.add(a.type);
+            d.add(a.healthDelta);
+            d.add(a.staggerMeter);
+            d.add(a.blockedTotal);
+            d.add(a.hitByPlayers);
+            d.add(a.recoveryTime);
+            d.add(a.contactCount);
+            d.add(a.contactClass);
             d.add(a.flags);
             d.add(a.flags2);
+            d.add(a.launchSpeed);
+            d.add(a.launchParam);
             d.add(a.actionTimer);
             d.add(a.moveCount);
+            d.add(a.comboCount);
+            d.add(a.moveBase);
             d.add(a.currentMove);
             d.add(a.previousMove);
+            d.add(a.attackActive);
+            d.add(a.runFrames);
+            d.add(a.followUp);
+            d.add(a.opponent ? a.opponent->slot : -2);
+            d.add(a.attacker ? a.attacker->slot : -2);
+            d.add(IndexOf(a.object));
+            d.add(SlotOf(a.target));
         }
         for (const BodyRecord& b : body_Table) {
+            d.add(IndexOf(b.object));
+            d.add(SlotOf(b.groundBody));
+            d.add(SlotOf(b.ridden));
+            d.add(b.linkWord);
             d.add(b.slot);
+            d.add(b.name);
+            d.add(b.angles);
+            d.add(b.aimAngles);
             d.add(b.position);
+            d.add(b.prevPosition);
+            d.add(b.angles16);
+            d.add(b.position16);
+            d.add(b.velocity16);
             d.add(b.positionInt);
+            d.add(b.inputSpeed);
+            d.add(b.frameSpeed);
+            d.add(b.airVelocity);
+            d.add(b.moveVector);
+            d.add(b.brakeStep);
+            d.add(b.moveMode);
+            d.add(b.radius);
+            d.add(b.mass);
+            d.add(b.height);
             d.add(b.groundHeight);
+            d.add(b.lastGround);
+            d.add(b.flags);
+            d.add(b.maxDrop);
+            d.add(b.modeTimer);
+            d.add(b.groundPolygon != nullptr);
+            d.add(b.meshCollider != nullptr);
         }
+        for (const ModelInstance& m : model_Slots) {
+            d.add(m.linkWord);
+            d.add(m.slot);
+            d.add(m.displayFlags);
+        }
+        d.add(DistanceCache);
+        d.add(actor_PadPair);
+        d.add(actor_HitMeter);
+        d.add(body_ColliderCount);
         for (const AnimPlayer& p : anim_Players) {
             d.add(p.index);
             d.add(p.frame);
@@ -273,17 +461,73 @@ protected:
         }
     }
 };
-TempDir* ReplayTest::dir = nullptr;
+TempDir* Replay::dir = nullptr;
+RosterBladeState Replay::startBlade;
 
-TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
+using DigestParam = std::tuple<ReplayLevel, Scenario>;
+class ReplayDigestTest : public Replay, public ::testing::TestWithParam<DigestParam> {
+protected:
+    static void SetUpTestSuite() { Start(); }
+    static void TearDownTestSuite() { Stop(); }
+};
+
+TEST_P(ReplayDigestTest, TwoRunsGiveTheSameDigest)
 {
-    const ReplayCase& c = GetParam();
-    const uint64_t first = Run(c);
-    // The run got somewhere: the level is in play, live, and the clock ran.
+    const ReplayLevel& level = std::get<0>(GetParam());
+    const Scenario& sc = std::get<1>(GetParam());
+    const uint64_t first = Play(level, sc);
+    const uint64_t second = Play(level, sc);
+    EXPECT_EQ(first, second);
+
+    std::filesystem::create_directories("replay");
+    std::ofstream out(std::string("replay/") + sc.name + "_" + level.name + ".digest");
+    out << std::hex << first << "\n";
+    EXPECT_TRUE((bool)out);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayDigestTest, ::testing::Combine(::testing::ValuesIn(kLevels), ::testing::ValuesIn(kScenarios)),
+                         [](const ::testing::TestParamInfo<DigestParam>& i) {
+                             return std::string(std::get<1>(i.param).name) + "_" + std::get<0>(i.param).name;
+                         });
+
+class ReplayLevelTest : public Replay, public ::testing::TestWithParam<ReplayLevel> {
+protected:
+    static void SetUpTestSuite() { Start(); }
+    static void TearDownTestSuite() { Stop(); }
+};
+
+// Level start: mode 3 from game state 3, then frames of play with a pause.
+TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
+{
+    const ReplayLevel& level = GetParam();
+    const Scenario& sc = ScenarioNamed("level_start");
+    int32_t liveAfter[4] = {};
+    uint32_t poolFree[2][MEMORY_POOL_COUNT] = {}, heapFree[2] = {};
+    Play(level, sc, [&](int pass) {
+        if (pass < 4)
+            liveAfter[pass] = LevelLive;
+        if (pass == 60 || pass == 110) {
+            const int k = pass == 60 ? 0 : 1;
+            for (int p = 0; p < MEMORY_POOL_COUNT; ++p)
+                poolFree[k][p] = memory_PoolTable[p].free;
+            heapFree[k] = HeapFreeBytes();
+        }
+    });
     EXPECT_EQ(game_Record.GameState, 6);
-    EXPECT_EQ(game_Record.ActiveLevelId, c.level);
-    EXPECT_EQ(LevelFrameCounter, (uint32_t)(c.passes - 1));
-    EXPECT_EQ(LevelLive, 1);
+    EXPECT_EQ(game_Record.ActiveLevelId, level.level);
+    EXPECT_EQ(LevelFrameCounter, (uint32_t)(sc.passes - 1));
+    // The first pass starts the level; every later one is a frame of play,
+    // ten of them paused.
+    EXPECT_EQ(GameClock, 256u * (uint32_t)(sc.passes - 1 - 10));
+    // Live from the end of the second frame.
+    EXPECT_EQ(liveAfter[2], 0);
+    EXPECT_EQ(liveAfter[3], 1);
+    // Nothing is taken from the pools or the heap frame after frame.
+    for (int p = 0; p < MEMORY_POOL_COUNT; ++p)
+        EXPECT_EQ(poolFree[0][p], poolFree[1][p]) << "pool " << p;
+    EXPECT_EQ(heapFree[0], heapFree[1]);
+    // One player: slot 1 stays gone.
+    ASSERT_NE(actor_Slots[1].object, nullptr);
+    EXPECT_NE(actor_Slots[1].object->flagWord & OBJECT_GONE, 0u);
     // Each player was set up as a sabre bearer: its model sizes, its
     // player's combo storage and the sabre-zone upkeep.
     for (int p = 0; p < 2; ++p) {
@@ -307,20 +551,112 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
     EXPECT_FLOAT_EQ((v[0].z + v[2].z) / 2, (float)body.positionInt.z);
     EXPECT_LE(v[0].y, (float)body.positionInt.y);
     EXPECT_GT(v[1].x - v[0].x, 0.0f);
-    const uint64_t second = Run(c);
-    EXPECT_EQ(first, second);
-
-    std::filesystem::create_directories("replay");
-    std::ofstream out(std::string("replay/") + c.name + ".digest");
-    out << std::hex << first << "\n";
-    EXPECT_TRUE((bool)out);
+}
+// Where the players stand after the level start, and their health.
+struct Standing {
+    FixedVec3L position[2];
+    int16_t health[2];
+};
+Standing StandingNow()
+{
+    Standing s{};
+    for (int p = 0; p < 2; ++p) {
+        s.position[p] = body_Table[p].positionInt;
+        s.health[p] = game_Record.StatRows[p].Health;
+    }
+    return s;
 }
 
-// Level start: mode 3 on level 1 from game state 3, then frames of play.
-const ReplayCase kCases[] = {
-    {"level_start", 1, 120},
-};
-INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });
+// A kill is counted and the level restarts in that pass at its start,
+// without a reload; the players' input is cleared for two passes.
+TEST_P(ReplayLevelTest, AKillRestartsTheLevelInItsPass)
+{
+    const ReplayLevel& level = GetParam();
+    Standing start{};
+    int32_t clears[3] = {-1, -1, -1};
+    Play(level, ScenarioNamed("death_restart"), [&](int pass) {
+        const GameRecord& g = game_Record;
+        if (pass == 50) {
+            start = StandingNow();
+            LoadProgress = 0x5EED;  // a reload would start it afresh
+        }
+        if (pass == 60) {
+            EXPECT_EQ(g.DeathCount, 1);
+            EXPECT_EQ(g.RestartFlag, 0u);
+            EXPECT_EQ(g.GameState, 6);
+            EXPECT_TRUE(actor_InPlay(&actor_Slots[0]));
+            const Standing now = StandingNow();
+            EXPECT_EQ(now.position[0].x, start.position[0].x);
+            EXPECT_EQ(now.position[0].y, start.position[0].y);
+            EXPECT_EQ(now.position[0].z, start.position[0].z);
+            EXPECT_EQ(now.health[0], g.StatRows[0].MaxHealth);
+            EXPECT_EQ(now.health[0], start.health[0]);
+            EXPECT_EQ(LoadProgress, 0x5EEDu);
+        }
+        if (pass >= 60 && pass <= 62)
+            clears[pass - 60] = InputClearCountdown;
+    });
+    EXPECT_EQ(clears[0], 2);
+    EXPECT_EQ(clears[1], 1);
+    EXPECT_EQ(clears[2], 0);
+    EXPECT_EQ(game_Record.DeathCount, 1);
+}
+
+// The deaths of a new game of two lives: two continues, then game over, the
+// title, and the lives clamped into 5..9 for the next game.
+TEST_P(ReplayLevelTest, DeathsUpToTheAllowanceEndTheGame)
+{
+    int32_t deaths[2] = {-1, -1};
+    uint8_t states[2] = {0, 0};
+    Play(GetParam(), ScenarioNamed("game_over"), [&](int pass) {
+        if (pass == 40)
+            deaths[0] = game_Record.DeathCount;
+        if (pass == 70)
+            deaths[1] = game_Record.DeathCount;
+        if (pass == 100) {
+            states[0] = game_Record.GameState;
+            EXPECT_EQ(game_Record.DeathCount, 0);
+            EXPECT_GE(game_Record.LivesAllowance, 5);
+            EXPECT_LE(game_Record.LivesAllowance, 9);
+            EXPECT_EQ(FallenPlayer, nullptr);
+        }
+        if (pass == 101)
+            states[1] = game_Record.GameState;
+    });
+    EXPECT_EQ(deaths[0], 1);
+    EXPECT_EQ(deaths[1], 2);
+    EXPECT_EQ(states[0], 9);
+    EXPECT_EQ(states[1], 0);
+}
+
+// Two players: the first to fall leaves the camera on the partner; when the
+// partner falls too the level restarts with both.
+TEST_P(ReplayLevelTest, TwoPlayersPlayOnAloneThenRestart)
+{
+    Play(GetParam(), ScenarioNamed("two_players"), [&](int pass) {
+        const GameRecord& g = game_Record;
+        if (pass == 10) {
+            EXPECT_TRUE(actor_InPlay(&actor_Slots[0]));
+            EXPECT_TRUE(actor_InPlay(&actor_Slots[1]));
+        }
+        if (pass == 40) {
+            EXPECT_EQ(camera_Mode, 2);
+            EXPECT_EQ(FallenPlayer, &actor_Slots[0]);
+            EXPECT_EQ(g.DeathCount, 1);
+            EXPECT_FALSE(actor_InPlay(&actor_Slots[0]));
+            EXPECT_TRUE(actor_InPlay(&actor_Slots[1]));
+        }
+        if (pass == 70) {
+            EXPECT_EQ(g.DeathCount, 2);
+            EXPECT_EQ(FallenPlayer, nullptr);
+            EXPECT_EQ(camera_Mode, 0);
+            EXPECT_TRUE(actor_InPlay(&actor_Slots[0]));
+            EXPECT_TRUE(actor_InPlay(&actor_Slots[1]));
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ReplayLevelTest, ::testing::ValuesIn(kLevels),
+                         [](const ::testing::TestParamInfo<ReplayLevel>& i) { return std::string(i.param.name); });
 
 }  // namespace

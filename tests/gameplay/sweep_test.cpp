@@ -6,6 +6,7 @@
 
 #include "actor.h"
 #include "body.h"
+#include "model.h"
 #include "body_sweep.h"
 #include "camera.h"
 #include "host/registry.h"
@@ -351,18 +352,24 @@ TEST_F(SweepTest, MeshColliders)
 {
     // A floor quad of collider faces at y = 0 on body 4, which bodies 0 and 2
     // collide with.
-    std::vector<FixedVec3> verts = {{0, 0, 0, 0}, {256, 0, 0, 0}, {0, 0, 256, 0}, {256, 0, 256, 0}};
-    std::vector<FixedVec3> normals = {{0, 4096, 0, 0}};
-    std::vector<int16_t> faces = {0, 1, 2, 3};
-    ColliderModel model{1, host_PointerToIndex(faces.data(), REG_MODEL_POLYGONS)};
-    int owner = 0;
-    BodyCollider collider{0x5, &model, &owner, verts.data(), normals.data()};
+    // Its mesh transformed two vertex threes (the last two unused); a second
+    // face names a vertex past them and is skipped.
+    std::vector<FixedVec3> verts = {{0, 0, 0, 0}, {256, 0, 0, 0}, {0, 0, 256, 0}, {256, 0, 256, 0}, {}, {}};
+    std::vector<FixedVec3> normals = {{0, 4096, 0, 0}, {0, 4096, 0, 0}};
+    std::vector<int16_t> faces = {0, 1, 2, 3, 0, 1, 2, 6};
+    ModelMesh mesh{2, 2, 6, 0, 0, host_PointerToIndex(faces.data(), REG_MODEL_POLYGONS)};
+    MeshCollider collider{};
+    collider.bodyMask = 0x5;
+    collider.mesh = &mesh;
+    collider.owner = &body_Table[4];
+    collider.vertices = verts.data();
+    collider.normals = normals.data();
     ObjectRecord objects[BODY_SLOTS] = {};
     for (int i : {0, 2, 4}) {
         body_Table[i].slot = i;
         body_Table[i].object = &objects[i];
     }
-    body_Table[4].collider = &collider;
+    body_Table[4].meshCollider = &collider;
     body_ColliderCount = 1;
 
     ASSERT_EQ(sweep(V3(128, 100, 128), V3(0, -1, 0), 100, 0, 50), 1);

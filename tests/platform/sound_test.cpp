@@ -1,6 +1,7 @@
 #include "host/save.h"
 #include "host/sound.h"
-#include "pending/gameplay.h"
+#include "actor.h"
+#include "body.h"
 #include "support/audio.h"
 #include "support/tempdir.h"
 
@@ -16,6 +17,26 @@
 #include <vector>
 
 namespace {
+
+// An actor linked to its object and body: type, stat row and position.
+struct SoundOwner {
+    ObjectRecord object{};
+    ActorRecord actor{};
+    BodyRecord body{};
+    SoundOwner(const SoundOwner&) = delete;
+    SoundOwner(int16_t type = 0, int16_t row = 0, FixedVec3L at = {}) { set(type, row, at); }
+    void set(int16_t type, int16_t row, FixedVec3L at)
+    {
+        object.links[LINK_ACTOR] = &actor;
+        object.links[LINK_BODY] = &body;
+        actor.object = &object;
+        body.object = &object;
+        actor.type = type;
+        actor.statRow = row;
+        body.positionInt = at;
+    }
+};
+
 
 constexpr int16_t kAmplitude = 16000;
 constexpr int kToneFrames = 8820;  // 0.2 s
@@ -203,23 +224,24 @@ TEST_F(SoundTest, LoopsOnReservedChannels)
 {
     Open();
     ASSERT_EQ(sound_LoadBank("hangar/", 3), 0);
-    PendingActor first{12, 0, {0, 0, 500}}, second{13, 1, {3000, 0, 0}};
-    ActorRecord* a = (ActorRecord*)(void*)&first;
-    ActorRecord* b = (ActorRecord*)(void*)&second;
+    SoundOwner first(12, 0, {0, 0, 500}), second(13, 1, {3000, 0, 0});
+    ActorRecord* a = &first.actor;
+    ActorRecord* b = &second.actor;
 
-    EXPECT_EQ(sound_PlayAt(first.position, 0, "fan_big", 0), SOUND_NOT_STARTED);  // no owner
+    EXPECT_EQ(sound_PlayAt(actor_GetPosition(a), 0, "fan_big", 0), SOUND_NOT_STARTED);  // no owner
     EXPECT_EQ(sound_PlayOnActor(a, 0, "fan_big", 0), 1);
     EXPECT_EQ(sound_PlayOnActor(a, 3, "taxiloop", 0), SOUND_NOT_STARTED);  // one per owner
     EXPECT_EQ(sound_PlayOnActor(b, 3, "taxiloop", 0), 2);
     EXPECT_EQ(sound_Loops[0].kind, 12);
     EXPECT_EQ(sound_Loops[1].ownerId, 1);
-    EXPECT_EQ(sound_Loops[1].position, second.position);
+    // The loop holds the body's integer position.
+    EXPECT_EQ(sound_Loops[1].position, &second.body.positionInt.x);
 
     // The loop update follows the owner: the far one falls silent.
     sound_Update();
     EXPECT_EQ(Mix_Volume(1, -1), 100);
     EXPECT_EQ(Mix_Volume(2, -1), 0);
-    second.position[0] = 1024 + 768;
+    second.body.positionInt.x = 1024 + 768;
     sound_Update();
     EXPECT_EQ(Mix_Volume(2, -1), 50);
 
@@ -243,10 +265,10 @@ TEST_F(SoundTest, LoopsOnReservedChannels)
         sound_StopChannel(1);
     }
     // Fifteen owners fill the reserved channels; the sixteenth is refused.
-    std::vector<PendingActor> owners(16);
+    SoundOwner owners[16];
     for (int i = 0; i < 16; ++i) {
-        owners[i] = PendingActor{1, (int16_t)(10 + i), {0, 0, 0}};
-        uint16_t r = sound_PlayOnActor((ActorRecord*)(void*)&owners[i], 0, "fan_big", 0);
+        owners[i].set(1, (int16_t)(10 + i), {0, 0, 0});
+        uint16_t r = sound_PlayOnActor(&owners[i].actor, 0, "fan_big", 0);
         EXPECT_EQ(r, i < 15 ? i + 1 : SOUND_NOT_STARTED) << i;
     }
     sound_StopAllLoops();
@@ -272,11 +294,11 @@ TEST_F(SoundTest, ALoopThatCannotStartGivesItsChannelBack)
             Mix_FreeChunk(sound_Banks[0]->sounds[i]->chunk);
             sound_Banks[0]->sounds[i]->chunk = nullptr;
         }
-    PendingActor owner{5, 0, {0, 0, 0}};
-    EXPECT_EQ(sound_PlayOnActor((ActorRecord*)(void*)&owner, 0, "fan_big", 0), SOUND_NOT_STARTED);
+    SoundOwner owner(5, 0, {0, 0, 0});
+    EXPECT_EQ(sound_PlayOnActor(&owner.actor, 0, "fan_big", 0), SOUND_NOT_STARTED);
     EXPECT_EQ(sound_ReservedUsed[1], 0);
     EXPECT_EQ(sound_Loops[0].inUse, 0);
-    EXPECT_EQ(sound_PlayOnActor((ActorRecord*)(void*)&owner, 0, "pistloop", 0), 1);
+    EXPECT_EQ(sound_PlayOnActor(&owner.actor, 0, "pistloop", 0), 1);
 }
 
 TEST_F(SoundTest, MusicPlaysPausesAndResumes)
@@ -335,8 +357,8 @@ TEST_F(SoundTest, WithoutASoundDeviceNothingPlays)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_EQ(sound_MixerOpen, 0);
     EXPECT_EQ(sound_PlayAt(nullptr, 0, "xsecret", 0), 0);
-    PendingActor owner{5, 0, {0, 0, 0}};
-    EXPECT_EQ(sound_PlayOnActor((ActorRecord*)(void*)&owner, 0, "fan_big", 0), 0);
+    SoundOwner owner(5, 0, {0, 0, 0});
+    EXPECT_EQ(sound_PlayOnActor(&owner.actor, 0, "fan_big", 0), 0);
     sound_Update();
     sound_PlayMusicTrack(1, 0, 1);
     EXPECT_EQ(Mix_PlayingMusic(), 0);

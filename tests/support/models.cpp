@@ -24,15 +24,25 @@ Bytes WriteModel(const std::vector<ModelPartSpec>& parts)
             PutU16(records, r + 36 + 2 * k, (uint16_t)p.offset[k]);
         PutU32(records, r + 44, p.b);
         PutU32(records, r + 48, p.c);
-        PutU32(records, r + 56, block(4 * p.c));
-        PutU32(records, r + 60, block(4 * p.c));
+        if (p.packedVertices.size() > p.c || p.packedNormals.size() > p.c || p.faces.size() > 4 * (size_t)p.b)
+            throw std::invalid_argument("model part blocks hold less than their contents");
+        const uint32_t vertices = block(4 * p.c), normals = block(4 * p.c);
+        for (size_t k = 0; k < p.packedVertices.size(); ++k)
+            PutU32(blocks, vertices - base + 4 * k, p.packedVertices[k]);
+        for (size_t k = 0; k < p.packedNormals.size(); ++k)
+            PutU32(blocks, normals - base + 4 * k, p.packedNormals[k]);
+        PutU32(records, r + 56, vertices);
+        PutU32(records, r + 60, normals);
         PutU32(records, r + 64, block(128 * p.b));
         const uint32_t items16 = block(16 * p.b);
         PutU32(records, r + 68, items16);
         if (p.blend && p.b > 0)
             blocks[items16 - base + 3] |= 0x2;
         std::memcpy(&records[r + 72], p.texture.data(), p.texture.size());
-        PutU32(records, r + 104, block(8 * p.b));
+        const uint32_t faces = block(8 * p.b);
+        for (size_t k = 0; k < p.faces.size(); ++k)
+            PutU16(blocks, faces - base + 2 * k, (uint16_t)p.faces[k]);
+        PutU32(records, r + 104, faces);
         PutU16(records, r + 108, (uint16_t)p.children.size());
         for (size_t k = 0; k < p.children.size(); ++k)
             PutU32(records, r + 112 + 4 * k, p.children[k]);
@@ -40,4 +50,34 @@ Bytes WriteModel(const std::vector<ModelPartSpec>& parts)
     ByteWriter w;
     w.u32(0).bytes(records).bytes(blocks);
     return w.out;
+}
+
+uint32_t PackVertex(int32_t x, int32_t y, int32_t z)
+{
+    return ((uint32_t)x & 0x3ff) | ((uint32_t)y & 0x3ff) << 10 | ((uint32_t)z & 0x3ff) << 20;
+}
+
+ModelPartSpec CubePart(const std::string& name, uint32_t partId, int32_t half)
+{
+    ModelPartSpec p;
+    p.name = name;
+    p.partId = partId;
+    p.b = 6;
+    p.c = 9;
+    const int32_t h = half;
+    // Vertex i: x from bit 0, y from bit 1, z from bit 2.
+    for (int i = 0; i < 8; ++i)
+        p.packedVertices.push_back(PackVertex(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h));
+    p.packedVertices.push_back(0);
+    // Faces as A, B, C, D with the B-C diagonal, wound for their normals.
+    p.faces = {2, 3, 6, 7,  // top (+y)
+               0, 4, 1, 5,  // bottom (-y)
+               1, 5, 3, 7,  // +x
+               0, 2, 4, 6,  // -x
+               4, 6, 5, 7,  // +z
+               0, 1, 2, 3}; // -z
+    const int32_t n = 511;
+    p.packedNormals = {PackVertex(0, n, 0), PackVertex(0, -n, 0), PackVertex(n, 0, 0),
+                       PackVertex(-n, 0, 0), PackVertex(0, 0, n), PackVertex(0, 0, -n)};
+    return p;
 }

@@ -17,7 +17,20 @@ struct ModelPartSpec {
     bool blend = false;   // bit 1 of the fourth byte of the first 16-byte item
     std::string texture;  // up to 32 bytes
     std::vector<uint32_t> children;  // record indices
+    // Contents of the blocks, written from their start (the rest stays 0):
+    // the packed vertices and face normals (the two c-blocks) and the faces
+    // (the 8-byte b-block, four 16-bit vertex indices each).
+    std::vector<uint32_t> packedVertices;
+    std::vector<uint32_t> packedNormals;
+    std::vector<int16_t> faces;
 };
+
+// Three signed 10-bit fields: x in bits 0-9, y in 10-19, z in 20-29.
+uint32_t PackVertex(int32_t x, int32_t y, int32_t z);
+// A cube of the given half size (at most 511) about the origin: nine packed
+// vertices (the last a spare, so that they come in threes), six quad faces
+// and their outward normals (4.12 unit x 511 / 4096 in the packed fields).
+ModelPartSpec CubePart(const std::string& name, uint32_t partId, int32_t half);
 
 // The records in the given order (index 0 is record 0, a spare one when the
 // model starts at record 1); every block is written after the records and

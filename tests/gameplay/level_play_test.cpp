@@ -61,6 +61,13 @@ protected:
         feyl.shortName = loader_GetLevelNameOf(1);
         feyl.players = true;
         ASSERT_TRUE(WriteLevelTree(res, feyl));
+        // Levels of other tuning rows: the streets' neighbour 6, 15 and the
+        // first training level.
+        for (int level : {6, 15, 16}) {
+            LevelTreeSpec spec;
+            spec.shortName = loader_GetLevelNameOf(level);
+            ASSERT_TRUE(WriteLevelTree(res, spec));
+        }
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
         TestImage white(4, 4);
         for (uint8_t& b : white.rgba)
@@ -246,6 +253,93 @@ TEST_F(LevelPlayTest, TheMenuEntryClearsOnlyTheTablesAndPools)
     EXPECT_EQ(BrainResetPulse, 1);
     EXPECT_EQ(game_Record.OptionBits, 0x982u);
     EXPECT_EQ(game_Record.FrontEndActive, 0);
+}
+
+// ---- the players' spawn ------------------------------------------------------------------
+
+TEST_F(LevelPlayTest, AFreshStartLoadsAndZeroesTheScoresAContinueDoesNot)
+{
+    GameRecord& g = game_Record;
+    auto dirty = [&g] {
+        for (int p = 0; p < 2; ++p) {
+            g.StatRows[p].Score = 500 + p;
+            g.StatRows[p].Force = 40;
+        }
+        g.LevelCounter = 3;
+        g.LivesAllowance = 1000;
+        g.VersusMode = 1;
+        g.OptionBits |= OPTION_SHOW_COUNTER;
+        LevelComplete = 1;
+        EnemySetupArm = 0;
+        CarriedScore[0] = CarriedScore[1] = 77;
+        ScriptedCameraBox = ScriptedCameraBoxRecord{1, 2, 3, 4, 1};
+    };
+    dirty();
+    StartLevel(1);
+    EXPECT_EQ(level_Record.startPos[2], -31872);  // loaded
+    EXPECT_EQ(g.ActiveLevelId, 1);
+    EXPECT_EQ(g.LivesAllowance, 9);
+    EXPECT_EQ(g.VersusMode, 0);
+    EXPECT_EQ(CarriedScore[0], 77);  // only level 6 forgets them
+    EXPECT_EQ(g.StatRows[0].Score, 0);
+    EXPECT_EQ(g.StatRows[1].Score, 0);
+
+    // A continue: no load (level 5 has no files at all) and no new tuning.
+    dirty();
+    g.ContinueFlag = 1;
+    g.DifficultyTuning[0] = 99;
+    LevelId = 5;
+    level_Record.startPos[2] = 1234;
+    Quiet([] { game_SpawnPlayers(); });
+    EXPECT_EQ(level_Record.startPos[2], 1234);
+    EXPECT_EQ(g.ActiveLevelId, 1);
+    EXPECT_EQ(g.LivesAllowance, 1000);
+    EXPECT_EQ(g.VersusMode, 1);
+    EXPECT_EQ(g.DifficultyTuning[0], 99);
+    // Either way the level's own state starts afresh.
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(g.StatRows[p].Score, 0) << p;
+    }
+    EXPECT_EQ(g.LevelCounter, 0);
+    EXPECT_EQ(g.ContinueFlag, 0u);
+    EXPECT_EQ(g.OptionBits & OPTION_SHOW_COUNTER, 0u);
+    EXPECT_EQ(LevelComplete, 0);
+    EXPECT_EQ(EnemySetupArm, 1);
+    EXPECT_EQ(ScriptedCameraBox.xHalf, 0);
+    EXPECT_EQ(ScriptedCameraBox.active, 0);
+    EXPECT_EQ(ScriptedCameraBox.xCentre, 1);  // the centre keeps its value
+    LevelId = 1;
+}
+
+TEST_F(LevelPlayTest, EachSpawnTakesItsDifficultyRow)
+{
+    struct Case {
+        int level, difficulty;
+        uint8_t row[5];
+        bool easy;  // secret bit 17
+    };
+    const Case cases[] = {
+        {1, 0, {4, 11, 13, 10, 10}, true}, {1, 1, {6, 9, 11, 10, 10}, false},
+        {6, 0, {5, 11, 11, 11, 7}, true},  {6, 1, {7, 9, 9, 11, 7}, false},
+        {15, 0, {5, 11, 11, 11, 7}, true}, {15, 1, {7, 9, 9, 11, 7}, false},
+        {16, 0, {6, 10, 10, 8, 8}, true},  {16, 1, {8, 8, 8, 8, 8}, false},
+        {1, 7, {6, 9, 11, 10, 10}, false},  // a damaged save plays as difficulty 1
+    };
+    for (const Case& c : cases) {
+        game_Record.Difficulty = (uint8_t)c.difficulty;
+        game_Record.DifficultyTuning[5] = 42;
+        if (c.easy)
+            game_ClearSecretBit(SECRET_EASY);
+        else
+            game_SetSecretBit(SECRET_EASY);
+        CarriedScore[0] = CarriedScore[1] = 5;
+        StartLevel(c.level);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(game_Record.DifficultyTuning[i], c.row[i]) << c.level << "/" << c.difficulty << " byte " << i;
+        EXPECT_EQ(game_Record.DifficultyTuning[5], 42);
+        EXPECT_EQ(game_TestSecretBit(SECRET_EASY) != 0, c.easy) << c.level << "/" << c.difficulty;
+        EXPECT_EQ(CarriedScore[0], c.level == 6 ? 0 : 5) << c.level;
+    }
 }
 
 TEST_F(LevelPlayTest, ModeZeroReturnsToTheFrontEnd)

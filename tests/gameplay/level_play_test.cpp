@@ -705,4 +705,93 @@ TEST_F(OutOfAreaTest, TheArrowPointsAtAPlayerLeftOfTheScreen)
     EXPECT_EQ(app.quadCount, 0);
 }
 
+// ---- the overhead bars -------------------------------------------------------------------
+
+class OverheadBarsTest : public LevelPlayTest {
+public:
+    void SetUp() override
+    {
+        LevelPlayTest::SetUp();
+        Quiet([] { game_InitLevelFromMenu(); });
+        Quiet([] { FrontImageTable[249] = host_CreateMaterialHandle(nullptr, 16, 0); });
+        ASSERT_NE(FrontImageTable[249], nullptr);
+        game_Record.ActiveLevelId = 1;
+        save_Options.hudMode = 2;
+        util_IdentityMatrix(&ViewRegisters);
+        game_SetDefaults();  // bar lengths 25
+        for (int slot : {0, 2}) {
+            ActorRecord& a = actor_Slots[slot];
+            a.slot = slot;
+            a.statRow = (int16_t)slot;
+            a.type = slot == 0 ? 0 : 20;
+            game_SetMaxHealth(slot, 100);
+            game_SetHealth(slot, 50);
+            game_SetMaxForce(slot, 100);
+            game_SetForce(slot, 100);
+        }
+    }
+    void TearDown() override
+    {
+        FrontImageTable[249] = nullptr;
+        LevelPlayTest::TearDown();
+    }
+    // The quads of one actor's bars at a depth straight ahead.
+    int Bars(int slot, int depth)
+    {
+        App().quadCount = 0;
+        const int32_t at[3] = {0, 0, depth};
+        actor_DrawHealthBar(&actor_Slots[slot], at);
+        return App().quadCount;
+    }
+    float Alpha(int quad) { return App().quadVertices[quad * 4].colour[3]; }
+};
+
+TEST_F(OverheadBarsTest, BarsFadeWithDepthAndVanishFar)
+{
+    // An enemy: cap, fill, cap.
+    EXPECT_EQ(Bars(2, 3060), 0);  // the shade reaches 255
+    EXPECT_EQ(Bars(2, 3059), 0);  // its weight is 0
+    EXPECT_EQ(Bars(2, 0), 0);     // behind the eye
+    ASSERT_EQ(Bars(2, 2000), 3);
+    const float far = Alpha(1);
+    ASSERT_EQ(Bars(2, 767), 3);
+    const float near = Alpha(1);
+    ASSERT_EQ(Bars(2, 200), 3);
+    EXPECT_EQ(Alpha(1), near);  // nearer than 768 the shade stays at its strongest
+    EXPECT_GT(near, far);
+    EXPECT_FLOAT_EQ(near, 189.0f / 255.0f);  // weight 190 as the fill's alpha
+    EXPECT_FLOAT_EQ(Alpha(0), 165.0f / 255.0f);  // the caps at 224/256 of it
+    EXPECT_EQ(FrontImageTable[249]->drawMode, 2);
+    // Nothing of an empty health bar but its caps.
+    game_SetHealth(2, 0);
+    EXPECT_EQ(Bars(2, 1000), 2);
+}
+
+TEST_F(OverheadBarsTest, TheLayoutDecidesWhoseBarsAreOverhead)
+{
+    struct Case {
+        uint8_t layout, hudHide;
+        uint32_t flags2;
+        int player, enemy;
+    };
+    const Case cases[] = {
+        {2, 0, 0, 0, 3},     // the players' bars are on the HUD
+        {1, 0, 0, 6, 3},     // health and force over the player
+        {1, 0, 0x10, 3, 3},  // an immortal player: force only
+        {0, 0, 0, 0, 0},
+        {1, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        save_Options.hudMode = c.layout;
+        game_Record.HudHide = c.hudHide;
+        actor_Slots[0].flags2 = c.flags2;
+        EXPECT_EQ(Bars(0, 1000), c.player) << (int)c.layout << " " << c.flags2;
+        EXPECT_EQ(Bars(2, 1000), c.enemy) << (int)c.layout;
+    }
+    game_Record.HudHide = 0;
+    save_Options.hudMode = 1;
+    game_Record.ActiveLevelId = 0;  // the council shows none
+    EXPECT_EQ(Bars(2, 1000), 0);
+}
+
 }  // namespace

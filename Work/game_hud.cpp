@@ -106,7 +106,7 @@ void DrawLives(bool shown)
     const GameRecord& g = game_Record;
     // A damaged save can leave more deaths than the allowance, or a huge
     // allowance: the icons stay within the two rows.
-    const int32_t n = std::clamp(g.LivesAllowance - (int32_t)g.DeathCount, 0, MAX_LIVES_SHOWN);
+    const int32_t n = (int32_t)std::clamp((int64_t)g.LivesAllowance - g.DeathCount, (int64_t)0, (int64_t)MAX_LIVES_SHOWN);
     h.blink = h.blink >= 32 ? 0 : h.blink + 1;
     const float s = UiScale;
     const float size = 54.0f * s, spacing = 38.0f * s, top = 44.0f * s;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -227,7 +228,7 @@ TEST_F(HudTest, LifeCountsOutsideTheRowsStayInsideTheQuads)
         int allowance, deaths, icons;
     };
     // A damaged save: more deaths than lives, or a huge allowance.
-    const Case cases[] = {{9, 12, 0}, {0, 3, 0}, {50, 10, 10}, {1000, -128, 10}, {9, 0, 9}};
+    const Case cases[] = {{9, 12, 0}, {0, 3, 0}, {50, 10, 10}, {1000, -128, 10}, {9, 0, 9}, {INT32_MIN, 1, 0}};
     for (const Case& c : cases) {
         SetUp();
         game_Record.LivesAllowance = c.allowance;

@@ -252,11 +252,26 @@ void actor_ResetHitStats(int32_t slot);
 // Clears the control input an actor keeps between frames (the button hold
 // timers and the input times).
 void actor_ClearControlInput(ActorRecord* actor);
-// GameClock when start is 0 or span ticks have passed since start, else 0.
+// GameClock when start is 0 or more than span ticks have passed since
+// start, else 0.
 uint32_t actor_TimerElapsed(uint32_t start, uint32_t span);
 // Jump and airborne behaviours of the behaviour table.
 int32_t actor_AirborneBehaviour(void* pads, ActorRecord* actor);
 int32_t actor_AiDoubleJump(void* pads, ActorRecord* actor);
+// Jump values for a standing (1) or moving (0) jump, and the launch.
+void actor_SetJumpParams(ActorRecord* actor, int32_t standing);
+void actor_Launch(ActorRecord* actor, int32_t speed, int32_t angle);
+
+// ---- lock-on, hits taken and knock-downs -------------------------------------
+// The body of the nearest eligible actor of the kind, or null.
+BodyRecord* actor_PickTarget(ActorRecord* actor, int32_t kind);
+void actor_LockUpkeep(ActorRecord* actor);
+// The lock-on button of the frame; answers 0.
+int32_t actor_ToggleLockOn(void* pads, ActorRecord* actor);
+// Resolves the hits marked on the actor; 0 when none changed anything.
+int32_t actor_TakeHit(ActorRecord* actor);
+// 1 while the actor stays down.
+int32_t actor_KnockDown(void* pads, ActorRecord* actor);
 
 // ---- presentation beside the actor table ---------------------------------------------
 // The small health and force bars over an actor at its integer position.
@@ -267,9 +282,3 @@ void actor_DrawQuad(const FloatVector* point, float width, float height, uint32_
 // A screen rectangle of the white material from the point (pixels) in the
 // colour (0xAARRGGBB).
 void actor_DrawScreenRect(const float point[2], float width, float height, uint32_t colour);
-
-// ---- services of the control and hit modules ------------------------------------------
-// The per-player sabre switches, run by the death rules every frame.
-void actor_PowerupCheats(ActorRecord* actor);
-// Tells the actor's control that it has been killed.
-void actor_MarkKilled(ActorRecord* actor);

@@ -55,6 +55,9 @@ int32_t ai_TroopTransportBrain(void* pads, ActorRecord* actor);
 int32_t ai_RespawnOnlyBrain(void* pads, ActorRecord* actor);
 int32_t ai_GunTurretBrain(void* pads, ActorRecord* actor);
 int32_t ai_PitCreatureBrain(void* pads, ActorRecord* actor);
+// The finish request of every active brain of an enemy within the cube of
+// half-size around the point.
+void ai_FinishBrainsNear(const int32_t point[3], int32_t halfSize);
 // Releases every brain and resets the placements (restart).
 void ai_ResetLevel();
 // The group-attack counters of both players zeroed and the group list emptied.

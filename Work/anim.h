@@ -65,6 +65,41 @@ struct MoveRecord {
     int16_t speedB() const { return anim_S16(bytes + 54); }
     int16_t speedLimit() const { return anim_S16(bytes + 56); }
     int32_t behaviourSlot() const { return (int32_t)anim_U32(bytes + 64); }
+
+    // The bytes that control, combos and combat read, by their names there
+    // (12, 24, 36 and 45 are the same bytes as blendOut, fast, trigger 1 and
+    // its delay).
+    void setPlayModes(uint8_t a, uint8_t b)
+    {
+        bytes[8] = a;
+        bytes[9] = b;
+    }
+    uint8_t linkLength() const { return bytes[12]; }
+    void setLinkLength(uint8_t v) { bytes[12] = v; }
+    void clearWindows() { bytes[14] = bytes[15] = 0; }
+    int16_t blendValue() const { return speedA(); }
+    void setBlendValue(int16_t v)
+    {
+        bytes[16] = (uint8_t)v;
+        bytes[17] = (uint8_t)((uint16_t)v >> 8);
+    }
+    int16_t backHitMarker() const { return turn(); }
+    uint8_t damage() const { return bytes[24]; }
+    uint8_t stunTime() const { return bytes[25]; }  // 512-tick units
+    uint8_t reactionMove() const { return bytes[26]; }
+    uint8_t comboIndex() const { return bytes[27]; }
+    void setComboIndex(uint8_t v) { bytes[27] = v; }
+    const char* soundName() const { return trigger(1); }  // 8 characters, not always ended
+    uint8_t soundVolume() const { return bytes[45]; }
+    uint8_t hitEffect() const { return bytes[46]; }
+    int8_t shotType() const { return (int8_t)bytes[48]; }
+    int16_t launchSpeed() const { return anim_S16(bytes + 58); }
+    int16_t launchAngle() const { return anim_S16(bytes + 60); }
+    void setBehaviourSlot(int32_t slot)
+    {
+        for (int i = 0; i < 4; i++)
+            bytes[64 + i] = (uint8_t)((uint32_t)slot >> (8 * i));
+    }
 };
 static_assert(sizeof(MoveRecord) == ANIM_MOVE_BYTES, "MoveRecord is 100 bytes");
 

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// Holding force with an attack: non-zero when a special started (control
+// then ends for the frame).
+int32_t force_ShouldFireCallback(void* pads, ActorRecord* actor);
 // Behaviour callbacks: (pad pair, actor) -> 0 go on, 1 done, -1 stop.
 int32_t force_FireMoveShots(void* pads, ActorRecord* actor);
 int32_t force_GrabTarget(void* pads, ActorRecord* actor);

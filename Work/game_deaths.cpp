@@ -4,6 +4,7 @@
 #include "game.h"
 
 #include "actor.h"
+#include "actor_control.h"
 #include "ai.h"
 #include "body.h"
 #include "camera.h"
@@ -259,7 +260,8 @@ void level_KillPlayer(ActorRecord* actor, int32_t delta)
     actor_Release(actor);
     actor_SetPartFlags(actor, LINK_SELF, OBJECT_GONE);
 
-    actor_MarkKilled(actor);
+    // Control stops at once for an actor marked dead.
+    actor->flags |= ACTOR_DEAD;
     actor->target = nullptr;
     sound_PlayOnActor(actor, player + 1, "keshhit", 0);
 

@@ -24,6 +24,8 @@ void hitzone_ClearAll();
 int32_t* hitzone_GetPosition(int32_t slot, int32_t zone);
 int16_t* hitzone_GetParams(int32_t slot, int32_t zone);
 int16_t* hitzone_GetParamWords(int32_t slot, int32_t zone);
+// The zone's three size words set to one value.
+void hitzone_SetSizes(int32_t slot, int32_t zone, uint32_t size);
 // The zone's flag word: OR in, clear, test.
 void hitzone_SetFlags(int32_t slot, int32_t zone, uint32_t bits);
 void hitzone_ClearFlags(int32_t slot, int32_t zone, uint32_t bits);

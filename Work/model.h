@@ -92,6 +92,7 @@ struct ModelInstance {
     int32_t scale[3];  // 4.12
     uint32_t partMask;
     uint32_t displayFlags;
+    uint32_t triggerMask;  // the move sounds (and shots) of the frame, one bit each
     ModelPart parts[MODEL_MAX_PARTS];
     int32_t partCount;
 };

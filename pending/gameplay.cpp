@@ -31,13 +31,6 @@ PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
 
 PENDING_DEF int32_t TankDriverSlot = 0;
-PENDING_DEF void actor_PlayVoice(int32_t, const char*, int32_t) {}
-PENDING_DEF uint32_t actor_TimerElapsed(uint32_t start, uint32_t span)
-{
-    return (start == 0 || GameClock - start >= span) ? GameClock : 0;
-}
-PENDING_DEF void combo_ResetInput(int32_t, ActorRecord*) {}
-PENDING_DEF void combo_PrepareTable(ActorRecord*) {}
 PENDING_DEF void actor_Respawn(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
@@ -46,6 +39,7 @@ PENDING_DEF int32_t* hitzone_GetPosition(int32_t, int32_t) { return nullptr; }
 PENDING_DEF int16_t* hitzone_GetParams(int32_t, int32_t) { return nullptr; }
 PENDING_DEF int16_t* hitzone_GetParamWords(int32_t, int32_t) { return nullptr; }
 PENDING_DEF void hitzone_SetFlags(int32_t, int32_t, uint32_t) {}
+PENDING_DEF void hitzone_SetSizes(int32_t, int32_t, uint32_t) {}
 PENDING_DEF void hitzone_ClearFlags(int32_t, int32_t, uint32_t) {}
 PENDING_DEF uint32_t hitzone_TestFlags(int32_t, int32_t, uint32_t) { return 0; }
 #include "heap.h"
@@ -205,14 +199,28 @@ PENDING_BEHAVIOUR(actor_AiDoubleJump)
 
 PENDING_DEF void actor_RespawnAll() {}
 PENDING_DEF void actor_ResetHitStats(int32_t) {}
-PENDING_DEF void actor_ClearControlInput(ActorRecord*) {}
 PENDING_DEF void ai_ResetLevel() {}
 PENDING_DEF void pwrup_Reset() {}
 
+// What actor control calls of the lock-on, hits, jumps, force powers and the
+// brains: nothing happens. The force call is counted for the tests.
+PENDING_DEF BodyRecord* actor_PickTarget(ActorRecord*, int32_t) { return nullptr; }
+PENDING_DEF void actor_LockUpkeep(ActorRecord*) {}
+PENDING_DEF int32_t actor_ToggleLockOn(void*, ActorRecord*) { return 0; }
+PENDING_DEF int32_t actor_TakeHit(ActorRecord*) { return 0; }
+PENDING_DEF int32_t actor_KnockDown(void*, ActorRecord*) { return 0; }
+PENDING_DEF void actor_SetJumpParams(ActorRecord*, int32_t) {}
+PENDING_DEF void actor_Launch(ActorRecord*, int32_t, int32_t) {}
+PENDING_DEF int32_t pending_ForceFireCalls = 0;
+PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
+{
+    ++pending_ForceFireCalls;
+    return 0;
+}
+PENDING_DEF void ai_FinishBrainsNear(const int32_t*, int32_t) {}
+
 // The services the death rules, the spawn and the kill call of later
 // modules: nothing happens yet.
-PENDING_DEF void actor_PowerupCheats(ActorRecord*) {}
-PENDING_DEF void actor_MarkKilled(ActorRecord*) {}
 PENDING_DEF void actor_Release(ActorRecord*) {}
 PENDING_DEF void pwrup_ForgetCheckpoint() {}
 PENDING_DEF void vehicle_DropRider(ActorRecord*) {}

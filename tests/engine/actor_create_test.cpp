@@ -94,7 +94,7 @@ protected:
 
 TEST_F(ActorCreateTest, OnePlayerGetsAMirrorPartner)
 {
-    Bytes combos = WriteCombos({3, 4, 5, 6, 7, 8, 9});
+    Bytes combos = WriteCombos(ComboMoves({3, 4, 5, 6, 7, 8, 9}));
     Character(0, Body(), &combos);
     game_Record.PlayerCount = 1;
     loader_CreatePlayers();
@@ -125,7 +125,7 @@ TEST_F(ActorCreateTest, TwoPlayersEachWithTheirOwnCharacter)
     Character(0, Body());
     Character(1, Body(6));
     Character(17, Body());  // the combo file everyone falls back to
-    Bytes combos = WriteCombos({1, 2});
+    Bytes combos = WriteCombos(ComboMoves({1, 2}));
     dir.write("res/combo/" + std::string(loader_GetModelName(17)) + ".cmb", combos.data(), combos.size());
     game_Record.PlayerCount = 2;
     game_Record.PlayerCharacter[1] = 1;
@@ -147,10 +147,15 @@ TEST_F(ActorCreateTest, ComboFileSizeIsCheckedBeforeReading)
     ActorRecord* a = &actor_Slots[0];
     a->slot = 0;
     a->type = 0;
-    dir.write("res/combo/" + std::string(loader_GetModelName(0)) + ".cmb", WriteCombos(std::vector<int>(48, 1)).data(), 2880);
+    dir.write("res/combo/" + std::string(loader_GetModelName(0)) + ".cmb", WriteCombos(ComboMoves(std::vector<int>(48, 1))).data(), 2880);
     loader_LoadCombos(0, a);
     EXPECT_EQ(a->comboCount, 48);
-    Bytes big = WriteCombos(std::vector<int>(49, 1));
+    // Whole entries only: two and a half make two.
+    Bytes part = WriteCombos(ComboMoves({1, 1, 1}));
+    dir.write("res/combo/" + std::string(loader_GetModelName(0)) + ".cmb", part.data(), 150);
+    loader_LoadCombos(0, a);
+    EXPECT_EQ(a->comboCount, 2);
+    Bytes big = WriteCombos(ComboMoves(std::vector<int>(49, 1)));
     dir.write("res/combo/" + std::string(loader_GetModelName(0)) + ".cmb", big.data(), big.size());
     EXPECT_EXIT(loader_LoadCombos(0, a), ::testing::ExitedWithCode(1), "");
 }
@@ -249,7 +254,7 @@ const AnimDirEntry& DirOf(ActorRecord* a, int n)
 TEST_F(ActorCreateTest, CharacterAdjustmentsByTypeAndLevel)
 {
     // Combos 0 to 6 start moves 3 to 9 (m0 to m6).
-    Bytes combos = WriteCombos({3, 4, 5, 6, 7, 8, 9});
+    Bytes combos = WriteCombos(ComboMoves({3, 4, 5, 6, 7, 8, 9}));
     struct Case {
         const char* what;
         int level, players, type0, type1;
@@ -381,7 +386,7 @@ TEST_F(ActorCreateTest, CharacterAdjustmentsByTypeAndLevel)
 
 TEST_F(ActorCreateTest, Character79CarriesTheDonorsWeaponAndFreesItAtTheNextLevel)
 {
-    Bytes combos = WriteCombos({3});
+    Bytes combos = WriteCombos(ComboMoves({3}));
     Character(10, Body(45));
     Character(79, Body());
     Bytes d = WriteModel(Donor());

@@ -231,7 +231,7 @@ TEST_F(KillPlayerTest, AWoundIsOnlyHealthAndALethalOneMakesThePlayerDead)
     level_KillPlayer(&p2, -60);
     EXPECT_EQ(game_Record.StatRows[1].Health, 0);
     EXPECT_EQ(game_Record.OptionBits, OPTION_PLAYER2_DEAD);
-    EXPECT_EQ(p2.flags, ACTOR_DYING | 0x1u);  // 0x80 cleared
+    EXPECT_EQ(p2.flags, ACTOR_DYING | ACTOR_DEAD | 0x1u);  // 0x80 cleared
     EXPECT_NE(actor_Objects[1].flagWord & OBJECT_GONE, 0u);
     EXPECT_EQ(p2.target, nullptr);
     EXPECT_EQ(body.flags, 0x40u | BODY_ON_FLOOR);

@@ -144,16 +144,23 @@ Bytes MoveBytes(const MoveSpec& m)
     PutU16(b, 16, (uint16_t)m.speedA);
     PutU16(b, 18, (uint16_t)m.turn);
     b[24] = m.fast;
+    b[25] = m.stun;
+    b[26] = m.reaction;
+    b[27] = m.comboIndex;
     for (size_t i = 0; i < 8 && i < m.trigger0.size(); i++)
         b[28 + i] = (uint8_t)m.trigger0[i];
     for (size_t i = 0; i < 8 && i < m.trigger1.size(); i++)
         b[36 + i] = (uint8_t)m.trigger1[i];
     b[44] = (uint8_t)m.delay0;
     b[45] = (uint8_t)m.delay1;
+    b[46] = m.effect;
+    b[48] = (uint8_t)m.shotType;
     PutU16(b, 50, (uint16_t)m.playSpeed);
     PutU16(b, 52, (uint16_t)m.decay);
     PutU16(b, 54, (uint16_t)m.speedB);
     PutU16(b, 56, (uint16_t)m.limit);
+    PutU16(b, 58, (uint16_t)m.launchSpeed);
+    PutU16(b, 60, (uint16_t)m.launchAngle);
     PutU32(b, 64, (uint32_t)m.behaviour);
     return b;
 }

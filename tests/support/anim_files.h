@@ -52,10 +52,14 @@ struct MoveSpec {
     uint8_t blendIn = 0, blendInNext = 0, startFrames = 0, endMargin = 0, blendOut = 0, priority = 10;
     int8_t early = 0, late = 0;
     int16_t speedA = 0, turn = 0;
-    uint8_t fast = 0;
-    std::string trigger0, trigger1;
-    int8_t delay0 = 0, delay1 = 0;
+    uint8_t fast = 0;                            // 24: the damage of an attack
+    uint8_t stun = 0, reaction = 0, comboIndex = 0;  // 25-27
+    std::string trigger0, trigger1;              // 28, 36: trigger 1 is the move's sound
+    int8_t delay0 = 0, delay1 = 0;               // 44, 45: delay 1 is the sound's volume
+    uint8_t effect = 0;                          // 46: hit effect
+    int8_t shotType = 0;                         // 48
     int16_t playSpeed = 4096, decay = 0, speedB = 0, limit = 0;
+    int16_t launchSpeed = 0, launchAngle = 0;    // 58, 60
     int32_t behaviour = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "support/level_tree.h"
 
 #include "support/camerafile.h"
+#include "support/combo_files.h"
 #include "support/fbx.h"
 #include "support/images.h"
 #include "support/levelfile.h"
@@ -67,18 +68,76 @@ const AnimSetFiles& SampleAnimSet()
     static const AnimSetFiles files = [] {
         AnimSetSpec spec;
         spec.boneCount = 1;
-        AnimSpec idle;
-        for (int f = 0; f < 4; ++f)
-            idle.frames.push_back({{(int16_t)(2 * f), 0, 0, 0}, {2000, 0, 0, 0}});
-        spec.anims = {idle};
-        for (int i = 0; i < 8; ++i) {
+        // Anims: 0 idle, 1 walk, 2 run, 3 attack, 4 block, then one for each
+        // other looping move (a loop is not queued again while its own
+        // animation plays): 5 block hold, 6 hurt idle, 7 lock-on idle, 8
+        // lock-on step, 9 run variant. The root sways so that each shows.
+        const int lengths[] = {4, 8, 8, 12, 6, 4, 4, 4, 8, 8};
+        for (int a = 0; a < 10; ++a) {
+            AnimSpec anim;
+            for (int f = 0; f < lengths[a]; ++f)
+                anim.frames.push_back({{(int16_t)(2 * f * (a + 1)), 0, 0, 0}, {(int16_t)(2000 + 16 * a), 0, 0, 0}});
+            spec.anims.push_back(anim);
+        }
+        for (int i = 0; i < kSampleMoves; ++i) {
             MoveSpec m;
             m.moveNumber = (uint16_t)i;
             spec.moves.push_back(m);
         }
+        auto set = [&](std::initializer_list<int> moves, int anim, uint8_t priority, uint32_t flags) {
+            for (int i : moves) {
+                spec.moves[i].anim = (uint16_t)anim;
+                spec.moves[i].priority = priority;
+                spec.moves[i].flags = flags;
+            }
+        };
+        // Moves below priority 22 give way to the idle as soon as nothing
+        // holds them; the ones that play out are above it.
+        const uint32_t loop = 0x80000000u;
+        set({0}, 0, 1, loop);                 // idle
+        set({19}, 6, 1, loop);                // idle at low health
+        set({20}, 7, 1, loop);                // lock-on idle
+        set({1}, 1, 5, loop);                 // walk
+        set({26}, 8, 5, loop);                // lock-on step
+        set({2}, 2, 5, loop);                 // run
+        set({60}, 9, 5, loop);                // run variant
+        set({4, 22}, 3, 24, 0);               // jumps
+        set({8, 12, 29, 30}, 1, 24, 0);       // lock-on turn, back and side steps
+        set({15, 16, 17, 18}, 4, 10, 0);      // block, blocked hits
+        set({21}, 5, 10, loop);               // block hold
+        set({25}, 4, 24, 0);                  // run stop
+        set({62, 63}, 4, 24, 0);              // ledge
+        for (int i = 30; i <= 37; ++i) {      // the combos' attacks
+            set({i}, 3, 10, 0);
+            spec.moves[i].fast = 10;          // damage
+            spec.moves[i].stun = 4;
+        }
+        set({92, 93, 94}, 3, 24, 0);          // dash attacks
+        spec.moves[1].speedB = 8;
+        spec.moves[2].speedB = 40;
+        spec.moves[60].speedB = 40;
         return WriteAnimSet(spec);
     }();
     return files;
+}
+
+std::vector<ComboSpec> SampleCombos()
+{
+    // Sorted by length, then by bytes. The single presses are chain entries,
+    // which every spawn marks usable; the rest need their unlock bits.
+    std::vector<ComboSpec> c(8);
+    const char* buttons[] = {"n", "s", "w", "fn", "n+s", "n.n", "s.s", "n.n.n"};
+    for (int i = 0; i < 8; ++i) {
+        c[i].buttons = buttons[i];
+        c[i].move = 30 + i;
+    }
+    for (int i = 0; i < 3; ++i)
+        c[i].flags = 0x200000;
+    c[5].flags = c[6].flags = 0x20000;  // queued behind the first blow
+    c[7].flags = 0x20000 | 0x80000;     // the end of the chain
+    c[5].followUp = 7;
+    c[5].lockLength = 6;
+    return c;
 }
 
 bool WriteSampleHuffmanTables(const std::string& resDir)
@@ -132,6 +191,7 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
             ok &= Write(resDir + "/model/" + name + ".bmd", SampleModel(name + ".bmp"));
             ok &= WriteImage(resDir + "/model/tga/" + name + ".tga", false);
             ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
+            ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));
         }
     for (const LevelTreeModel& m : spec.models) {
         if (m.modelName.empty())

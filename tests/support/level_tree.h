@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/anim_files.h"
+#include "support/combo_files.h"
 #include "camera.h"
 
 #include <cstdint>
@@ -30,13 +31,20 @@ struct LevelTreeSpec {
     // <name>_floor.bmp (loaded as level/jpx/<name>/<name>_floor.tga), at
     // x -256..256, y 0, z -256..256.
     bool mesh = true;
-    // The nine player characters' models (model/<name>.bmd with its texture)
-    // and animation sets, so that a level start creates its players.
+    // The nine player characters' models (model/<name>.bmd with its texture),
+    // animation sets and combo files, so that a level start creates its
+    // players.
     bool players = false;
 };
 
-// The animation set every sample model uses, and its Huffman tables.
+// The animation set every sample model uses, and its Huffman tables: the
+// moves that actor control and the sample combos start (idles, walk, run,
+// jump, block, run stop, lock-on steps, attacks 30-37, dash attacks).
+constexpr int kSampleMoves = 100;
 const AnimSetFiles& SampleAnimSet();
+// The nine characters' combo table: n, s, w, fn, n+s, n.n, s.s, n.n.n on
+// moves 30 to 37.
+std::vector<ComboSpec> SampleCombos();
 // animation/huffman.tab, .val and .opt of SampleAnimSet.
 bool WriteSampleHuffmanTables(const std::string& resDir);
 // A model of a spare record and a root part with the texture name.

@@ -206,7 +206,29 @@ int main(int argc, char** argv)
     attach.insert(attach.end(), character.begin() + 4, character.end());
     attach.insert(attach.end(), lender.begin(), lender.end());
     Seeds(out + "/attach", {attach});
-    Seeds(out + "/combos", {WriteCombos({1, 2, 3, 4, 5, 6, 7}), WriteCombos(std::vector<int>(48, 9))});
+    // Combos: a table in order with windows, chains, locks and a queued
+    // follow-up; one out of order; 48 empty entries.
+    std::vector<ComboSpec> combos(8);
+    const char* strings[] = {"n", "s", "w", "fn", "n+s", "n.n", "n.s", "s.s.w"};
+    for (int i = 0; i < 8; ++i) {
+        combos[i].buttons = strings[i];
+        combos[i].move = 10 + i;
+    }
+    combos[0].flags = 0x20000 | 0x40000;
+    combos[0].followUp = 5;
+    combos[0].lockLength = 6;
+    combos[1].windowMin = 1;
+    combos[1].windowMax = 4;
+    combos[1].alternate = 30;
+    combos[2].move = 255;
+    combos[2].flags = 0x200000;
+    combos[3].flags = 0x4000000;
+    combos[4].flags = 0x10;
+    combos[6].flags = 0x1000000 | 0x80000;
+    combos[6].requiredMove = 10;
+    std::vector<ComboSpec> unsorted = combos;
+    std::swap(unsorted[0], unsorted[1]);
+    Seeds(out + "/combos", {WriteCombos(combos), WriteCombos(unsorted), WriteCombos(ComboMoves(std::vector<int>(48, 9)))});
     // Options then progress image: whole files, and a short pair.
     auto saveSeed = [](const OptionsImage& o, const std::string& save) {
         std::string s = o.file() + save;

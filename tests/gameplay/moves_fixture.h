@@ -1,0 +1,130 @@
+// An actor in slot 0 with an animation player on a written set of 100
+// moves: move 0 a looping 4-frame idle, every other move a 30-frame
+// animation at priority 10 (moves 40 to 44 at 30), so that combos and
+// control start, queue and refuse real moves. Anims 2 to 9 (8 frames each)
+// are there for moves of their own: a looping move is not queued again
+// while its animation plays.
+#pragma once
+
+#include "actor.h"
+#include "anim.h"
+#include "combo.h"
+#include "game.h"
+#include "host/save.h"
+#include "roster.h"
+#include "support/anim_files.h"
+#include "support/combo_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+class MovesFixture : public ::testing::Test {
+public:
+    static constexpr int kMoves = 100;
+    static constexpr uint32_t kStart = 100000;
+
+    Bytes set;
+    Bytes tab = Bytes(HUFF_TREE_NODES * 4, 0), val = Bytes(HUFF_VALUES * 2, 0), opt = Bytes(HUFF_FAST_ENTRIES * 8, 0);
+    Bytes table;
+    ObjectRecord* obj = &actor_Objects[0];
+    ActorRecord* a = &actor_Slots[0];
+    AnimPlayer* p = nullptr;
+
+    // Moves as the set holds them; tests may change them before SetUp.
+    virtual void Moves(std::vector<MoveSpec>& moves)
+    {
+        moves[0].flags = MOVE_LOOP;
+        moves[0].priority = 1;
+        for (int i = 40; i <= 44; ++i)
+            moves[i].priority = 30;
+    }
+
+    void SetUp() override
+    {
+        AnimSetSpec spec;
+        spec.boneCount = 1;
+        AnimSpec idle, attack;
+        for (int f = 0; f < 4; ++f)
+            idle.frames.push_back({{(int16_t)f, 0, 0, 0}, {2000, 0, 0, 0}});
+        for (int f = 0; f < 30; ++f)
+            attack.frames.push_back({{(int16_t)f, 0, 0, 0}, {2000, 0, 0, 0}});
+        spec.anims = {idle, attack};
+        for (int k = 2; k < 10; ++k) {
+            AnimSpec loop;
+            for (int f = 0; f < 8; ++f)
+                loop.frames.push_back({{(int16_t)(k * f), 0, 0, 0}, {2000, 0, 0, 0}});
+            spec.anims.push_back(loop);
+        }
+        for (int i = 0; i < kMoves; ++i) {
+            MoveSpec m;
+            m.moveNumber = (uint16_t)i;
+            m.anim = i == 0 ? 0 : 1;
+            spec.moves.push_back(m);
+        }
+        Moves(spec.moves);
+        AnimSetFiles files = WriteAnimSet(spec);
+        set = files.set;
+        std::copy(files.huff.tab.begin(), files.huff.tab.end(), tab.begin());
+        std::copy(files.huff.val.begin(), files.huff.val.end(), val.begin());
+        std::copy(files.huff.opt.begin(), files.huff.opt.end(), opt.begin());
+        huff_SetTables(opt.data(), val.data(), tab.data());
+        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
+        Reset();
+    }
+    void TearDown() override
+    {
+        LevelId = 0;
+        game_Record = GameRecord{};
+        save_Options = save_DefaultOptions;
+        std::memset(actor_Slots, 0, sizeof actor_Slots);
+        std::memset(actor_Objects, 0, sizeof actor_Objects);
+        anim_InitPlayers(0);
+    }
+
+    // A fresh actor of character 0 playing its idle move, every combo bit
+    // of the character set, the input reset at kStart.
+    void Reset()
+    {
+        std::memset(actor_Objects, 0, sizeof actor_Objects);
+        std::memset(actor_Slots, 0, sizeof actor_Slots);
+        for (int i = 1; i < ACTOR_SLOTS; ++i)
+            actor_Slots[i].slot = -1;
+        std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
+        game_Record = GameRecord{};
+        game_Record.ActiveLevelId = 1;
+        game_Record.PlayerCount = 1;
+        save_Options = save_DefaultOptions;
+        LevelId = 1;
+        GameClock = kStart;
+        for (int n = 0; n < 48; ++n)
+            game_SetCharacterComboBit(0, n);
+        obj->index = 0;
+        obj->links[LINK_ACTOR] = a;
+        a->object = obj;
+        a->slot = 0;
+        a->statRow = 0;
+        a->type = 0;
+        anim_InitPlayers(0);
+        p = anim_AttachPlayer(obj, set.data() + 4, nullptr);
+        ASSERT_NE(p, nullptr);
+        a->moveTable = p->moveTable;
+        a->moveCount = kMoves;
+        a->currentMoveSlot = &p->currentMove;
+        anim_Play(a, M(0));
+        combo_ResetInput((int32_t)GameClock, a);
+    }
+
+    // The table, prepared.
+    void Table(const std::vector<ComboSpec>& entries)
+    {
+        table = WriteCombos(entries);
+        a->comboTable = table.data();
+        a->comboCount = (int16_t)entries.size();
+        combo_PrepareTable(a);
+    }
+
+    MoveRecord* M(int n) { return &a->moveTable[n]; }
+    int32_t Frame() const { return p->frame >> 12; }
+};

@@ -51,6 +51,13 @@ bool sample_WriteLevels(const std::string& resDir)
     ok &= WriteLevelTree(resDir, council);
     LevelTreeSpec feyl = Level("feyl");
     feyl.players = true;  // the nine player characters' models and sets
+    // The floor mesh under the players' start (x 0 and 256, z -32000, on
+    // the floor at 512): level 1's view puts mesh point p at world
+    // (256 (1 - px), 256 py + 256, 256 pz).
+    feyl.meshCentre[0] = 0.5f;
+    feyl.meshCentre[1] = 1.0f;
+    feyl.meshCentre[2] = -125.0f;
+    feyl.meshHalf = 8.0f;
     ok &= WriteLevelTree(resDir, feyl);
     // Console font, particle materials and the level-1 belt.
     for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_glow.tga", "a_water.tga", "a_blob.tga"})

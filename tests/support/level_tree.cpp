@@ -173,8 +173,8 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
         const std::string folder = resDir + "/level/jpx/" + n + "/";
         FbxTestScene scene;
         FbxTestNode quad = FbxQuad("floor", -256, 0, 256, 0, 0, n + "_floor.bmp");
-        // Lying flat on y = 0.
-        quad.positions = {{-256, 0, -256}, {256, 0, -256}, {-256, 0, 256}, {256, 0, 256}};
+        const float cx = spec.meshCentre[0], cy = spec.meshCentre[1], cz = spec.meshCentre[2], h = spec.meshHalf;
+        quad.positions = {{cx - h, cy, cz - h}, {cx + h, cy, cz - h}, {cx - h, cy, cz + h}, {cx + h, cy, cz + h}};
         scene.nodes.push_back(quad);
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);

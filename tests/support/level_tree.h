@@ -28,9 +28,12 @@ struct LevelTreeSpec {
     bool camera = true;
     bool textures = true;                    // level/3ds/<name>0.tga .. 3.tga
     // level/jpx/<name>/<name>.fbx: one quad node "floor" with the texture
-    // <name>_floor.bmp (loaded as level/jpx/<name>/<name>_floor.tga), at
-    // x -256..256, y 0, z -256..256.
+    // <name>_floor.bmp (loaded as level/jpx/<name>/<name>_floor.tga), lying
+    // flat at meshCentre, meshHalf to each side (mesh units: the level's
+    // view scales them by 256).
     bool mesh = true;
+    float meshCentre[3] = {0, 0, 0};
+    float meshHalf = 256;
     // The nine player characters' models (model/<name>.bmd with its texture),
     // animation sets and combo files, so that a level start creates its
     // players.

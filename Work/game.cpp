@@ -304,6 +304,9 @@ uint8_t game_GetGameState()
     return game_Record.GameState;
 }
 
+void game_EmptyHook2() {}
+void game_EmptyHook3() {}
+
 void game_SetSecretBit(int32_t n)
 {
     if (n >= 0 && n < GAME_SECRET_BYTES * 8)

@@ -78,6 +78,12 @@ struct GameRecord {
     uint8_t ProgressFlag;
     uint8_t Difficulty;  // 0 or 1
     uint32_t NewGamePlusFlag;
+    // Kept for the front end: twice the music volume, its copy while paused,
+    // the control kind of each player and a word only a menu item edits.
+    uint8_t MusicLevel;
+    uint8_t MusicLevelPauseCopy;
+    uint8_t ControlKind[2];
+    uint32_t MenuWord;
 };
 
 extern GameRecord game_Record;
@@ -167,6 +173,9 @@ uint32_t game_ToggleOptionBits(uint32_t mask);
 uint32_t game_TestOptionBits(uint32_t mask);
 uint32_t game_GetOptionBits();
 uint8_t game_GetGameState();
+// Empty gameplay hooks that the front end calls around a pause.
+void game_EmptyHook2();
+void game_EmptyHook3();
 
 // Secret bits 0..127; others change nothing and test 0.
 void game_SetSecretBit(int32_t n);

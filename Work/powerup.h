@@ -21,3 +21,5 @@ void pwrup_Reset();
 // Forgets the check point taken (its valid flag and the two saved scores):
 // the next respawn is at the level's start.
 void pwrup_ForgetCheckpoint();
+// Moves the player or players to the current check point.
+void pwrup_WarpToCurrentCheckpoint();

@@ -64,8 +64,12 @@ int32_t ui_BitmapGlyphWidth(int32_t x, int32_t y, int32_t code, uint32_t colour,
 
 // The front end's frame: screens, menus and prompts.
 void front_FrameUpdate();
-// The front end's mode flags; bit 1: two-player mode.
+// The front end's mode flags: player 1's controller was detached (set by
+// the pad layer, cleared when a controller is attached), and two-player
+// mode, which nothing sets.
 extern uint8_t front_ModeFlags;
+constexpr uint8_t FRONT_MODE_DISCONNECTED = 0x1;
+constexpr uint8_t FRONT_MODE_TWO_PLAYER = 0x2;
 // Sets the player count (1 or 2) with its controller and secret-bit rules.
 void front_SetPlayerCount(int32_t n);
 // The start of a level start: loading progress reset, intro movies.

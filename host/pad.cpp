@@ -1,5 +1,6 @@
 #include "host/pad.h"
 
+#include "frontend/front.h"
 #include "game.h"
 #include "host/save.h"
 #include "host/steam.h"
@@ -188,6 +189,11 @@ void pad_SetKeyStateSource(const uint8_t* state)
     g_keySource = state;
 }
 
+const uint8_t* pad_KeyState()
+{
+    return KeyState();
+}
+
 void pad_SetKeyboardContext(uint8_t menuFlag, uint8_t gameState)
 {
     pad_State.menuFlag = menuFlag;
@@ -306,6 +312,7 @@ uint32_t pad_ReadButtonsMasked(int32_t player, uint32_t repeatMask, uint32_t* pr
     save_OptionsToBytes(&save_Options, bytes);
     uint32_t w = pad_ReadController(player, bytes[19 + player], bytes[21 + player],
                                     bytes[15 + player]);
+    pad_State.held[player] = w;
     uint32_t& armed = pad_State.armed[player];
     uint32_t p = w & armed;
     armed |= ~w;
@@ -369,6 +376,7 @@ int32_t pad_CountControllers()
 void pad_OnControllerAdded(int32_t deviceIndex)
 {
     steam_InputRequery = 1;
+    front_ModeFlags &= (uint8_t)~FRONT_MODE_DISCONNECTED;
     if (pad_State.reopen) {
         pad_State.reopen = 0;
         SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
@@ -413,6 +421,8 @@ void pad_DropDetached()
         if (!c || SDL_GameControllerGetAttached(c))
             continue;
         pad_State.list[i] = nullptr;
+        if (c == pad_State.player1)
+            front_ModeFlags |= FRONT_MODE_DISCONNECTED;
         if (c == pad_State.player2) {
             pad_State.reopen = 1;
             pad_State.player2 = nullptr;
@@ -449,6 +459,11 @@ int32_t pad_PollAssignment()
 {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        // A quit stays queued for the main loop.
+        if (e.type == SDL_QUIT) {
+            SDL_PushEvent(&e);
+            break;
+        }
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)
             return -1;
         if (e.type != SDL_CONTROLLERBUTTONDOWN)

@@ -94,5 +94,7 @@ void pad_StopRumble(int32_t player);
 void pad_SelectReader(int32_t flag);
 void pad_ReleaseLegacyDevices();
 
-// The key state the keyboard read looks at (SDL's own when null).
+// The key state the keyboard read looks at (SDL's own when null); a source
+// holds one byte for each of SDL's 512 scancodes.
 void pad_SetKeyStateSource(const uint8_t* state);
+const uint8_t* pad_KeyState();

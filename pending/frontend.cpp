@@ -1,5 +1,12 @@
 #include "pending/pending.h"
 #include "frontend/front.h"
+#include "frontend/screens.h"
+#include "frontend/menu.h"
+#include "host/dbgtext.h"
+#include "host/pad.h"
+#include "host/sound.h"
+#include "roster.h"
+#include "powerup.h"
 #include "actor.h"
 #include "game.h"
 
@@ -44,12 +51,9 @@ PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float
 
 // What the level start and frame call of the front end: the least each
 // caller needs, no screens.
-PENDING_DEF void front_FrameUpdate() {}
-PENDING_DEF uint8_t front_ModeFlags = 0;
 PENDING_DEF void front_SetPlayerCount(int32_t n) { game_Record.PlayerCount = (uint8_t)n; }
 PENDING_DEF void front_LevelIntro() { LoadProgress = 0; }
 PENDING_DEF void body_DrawAll() {}
-PENDING_DEF void front_Init(int32_t) {}
 // The level-end flow's choice of the next state, without its screens: the
 // title after bonus levels 1 to 3 and after a game over, level 15 at once
 // after level 6, else the next level's load.
@@ -67,6 +71,79 @@ PENDING_DEF void front_LevelEnd(int32_t kind)
     else
         g.GameState = 1;
 }
+
+// The front-end screens that later modules draw, and the flows they run: the
+// least the frame and the menus need.
+// The set-up's common part: presses dropped, the player lock and the frame's
+// presses cleared, the plain colours and a still highlight.
+PENDING_DEF void front_ScreenSetup()
+{
+    front_DiscardPresses();
+    front_PlayerLock = 0;
+    front_Input.press[0] = front_Input.press[1] = 0;
+    front_Menu.highlightColour = 11;
+    front_Menu.plainColour = 12;
+    front_BoxCount = 0;
+    front_Menu.repeatDelay = 0;
+}
+// A command not known is a screen id, which is pushed.
+PENDING_DEF int32_t front_MenuCommand(uint32_t code)
+{
+    if (code == 58)
+        return 1;
+    front_PushScreen((int32_t)code);
+    return 0;
+}
+PENDING_DEF int32_t front_SelectTraining() { return -1; }
+PENDING_DEF int32_t front_SelectPair(int32_t) { return -1; }
+PENDING_DEF int32_t front_SelectStoryOne() { return -1; }
+PENDING_DEF int32_t SelectConfirm = 0;
+PENDING_DEF void front_CycleCharacter(int32_t) {}
+PENDING_DEF void front_DrawDisconnectNotice()
+{
+    dbgtext_ClipOff();
+    if (!front_Disconnected())
+        front_PopScreen();
+}
+PENDING_DEF void front_DrawControlsScreen() {}
+PENDING_DEF int32_t front_ControlsPlayer = 0;
+PENDING_DEF void front_ArtGallery() {}
+PENDING_DEF void front_DrawMoveList() {}
+PENDING_DEF void front_BuildMoveList(int32_t) {}
+PENDING_DEF void front_DrawCredits() {}
+PENDING_DEF void front_DrawLevelSelect(int32_t) {}
+PENDING_DEF void front_SkipLockedBonusLevel(int32_t level, int32_t) { LevelId = (LevelIdValue)level; }
+PENDING_DEF void front_DrawLevelTally() {}
+PENDING_DEF uint8_t front_TallyPlayer = 0;
+PENDING_DEF float front_TallyTextDepth = -1.0f;
+PENDING_DEF void front_LoadTextures() {}
+PENDING_DEF int32_t front_TexturesLoaded = 0;
+PENDING_DEF void front_DrawMemoryUse(int32_t, int32_t) {}
+PENDING_DEF void front_DrawStreamPage() {}
+PENDING_DEF int32_t front_VersusHumans = 1;
+PENDING_DEF void front_ResumeGame()
+{
+    pad_ClearEdges();
+    game_Record.OptionBits &= ~OPTION_PAUSED;
+    game_Record.GameState = 6;
+    game_Record.FrontEndActive = 0;
+    sound_ResumeStub();
+    sound_ResumeMusic();
+}
+PENDING_DEF void front_InPlayInputStep() {}
+namespace {
+int32_t PendingProgress(const int32_t*) { return game_Record.ProgressFlag; }
+int32_t PendingTrue(const int32_t*) { return 1; }
+int32_t PendingFalse(const int32_t*) { return 0; }
+int32_t PendingSabre(const int32_t*) { return (UnlockFlags & 0x100) != 0; }
+int32_t PendingArt(const int32_t*) { return (UnlockFlags & 0x80) != 0; }
+} // namespace
+// The conditions as they answer with no second player, no tally and no
+// eligible combos.
+PENDING_DEF MenuCondition MenuConditionTable[MENU_CONDITION_COUNT] = {
+    PendingProgress, PendingFalse, PendingFalse, PendingFalse, PendingTrue,
+    PendingTrue, PendingSabre, PendingArt, PendingFalse,
+};
 PENDING_DEF float GlyphScaleOverride = -1.0f;
 PENDING_DEF int32_t Player2PromptFlag = 0;
 PENDING_DEF void effect_DrawGlowSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t) {}

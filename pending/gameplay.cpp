@@ -26,6 +26,7 @@ PENDING_DEF uint8_t CheckpointFlags[2];
 // Only the file name is built (the loading bar moves on); nothing is read.
 PENDING_DEF void pwrup_LoadLevel() { path_ResourceExt(loader_GetLevelName(), 15, "pwr"); }
 PENDING_DEF void pwrup_BrightenModel(int32_t) {}
+PENDING_DEF void pwrup_WarpToCurrentCheckpoint() {}
 
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Starts the program on the sample tree under Xvfb, waits until its window
-# shows a rendered frame, takes a screenshot, closes the window and expects
+# shows the attract screen, takes a screenshot, closes the window and expects
 # exit status 0.
 #   start_and_close.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder>
 set -eu
@@ -28,14 +28,19 @@ fail() { echo "e2e: \$1"; kill \$pid 2>/dev/null; wait \$pid 2>/dev/null; cat "$
 size=\$("$X11TOOL" wait QVK 60) || fail "no window"
 echo "window \$size"
 [ "\$size" = "1280x720" ] || fail "window is \$size, not the desktop's 1280x720"
-# The root shows a grey weave (-retro); a presented black frame covers it.
+# The root shows a grey weave (-retro). The attract screen covers it with a
+# black frame whose only light is its text: the legal lines at the bottom.
 i=0
 while :; do
     import -window root "$WORK/screenshot.png" || fail "no screenshot"
     mean=\$(convert "$WORK/screenshot.png" -format "%[fx:mean]" info:)
-    [ "\$mean" = "0" ] && break
+    top=\$(convert "$WORK/screenshot.png" -crop 1280x400+0+0 +repage -format "%[fx:mean]" info:)
+    legal=\$(convert "$WORK/screenshot.png" -crop 800x160+240+540 +repage -format "%[fx:mean]" info:)
+    if [ "\$top" = "0" ] && awk "BEGIN { exit !(\$legal > 0.002 && \$mean < 0.2) }"; then
+        break
+    fi
     i=\$((i + 1))
-    [ \$i -lt 240 ] || fail "no rendered frame on screen (mean \$mean)"
+    [ \$i -lt 240 ] || fail "no attract screen on screen (mean \$mean, top \$top, legal lines \$legal)"
     sleep 0.25
 done
 "$X11TOOL" close QVK || fail "cannot close the window"

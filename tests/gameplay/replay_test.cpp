@@ -26,6 +26,8 @@
 #include "filesys.h"
 #include "frontend/effect.h"
 #include "frontend/gfx.h"
+#include "frontend/menu.h"
+#include "frontend/screens.h"
 #include "frontend/ui.h"
 #include "game.h"
 #include "heap.h"
@@ -101,6 +103,29 @@ const Scenario& ScenarioNamed(const char* name)
             return s;
     return kScenarios[0];
 }
+
+// A key held from one pass until the next step.
+struct KeyStep {
+    int pass;
+    SDL_Scancode key;  // SDL_SCANCODE_UNKNOWN: all keys up
+};
+
+// The menus: Return on the attract, down to "Options" on the title, its
+// "Audio" row, music switched, the volume swept up by a held right, then
+// back out to the attract screen. The title's highlight slides for about 15
+// passes after each move.
+const SDL_Scancode kUp = SDL_SCANCODE_UNKNOWN;
+const KeyStep kMenuKeys[] = {
+    {5, SDL_SCANCODE_RETURN}, {6, kUp},
+    {10, SDL_SCANCODE_DOWN}, {11, kUp}, {30, SDL_SCANCODE_DOWN}, {31, kUp}, {50, SDL_SCANCODE_DOWN}, {51, kUp},
+    {70, SDL_SCANCODE_RETURN}, {71, kUp},
+    {75, SDL_SCANCODE_DOWN}, {76, kUp}, {80, SDL_SCANCODE_RETURN}, {81, kUp},
+    {85, SDL_SCANCODE_RIGHT}, {86, kUp}, {90, SDL_SCANCODE_DOWN}, {91, kUp}, {95, SDL_SCANCODE_DOWN}, {96, kUp},
+    {100, SDL_SCANCODE_RIGHT}, {130, kUp},
+    {135, SDL_SCANCODE_ESCAPE}, {136, kUp}, {140, SDL_SCANCODE_ESCAPE}, {141, kUp},
+    {145, SDL_SCANCODE_ESCAPE}, {146, kUp},
+};
+constexpr int kMenuPasses = 150;
 
 // The keyboard the pads read, scripted per pass: player 1 walks right for
 // a while and presses a button now and then.
@@ -228,6 +253,8 @@ public:
         LevelId = (LevelIdValue)level.level;
         game_Record.GameState = 3;
         pad_SetKeyStateSource(gKeys);
+        pad_ClearEdges();
+        front_Input = FrontInput{};
         for (int pass = 1; pass <= sc.passes; ++pass) {
             for (const Step& st : sc.steps)
                 if (st.pass == pass)
@@ -240,6 +267,35 @@ public:
             ::testing::internal::GetCapturedStdout();
             if (observe)
                 observe(pass);
+        }
+        pad_SetKeyStateSource(nullptr);
+        return TablesDigest();
+    }
+    // The program as it starts, the front end on the attract screen, on a
+    // scripted keyboard (the passes counted from 0).
+    static uint64_t PlayMenus()
+    {
+        std::memset(gKeys, 0, sizeof gKeys);
+        pad_SetKeyStateSource(gKeys);
+        pad_ClearEdges();
+        front_Input = FrontInput{};
+        front_Init(0);
+        front_AttractPlayed = 1;
+        FreshProgram();
+        game_Record.FrontEndActive = 1;
+        int step = 0;
+        const int steps = (int)(sizeof kMenuKeys / sizeof kMenuKeys[0]);
+        for (int i = 0; i < kMenuPasses; ++i) {
+            for (; step < steps && kMenuKeys[step].pass == i; ++step) {
+                std::memset(gKeys, 0, sizeof gKeys);
+                if (kMenuKeys[step].key != SDL_SCANCODE_UNKNOWN)
+                    gKeys[kMenuKeys[step].key] = 1;
+            }
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            game_MainLoopPass();
+            ::testing::internal::GetCapturedStderr();
+            ::testing::internal::GetCapturedStdout();
         }
         pad_SetKeyStateSource(nullptr);
         return TablesDigest();
@@ -411,6 +467,11 @@ public:
         d.add(s.position);
         d.add(s.zone);
         d.add(camera_Mode);
+        d.add(front_Ring);
+        d.add(front_Input);
+        d.add(front_Menu.itemCount);
+        d.add(front_Menu.repeatDelay);
+        d.add(save_Options);
         // The 2D layer: the UI scales the passes stored, brightness, loading
         // progress and the draw buffers' stored background colour.
         d.add(UiScale);
@@ -488,6 +549,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplayDigestTest, ::testing::Combine(::testing::
                          [](const ::testing::TestParamInfo<DigestParam>& i) {
                              return std::string(std::get<1>(i.param).name) + "_" + std::get<0>(i.param).name;
                          });
+
+class ReplayMenusTest : public Replay, public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Start(); }
+    static void TearDownTestSuite() { Stop(); }
+};
+
+TEST_F(ReplayMenusTest, TwoRunsGiveTheSameDigest)
+{
+    const uint64_t first = PlayMenus();
+    // Through the title to the audio screen and back out to the attract.
+    EXPECT_EQ(game_Record.GameState, 0);
+    EXPECT_EQ(front_TopScreen(), SCREEN_ATTRACT);
+    EXPECT_EQ(save_Options.musicVolume, 75);
+    EXPECT_EQ(save_Options.musicOn, save_DefaultOptions.musicOn ? 0 : 1);
+    EXPECT_EQ(UiScale, ui_GetScaleY());
+    const uint64_t second = PlayMenus();
+    EXPECT_EQ(first, second);
+
+    std::filesystem::create_directories("replay");
+    std::ofstream out("replay/menus.digest");
+    out << std::hex << first << "\n";
+    EXPECT_TRUE((bool)out);
+}
 
 class ReplayLevelTest : public Replay, public ::testing::TestWithParam<ReplayLevel> {
 protected:

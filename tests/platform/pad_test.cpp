@@ -1,4 +1,5 @@
 #include "host/pad.h"
+#include "frontend/front.h"
 #include "host/save.h"
 #include "host/steam.h"
 #include "wHook.h"
@@ -310,6 +311,34 @@ TEST_F(PadTest, KeyboardAndControllerTakePlayerOneInTurn)
     EXPECT_EQ(pad_UsingKeyboard(), 0);
     // Player 2 reads only its own controller.
     EXPECT_EQ(pad_ReadController(1, 2, 8, 0), 0);
+}
+
+// Player 1's controller going raises the front end's disconnected flag
+// until a controller is attached; player 2's does not. A quit stays queued
+// through the assignment poll.
+TEST_F(PadTest, DetachingPlayerOnesControllerIsReportedUntilOneIsAttached)
+{
+    front_ModeFlags = 0;
+    SDL_GameController* a = Plug("PS5 Controller");
+    SDL_GameController* b = Plug("PS4 Controller");
+    ASSERT_EQ(pad_State.player1, a);
+    pad_State.player2 = b;
+    Unplug(b);
+    pad_DropDetached();
+    EXPECT_EQ(front_ModeFlags & FRONT_MODE_DISCONNECTED, 0);
+    Unplug(a);
+    pad_DropDetached();
+    EXPECT_EQ(front_ModeFlags & FRONT_MODE_DISCONNECTED, FRONT_MODE_DISCONNECTED);
+    Plug("PS4 Controller");
+    EXPECT_EQ(front_ModeFlags & FRONT_MODE_DISCONNECTED, 0);
+
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(pad_PollAssignment(), 0);
+    EXPECT_TRUE(SDL_QuitRequested());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 TEST_F(PadTest, HotPlugDetachAndAssignment)

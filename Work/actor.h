@@ -258,9 +258,15 @@ uint32_t actor_TimerElapsed(uint32_t start, uint32_t span);
 // Jump and airborne behaviours of the behaviour table.
 int32_t actor_AirborneBehaviour(void* pads, ActorRecord* actor);
 int32_t actor_AiDoubleJump(void* pads, ActorRecord* actor);
-// Jump values for a standing (1) or moving (0) jump, and the launch.
+// Jump values for a standing (1) or moving (0) jump.
 void actor_SetJumpParams(ActorRecord* actor, int32_t standing);
+// The launch values of a fall off an edge.
+void actor_SetWalkOffParams(ActorRecord* actor);
+// A launch with the speed and angle (-1 keeps the body's stored one): the
+// actor becomes airborne with that velocity.
 void actor_Launch(ActorRecord* actor, int32_t speed, int32_t angle);
+// Fall damage and the landing move after a wall or ground contact.
+void actor_Die(ActorRecord* actor);
 
 // ---- lock-on, hits taken and knock-downs -------------------------------------
 // The body of the nearest eligible actor of the kind, or null.

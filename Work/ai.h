@@ -23,6 +23,8 @@ int32_t ai_BrainHealth(const void* brain);
 const char* ai_BrainName(const void* brain);
 int32_t ai_BrainScriptIndex(const void* brain);
 void ai_BrainRequestFinish(void* brain);
+// The point the brain walks to (x, y, z).
+void ai_BrainWalkTarget(const void* brain, int32_t out[3]);
 // The placement flags that let a player steer the actor (player 0, player 1)
 // and ask for a mesh collider against that player's body.
 constexpr uint32_t PLACEMENT_COLLIDE_PLAYER0 = 0x4000;

@@ -23,3 +23,5 @@ void pwrup_Reset();
 void pwrup_ForgetCheckpoint();
 // Moves the player or players to the current check point.
 void pwrup_WarpToCurrentCheckpoint();
+// Moves the player or players to the next check point (a debug command).
+void pwrup_WarpToNextCheckpoint();

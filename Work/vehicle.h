@@ -18,3 +18,11 @@ void vehicle_StreetsEnding();
 // Takes a killed player off the vehicle it rides: its seat empties, its
 // remount waits a second and the vehicle's brain forgets it.
 void vehicle_DropRider(ActorRecord* actor);
+// Stops the spinning blades nearest the point.
+void actor_MarkNearestKind76(const int32_t point[3]);
+// Per player: slot + 1 of the flying platform ridden (0 none); the channel
+// of the platform's steady sound (0 none); the time left of the streets
+// ending (0 not running).
+extern int32_t PlatformRider[2];
+extern int16_t PlatformSound;
+extern int32_t StreetsCountdown;

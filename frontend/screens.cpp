@@ -642,6 +642,7 @@ void front_Init(int32_t again)
     front_Ring = ScreenRing{};
     front_MenuEntered = 0;
     front_PlayerLock = 0;
+    front_ResetSetupState();
     front_Input.attractTimer = 0;
     game_Record = GameRecord{};
     game_Record.PlayerCharacter[1] = 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frontend/front.h"
+#include "frontend/front_assets.h"
 
 #include <cstdint>
 
@@ -114,6 +115,70 @@ void front_ClearPressHistory(int32_t player);
 void front_ScreenSetup();
 // Executes a menu command; 1 closes the screen.
 int32_t front_MenuCommand(uint32_t code);
+// The state of the set-up and the commands as at start-up.
+void front_ResetSetupState();
+// Training level n (0..6): level 16 + n, loaded at once; without saved
+// progress all progress is erased first (player 1's character kept).
+void front_StartTraining(int32_t n);
+extern int32_t front_TrainingNumber;
+// The credits from the bottom with the next track of the credits music.
+void front_CreditsSetup();
+extern uint8_t front_CreditsCycle;  // 0..7
+// Secret bits 3..7 (player 1) and 8..12 (player 2, with two players) from
+// the first five characters.
+void front_RebuildCharacterBits();
+// The player count that the training and versus flows found, kept for the
+// level select.
+extern int32_t front_RequestedPlayerCount;
+// Per player: the load screen swaps characters 0, 1 and 4 for 6, 5 and 7.
+extern uint8_t front_SwapBytes[2];
+// Cleared by the commands 129 to 134 (byte k by 129 + k); nothing reads them.
+extern uint8_t front_CommandFlags[6];
+// The title's variant switch (1); only an uncalled setter changes it.
+extern uint8_t front_TitleVariant;
+// What the commands 76, 80 and 81 store; nothing reads it.
+extern uint8_t front_SpareByte;
+// Selection words that the pick-state reset clears.
+extern int32_t front_PickWords[4];
+// Older single-purpose copies; nothing calls them.
+void front_LeaveLevelOld();
+void front_WriteSaveOld();
+void front_ScanLevelsOld();
+void front_StoreSpareByte(uint8_t value);
+void front_SetTitleVariant(uint8_t value);
+void front_SetCharacter(int32_t player, int16_t character);
+void front_CopyVibrationOption(uint32_t optionBit);
+void front_ResetPickState();
+
+// The characters in the order of the character menu items; the roster
+// positions index it.
+constexpr int32_t ROSTER_ORDER_COUNT = 23;
+extern const uint8_t RosterOrder[ROSTER_ORDER_COUNT];
+// The busy icon of the loading screens, and the load screen's fade (-256 to
+// 0) and done flag.
+extern uint8_t front_BusyIcon;
+extern int16_t front_LoadFade;
+extern uint8_t front_LoadDone;
+// Sets up the level select screen over the title.
+void front_BeginLoadScreen();
+// Builds the tally of the level just ended.
+void front_PrepareLevelStats();
+// The tally's purchases of the combo at the cursor, a health and a force
+// increase.
+void front_TallyBuyCombo();
+void front_TallyBuyHealth();
+void front_TallyBuyForce();
+// The art gallery's page (0 on entry).
+extern int32_t front_GalleryPage;
+// The credits crawl: its offset in pixels, the 16.16 speed, the lines
+// counted and the frame that draws nothing after the set-up.
+struct CreditsState {
+    float offset;
+    uint32_t speed;
+    int32_t lineCount;
+    uint32_t skipFrame;
+};
+extern CreditsState front_Credits;
 // The selection flows: -1 backed out, 0 choosing, 1 chosen.
 int32_t front_SelectTraining();
 int32_t front_SelectPair(int32_t versus);
@@ -126,7 +191,6 @@ extern int32_t SelectConfirm;
 void front_CycleCharacter(int32_t player);
 // The controller notice; pops the screen once the flag clears.
 void front_DrawDisconnectNotice();
-void front_DrawControlsScreen();
 extern int32_t front_ControlsPlayer;
 void front_ArtGallery();
 void front_DrawMoveList();
@@ -140,8 +204,6 @@ void front_DrawLevelTally();
 // when the tally is not drawing).
 extern uint8_t front_TallyPlayer;
 extern float front_TallyTextDepth;
-void front_LoadTextures();
-extern int32_t front_TexturesLoaded;
 void front_DrawMemoryUse(int32_t x, int32_t y);
 void front_DrawStreamPage();
 // Ends a pause and returns to play.

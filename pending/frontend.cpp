@@ -26,8 +26,6 @@ PENDING_DEF void effect_ParticleListsInit()
         made = true;
     }
 }
-// The front-end images, filled by the asset loader.
-PENDING_DEF MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
 // The level load screen is not drawn yet.
 PENDING_DEF void front_DrawLevelLoadScreen() {}
 
@@ -42,8 +40,6 @@ PENDING_DEF void front_PauseLevel()
     g.FrontEndActive = 1;
 }
 
-PENDING_DEF void front_DrawPromptGlyph(int32_t, float, float, float, int32_t, int32_t, ScreenRect) {}
-PENDING_DEF void front_DrawPromptGlyphEx(int32_t, float, float, float, int32_t, int32_t, ScreenRect, float) {}
 PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float, float, float, float, uint32_t,
                                          uint32_t)
 {
@@ -51,7 +47,6 @@ PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float
 
 // What the level start and frame call of the front end: the least each
 // caller needs, no screens.
-PENDING_DEF void front_SetPlayerCount(int32_t n) { game_Record.PlayerCount = (uint8_t)n; }
 PENDING_DEF void front_LevelIntro() { LoadProgress = 0; }
 PENDING_DEF void body_DrawAll() {}
 // The level-end flow's choice of the next state, without its screens: the
@@ -74,26 +69,6 @@ PENDING_DEF void front_LevelEnd(int32_t kind)
 
 // The front-end screens that later modules draw, and the flows they run: the
 // least the frame and the menus need.
-// The set-up's common part: presses dropped, the player lock and the frame's
-// presses cleared, the plain colours and a still highlight.
-PENDING_DEF void front_ScreenSetup()
-{
-    front_DiscardPresses();
-    front_PlayerLock = 0;
-    front_Input.press[0] = front_Input.press[1] = 0;
-    front_Menu.highlightColour = 11;
-    front_Menu.plainColour = 12;
-    front_BoxCount = 0;
-    front_Menu.repeatDelay = 0;
-}
-// A command not known is a screen id, which is pushed.
-PENDING_DEF int32_t front_MenuCommand(uint32_t code)
-{
-    if (code == 58)
-        return 1;
-    front_PushScreen((int32_t)code);
-    return 0;
-}
 PENDING_DEF int32_t front_SelectTraining() { return -1; }
 PENDING_DEF int32_t front_SelectPair(int32_t) { return -1; }
 PENDING_DEF int32_t front_SelectStoryOne() { return -1; }
@@ -105,8 +80,6 @@ PENDING_DEF void front_DrawDisconnectNotice()
     if (!front_Disconnected())
         front_PopScreen();
 }
-PENDING_DEF void front_DrawControlsScreen() {}
-PENDING_DEF int32_t front_ControlsPlayer = 0;
 PENDING_DEF void front_ArtGallery() {}
 PENDING_DEF void front_DrawMoveList() {}
 PENDING_DEF void front_BuildMoveList(int32_t) {}
@@ -116,11 +89,8 @@ PENDING_DEF void front_SkipLockedBonusLevel(int32_t level, int32_t) { LevelId = 
 PENDING_DEF void front_DrawLevelTally() {}
 PENDING_DEF uint8_t front_TallyPlayer = 0;
 PENDING_DEF float front_TallyTextDepth = -1.0f;
-PENDING_DEF void front_LoadTextures() {}
-PENDING_DEF int32_t front_TexturesLoaded = 0;
 PENDING_DEF void front_DrawMemoryUse(int32_t, int32_t) {}
 PENDING_DEF void front_DrawStreamPage() {}
-PENDING_DEF int32_t front_VersusHumans = 1;
 PENDING_DEF void front_ResumeGame()
 {
     pad_ClearEdges();
@@ -164,3 +134,16 @@ PENDING_DEF void front_ShowMessage(const char*) {}
 PENDING_DEF void front_ShowGameOver() {}
 PENDING_DEF void front_ResetToTitle() {}
 
+// State of the load screens, the gallery and the credits, and the routines of
+// the level browser and the tally that the screen set-up and the menu
+// commands call.
+PENDING_DEF uint8_t front_BusyIcon = 0;
+PENDING_DEF int16_t front_LoadFade = 0;
+PENDING_DEF uint8_t front_LoadDone = 0;
+PENDING_DEF void front_BeginLoadScreen() {}
+PENDING_DEF void front_PrepareLevelStats() {}
+PENDING_DEF int32_t front_GalleryPage = 0;
+PENDING_DEF CreditsState front_Credits = {};
+PENDING_DEF void front_TallyBuyCombo() {}
+PENDING_DEF void front_TallyBuyHealth() {}
+PENDING_DEF void front_TallyBuyForce() {}

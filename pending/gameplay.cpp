@@ -27,6 +27,7 @@ PENDING_DEF uint8_t CheckpointFlags[2];
 PENDING_DEF void pwrup_LoadLevel() { path_ResourceExt(loader_GetLevelName(), 15, "pwr"); }
 PENDING_DEF void pwrup_BrightenModel(int32_t) {}
 PENDING_DEF void pwrup_WarpToCurrentCheckpoint() {}
+PENDING_DEF void pwrup_WarpToNextCheckpoint() {}
 
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
@@ -101,19 +102,12 @@ PENDING_DEF const char* ai_BrainName(const void* brain)
 PENDING_DEF int32_t ai_BrainScriptIndex(const void* brain) { return pendingWord(brain, 164); }
 PENDING_DEF void ai_BrainRequestFinish(void*) {}
 PENDING_DEF void ai_WakeFromFloor(uint8_t*) {}
+PENDING_DEF void ai_BrainWalkTarget(const void*, int32_t out[3]) { out[0] = out[1] = out[2] = 0; }
 
 #include "actor.h"
 #include "body.h"
 PENDING_DEF int16_t FixedCameraTarget[3];
 PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
-PENDING_DEF int32_t actor_FindCollisionRegion(uint8_t* entry, const int32_t point[3], int32_t power)
-{
-    if (!entry || LevelId == 1 || LevelId == 4 || LevelId == 9) return 0;
-    static uint32_t records[WORLD_SWITCH_RECORDS_MAX];
-    CellKey key = CellKey::Of((0x80ff - point[0]) >> 8, (point[2] + 0x7f00) >> 8, point[1] >> 8);
-    return world_SwitchPolygon(world_Grid.PolygonFlags, entry, power, key, records);
-}
-
 // The frame's work of later modules: nothing happens yet.
 #include "force.h"
 #include "level.h"
@@ -121,10 +115,37 @@ PENDING_DEF int32_t actor_FindCollisionRegion(uint8_t* entry, const int32_t poin
 #include "shot.h"
 #include "vehicle.h"
 PENDING_DEF void actor_UpdateAll() {}
-PENDING_DEF void actor_Think(BodyRecord*) {}
-PENDING_DEF void actor_Move(BodyRecord*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
+PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
+PENDING_DEF int32_t PlatformRider[2] = {0, 0};
+PENDING_DEF int16_t PlatformSound = 0;
+PENDING_DEF int32_t StreetsCountdown = 0;
+PENDING_DEF void actor_Die(ActorRecord*) {}
+PENDING_DEF void actor_Release(ActorRecord*) {}
+PENDING_DEF void actor_ResetCombatState(int32_t) {}
+PENDING_DEF void actor_SetWalkOffParams(ActorRecord* actor)
+{
+    if (!actor) return;
+    bool player = actor->slot == 0 || actor->slot == 1;
+    actor->launchSpeed = player ? actor->fallSpeed / 4 : actor->fallSpeed / 2;
+    actor->launchParam = player ? 512 : actor->walkOffParam;
+}
+// The launch itself: the body's air velocity from the speed and angle, the
+// actor airborne.
+PENDING_DEF void actor_Launch(ActorRecord* actor, int32_t speed, int32_t angle)
+{
+    BodyRecord* b = body_OfActor(actor);
+    if (!b) return;
+    if (speed != -1) b->bodyLaunchSpeed = (int16_t)speed;
+    if (angle != -1) b->bodyLaunchAngle = (int16_t)angle;
+    if (b->moveVector.y <= 0.0f) b->splashGuard = b->fallTime = 0;
+    int32_t s = b->bodyLaunchSpeed, a = b->bodyLaunchAngle;
+    int32_t up = math_Sin(a) * s / 4096, forward = math_Cos(a) * (s < 0 ? -s : s) / 4096;
+    b->airVelocity = FloatVector{0.0f, (float)(up < 0 ? -up : up), (float)forward};
+    actor->flags |= 0x1;
+    actor->flags &= ~(0x4000000u | 0x40000000u);
+}
 PENDING_DEF void pwrup_Update() {}
 PENDING_DEF void shot_InitTypeTable() {}
 PENDING_DEF void ai_Init() {}
@@ -211,7 +232,6 @@ PENDING_DEF int32_t actor_ToggleLockOn(void*, ActorRecord*) { return 0; }
 PENDING_DEF int32_t actor_TakeHit(ActorRecord*) { return 0; }
 PENDING_DEF int32_t actor_KnockDown(void*, ActorRecord*) { return 0; }
 PENDING_DEF void actor_SetJumpParams(ActorRecord*, int32_t) {}
-PENDING_DEF void actor_Launch(ActorRecord*, int32_t, int32_t) {}
 PENDING_DEF int32_t pending_ForceFireCalls = 0;
 PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
 {

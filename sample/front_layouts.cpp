@@ -34,7 +34,7 @@ bool sample_WriteSpriteLayouts(const std::string& resDir)
         {"winsys0.vrm", 153, 16}, // entries 1 to 153
         {"winif0.vrm", 58, 8},    // 154 to 211
         {"winif1.vrm", 20, 16},   // 212 to 231
-        {"winif2.vrm", 64, 16},   // 232 to 295
+        {"winif2.vrm", 52, 16},   // 232 to 283
     };
     bool ok = true;
     for (const Layout& l : layouts)

@@ -2,6 +2,7 @@
 // end-to-end tests, not game content.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Writes the fonts into <resDir>/font/; false when one could not be written.
@@ -21,3 +22,7 @@ bool sample_WriteEffects(const std::string& resDir);
 bool sample_WriteSpriteLayouts(const std::string& resDir);
 // Writes the HUD's character icons into <resDir>/front/hud/.
 bool sample_WriteHudIcons(const std::string& resDir);
+// Writes the front-end pictures and the button glyphs of the device folders.
+bool sample_WriteFrontImages(const std::string& resDir);
+// The colour (0xRRGGBB) of the panel of front-end image n.
+uint32_t sample_FrontImageColour(int image);

@@ -1,13 +1,22 @@
 // qvk_sample <bindir>: writes the sample resource tree into <bindir>/res/.
+// qvk_sample --colour <n>: prints the colour of front-end picture n as
+// "R G B" (for the end-to-end tests' screenshots).
 #include "sample/sample.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--colour") == 0) {
+        const uint32_t c = sample_FrontImageColour(std::atoi(argv[2]));
+        std::printf("%u %u %u\n", (unsigned)(c >> 16), (unsigned)(c >> 8 & 0xff), (unsigned)(c & 0xff));
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: qvk_sample <bindir>\n");
+        std::fprintf(stderr, "usage: qvk_sample <bindir> | --colour <n>\n");
         return 2;
     }
     const std::string res = std::string(argv[1]) + "/res";
@@ -18,5 +27,6 @@ int main(int argc, char** argv)
     ok = sample_WriteEffects(res) && ok;
     ok = sample_WriteSpriteLayouts(res) && ok;
     ok = sample_WriteHudIcons(res) && ok;
+    ok = sample_WriteFrontImages(res) && ok;
     return ok ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Starts the program on the sample tree under Xvfb, waits until its window
-# shows the attract screen, takes a screenshot, closes the window and expects
-# exit status 0.
+# shows the attract screen's splash panel, takes a screenshot, closes the
+# window and expects exit status 0.
 #   start_and_close.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder>
 set -eu
 QVK=$1
@@ -16,6 +16,8 @@ if [ -d "$(dirname "$QVK")/res" ]; then
     cp -r "$(dirname "$QVK")/res" "$WORK/bin/"
 fi
 "$SAMPLE" "$WORK/bin"
+# The colour of the splash panel that the attract screen shows.
+SPLASH_RGB=$("$SAMPLE" --colour 5 | awk '{ printf "rgb(%d,%d,%d)", $1, $2, $3 }')
 
 cat > "$WORK/inner.sh" <<INNER
 set -u
@@ -28,19 +30,16 @@ fail() { echo "e2e: \$1"; kill \$pid 2>/dev/null; wait \$pid 2>/dev/null; cat "$
 size=\$("$X11TOOL" wait QVK 60) || fail "no window"
 echo "window \$size"
 [ "\$size" = "1280x720" ] || fail "window is \$size, not the desktop's 1280x720"
-# The root shows a grey weave (-retro). The attract screen covers it with a
-# black frame whose only light is its text: the legal lines at the bottom.
+# The root shows a grey weave (-retro); the attract screen covers the window
+# with the splash panel (a region clear of its texts and its label).
 i=0
 while :; do
     import -window root "$WORK/screenshot.png" || fail "no screenshot"
-    mean=\$(convert "$WORK/screenshot.png" -format "%[fx:mean]" info:)
-    top=\$(convert "$WORK/screenshot.png" -crop 1280x400+0+0 +repage -format "%[fx:mean]" info:)
-    legal=\$(convert "$WORK/screenshot.png" -crop 800x160+240+540 +repage -format "%[fx:mean]" info:)
-    if [ "\$top" = "0" ] && awk "BEGIN { exit !(\$legal > 0.002 && \$mean < 0.2) }"; then
-        break
-    fi
+    splash=\$(convert "$WORK/screenshot.png" -crop 200x120+1000+300 +repage -fuzz 3% -fill white \
+        -opaque "$SPLASH_RGB" -fill black +opaque white -format "%[fx:mean]" info:)
+    awk "BEGIN { exit !(\$splash > 0.95) }" && break
     i=\$((i + 1))
-    [ \$i -lt 240 ] || fail "no attract screen on screen (mean \$mean, top \$top, legal lines \$legal)"
+    [ \$i -lt 240 ] || fail "no splash panel on screen (\$splash of the region)"
     sleep 0.25
 done
 "$X11TOOL" close QVK || fail "cannot close the window"

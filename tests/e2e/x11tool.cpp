@@ -3,8 +3,13 @@
 //                                        title exists; prints its size
 //   qvk_x11tool close <title>           asks that window to close, as a window
 //                                        manager's close button does
+//   qvk_x11tool key <title> <keysym> [ms]  focuses that window and presses the
+//                                        key (an X keysym name such as Return
+//                                        or Down) for ms milliseconds (150), as
+//                                        the keyboard does, through XTest
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <unistd.h>
 
@@ -56,7 +61,7 @@ double Now()
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qvk_x11tool wait <title> <seconds> | close <title>\n");
+        std::fprintf(stderr, "usage: qvk_x11tool wait <title> <seconds> | close <title> | key <title> <keysym> [ms]\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -92,6 +97,28 @@ int main(int argc, char** argv)
             XSendEvent(d, w, False, NoEventMask, &e);
             XFlush(d);
             rc = 0;
+        }
+    } else if (cmd == "key" && (argc == 4 || argc == 5)) {
+        int event = 0, error = 0, major = 0, minor = 0;
+        const Window w = Find(d, DefaultRootWindow(d), title);
+        const KeySym sym = XStringToKeysym(argv[3]);
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+        if (!XTestQueryExtension(d, &event, &error, &major, &minor)) {
+            std::fprintf(stderr, "qvk_x11tool: the display has no XTest\n");
+        } else if (w && code) {
+            // The key goes to the window with the input focus.
+            XRaiseWindow(d, w);
+            XSetInputFocus(d, w, RevertToParent, CurrentTime);
+            XSync(d, False);
+            usleep(50000);
+            XTestFakeKeyEvent(d, code, True, CurrentTime);
+            XSync(d, False);
+            usleep((useconds_t)(argc == 5 ? std::atoi(argv[4]) : 150) * 1000);
+            XTestFakeKeyEvent(d, code, False, CurrentTime);
+            XSync(d, False);
+            rc = 0;
+        } else {
+            std::fprintf(stderr, "qvk_x11tool: no window %s or no key %s\n", title, argv[3]);
         }
     }
     XCloseDisplay(d);

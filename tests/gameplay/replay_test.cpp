@@ -125,7 +125,52 @@ const KeyStep kMenuKeys[] = {
     {135, SDL_SCANCODE_ESCAPE}, {136, kUp}, {140, SDL_SCANCODE_ESCAPE}, {141, kUp},
     {145, SDL_SCANCODE_ESCAPE}, {146, kUp},
 };
-constexpr int kMenuPasses = 150;
+
+// A new game: Return on the attract and on "New Game" (without saved
+// progress the confirmation is skipped), one player, the "Kesh Mode"
+// difficulty, the story flow back to the title; then "Options", its
+// "Controls" screen and back out with Escape twice.
+const KeyStep kNewGameKeys[] = {
+    {5, SDL_SCANCODE_RETURN}, {6, kUp}, {25, SDL_SCANCODE_RETURN}, {26, kUp},
+    {35, SDL_SCANCODE_RETURN}, {36, kUp}, {45, SDL_SCANCODE_RETURN}, {46, kUp},
+    {60, SDL_SCANCODE_DOWN}, {61, kUp}, {80, SDL_SCANCODE_DOWN}, {81, kUp}, {100, SDL_SCANCODE_DOWN}, {101, kUp},
+    {120, SDL_SCANCODE_RETURN}, {121, kUp},
+    {130, SDL_SCANCODE_DOWN}, {131, kUp}, {140, SDL_SCANCODE_DOWN}, {141, kUp},
+    {150, SDL_SCANCODE_RETURN}, {151, kUp}, {160, SDL_SCANCODE_ESCAPE}, {161, kUp},
+    {170, SDL_SCANCODE_ESCAPE}, {171, kUp},
+};
+
+void MenusReached()
+{
+    // Through the title to the audio screen and back out to the attract.
+    EXPECT_EQ(game_Record.GameState, 0);
+    EXPECT_EQ(front_TopScreen(), SCREEN_ATTRACT);
+    EXPECT_EQ(save_Options.musicVolume, 75);
+    EXPECT_EQ(save_Options.musicOn, save_DefaultOptions.musicOn ? 0 : 1);
+}
+void NewGameReached()
+{
+    EXPECT_EQ(game_Record.Difficulty, 1);
+    EXPECT_EQ(game_Record.GameState, 0);
+    EXPECT_EQ(game_Record.PlayerCount, 1);
+    EXPECT_EQ(front_TopScreen(), SCREEN_TITLE);
+    // The title's set-up made player 1 character 0.
+    EXPECT_TRUE(game_TestSecretBit(3));
+}
+
+// A run of the menus from the attract screen on a scripted keyboard, and
+// where it must have got to.
+struct MenuCase {
+    const char* name;
+    int passes;
+    const KeyStep* keys;
+    int keyCount;
+    void (*check)();
+};
+const MenuCase kMenuCases[] = {
+    {"menus", 150, kMenuKeys, (int)(sizeof kMenuKeys / sizeof kMenuKeys[0]), MenusReached},
+    {"new_game", 180, kNewGameKeys, (int)(sizeof kNewGameKeys / sizeof kNewGameKeys[0]), NewGameReached},
+};
 
 // The keyboard the pads read, scripted per pass: player 1 walks right for
 // a while and presses a button now and then.
@@ -141,6 +186,7 @@ void ScriptKeys(int pass)
 
 void PrintTo(const ReplayLevel& l, std::ostream* os) { *os << l.name; }
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 // Heap bytes not in use.
 uint32_t HeapFreeBytes()
@@ -273,7 +319,7 @@ public:
     }
     // The program as it starts, the front end on the attract screen, on a
     // scripted keyboard (the passes counted from 0).
-    static uint64_t PlayMenus()
+    static uint64_t PlayMenus(const MenuCase& c)
     {
         std::memset(gKeys, 0, sizeof gKeys);
         pad_SetKeyStateSource(gKeys);
@@ -284,12 +330,11 @@ public:
         FreshProgram();
         game_Record.FrontEndActive = 1;
         int step = 0;
-        const int steps = (int)(sizeof kMenuKeys / sizeof kMenuKeys[0]);
-        for (int i = 0; i < kMenuPasses; ++i) {
-            for (; step < steps && kMenuKeys[step].pass == i; ++step) {
+        for (int i = 0; i < c.passes; ++i) {
+            for (; step < c.keyCount && c.keys[step].pass == i; ++step) {
                 std::memset(gKeys, 0, sizeof gKeys);
-                if (kMenuKeys[step].key != SDL_SCANCODE_UNKNOWN)
-                    gKeys[kMenuKeys[step].key] = 1;
+                if (c.keys[step].key != SDL_SCANCODE_UNKNOWN)
+                    gKeys[c.keys[step].key] = 1;
             }
             ::testing::internal::CaptureStdout();
             ::testing::internal::CaptureStderr();
@@ -471,6 +516,10 @@ public:
         d.add(front_Input);
         d.add(front_Menu.itemCount);
         d.add(front_Menu.repeatDelay);
+        d.add(front_RequestedPlayerCount);
+        d.add(front_VersusHumans);
+        d.add(front_CreditsCycle);
+        d.add(front_PlayerLock);
         d.add(save_Options);
         // The 2D layer: the UI scales the passes stored, brightness, loading
         // progress and the draw buffers' stored background colour.
@@ -550,29 +599,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplayDigestTest, ::testing::Combine(::testing::
                              return std::string(std::get<1>(i.param).name) + "_" + std::get<0>(i.param).name;
                          });
 
-class ReplayMenusTest : public Replay, public ::testing::Test {
+class ReplayMenusTest : public Replay, public ::testing::TestWithParam<MenuCase> {
 protected:
     static void SetUpTestSuite() { Start(); }
     static void TearDownTestSuite() { Stop(); }
 };
 
-TEST_F(ReplayMenusTest, TwoRunsGiveTheSameDigest)
+TEST_P(ReplayMenusTest, TwoRunsGiveTheSameDigest)
 {
-    const uint64_t first = PlayMenus();
-    // Through the title to the audio screen and back out to the attract.
-    EXPECT_EQ(game_Record.GameState, 0);
-    EXPECT_EQ(front_TopScreen(), SCREEN_ATTRACT);
-    EXPECT_EQ(save_Options.musicVolume, 75);
-    EXPECT_EQ(save_Options.musicOn, save_DefaultOptions.musicOn ? 0 : 1);
+    const MenuCase& c = GetParam();
+    const uint64_t first = PlayMenus(c);
+    c.check();
     EXPECT_EQ(UiScale, ui_GetScaleY());
-    const uint64_t second = PlayMenus();
+    const uint64_t second = PlayMenus(c);
     EXPECT_EQ(first, second);
 
     std::filesystem::create_directories("replay");
-    std::ofstream out("replay/menus.digest");
+    std::ofstream out(std::string("replay/") + c.name + ".digest");
     out << std::hex << first << "\n";
     EXPECT_TRUE((bool)out);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayMenusTest, ::testing::ValuesIn(kMenuCases),
+                         [](const ::testing::TestParamInfo<MenuCase>& i) { return std::string(i.param.name); });
 
 class ReplayLevelTest : public Replay, public ::testing::TestWithParam<ReplayLevel> {
 protected:

@@ -1,8 +1,13 @@
 #include "support/images.h"
 
+#include "support/debugfont.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -123,4 +128,143 @@ bool WriteBmp(const std::string& path, const TestImage& image)
             out.push_back(0);
     }
     return WriteBytes(path, out);
+}
+
+PanelColour LabelledPanelColour(int n)
+{
+    // Golden-ratio steps of the hue, saturation 0.65, value 0.55 to 0.9.
+    const double hue = std::fmod(n * 0.6180339887 + 0.1, 1.0) * 6.0;
+    const double value = 0.55 + 0.35 * ((n * 7 % 5) / 4.0);
+    const double saturation = 0.65;
+    const int sector = (int)hue;
+    const double f = hue - sector;
+    const double p = value * (1 - saturation), q = value * (1 - saturation * f),
+                 t = value * (1 - saturation * (1 - f));
+    double r = value, g = t, b = p;
+    switch (sector) {
+    case 1: r = q, g = value, b = p; break;
+    case 2: r = p, g = value, b = t; break;
+    case 3: r = p, g = q, b = value; break;
+    case 4: r = t, g = p, b = value; break;
+    case 5: r = value, g = p, b = q; break;
+    default: break;
+    }
+    return {(uint8_t)std::lround(r * 255), (uint8_t)std::lround(g * 255), (uint8_t)std::lround(b * 255)};
+}
+
+namespace {
+
+// Each line of text, centred, as large as fits the box; blended over the
+// image in the colour.
+bool DrawLines(TestImage& image, const std::vector<std::string>& lines, int left, int top, int width, int height,
+               PanelColour ink)
+{
+    if (lines.empty())
+        return true;
+    const bool started = TTF_WasInit() == 0;
+    if (started && TTF_Init() != 0)
+        return false;
+    constexpr int kProbe = 32;
+    TTF_Font* probe = TTF_OpenFont(kNotoSansPath, kProbe);
+    if (!probe) {
+        if (started)
+            TTF_Quit();
+        return false;
+    }
+    int widest = 1;
+    for (const std::string& l : lines) {
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(probe, l.empty() ? " " : l.c_str(), &w, &h) == 0)
+            widest = std::max(widest, w);
+    }
+    const int lineBox = TTF_FontLineSkip(probe);
+    TTF_CloseFont(probe);
+    const double byWidth = kProbe * 0.9 * width / widest;
+    const double byHeight = kProbe * 0.85 * height / ((double)lineBox * lines.size());
+    const int points = std::max(6, (int)std::min(byWidth, byHeight));
+    TTF_Font* font = TTF_OpenFont(kNotoSansPath, points);
+    bool ok = font != nullptr;
+    if (font) {
+        const int skip = TTF_FontLineSkip(font);
+        int y = top + (height - skip * (int)lines.size()) / 2;
+        for (const std::string& l : lines) {
+            SDL_Surface* rendered =
+                l.empty() ? nullptr : TTF_RenderUTF8_Blended(font, l.c_str(), SDL_Color{255, 255, 255, 255});
+            SDL_Surface* text = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+            if (rendered)
+                SDL_FreeSurface(rendered);
+            if (text) {
+                const int x0 = left + (width - text->w) / 2;
+                SDL_LockSurface(text);
+                for (int ty = 0; ty < text->h; ++ty)
+                    for (int tx = 0; tx < text->w; ++tx) {
+                        const int r = y + ty, c = x0 + tx;
+                        if (r < 0 || r >= image.height || c < 0 || c >= image.width)
+                            continue;
+                        const uint8_t a = static_cast<const uint8_t*>(text->pixels)[(size_t)ty * text->pitch +
+                                                                                      (size_t)tx * 4 + 3];
+                        uint8_t* d = image.at(r, c);
+                        d[0] = (uint8_t)((d[0] * (255 - a) + ink.r * a) / 255);
+                        d[1] = (uint8_t)((d[1] * (255 - a) + ink.g * a) / 255);
+                        d[2] = (uint8_t)((d[2] * (255 - a) + ink.b * a) / 255);
+                        d[3] = std::max(d[3], a);
+                    }
+                SDL_UnlockSurface(text);
+                SDL_FreeSurface(text);
+            }
+            y += skip;
+        }
+        TTF_CloseFont(font);
+    }
+    if (started)
+        TTF_Quit();
+    return ok;
+}
+
+} // namespace
+
+bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines)
+{
+    const int frame = std::max(1, std::min(image.width, image.height) / 24);
+    for (int r = 0; r < image.height; ++r)
+        for (int c = 0; c < image.width; ++c) {
+            const bool edge = r < frame || c < frame || r >= image.height - frame || c >= image.width - frame;
+            uint8_t* p = image.at(r, c);
+            p[0] = edge ? colour.r / 2 : colour.r;
+            p[1] = edge ? colour.g / 2 : colour.g;
+            p[2] = edge ? colour.b / 2 : colour.b;
+            p[3] = 255;
+        }
+    const int luma = (colour.r * 299 + colour.g * 587 + colour.b * 114) / 1000;
+    const PanelColour ink = luma > 140 ? PanelColour{0, 0, 0} : PanelColour{255, 255, 255};
+    // In the top left, so that what a screen draws over the panel stays
+    // legible.
+    const int width = std::max(1, (image.width - 4 * frame) * 6 / 10);
+    const int height = std::max(1, (image.height - 4 * frame) * 3 / 10);
+    return DrawLines(image, lines, 2 * frame, 2 * frame, width, height, ink);
+}
+
+bool DrawKeyCap(TestImage& image, const std::string& label)
+{
+    const int w = image.width, h = image.height;
+    const double radius = std::min(w, h) * 0.2, rim = std::max(2.0, std::min(w, h) * 0.06);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            // Distance outside the rounded rectangle's inner box.
+            const double dx = std::max({radius - c - 0.5, c + 0.5 - (w - radius), 0.0});
+            const double dy = std::max({radius - r - 0.5, r + 0.5 - (h - radius), 0.0});
+            const double out = std::sqrt(dx * dx + dy * dy) - radius;
+            uint8_t* p = image.at(r, c);
+            if (out > 0) {
+                p[0] = p[1] = p[2] = p[3] = 0;
+            } else if (out > -rim) {
+                p[0] = p[1] = p[2] = 40;
+                p[3] = 255;
+            } else {
+                p[0] = p[1] = p[2] = 225;
+                p[3] = 255;
+            }
+        }
+    const int inset = (int)(rim + radius * 0.3);
+    return DrawLines(image, {label}, inset, inset, w - 2 * inset, h - 2 * inset, PanelColour{20, 20, 20});
 }

@@ -24,3 +24,18 @@ bool WritePng(const std::string& path, const TestImage& image);
 bool WriteTga(const std::string& path, const TestImage& image, bool topDown = false);
 // 24-bit BI_RGB BMP, bottom-up, rows padded to 4 bytes; alpha is dropped.
 bool WriteBmp(const std::string& path, const TestImage& image);
+
+// Labelled pictures of the sample tree and the tests: plain but legible, so
+// that a screenshot shows which picture is where.
+struct PanelColour {
+    uint8_t r, g, b;
+};
+// A colour of its own for picture number n: hues spread round the wheel,
+// never dark, never grey.
+PanelColour LabelledPanelColour(int n);
+// A panel of the colour with a darker frame and the lines in its top left in
+// black or white, whichever reads better; false when no font could be opened.
+bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines);
+// A key cap: a light rounded key with a dark rim and its label centred,
+// transparent around it.
+bool DrawKeyCap(TestImage& image, const std::string& label);

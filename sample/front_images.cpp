@@ -1,0 +1,157 @@
+// The front end's pictures for the sample tree: every named image, load
+// screen and score screen as a panel of its own colour showing its number and
+// name, and the button glyphs of the seven device folders as key caps with
+// their button's letters.
+#include "sample/sample.h"
+
+#include "filesys.h"
+#include "frontend/front_assets.h"
+#include "frontend/lang.h"
+#include "support/images.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+
+// Sizes in the proportions the screens draw each picture at, kept small.
+Size SizeOf(int image)
+{
+    if (image == 0 || image == 1 || image == 3)
+        return {256, 256};  // pages of the sprite layouts
+    if (image == 4 || image == 5 || image == 164 || image == 165)
+        return {480, 270};
+    if (image >= FRONT_LOAD_SCREEN_IMAGE && image < FRONT_LOAD_SCREEN_IMAGE + FRONT_LOAD_SCREEN_COUNT)
+        return {256, 112};
+    if (image >= FRONT_SCORE_SCREEN_IMAGE && image < FRONT_SCORE_SCREEN_IMAGE + FRONT_SCORE_SCREEN_COUNT)
+        return {278, 248};
+    if ((image >= 121 && image <= 162) || (image >= 227 && image <= 233))
+        return {240, 136};
+    if (image == 166)
+        return {1024, 136};
+    if (image == 167 || image == 168)
+        return {260, 42};
+    if ((image >= 169 && image <= 173) || (image >= 193 && image <= 200))
+        return {100, 108};
+    if (image >= 201 && image <= 226)
+        return {160, 200};
+    switch (image) {
+    case 234: case 235: return {340, 186};
+    case 236: return {468, 258};
+    case 237: return {280, 121};
+    case 238: return {312, 121};
+    case 239: return {300, 134};
+    case 240: return {325, 134};
+    case 241: return {375, 134};
+    case 242: case 243: return {395, 247};
+    case 244: return {423, 75};
+    case 246: return {120, 256};
+    case 247: case 248: return {158, 338};
+    default: return {256, 64};
+    }
+}
+
+bool WritePanel(const std::string& path, int image, const std::vector<std::string>& lines)
+{
+    const Size s = SizeOf(image);
+    TestImage picture(s.w, s.h);
+    return DrawLabelledPanel(picture, LabelledPanelColour(image), lines) && WritePng(path, picture);
+}
+
+std::string Base(const std::string& file)
+{
+    const size_t slash = file.find_last_of('/');
+    return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// The buttons of each family for the actions Lock, Block, Jump, Attack 1 to
+// 3, HUD Toggle and Force, and the name on its device picture.
+struct Family {
+    ResourceType type;
+    const char* device;
+    const char* buttons[GLYPH_ACTIONS];
+};
+const Family kFamilies[] = {
+    {GLYPH_GENERIC, "controller", {"RB", "LB", "A", "X", "Y", "B", "View", "LT"}},
+    {GLYPH_KEYBOARD, "keyboard", {"H", "Shift", "Space", "J", "K", "L", "T", "Shift"}},
+    {GLYPH_PS4, "PS4 pad", {"R1", "L1", "X", "Sq", "Tri", "O", "Share", "L2"}},
+    {GLYPH_PS5, "PS5 pad", {"R1", "L1", "X", "Sq", "Tri", "O", "Create", "L2"}},
+    {GLYPH_JOYCON, "Joy-Con", {"R", "L", "B", "Y", "X", "A", "-", "ZL"}},
+    {GLYPH_SWITCH_PRO, "Pro pad", {"R", "L", "B", "Y", "X", "A", "-", "ZL"}},
+    {GLYPH_XBOX, "Series X pad", {"RB", "LB", "A", "X", "Y", "B", "View", "LT"}},
+};
+
+bool WriteKey(const std::string& path, const std::string& label)
+{
+    TestImage key(128, 128);
+    return DrawKeyCap(key, label) && WritePng(path, key);
+}
+
+} // namespace
+
+uint32_t sample_FrontImageColour(int image)
+{
+    // A file of several images has the colour of its first.
+    for (const FrontNamedImage& row : front_NamedImages)
+        if (row.image == image && row.file[0]) {
+            for (const FrontNamedImage& first : front_NamedImages)
+                if (std::string(first.file) == row.file) {
+                    image = first.image;
+                    break;
+                }
+            break;
+        }
+    const PanelColour c = LabelledPanelColour(image);
+    return (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
+}
+
+bool sample_WriteFrontImages(const std::string& resDir)
+{
+    const std::string front = resDir + "/front/";
+    bool ok = true;
+    // Rows that share a file show all their numbers.
+    std::map<std::string, std::vector<int>> files;
+    for (const FrontNamedImage& row : front_NamedImages)
+        if (row.file[0])
+            files[row.file].push_back(row.image);
+    for (const auto& [file, images] : files) {
+        std::string numbers;
+        for (int n : images)
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+        ok = WritePanel(front + file, images.front(), {numbers, Base(file)}) && ok;
+    }
+    for (int j = 0; j < FRONT_LOAD_SCREEN_COUNT; ++j) {
+        const int image = FRONT_LOAD_SCREEN_IMAGE + j;
+        const std::string name = front_LoadScreenNames[j];
+        ok = WritePanel(front + "loadscreens/src/orig/" + name + ".png", image, {std::to_string(image), name}) && ok;
+    }
+    for (int k = 0; k < FRONT_SCORE_SCREEN_COUNT; ++k) {
+        const int image = FRONT_SCORE_SCREEN_IMAGE + k;
+        const std::string name = front_ScoreScreenNames[k];
+        ok = WritePanel(front + "scorescreen/" + name + ".png", image, {std::to_string(image), name}) && ok;
+    }
+    // Glyphs, named by the English action texts.
+    for (const Family& f : kFamilies) {
+        const std::string folder = resDir + "/" + path_ResourceFolder(f.type);
+        for (int e = 0; e < GLYPH_ACTIONS; ++e)
+            ok = WriteKey(folder + lang_SourceTable[front_GlyphTexts[e]] + ".png", f.buttons[e]) && ok;
+        TestImage device(342, 232);
+        ok = DrawLabelledPanel(device, PanelColour{70, 80, 96}, {f.device}) &&
+             WritePng(folder + front_GlyphDeviceName + ".png", device) && ok;
+        if (f.type == GLYPH_KEYBOARD) {
+            ok = WriteKey(folder + front_GlyphEscapeName + ".png", "Esc") && ok;
+            for (int k = 0; k < FRONT_KEY_IMAGES; ++k)
+                ok = WriteKey(folder + front_KeyImageNames[k] + ".png", std::string(1, front_KeyImageNames[k][0])) &&
+                     ok;
+        }
+    }
+    if (!ok)
+        std::fprintf(stderr, "qvk_sample: cannot write the front-end pictures in %s\n", resDir.c_str());
+    return ok;
+}

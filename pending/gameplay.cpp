@@ -242,7 +242,6 @@ PENDING_DEF void ai_FinishBrainsNear(const int32_t*, int32_t) {}
 
 // The services the death rules, the spawn and the kill call of later
 // modules: nothing happens yet.
-PENDING_DEF void actor_Release(ActorRecord*) {}
 PENDING_DEF void pwrup_ForgetCheckpoint() {}
 PENDING_DEF void vehicle_DropRider(ActorRecord*) {}
 PENDING_DEF void ai_ClearGroupList() {}

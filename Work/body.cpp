@@ -99,7 +99,7 @@ const int16_t* body_ColliderFaces(const MeshCollider* c, int32_t* count, int32_t
     return faces;
 }
 
-bool body_FaceInside(const int16_t* face, int32_t vertexCount)
+bool body_FaceInside(const int16_t face[4], int32_t vertexCount)
 {
     const int corners = face[3] == 0x7fff ? 3 : 4;
     for (int k = 0; k < corners; ++k)

@@ -131,8 +131,16 @@ inline FloorHit body_GroundHit(const BodyRecord& b) { return FloorHit{b.groundBl
 // for a triangle), their count, and the number of vertices transformed;
 // null when the collider has no mesh or no vertices.
 const int16_t* body_ColliderFaces(const MeshCollider* c, int32_t* count, int32_t* vertexCount);
-// A face whose indices all name transformed vertices.
-bool body_FaceInside(const int16_t* face, int32_t vertexCount);
+// Face i of such a table (model data, read byte by byte: it need not be
+// aligned).
+inline void body_ReadFace(const int16_t* faces, int32_t i, int16_t out[4])
+{
+    const uint8_t* p = (const uint8_t*)faces + 8 * (size_t)i;
+    for (int k = 0; k < 4; ++k)
+        out[k] = (int16_t)(uint16_t)(p[2 * k] | p[2 * k + 1] << 8);
+}
+// A face (as read) whose indices all name transformed vertices.
+bool body_FaceInside(const int16_t face[4], int32_t vertexCount);
 
 // ---- slots ---------------------------------------------------------------------------
 // Bodies first..19 cleared, "PHYSICS", free, radius 54, mass 2048, height

@@ -436,7 +436,8 @@ int32_t actor_SweepMeshCollider(MeshCollider* collider, const FloatVector* direc
     const float keptLength = s.length;
     int32_t replaced = 0;
     for (int32_t f = 0; f < count; ++f) {
-        const int16_t* idx = faces + 4 * f;
+        int16_t idx[4];
+        body_ReadFace(faces, f, idx);
         bool triangle = idx[3] == FACE_TRIANGLE;
         int16_t order[4] = {idx[0], idx[1], triangle ? idx[2] : idx[3], idx[2]};
         if (!body_FaceInside(idx, vertexCount)) continue;

@@ -47,7 +47,8 @@ int32_t collide_ObjectFloor(const FixedVec3* vertices, const FixedVec3* normals,
     for (int32_t i = 0; i < count; ++i) {
         const FixedVec3& n = normals[i];
         if (n.y <= 0) continue;
-        const int16_t* idx = polygons + 4 * i;
+        int16_t idx[4];
+        body_ReadFace(polygons, i, idx);
         if (!body_FaceInside(idx, vertexCount)) continue;
         bool triangle = idx[3] == 0x7fff;
         V v[4];
@@ -175,7 +176,8 @@ int32_t collide_RayEdges(const FixedVec3* vertices, const FixedVec3* normals, co
     int32_t best = INT_MAX;
     if (!vertices || !normals || !polygons) return best;
     for (int32_t i = 0; i < count; ++i) {
-        const int16_t* idx = polygons + 4 * i;
+        int16_t idx[4];
+        body_ReadFace(polygons, i, idx);
         if (!body_FaceInside(idx, vertexCount)) continue;
         bool triangle = idx[3] == 0x7fff;
         FloatVector v[4];

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct ModelPart;
+struct ActorRecord;
 
 // One entry of an actor's collision-sphere list: the radius, the zone it
 // sits on and the zone whose active flag gates it (255: its own).
@@ -19,6 +20,8 @@ ModelPart* hitzone_Get(int32_t slot, int32_t zone);
 void hitzone_ClearActor(int32_t slot);
 // Empties the zone rows of all 20 actor slots.
 void hitzone_ClearAll();
+// Non-zero when one of the attacker's active zones struck the victim.
+int32_t hitzone_SweepActor(ActorRecord* attacker, ActorRecord* victim);
 // The zone's world position (zone 0's when it is missing), its motion over
 // the last frame and its three parameter words; null when missing.
 int32_t* hitzone_GetPosition(int32_t slot, int32_t zone);

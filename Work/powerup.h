@@ -25,3 +25,13 @@ void pwrup_ForgetCheckpoint();
 void pwrup_WarpToCurrentCheckpoint();
 // Moves the player or players to the next check point (a debug command).
 void pwrup_WarpToNextCheckpoint();
+
+// What a check point taken stores for the respawns: the two players'
+// points and scores and the level counter.
+struct CheckpointRecord {
+    int32_t stored;  // 0: no check point reached
+    int16_t point[2][3];
+    int32_t score[2];
+    int32_t levelCounter;
+};
+extern CheckpointRecord Checkpoint;

@@ -28,3 +28,9 @@ struct Projectile {
 void shot_Free(Projectile* projectile);
 // Writes the types' sound names (level start).
 void shot_InitTypeTable();
+// A zeroed projectile of the type from the small-block heap; null when full.
+Projectile* shot_Alloc(int32_t type);
+// Launches the projectile from a point toward a point for its owner; the
+// launch velocity (x, y, z, marker) may be null.
+void shot_Fire(Projectile* shot, ActorRecord* owner, const FixedVec3* from, const FixedVec3* to,
+               const FixedVec3* velocity);

@@ -33,7 +33,6 @@ PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
 
 PENDING_DEF int32_t TankDriverSlot = 0;
-PENDING_DEF void actor_Respawn(ActorRecord*) {}
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
@@ -74,6 +73,14 @@ PENDING_DEF void hitzone_ClearActor(int32_t slot)
         std::memset(gPendingZones[slot], 0, sizeof gPendingZones[slot]);
 }
 PENDING_DEF void hitzone_ClearAll() { std::memset(gPendingZones, 0, sizeof gPendingZones); }
+// The sweep's answer, which tests set, and the sweeps asked for.
+PENDING_DEF int32_t pending_SweepAnswer = 0;
+PENDING_DEF int32_t pending_SweepCount = 0;
+PENDING_DEF int32_t hitzone_SweepActor(ActorRecord*, ActorRecord*)
+{
+    ++pending_SweepCount;
+    return pending_SweepAnswer;
+}
 
 // The brain is the loader's enemy record until the brain pool exists; its
 // values come from the placement.
@@ -114,7 +121,9 @@ PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
 #include "roster.h"
 #include "shot.h"
 #include "vehicle.h"
-PENDING_DEF void actor_UpdateAll() {}
+PENDING_DEF CheckpointRecord Checkpoint;
+PENDING_DEF Projectile* shot_Alloc(int32_t) { return nullptr; }
+PENDING_DEF void shot_Fire(Projectile*, ActorRecord*, const FixedVec3*, const FixedVec3*, const FixedVec3*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
@@ -122,8 +131,6 @@ PENDING_DEF int32_t PlatformRider[2] = {0, 0};
 PENDING_DEF int16_t PlatformSound = 0;
 PENDING_DEF int32_t StreetsCountdown = 0;
 PENDING_DEF void actor_Die(ActorRecord*) {}
-PENDING_DEF void actor_Release(ActorRecord*) {}
-PENDING_DEF void actor_ResetCombatState(int32_t) {}
 PENDING_DEF void actor_SetWalkOffParams(ActorRecord* actor)
 {
     if (!actor) return;
@@ -219,7 +226,6 @@ PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 PENDING_BEHAVIOUR(actor_AiDoubleJump)
 #undef PENDING_BEHAVIOUR
 
-PENDING_DEF void actor_RespawnAll() {}
 PENDING_DEF void actor_ResetHitStats(int32_t) {}
 PENDING_DEF void ai_ResetLevel() {}
 PENDING_DEF void pwrup_Reset() {}

@@ -8,11 +8,20 @@
 #include "level.h"
 #include "levelfile.h"
 #include "model.h"
+#include "collide.h"
+#include "console.h"
+#include "world.h"
+#include "hitzone.h"
+#include "host/registry.h"
+#include "memory.h"
+#include "ai.h"
+#include "support/models.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -338,6 +347,242 @@ TEST_F(BodiesTest, CubeSearchTakesEachBodyOnce)
     mask = 0;
     p->flags = ACTOR_DEAD;  // a player out of play is left out
     EXPECT_EQ(actor_FindBodyInCube(at, &mask, 99), nullptr);
+}
+
+TEST_F(BodiesTest, HideAndShowMeshCommandsSwitchWorldSections)
+{
+    console_ResetForTesting();
+    for (int32_t& on : WorldSections)
+        on = 1;
+    char all[] = "all", three[] = "3", far[] = "40", ask[] = "?";
+    char* words[1];
+    int32_t ints[1] = {0};
+    words[0] = all;
+    actor_HideMeshCommand(1, words, ints, nullptr);
+    EXPECT_EQ(WorldSections[0] + WorldSections[31], 0);
+    words[0] = three;
+    ints[0] = 3;
+    actor_ShowMeshCommand(1, words, ints, nullptr);
+    EXPECT_EQ(WorldSections[3], 1);
+    EXPECT_EQ(WorldSections[4], 0);
+    words[0] = far;
+    ints[0] = 40;  // no such section
+    actor_ShowMeshCommand(1, words, ints, nullptr);
+    words[0] = ask;
+    actor_HideMeshCommand(1, words, ints, nullptr);
+    EXPECT_EQ(WorldSections[3], 1);
+    const uint8_t line = console_State.currentLine;
+    EXPECT_STREQ(console_State.ring[(uint8_t)(line - 2)], "HideMesh : hide a mesh");
+    EXPECT_STREQ(console_State.ring[(uint8_t)(line - 1)], "usage: hidemesh [n|all]");
+    actor_ShowMeshCommand(0, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(console_State.ring[(uint8_t)(console_State.currentLine - 1)], "usage: showmesh [n|all]");
+}
+
+TEST_F(BodiesTest, NearestOfAKindAndTheTargetInFront)
+{
+    ActorRecord* self = Make(0, 0, 0, 0, 0);
+    uint8_t kind2[248] = {}, kind5[248] = {};
+    kind2[52] = 2;
+    kind5[52] = 5;
+    AiEnemyRecord b2{}, b5{};
+    b2.placement = kind2;
+    b5.placement = kind5;
+    ActorRecord* ahead = Make(3, 12, 0, 0, 2000);  // straight ahead (heading 0)
+    ActorRecord* behind = Make(4, 12, 0, 0, -1000);
+    ActorRecord* other = Make(5, 12, 500, 0, 0);
+    ahead->brain = behind->brain = &b2;
+    other->brain = &b5;
+    game_SetHealth(3, 50);
+    game_SetHealth(4, 50);
+    game_SetHealth(5, 50);
+    EXPECT_EQ(actor_NearestOfKind(self, 2), 1000);
+    EXPECT_EQ(actor_NearestOfKind(self, 5), 500);
+    EXPECT_EQ(actor_NearestOfKind(self, 7), 131070);
+    EXPECT_EQ(actor_FindNearestOfKind(self, 5), body_OfActor(other));
+    const int32_t at[3] = {0, 0, 0};
+    EXPECT_EQ(actor_FindTargetInFront(at, self, 10, 300, 100, 0), ahead);
+    EXPECT_EQ(actor_FindTargetInFront(at, self, 7, 300, 100, 0), nullptr);  // 2000 is past 7 x 256
+    actor_SetHeading(self, 2048);
+    EXPECT_EQ(actor_FindTargetInFront(at, self, 10, 300, 100, 0), behind);
+    game_SetHealth(4, 0);
+    EXPECT_EQ(actor_FindTargetInFront(at, self, 10, 300, 100, 0), nullptr);
+}
+
+// ---- mesh colliders -----------------------------------------------------------------
+
+// A solid enemy in slot 4 whose model is a cube of half size 100 (scale 2:
+// 200 in the world) registered as its zone 0, standing at (1000, 1000,
+// 1000); player 1 in slot 0 near it.
+class MeshColliderTest : public BodiesTest {
+protected:
+    Bytes model_;
+    uint8_t placement_[248] = {};
+    AiEnemyRecord brain_{};
+    ActorRecord* enemy_ = nullptr;
+    ActorRecord* player_ = nullptr;
+
+    void SetUp() override
+    {
+        BodiesTest::SetUp();
+        memory_UninstallAllForTesting();
+        memory_Init();
+        heap_Init();
+        host_ClearPointerIndex();
+        model_ResetSlots();
+        hitzone_ClearAll();
+        std::vector<ModelPartSpec> parts(2);
+        parts[1] = CubePart("cube", 0x3000, 100);
+        model_ = WriteModel(parts);
+        ASSERT_EQ(model_CheckFile(model_.data() + 4, (int32_t)model_.size() - 4), 1);
+        ObjectRecord* o = actor_CreateModelObject("cube", model_.data() + 4, 4);
+        ASSERT_NE(o, nullptr);
+        actor_AttachBody(o);
+        enemy_ = actor_AllocSlot(o, 40, nullptr);
+        enemy_->brain = &brain_;
+        brain_.placement = placement_;
+        Placement(PLACEMENT_COLLIDE_PLAYER0);
+        Model().displayFlags = MODEL_SOLID;
+        actor_SetPosition(enemy_, 1000, 1000, 1000);
+        ModelPart* zone = hitzone_Get(4, 0);
+        ASSERT_NE(zone, nullptr);
+        zone->worldPosition[0] = zone->worldPosition[1] = zone->worldPosition[2] = 1000;
+        player_ = Make(0, 0, 1000, 1300, 1000);
+        LevelLive = 1;
+    }
+    void TearDown() override
+    {
+        BodiesTest::TearDown();
+        hitzone_ClearAll();
+    }
+    ModelInstance& Model() { return model_Slots[4]; }
+    void Placement(uint32_t flags)
+    {
+        for (int k = 0; k < 4; ++k)
+            placement_[k] = (uint8_t)(flags >> (8 * k));
+    }
+    MeshCollider* Collider() { return body_OfActor(enemy_)->meshCollider; }
+    // The whole heap is free again.
+    static bool HeapWhole()
+    {
+        void* whole = heap_Alloc(HEAP_MAX_REQUEST);
+        heap_Free(whole);
+        return whole != nullptr;
+    }
+};
+
+TEST_F(MeshColliderTest, OnlySolidEnemiesThatAskForOneGetIt)
+{
+    struct Case {
+        const char* what;
+        uint32_t display, placement;
+        bool collider;
+    } cases[] = {
+        {"solid, against player 1", MODEL_SOLID, PLACEMENT_COLLIDE_PLAYER0, true},
+        {"solid, against player 2", MODEL_SOLID, PLACEMENT_COLLIDE_PLAYER1, true},
+        {"not solid", 0, PLACEMENT_COLLIDE_PLAYER0, false},
+        {"solid, asks for none", MODEL_SOLID, PLACEMENT_STEERED_BY_PLAYER0, false},
+    };
+    for (const Case& c : cases) {
+        Model().displayFlags = c.display;
+        Placement(c.placement);
+        actor_UpdateMeshColliders();
+        EXPECT_EQ(Collider() != nullptr, c.collider) << c.what;
+        EXPECT_EQ(body_ColliderCount, c.collider ? 1 : 0) << c.what;
+        // An owner that stops qualifying takes its collider with it.
+        if (!c.collider) {
+            EXPECT_TRUE(HeapWhole()) << c.what;
+        }
+    }
+    Model().displayFlags = MODEL_SOLID;
+    Placement(PLACEMENT_COLLIDE_PLAYER0);
+    actor_UpdateMeshColliders();
+    ASSERT_NE(Collider(), nullptr);
+    enemy_->object->flagWord = OBJECT_GONE;
+    actor_UpdateMeshColliders();
+    EXPECT_EQ(Collider(), nullptr);
+    EXPECT_TRUE(HeapWhole());
+    // Nothing while the level is not live.
+    enemy_->object->flagWord = 0;
+    LevelLive = 0;
+    actor_UpdateMeshColliders();
+    EXPECT_EQ(Collider(), nullptr);
+}
+
+TEST_F(MeshColliderTest, TheMaskIsWhoIsNearAndTheColliderGoesWithTheLast)
+{
+    const int32_t reach = 54 + 512;
+    Placement(PLACEMENT_COLLIDE_PLAYER1);  // asks for player 2, who is not there
+    actor_SetPosition(player_, 1000 + reach, 1000 - reach, 1000);
+    actor_UpdateMeshColliders();
+    ASSERT_NE(Collider(), nullptr);
+    EXPECT_EQ(Collider()->bodyMask, 0x1u | 0x2u);
+    EXPECT_EQ(Collider()->owner, body_OfActor(enemy_));
+    EXPECT_EQ(Collider()->object, enemy_->object);
+    EXPECT_NE(body_OfActor(enemy_)->flags & BODY_NO_PUSH, 0u);
+    EXPECT_EQ(Collider()->inverseScale[0], 16777216 / 8192);
+    ActorRecord* other = Make(7, 12, 1000, 1000, 1000 - reach);
+    actor_UpdateMeshColliders();
+    EXPECT_EQ(Collider()->bodyMask, 0x1u | 0x2u | 0x80u);
+    other->object->flagWord = OBJECT_GONE;
+    actor_SetPosition(player_, 1000 + reach + 1, 1000, 1000);
+    actor_UpdateMeshColliders();
+    EXPECT_EQ(Collider(), nullptr);
+    EXPECT_EQ(body_ColliderCount, 0);
+    EXPECT_TRUE(HeapWhole());
+}
+
+TEST_F(MeshColliderTest, APlayerStandsOnTheCubeThroughTheGroundProbe)
+{
+    actor_UpdateMeshColliders();
+    ASSERT_NE(Collider(), nullptr);
+    // The cube's top lies at 1000 + 200; its world vertices are the packed
+    // ones scaled by 2 about the zone.
+    EXPECT_EQ(Collider()->vertices[7].y, 1200);
+    EXPECT_EQ(Collider()->vertices[0].x, 800);
+    EXPECT_EQ(Collider()->normals[0].y, 511 * 8);
+    ObjectRecord* o = player_->object;
+    const int32_t at[3] = {1050, 1230, 950};
+    EXPECT_EQ(collide_GroundProbe(at, nullptr, &o, 0), 1200);
+    EXPECT_EQ(body_OfActor(player_)->ridden, body_OfActor(enemy_));
+    // Off the cube: no floor at all here.
+    const int32_t beside[3] = {1300, 1230, 950};
+    EXPECT_EQ(collide_GroundProbe(beside, nullptr, &o, 0), PROBE_NO_FLOOR);
+    // A turned cube still carries it.
+    enemy_->object->angles[1] = 512;
+    actor_UpdateMeshColliders();
+    EXPECT_EQ(collide_GroundProbe(at, nullptr, &o, 0), 1200);
+    // A model of scale 0 has no inverse scale.
+    Model().scale[0] = 0;
+    actor_UpdateMeshColliders();
+    EXPECT_EQ(Collider()->inverseScale[0], 0);
+}
+
+TEST_F(MeshColliderTest, AFullHeapEndsThePass)
+{
+    // A second solid enemy after the first would get one too.
+    std::vector<void*> blocks;
+    while (void* b = heap_Alloc(64))
+        blocks.push_back(b);
+    actor_UpdateMeshColliders();
+    EXPECT_EQ(Collider(), nullptr);
+    EXPECT_EQ(body_ColliderCount, 0);
+    // Room for the record but not its vertices: the pass stops there.
+    heap_Free(blocks.back());
+    blocks.pop_back();
+    heap_Free(blocks.back());
+    blocks.pop_back();
+    heap_Free(blocks.back());
+    blocks.pop_back();
+    actor_UpdateMeshColliders();
+    ASSERT_NE(Collider(), nullptr);
+    EXPECT_EQ(Collider()->vertices, nullptr);
+    EXPECT_EQ(body_ColliderCount, 0);
+    for (void* b : blocks)
+        heap_Free(b);
+    actor_UpdateMeshColliders();
+    ASSERT_NE(Collider(), nullptr);
+    EXPECT_NE(Collider()->vertices, nullptr);
+    EXPECT_EQ(body_ColliderCount, 1);
 }
 
 } // namespace

@@ -70,10 +70,23 @@ struct Digest {
 struct ReplayLevel {
     const char* name;
     int level;
+    // The players' start: x of each, z, the floor's height and the heading.
+    int32_t startX[2];
+    int32_t startZ;
+    float ground;
+    int16_t heading;
 };
 const ReplayLevel kLevels[] = {
-    {"feyl", 1},
+    {"feyl", 1, {0, 256}, -32000, 512.0f, 2048},
 };
+
+// A key held from one pass until the next step.
+struct KeyStep {
+    int pass;
+    SDL_Scancode key;  // SDL_SCANCODE_UNKNOWN: all keys up
+};
+
+const SDL_Scancode kUp = SDL_SCANCODE_UNKNOWN;
 
 // What a script does before a pass.
 enum class Act { KillPlayer1, KillPlayer2, Pause, Resume };
@@ -82,19 +95,25 @@ struct Step {
     Act act;
 };
 
-// A scripted run: players, the lives, the passes and the steps.
+// A scripted run: players, the lives, the passes, the steps and the keys.
 struct Scenario {
     const char* name;
     int players;
     int allowance;  // the allowance the new game sets (the spawn keeps at most 9)
     int passes;
     std::vector<Step> steps;
+    std::vector<KeyStep> keys;
 };
 const Scenario kScenarios[] = {
-    {"level_start", 1, 1000, 120, {{80, Act::Pause}, {90, Act::Resume}}},
-    {"death_restart", 1, 1000, 90, {{60, Act::KillPlayer1}}},
-    {"game_over", 1, 2, 110, {{40, Act::KillPlayer1}, {70, Act::KillPlayer1}, {100, Act::KillPlayer1}}},
-    {"two_players", 2, 1000, 100, {{40, Act::KillPlayer1}, {70, Act::KillPlayer2}}},
+    // Player 1 walks right for a while and presses a button now and then.
+    {"level_start", 1, 1000, 120, {{80, Act::Pause}, {90, Act::Resume}},
+     {{16, SDL_SCANCODE_J}, {17, kUp}, {20, SDL_SCANCODE_D}, {50, kUp}, {64, SDL_SCANCODE_J}, {65, kUp},
+      {96, SDL_SCANCODE_J}, {97, kUp}}},
+    {"death_restart", 1, 1000, 90, {{60, Act::KillPlayer1}}, {}},
+    {"game_over", 1, 2, 110, {{40, Act::KillPlayer1}, {70, Act::KillPlayer1}, {100, Act::KillPlayer1}}, {}},
+    {"two_players", 2, 1000, 100, {{40, Act::KillPlayer1}, {70, Act::KillPlayer2}}, {}},
+    // Two players, player 1 holding up from pass 60 on.
+    {"two_players_button_held", 2, 1000, 90, {}, {{60, SDL_SCANCODE_W}}},
 };
 const Scenario& ScenarioNamed(const char* name)
 {
@@ -104,17 +123,10 @@ const Scenario& ScenarioNamed(const char* name)
     return kScenarios[0];
 }
 
-// A key held from one pass until the next step.
-struct KeyStep {
-    int pass;
-    SDL_Scancode key;  // SDL_SCANCODE_UNKNOWN: all keys up
-};
-
 // The menus: Return on the attract, down to "Options" on the title, its
 // "Audio" row, music switched, the volume swept up by a held right, then
 // back out to the attract screen. The title's highlight slides for about 15
 // passes after each move.
-const SDL_Scancode kUp = SDL_SCANCODE_UNKNOWN;
 const KeyStep kMenuKeys[] = {
     {5, SDL_SCANCODE_RETURN}, {6, kUp},
     {10, SDL_SCANCODE_DOWN}, {11, kUp}, {30, SDL_SCANCODE_DOWN}, {31, kUp}, {50, SDL_SCANCODE_DOWN}, {51, kUp},
@@ -172,16 +184,18 @@ const MenuCase kMenuCases[] = {
     {"new_game", 180, kNewGameKeys, (int)(sizeof kNewGameKeys / sizeof kNewGameKeys[0]), NewGameReached},
 };
 
-// The keyboard the pads read, scripted per pass: player 1 walks right for
-// a while and presses a button now and then.
+// The keyboard the pads read.
 uint8_t gKeys[SDL_NUM_SCANCODES];
-void ScriptKeys(int pass)
+// The key of the step at the pass, if any, held from then on.
+void PressKeys(const std::vector<KeyStep>& keys, int pass)
 {
-    std::memset(gKeys, 0, sizeof gKeys);
-    if (pass >= 20 && pass < 50)
-        gKeys[SDL_SCANCODE_D] = 1;
-    if (pass % 16 == 0)
-        gKeys[SDL_SCANCODE_J] = 1;
+    for (const KeyStep& k : keys) {
+        if (k.pass != pass)
+            continue;
+        std::memset(gKeys, 0, sizeof gKeys);
+        if (k.key != kUp)
+            gKeys[k.key] = 1;
+    }
 }
 
 void PrintTo(const ReplayLevel& l, std::ostream* os) { *os << l.name; }
@@ -270,6 +284,7 @@ public:
         game_SetDefaults();
         save_Options = save_DefaultOptions;
         std::memset(SecretBits, 0, sizeof SecretBits);
+        std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
         UnlockFlags = 0;
         GameClock = 0;
         math_SeedRand(1);
@@ -293,11 +308,15 @@ public:
     // observer looks after every pass.
     static uint64_t Play(const ReplayLevel& level, const Scenario& sc, const Observer& observe = nullptr)
     {
+        // A fresh front end, which the keys of an earlier run may have moved
+        // on.
+        front_Init(0);
         FreshProgram();
         game_Record.PlayerCount = (uint8_t)sc.players;
         game_Record.LivesAllowance = sc.allowance;
         LevelId = (LevelIdValue)level.level;
         game_Record.GameState = 3;
+        std::memset(gKeys, 0, sizeof gKeys);
         pad_SetKeyStateSource(gKeys);
         pad_ClearEdges();
         front_Input = FrontInput{};
@@ -305,7 +324,7 @@ public:
             for (const Step& st : sc.steps)
                 if (st.pass == pass)
                     Do(st.act);
-            ScriptKeys(pass);
+            PressKeys(sc.keys, pass);
             ::testing::internal::CaptureStdout();
             ::testing::internal::CaptureStderr();
             game_MainLoopPass();
@@ -661,6 +680,7 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
     // One player: slot 1 stays gone.
     ASSERT_NE(actor_Slots[1].object, nullptr);
     EXPECT_NE(actor_Slots[1].object->flagWord & OBJECT_GONE, 0u);
+    EXPECT_EQ(actor_Slots[1].contactClass, 0);  // a gone partner is inactive
     // Each player was set up as a sabre bearer: its model sizes, its
     // player's combo storage and the sabre-zone upkeep.
     for (int p = 0; p < 2; ++p) {
@@ -685,6 +705,30 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
     EXPECT_LE(v[0].y, (float)body.positionInt.y);
     EXPECT_GT(v[1].x - v[0].x, 0.0f);
 }
+// Two players: both allocated, respawned at the level's start on its floor
+// and updated in every frame; a button held reaches player 1's own held
+// word and no second pad.
+TEST_P(ReplayLevelTest, BothPlayersStartOnTheFloor)
+{
+    const ReplayLevel& level = GetParam();
+    Play(level, ScenarioNamed("two_players_button_held"), [&](int pass) {
+        if (pass != 3)
+            return;
+        for (int p = 0; p < 2; ++p) {
+            const ActorRecord& a = actor_Slots[p];
+            const BodyRecord& b = body_Table[p];
+            EXPECT_EQ(b.positionInt.x, level.startX[p]) << p;
+            EXPECT_EQ(b.positionInt.z, level.startZ) << p;
+            EXPECT_EQ(b.groundHeight, level.ground) << p;
+            EXPECT_EQ(b.angles[1], level.heading) << p;
+            EXPECT_EQ(a.contactClass, 2) << p;
+            EXPECT_EQ(a.object->flagWord & OBJECT_GONE, 0u) << p;
+        }
+    });
+    EXPECT_EQ(actor_Slots[0].padHeld, (uint32_t)PAD_UP);
+    EXPECT_EQ(actor_Slots[1].padHeld, 0u);
+}
+
 // Where the players stand after the level start, and their health.
 struct Standing {
     FixedVec3L position[2];

@@ -20,7 +20,9 @@ struct LevelTreeModel {
 
 struct LevelTreeSpec {
     std::string shortName;
-    int32_t start[3] = {128, 1024, -31872};  // x, y, z: cell column 128, row 2
+    // x, y, z: cell column 128, row 2. The game's player starts (cells
+    // (128, 2) and (127, 2), height 2) lie on the floor around it.
+    int32_t start[3] = {128, 1024, -31872};
     int floorLevel = 2;                      // flat floor at 256 x level round the start
     std::vector<LevelTreeModel> models;
     std::vector<std::string> pickups;        // model/<name>.BMD, texture model/tga/<name>.png

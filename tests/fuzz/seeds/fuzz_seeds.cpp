@@ -191,7 +191,12 @@ int main(int argc, char** argv)
     parts[3] = {"arm", 7, {-1, -2, -3}, 1, 0, false, "x.bmp", {4}};
     parts[4] = {"hand", 40, {0, 0, 9}, 0, 0, false, "a.png", {}};
     Bytes model = WriteModel(parts);
-    Seeds(out + "/model", {Bytes(model.begin() + 4, model.end())});
+    std::vector<ModelPartSpec> cube(3);
+    cube[1] = CubePart("cube", 0x3000, 100);
+    cube[1].children = {2};
+    cube[2] = CubePart("lid", 0x3001, 20);
+    Bytes cubeModel = WriteModel(cube);
+    Seeds(out + "/model", {Bytes(model.begin() + 4, model.end()), Bytes(cubeModel.begin() + 4, cubeModel.end())});
     // Weapon: a character model of 45 records with a weapon1 stub, then the
     // donor with its weapon1 part, blocks and two sub-parts.
     std::vector<ModelPartSpec> body(45), donor(6);

@@ -22,6 +22,7 @@
 #include "actor.h"
 #include "anim.h"
 #include "body.h"
+#include "body_sweep.h"
 #include "camera.h"
 #include "filesys.h"
 #include "frontend/effect.h"
@@ -78,7 +79,11 @@ struct ReplayLevel {
 };
 const ReplayLevel kLevels[] = {
     {"feyl", 1, {0, 256}, -32000, 512.0f, 2048},
+    {"shaft", 10, {0, 256}, -32000, 512.0f, 2048},
 };
+// Beside player 1's start on every replay level: a launch cell to the north
+// (a pad, or the lift shaft on the shaft level).
+constexpr int kLaunchColumn = 128, kLaunchRow = 3;
 
 // A key held from one pass until the next step.
 struct KeyStep {
@@ -89,7 +94,7 @@ struct KeyStep {
 const SDL_Scancode kUp = SDL_SCANCODE_UNKNOWN;
 
 // What a script does before a pass.
-enum class Act { KillPlayer1, KillPlayer2, Pause, Resume };
+enum class Act { KillPlayer1, KillPlayer2, Pause, Resume, OntoLaunchCell };
 struct Step {
     int pass;  // 1 is the pass that starts the level
     Act act;
@@ -112,6 +117,7 @@ const Scenario kScenarios[] = {
     {"death_restart", 1, 1000, 90, {{60, Act::KillPlayer1}}, {}},
     {"game_over", 1, 2, 110, {{40, Act::KillPlayer1}, {70, Act::KillPlayer1}, {100, Act::KillPlayer1}}, {}},
     {"two_players", 2, 1000, 100, {{40, Act::KillPlayer1}, {70, Act::KillPlayer2}}, {}},
+    {"launch", 1, 1000, 150, {{10, Act::OntoLaunchCell}}, {}},
     // Two players, player 1 holding up from pass 60 on.
     {"two_players_button_held", 2, 1000, 90, {}, {{60, SDL_SCANCODE_W}}},
 };
@@ -229,10 +235,21 @@ public:
     {
         dir = new TempDir;
         const std::string res = dir->path() + "res";
-        LevelTreeSpec feyl;
-        feyl.shortName = loader_GetLevelNameOf(1);
-        feyl.players = true;
-        ASSERT_TRUE(WriteLevelTree(res, feyl));
+        for (const ReplayLevel& level : kLevels) {
+            LevelTreeSpec spec;
+            spec.shortName = loader_GetLevelNameOf(level.level);
+            spec.players = true;
+            // A camera behind and above the players, so that the bounds of
+            // its view let them move.
+            CameraZone view{};
+            view.pitch = 100;
+            view.y = 300;
+            view.z = -500;
+            spec.zones = {{0, view}, {1, view}};
+            // Pushed back south off the pad.
+            spec.cells = {{kLaunchColumn, kLaunchRow, false, {0, 100, -60}}};
+            ASSERT_TRUE(WriteLevelTree(res, spec));
+        }
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
         TestImage white(4, 4);
         for (uint8_t& b : white.rgba)
@@ -290,6 +307,15 @@ public:
         math_SeedRand(1);
         camera_State = CameraState{};
         camera_Mode = 0;
+        camera_ShakeAmplitude = camera_ShakeCountdown = 0;
+        camera_ShakeStart = 0;
+        camera_Lead = FixedVec3{};
+        camera_LeadAlignment = 0;
+        camera_ControlYaw = 0;
+        // The view glides from where the last run left it.
+        ObjectRecord* const viewObjects = level_View.objects;
+        level_View = LevelViewRecord{};
+        level_View.objects = viewObjects;
         LevelFrameCounter = 0;
         LevelLive = 0;
         LiveFrames = 0;
@@ -364,6 +390,19 @@ public:
         pad_SetKeyStateSource(nullptr);
         return TablesDigest();
     }
+    // Player 1's body and object moved to the point on the ground.
+    static void PutPlayer1(float x, float z)
+    {
+        BodyRecord& b = body_Table[0];
+        b.position.x = x;
+        b.position.z = z;
+        b.prevPosition = b.position;
+        b.positionInt.x = (int32_t)x;
+        b.positionInt.z = (int32_t)z;
+        b.position16[0] = (int16_t)b.positionInt.x;
+        b.position16[2] = (int16_t)b.positionInt.z;
+        actor_SetObjectPosition(0, &b.positionInt.x);
+    }
     static void Do(Act act)
     {
         switch (act) {
@@ -378,6 +417,10 @@ public:
             break;
         case Act::Resume:
             game_Record.OptionBits &= ~OPTION_PAUSED;
+            break;
+        case Act::OntoLaunchCell:
+            // Player 1 put down in the middle of the launch cell.
+            PutPlayer1((float)(0x8000 - 256 * kLaunchColumn + 128), (float)(256 * kLaunchRow - 0x7f00 + 128));
             break;
         }
     }
@@ -727,6 +770,41 @@ TEST_P(ReplayLevelTest, BothPlayersStartOnTheFloor)
     });
     EXPECT_EQ(actor_Slots[0].padHeld, (uint32_t)PAD_UP);
     EXPECT_EQ(actor_Slots[1].padHeld, 0u);
+}
+
+// Put on the launch cell: a pad throws the player up and back south onto
+// the floor, where it lands; the lift shaft of the shaft level pulls it up
+// until it dies, and the level restarts with it at the start.
+TEST_P(ReplayLevelTest, TheLaunchCellThrowsOrKills)
+{
+    const ReplayLevel& level = GetParam();
+    const bool shaft = level.level == 10;
+    bool launched = false, landed = false, restarted = false;
+    Play(level, ScenarioNamed("launch"), [&](int pass) {
+        const BodyRecord& b = body_Table[0];
+        const ActorRecord& a = actor_Slots[0];
+        if (pass <= 10)
+            return;
+        if (b.moveMode == (shaft ? 5 : 4))
+            launched = true;
+        if (launched && !shaft && b.moveMode == 0 && !(a.flags & ACTOR_AIRBORNE) && !landed) {
+            landed = true;
+            EXPECT_EQ(b.position.y, level.ground) << pass;
+            EXPECT_LT(b.position.z, (float)(256 * kLaunchRow - 0x7f00)) << pass;  // south of the pad
+        }
+        if (launched && shaft && game_Record.DeathCount == 1 && !restarted) {
+            restarted = true;
+            EXPECT_EQ(b.positionInt.x, level.startX[0]) << pass;
+            EXPECT_EQ(b.positionInt.z, level.startZ) << pass;
+            EXPECT_EQ(b.moveMode, 0) << pass;
+            EXPECT_TRUE(actor_InPlay(&a)) << pass;
+            EXPECT_EQ(game_Record.StatRows[0].Health, game_Record.StatRows[0].MaxHealth) << pass;
+        }
+    });
+    EXPECT_TRUE(launched);
+    EXPECT_EQ(landed, !shaft);
+    EXPECT_EQ(restarted, shaft);
+    EXPECT_EQ(game_Record.DeathCount, shaft ? 1 : 0);
 }
 
 // Where the players stand after the level start, and their health.

@@ -47,10 +47,27 @@ Bytes LevelFile(const LevelTreeSpec& spec)
     flat.polys.push_back(PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
     const uint32_t piece = g.piece(flat);
     const int column = (0x8100 - spec.start[0]) >> 8, row = (spec.start[2] + 0x7f00) >> 8;
+    auto special = [&](int c, int r) {
+        for (const LevelTreeSpec::Cell& cell : spec.cells)
+            if (cell.column == c && cell.row == r)
+                return true;
+        return false;
+    };
     for (int c = column - 1; c <= column + 1; ++c)
         for (int r = row - 1; r <= row + 1; ++r)
-            if (r >= 0 && r < g.rows())
+            if (r >= 0 && r < g.rows() && !special(c, r))
                 g.block(c, r, spec.floorLevel, 8, 0, {Entry{piece}});
+    for (const LevelTreeSpec::Cell& cell : spec.cells) {
+        Piece p;
+        if (cell.wall) {
+            p.polys.push_back(PiecePoly{g.plane(511, 0, 0), 0, 2, 4, 6});
+        } else {
+            const uint32_t launch = g.plane(cell.launch[0], cell.launch[1], cell.launch[2], 0x40000);
+            p.polys.push_back(PiecePoly{launch, 1, 0, 3, 2});
+        }
+        if (cell.row >= 0 && cell.row < g.rows())
+            g.block(cell.column, cell.row, spec.floorLevel, 8, 0, {Entry{g.piece(p)}});
+    }
     LevelWriter w;
     std::vector<std::string> names;
     for (const LevelTreeModel& m : spec.models)

@@ -24,6 +24,15 @@ struct LevelTreeSpec {
     // (128, 2) and (127, 2), height 2) lie on the floor around it.
     int32_t start[3] = {128, 1024, -31872};
     int floorLevel = 2;                      // flat floor at 256 x level round the start
+    // Cells at the floor's level (replacing the floor there): a wall on the
+    // cell's +x face, or a launch pad (the lift shaft on the shaft level)
+    // whose plane fields are the launch.
+    struct Cell {
+        int column, row;
+        bool wall;
+        int16_t launch[3];
+    };
+    std::vector<Cell> cells;
     std::vector<LevelTreeModel> models;
     std::vector<std::string> pickups;        // model/<name>.BMD, texture model/tga/<name>.png
     std::map<int, CameraZone> zones;          // by number; the others zero

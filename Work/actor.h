@@ -160,8 +160,8 @@ extern uint32_t actor_ObjectsCreated;
 // The pad pair the actor update hands to control (pressed, held), and
 // player 0's held word of the frame.
 extern uint32_t actor_PadPair[3];
-// The players' hit meters, filled by hits and drained by the actor update.
-extern float actor_HitMeter[2];
+// The players' hit meters are the guard pressure of their hit statistics
+// (actor_HitStats, actor_hit.h): filled by hits, drained by the actor update.
 
 // ---- the actor table -------------------------------------------------------------
 // Slots first..19 cleared, "PLAYER", free, 48 combo entries.
@@ -247,8 +247,6 @@ void ai_SetupEnemyType(ActorRecord* actor);
 int32_t ai_IsPlayableEnemy(int32_t type);
 int32_t ai_EnemyBaseType(ActorRecord* actor);
 void* ai_GetEnemyDataPart(int32_t listPosition, int32_t part);
-// A player's hit statistics back to none (at a restart).
-void actor_ResetHitStats(int32_t slot);
 // Clears the control input an actor keeps between frames (the button hold
 // timers and the input times).
 void actor_ClearControlInput(ActorRecord* actor);
@@ -265,8 +263,6 @@ void actor_SetWalkOffParams(ActorRecord* actor);
 // A launch with the speed and angle (-1 keeps the body's stored one): the
 // actor becomes airborne with that velocity.
 void actor_Launch(ActorRecord* actor, int32_t speed, int32_t angle);
-// Fall damage and the landing move after a wall or ground contact.
-void actor_Die(ActorRecord* actor);
 
 // ---- lock-on, hits taken and knock-downs -------------------------------------
 // The body of the nearest eligible actor of the kind, or null.
@@ -274,10 +270,7 @@ BodyRecord* actor_PickTarget(ActorRecord* actor, int32_t kind);
 void actor_LockUpkeep(ActorRecord* actor);
 // The lock-on button of the frame; answers 0.
 int32_t actor_ToggleLockOn(void* pads, ActorRecord* actor);
-// Resolves the hits marked on the actor; 0 when none changed anything.
-int32_t actor_TakeHit(ActorRecord* actor);
-// 1 while the actor stays down.
-int32_t actor_KnockDown(void* pads, ActorRecord* actor);
+// The hits taken and the knock-downs: actor_hit.h.
 
 // ---- presentation beside the actor table ---------------------------------------------
 // The small health and force bars over an actor at its integer position.

@@ -4,6 +4,7 @@
 #include "actor_control.h"
 
 #include "actor.h"
+#include "actor_hit.h"
 #include "ai.h"
 #include "anim.h"
 #include "body.h"

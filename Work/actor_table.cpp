@@ -41,7 +41,6 @@ constexpr int32_t FRONT_WHITE_IMAGE = 249;
 
 ActorRecord actor_Slots[ACTOR_SLOTS];
 uint32_t actor_PadPair[3];
-float actor_HitMeter[2];
 
 namespace {
 

@@ -64,3 +64,5 @@ void ai_FinishBrainsNear(const int32_t point[3], int32_t halfSize);
 void ai_ResetLevel();
 // The group-attack counters of both players zeroed and the group list emptied.
 void ai_ClearGroupList();
+// The players put at the hangar's saved warp point.
+void ai_PlacePlayersAtWarpPoint();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "actor.h"
+#include "actor_hit.h"
 #include "ai.h"
 #include "anim.h"
 #include "body.h"

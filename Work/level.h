@@ -74,6 +74,10 @@ void level_UpdateCore();
 void level_UpdateMini1(int32_t a, int32_t b);
 void level_UpdateMini2();
 void level_UpdateMini3();
+// Enemies killed and things destroyed, counted by the hits and read by the
+// challenge rules, which zero them.
+extern int32_t KillCounter;
+extern int32_t CollectCounter;
 // Time limit in seconds, kill goal, score goal.
 void level_UpdateChallenge(int32_t seconds, int32_t kills, int32_t score);
 void level_UpdateArena();

@@ -62,20 +62,32 @@ struct ModelMesh {
     int32_t faces;
 };
 
-// A part of an instance; the hit zones are such parts.
+// A part of an instance; the hit zones are such parts (hitzone.h).
 struct ModelPart {
-    int32_t partId;
+    int32_t partId;      // zone number in the low 12 bits; 0x3000: a zone; -1: not one
     int16_t position[3];
-    int32_t value;
-    int32_t scale[3];
+    int16_t value;       // a per-enemy value of the enemy set-up
+    int32_t scale[3];    // 4.12; also the blade's three size words
     int16_t childCount;
     ModelPart* children;
     ModelFilePart* filePart;
-    uint32_t flags;  // 0x400000: scaled by "node"
+    uint32_t flags;  // 0x400000: scaled by "node"; the zone flags of hitzone.h
     int16_t baseOffset[3];     // a zone's offset from its node
+    int16_t secondOffset[3];   // with flag 0x1000000
+    int16_t offset[3];         // with flag 0x800000 (a thrown blade moves by it)
+    int16_t paramWords[3];     // the third read unsigned
+    int16_t bladeVector[3];
     int32_t worldPosition[3];  // refreshed each frame by the pose
+    int16_t bladeExtras[3];
+    int32_t bladeExtra;
+    int16_t motion[3];         // the change of worldPosition over the last frame
+    int16_t debrisPosition[3];  // a part broken off (flag 0x4000000) flies from here
+    int16_t debrisVelocity[3];
+    int32_t debrisTimer;
     ModelMesh mesh;
 };
+// Part flags.
+constexpr uint32_t PART_DEBRIS = 0x4000000;
 
 // Display flags of an instance.
 constexpr uint32_t MODEL_SOLID = 0x2;

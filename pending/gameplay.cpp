@@ -36,51 +36,10 @@ PENDING_DEF int32_t TankDriverSlot = 0;
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
 PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
-PENDING_DEF int32_t* hitzone_GetPosition(int32_t, int32_t) { return nullptr; }
-PENDING_DEF int16_t* hitzone_GetParams(int32_t, int32_t) { return nullptr; }
-PENDING_DEF int16_t* hitzone_GetParamWords(int32_t, int32_t) { return nullptr; }
-PENDING_DEF void hitzone_SetFlags(int32_t, int32_t, uint32_t) {}
-PENDING_DEF void hitzone_SetSizes(int32_t, int32_t, uint32_t) {}
-PENDING_DEF void hitzone_ClearFlags(int32_t, int32_t, uint32_t) {}
-PENDING_DEF uint32_t hitzone_TestFlags(int32_t, int32_t, uint32_t) { return 0; }
 #include "heap.h"
 #include "shot.h"
 PENDING_DEF void shot_Free(Projectile* p) { heap_Free(p); }
 PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
-
-// The zones registered with the models, kept by slot and zone number so
-// that the zones' readers find them.
-#include "model.h"
-namespace {
-ModelPart* gPendingZones[20][32];
-}
-PENDING_DEF void hitzone_Register(int32_t slot, ModelPart* part)
-{
-    if (!part || slot < 0 || slot >= 20)
-        return;
-    const int32_t id = part->partId, n = id & 0xfff;
-    if (n < 32 && (id & 0x3000))
-        gPendingZones[slot][n] = part;
-}
-PENDING_DEF ModelPart* hitzone_Get(int32_t slot, int32_t zone)
-{
-    const int32_t n = zone & 0xfff;
-    return slot >= 0 && slot < 20 && n < 32 ? gPendingZones[slot][n] : nullptr;
-}
-PENDING_DEF void hitzone_ClearActor(int32_t slot)
-{
-    if (slot >= 0 && slot < 20)
-        std::memset(gPendingZones[slot], 0, sizeof gPendingZones[slot]);
-}
-PENDING_DEF void hitzone_ClearAll() { std::memset(gPendingZones, 0, sizeof gPendingZones); }
-// The sweep's answer, which tests set, and the sweeps asked for.
-PENDING_DEF int32_t pending_SweepAnswer = 0;
-PENDING_DEF int32_t pending_SweepCount = 0;
-PENDING_DEF int32_t hitzone_SweepActor(ActorRecord*, ActorRecord*)
-{
-    ++pending_SweepCount;
-    return pending_SweepAnswer;
-}
 
 // The brain is the loader's enemy record until the brain pool exists; its
 // values come from the placement.
@@ -130,7 +89,6 @@ PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
 PENDING_DEF int32_t PlatformRider[2] = {0, 0};
 PENDING_DEF int16_t PlatformSound = 0;
 PENDING_DEF int32_t StreetsCountdown = 0;
-PENDING_DEF void actor_Die(ActorRecord*) {}
 PENDING_DEF void actor_SetWalkOffParams(ActorRecord* actor)
 {
     if (!actor) return;
@@ -226,17 +184,14 @@ PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 PENDING_BEHAVIOUR(actor_AiDoubleJump)
 #undef PENDING_BEHAVIOUR
 
-PENDING_DEF void actor_ResetHitStats(int32_t) {}
 PENDING_DEF void ai_ResetLevel() {}
 PENDING_DEF void pwrup_Reset() {}
 
-// What actor control calls of the lock-on, hits, jumps, force powers and the
+// What actor control calls of the lock-on, jumps, force powers and the
 // brains: nothing happens. The force call is counted for the tests.
 PENDING_DEF BodyRecord* actor_PickTarget(ActorRecord*, int32_t) { return nullptr; }
 PENDING_DEF void actor_LockUpkeep(ActorRecord*) {}
 PENDING_DEF int32_t actor_ToggleLockOn(void*, ActorRecord*) { return 0; }
-PENDING_DEF int32_t actor_TakeHit(ActorRecord*) { return 0; }
-PENDING_DEF int32_t actor_KnockDown(void*, ActorRecord*) { return 0; }
 PENDING_DEF void actor_SetJumpParams(ActorRecord*, int32_t) {}
 PENDING_DEF int32_t pending_ForceFireCalls = 0;
 PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
@@ -251,4 +206,8 @@ PENDING_DEF void ai_FinishBrainsNear(const int32_t*, int32_t) {}
 PENDING_DEF void pwrup_ForgetCheckpoint() {}
 PENDING_DEF void vehicle_DropRider(ActorRecord*) {}
 PENDING_DEF void ai_ClearGroupList() {}
+// What the hits call of later modules: the hangar's warp and the challenge
+// counters.
+PENDING_DEF void ai_PlacePlayersAtWarpPoint() {}
+PENDING_DEF int32_t KillCounter = 0;
 PENDING_DEF int32_t CollectCounter = 0;

@@ -24,9 +24,9 @@ namespace {
 std::vector<ModelPartSpec> Body(int records = 5)
 {
     std::vector<ModelPartSpec> p((size_t)records);
-    p[1] = {"body", 1, {0, 0, 0}, 0, 0, false, "", {2, 3}};
-    p[2] = {"weapon1 stub", 2, {0, 0, 0}, 0, 0, false, "", {}};
-    p[3] = {"head", 3, {0, 0, 0}, 0, 0, false, "", {}};
+    p[1] = {"body", ZonePartId(0), {0, 0, 0}, 0, 0, false, "", {2, 3}};
+    p[2] = {"weapon1 stub", ZonePartId(12), {0, 0, 0}, 0, 0, false, "", {}};
+    p[3] = {"head", ZonePartId(8), {0, 0, 0}, 0, 0, false, "", {}};
     return p;
 }
 
@@ -203,10 +203,10 @@ TEST_F(ActorCreateTest, WeaponIsAttachedOnlyWhenItFits)
 {
     // The donor: a weapon1 part with blocks and two sub-parts.
     std::vector<ModelPartSpec> donor(6);
-    donor[1] = {"root", 1, {0, 0, 0}, 0, 0, false, "", {2}};
-    donor[2] = {"weapon1", 5, {0, 0, 0}, 1, 2, false, "", {3, 4}};
-    donor[3] = {"blade", 6, {0, 0, 0}, 0, 0, false, "", {}};
-    donor[4] = {"hilt", 7, {0, 0, 0}, 0, 0, false, "", {}};
+    donor[1] = {"root", ZonePartId(0), {0, 0, 0}, 0, 0, false, "", {2}};
+    donor[2] = {"weapon1", ZonePartId(12), {0, 0, 0}, 1, 2, false, "", {3, 4}};
+    donor[3] = {"blade", ZonePartId(19), {0, 0, 0}, 0, 0, false, "", {}};
+    donor[4] = {"hilt", ZonePartId(20), {0, 0, 0}, 0, 0, false, "", {}};
     Bytes d = WriteModel(donor);
     dir.write("res/model/" + std::string(loader_GetModelName(53)) + ".bmd", d.data(), d.size());
 
@@ -239,10 +239,10 @@ TEST_F(ActorCreateTest, WeaponIsAttachedOnlyWhenItFits)
 std::vector<ModelPartSpec> Donor()
 {
     std::vector<ModelPartSpec> donor(6);
-    donor[1] = {"root", 1, {0, 0, 0}, 0, 0, false, "", {2}};
-    donor[2] = {"weapon1", 5, {0, 0, 0}, 1, 2, false, "", {3, 4}};
-    donor[3] = {"blade", 6, {0, 0, 0}, 0, 0, false, "", {}};
-    donor[4] = {"hilt", 7, {0, 0, 0}, 0, 0, false, "", {}};
+    donor[1] = {"root", ZonePartId(0), {0, 0, 0}, 0, 0, false, "", {2}};
+    donor[2] = {"weapon1", ZonePartId(12), {0, 0, 0}, 1, 2, false, "", {3, 4}};
+    donor[3] = {"blade", ZonePartId(19), {0, 0, 0}, 0, 0, false, "", {}};
+    donor[4] = {"hilt", ZonePartId(20), {0, 0, 0}, 0, 0, false, "", {}};
     return donor;
 }
 
@@ -424,8 +424,8 @@ TEST_F(ActorCreateTest, AMalformedDonorIsRefusedAndTheModelKept)
     };
     for (const Case& c : cases) {
         std::vector<ModelPartSpec> donor(5);
-        donor[1] = {"root", 1, {0, 0, 0}, 0, 0, false, "", {}};
-        donor[3] = {"weapon1", 5, {0, 0, 0}, 1, 2, false, "", {2, 2}};
+        donor[1] = {"root", ZonePartId(0), {0, 0, 0}, 0, 0, false, "", {}};
+        donor[3] = {"weapon1", ZonePartId(12), {0, 0, 0}, 1, 2, false, "", {2, 2}};
         Bytes d = WriteModel(donor);
         uint8_t* w = d.data() + 4 + 3 * 144;
         if (c.at == 108) {

@@ -17,10 +17,10 @@ std::vector<ModelPartSpec> Tree()
 {
     std::vector<ModelPartSpec> p(5);
     p[0].name = "unused";
-    p[1] = {"body", 33, {1, 2, 3}, 1, 2, true, "leftsaber.bmp", {2, 3}};
-    p[2] = {"head", 2, {4, 5, 6}, 0, 0, false, "", {}};
-    p[3] = {"arm", 7, {-1, -2, -3}, 1, 0, false, "x.bmp", {4}};
-    p[4] = {"hand", 40, {0, 0, 9}, 0, 0, false, "a.png", {}};
+    p[1] = {"body", ZonePartId(1), {1, 2, 3}, 1, 2, true, "leftsaber.bmp", {2, 3}};
+    p[2] = {"head", ZonePartId(2), {4, 5, 6}, 0, 0, false, "", {}};
+    p[3] = {"arm", ZonePartId(7), {-1, -2, -3}, 1, 0, false, "x.bmp", {4}};
+    p[4] = {"hand", ZonePartId(8), {0, 0, 9}, 0, 0, false, "a.png", {}};
     return p;
 }
 
@@ -58,7 +58,7 @@ TEST_F(ModelTest, InstancePartsTexturesAndPreparedOnce)
     ModelPart* root = a->root;
     ASSERT_EQ(root->childCount, 2);
     EXPECT_EQ(root->position[2], 3);
-    EXPECT_EQ(root->children[1].partId, 7);
+    EXPECT_EQ(root->children[1].partId, (int32_t)ZonePartId(7));
     EXPECT_EQ(root->children[1].children[0].position[2], 9);
     // Offsets became registry indices of the blocks, the name a material.
     uint32_t index = U32(data() + 144 + 64);

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t* model = file.data();
     int32_t bytes = (int32_t)file.size();
     loader_AttachWeapon(&model, &bytes);
-    if (model != file.data() && model_CheckFile(model, bytes)) {
+    if (model != file.data() && model_CheckFile(model, bytes) && FuzzZonesPlaceable(model)) {
         model_ResetSlots();
         host_ClearPointerIndex();
         model_CreateInstance(model, "fuzz", 2);

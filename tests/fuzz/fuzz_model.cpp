@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     host_ClearPointerIndex();
     // An exact-size copy, so that any access past the file is caught.
     std::vector<uint8_t> file(data, data + size);
-    if (!model_CheckFile(file.data(), (int32_t)file.size()))
+    if (!model_CheckFile(file.data(), (int32_t)file.size()) || !FuzzZonesPlaceable(file.data()))
         return 0;
     hitzone_ClearAll();
     ModelInstance* m = model_CreateInstance(file.data(), "fuzz", 2);

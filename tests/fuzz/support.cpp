@@ -1,6 +1,8 @@
 #include "support.h"
 
 #include "filesys.h"
+#include "hitzone.h"
+#include "model.h"
 #include "memory.h"
 #include "win32/IO.h"
 
@@ -50,4 +52,28 @@ void FuzzFreshPools()
     }
     for (int i = 0; i < MEMORY_POOL_COUNT; i++)
         memory_ResetPool(i);
+}
+
+namespace {
+
+bool ZonesPlaceable(const ModelFilePart* records, int32_t index, uint32_t* held)
+{
+    const ModelFilePart& r = records[index];
+    const int32_t placed = hitzone_CheckId(r.partId(), *held);
+    if (placed < 0)
+        return false;
+    if (placed > 0)
+        *held |= 1u << (r.partId() & HITZONE_NUMBER_MASK);
+    for (int16_t k = 0; k < r.childCount(); k++)
+        if (!ZonesPlaceable(records, r.child(k), held))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool FuzzZonesPlaceable(const uint8_t* model)
+{
+    uint32_t held = 0;
+    return ZonesPlaceable((const ModelFilePart*)model, 1, &held);
 }

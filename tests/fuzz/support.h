@@ -12,3 +12,7 @@ const std::string& FuzzFolder();
 std::string FuzzWrite(const std::string& relative, const uint8_t* data, size_t size);
 // Installs the pools once, then empties them all for the next input.
 void FuzzFreshPools();
+// For a model that model_CheckFile accepted: whether every part of its tree,
+// registered in preparation order, gives a hit-zone id that can be placed
+// (an id that cannot ends the process, as the game wants).
+bool FuzzZonesPlaceable(const uint8_t* model);

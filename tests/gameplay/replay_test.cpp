@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "actor.h"
+#include "actor_hit.h"
 #include "anim.h"
 #include "body.h"
 #include "body_sweep.h"
@@ -555,7 +556,7 @@ public:
         }
         d.add(DistanceCache);
         d.add(actor_PadPair);
-        d.add(actor_HitMeter);
+        d.add(actor_HitStats);
         d.add(body_ColliderCount);
         for (const AnimPlayer& p : anim_Players) {
             d.add(p.index);

@@ -170,7 +170,7 @@ Bytes SampleModel(const std::string& texture)
     ModelPartSpec spare;
     ModelPartSpec root;
     root.name = "root";
-    root.partId = 1;
+    root.partId = ZonePartId(0);
     root.b = 1;
     root.c = 1;
     root.texture = texture;

@@ -52,6 +52,28 @@ Bytes WriteModel(const std::vector<ModelPartSpec>& parts)
     return w.out;
 }
 
+Bytes WriteZonedModel(const std::vector<uint32_t>& zones, int16_t step, const std::string& texture)
+{
+    if (zones.empty() || zones.size() > 32)
+        throw std::invalid_argument("a zoned model has 1 to 32 zones");
+    std::vector<ModelPartSpec> parts(zones.size() + 1);
+    for (size_t i = 0; i < zones.size(); ++i) {
+        ModelPartSpec& p = parts[i + 1];
+        p.name = "zone" + std::to_string(zones[i]);
+        p.partId = ZonePartId(zones[i]);
+        if (i > 0)
+            p.offset[0] = step;
+        if (i == 0) {
+            p.b = 1;
+            p.c = 1;
+            p.texture = texture;
+        } else {
+            parts[(i - 1) / 8 + 1].children.push_back((uint32_t)i + 1);
+        }
+    }
+    return WriteModel(parts);
+}
+
 uint32_t PackVertex(int32_t x, int32_t y, int32_t z)
 {
     return ((uint32_t)x & 0x3ff) | ((uint32_t)y & 0x3ff) << 10 | ((uint32_t)z & 0x3ff) << 20;

@@ -10,7 +10,7 @@
 
 struct ModelPartSpec {
     std::string name;     // up to 32 bytes
-    uint32_t partId = 0;
+    uint32_t partId = 0xFFFFFFFFu;  // not a hit zone; ZonePartId (n) for zone n
     int16_t offset[3] = {0, 0, 0};
     uint32_t b = 0;       // items of the three b-blocks (128, 16, 8 bytes)
     uint32_t c = 0;       // items of the two c-blocks (4 bytes each)
@@ -24,6 +24,14 @@ struct ModelPartSpec {
     std::vector<uint32_t> packedNormals;
     std::vector<int16_t> faces;
 };
+
+// The id of a part that registers as hit zone n (0..31).
+constexpr uint32_t ZonePartId(uint32_t n) { return 0x3000u | n; }
+
+// A model whose parts are hit zones: record 1 the root (the first zone),
+// each further part a child of the part (i - 1) / 8 before it, every part
+// offset by `step` along x from its parent. At most 32 zones.
+Bytes WriteZonedModel(const std::vector<uint32_t>& zones, int16_t step = 16, const std::string& texture = "");
 
 // Three signed 10-bit fields: x in bits 0-9, y in 10-19, z in 20-29.
 uint32_t PackVertex(int32_t x, int32_t y, int32_t z);

@@ -186,10 +186,10 @@ int main(int argc, char** argv)
     Seeds(out + "/loader", {loaderSeed(WriteModel({spare, root}), camerafile::file({zone})),
                             loaderSeed(Bytes(100, 7), camerafile::file({CameraZone{}, zone}, 3 * 32))});
     std::vector<ModelPartSpec> parts(5);
-    parts[1] = {"body", 33, {1, 2, 3}, 1, 2, true, "leftsaber.bmp", {2, 3}};
-    parts[2] = {"weapon1", 2, {4, 5, 6}, 0, 0, false, "", {}};
-    parts[3] = {"arm", 7, {-1, -2, -3}, 1, 0, false, "x.bmp", {4}};
-    parts[4] = {"hand", 40, {0, 0, 9}, 0, 0, false, "a.png", {}};
+    parts[1] = {"body", ZonePartId(0), {1, 2, 3}, 1, 2, true, "leftsaber.bmp", {2, 3}};
+    parts[2] = {"weapon1", ZonePartId(12), {4, 5, 6}, 0, 0, false, "", {}};
+    parts[3] = {"arm", 0, {-1, -2, -3}, 1, 0, false, "x.bmp", {4}};
+    parts[4] = {"hand", 0xFFFFFFFFu, {0, 0, 9}, 0, 0, false, "a.png", {}};
     Bytes model = WriteModel(parts);
     std::vector<ModelPartSpec> cube(3);
     cube[1] = CubePart("cube", 0x3000, 100);
@@ -200,12 +200,12 @@ int main(int argc, char** argv)
     // Weapon: a character model of 45 records with a weapon1 stub, then the
     // donor with its weapon1 part, blocks and two sub-parts.
     std::vector<ModelPartSpec> body(45), donor(6);
-    body[1] = {"body", 1, {0, 0, 0}, 0, 0, false, "", {2}};
-    body[2] = {"weapon1 stub", 2, {0, 0, 0}, 0, 0, false, "", {}};
-    donor[1] = {"root", 1, {0, 0, 0}, 0, 0, false, "", {2}};
-    donor[2] = {"weapon1", 5, {0, 0, 0}, 1, 2, false, "", {3, 4}};
-    donor[3] = {"blade", 6, {0, 0, 0}, 0, 0, false, "", {}};
-    donor[4] = {"hilt", 7, {0, 0, 0}, 0, 0, false, "", {}};
+    body[1] = {"body", ZonePartId(0), {0, 0, 0}, 0, 0, false, "", {2}};
+    body[2] = {"weapon1 stub", ZonePartId(12), {0, 0, 0}, 0, 0, false, "", {}};
+    donor[1] = {"root", ZonePartId(0), {0, 0, 0}, 0, 0, false, "", {2}};
+    donor[2] = {"weapon1", ZonePartId(12), {0, 0, 0}, 1, 2, false, "", {3, 4}};
+    donor[3] = {"blade", ZonePartId(19), {0, 0, 0}, 0, 0, false, "", {}};
+    donor[4] = {"hilt", ZonePartId(20), {0, 0, 0}, 0, 0, false, "", {}};
     Bytes character = WriteModel(body), lender = WriteModel(donor);
     Bytes attach = {(uint8_t)(character.size() - 4), (uint8_t)((character.size() - 4) >> 8)};
     attach.insert(attach.end(), character.begin() + 4, character.end());

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "actor_control.h"
+#include "actor_hit.h"
 #include "ai.h"
 #include "anim.h"
 #include "body.h"
@@ -501,7 +502,7 @@ uint32_t spriteColour(uint32_t argb)
 
 void hitMeter(int32_t n, const ActorRecord& a)
 {
-    float& meter = actor_HitMeter[n];
+    float& meter = actor_HitStats[n].guardPressure;
     if (!(meter > 0.0f))
         return;
     int32_t limit = 128;

@@ -15,15 +15,14 @@
 #include "support/levelfile.h"
 #include "world.h"
 #include "ai.h"
+#include "actor_hit.h"
+#include "hitzone.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-// The answer the hit-zone sweep gives until the hit zones sweep for real.
-extern int32_t pending_SweepAnswer __attribute__((weak));
 
 namespace {
 
@@ -548,24 +547,30 @@ TEST_F(UpdateTest, SecretBit16ContactClassesAndInactiveSlots)
 
 TEST_F(UpdateTest, TheHitMeterDrains)
 {
-    actor_HitMeter[0] = 10.0f;
-    actor_HitMeter[1] = 10.0f;
+    // With health: an actor at none would take a hit of its own.
+    for (int p = 0; p < 2; ++p) {
+        game_SetMaxHealth(p, 100);
+        game_SetHealth(p, 100);
+        actor_HitStats[p].guardPressure = 10.0f;
+    }
     player1_->flags = ACTOR_SLOW_METER;
     actor_UpdateAll();
-    EXPECT_EQ(actor_HitMeter[0], 9.25f);
-    EXPECT_EQ(actor_HitMeter[1], 9.75f);
-    actor_HitMeter[0] = 0.0f;
+    EXPECT_EQ(actor_HitStats[0].guardPressure, 9.25f);
+    EXPECT_EQ(actor_HitStats[1].guardPressure, 9.75f);
+    actor_HitStats[0].guardPressure = 0.0f;
     actor_UpdateAll();
-    EXPECT_EQ(actor_HitMeter[0], 0.0f);
+    EXPECT_EQ(actor_HitStats[0].guardPressure, 0.0f);
 }
 
 TEST_F(UpdateTest, ContactPassPairs)
 {
-    if (!&pending_SweepAnswer)
-        GTEST_SKIP() << "the hit zones sweep for real";
     ActorRecord* other = Make(3, 41, nullptr);
     other->brain = &brainOther_;
     brainOther_.placement = otherPlacement_;
+    // Every actor has one active blade zone at one point: a sweep between
+    // any two of them strikes when the pass asks for it.
+    static ModelPart zones[ACTOR_SLOTS];
+    static uint8_t entry[4] = {100, 0, 0, COLLISION_OWN_ZONE};
     struct Case {
         const char* what;
         int attacker, target;
@@ -603,28 +608,38 @@ TEST_F(UpdateTest, ContactPassPairs)
          false},
         {"a dying attacker", 0, 5, [](UpdateTest*, ActorRecord* a, ActorRecord*) { a->flags = ACTOR_DYING; }, false},
     };
-    for (const Case& c : cases) {
+    auto reset = [&] {
         game_Record.VersusMode = 0;
         otherPlacement_[52] = 0;
+        hitzone_ClearAll();
         const int32_t at[][3] = {{0, 512, -32000}, {100, 512, -32000}, {}, {-100, 512, -31900}, {}, {200, 512, -31900}};
         for (int s : {0, 1, 3, 5}) {
             ActorRecord& a = actor_Slots[s];
             a.flags = a.flags2 = 0;
             a.type = s < 2 ? 2 : 40 + s;
+            a.collisionEntries = entry;
             a.collisionCount = 1;
+            a.reachScale = 4096;
+            a.recoveryTime = 0;
             a.contactCount = 0;
             a.opponent = a.attacker = nullptr;
             a.object->flagWord = 0;
             actor_SetPosition(&a, at[s][0], at[s][1], at[s][2]);
+            zones[s] = ModelPart{};
+            zones[s].flags = ZONE_ACTIVE;
+            HitZoneTable[s][0] = &zones[s];
         }
+    };
+    ::testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        reset();
         ActorRecord* a = &actor_Slots[c.attacker];
         ActorRecord* t = &actor_Slots[c.target];
         a->object->flagWord = OBJECT_CONTACT;
         if (c.arrange)
             c.arrange(this, a, t);
-        pending_SweepAnswer = 2;
         actor_ContactPass();
-        EXPECT_EQ(t->contactCount, c.hit ? 2 : 0) << c.what;
+        EXPECT_EQ(t->contactCount, c.hit ? 1 : 0) << c.what;
         EXPECT_EQ(t->attacker, c.hit ? a : nullptr) << c.what;
         EXPECT_EQ(t->opponent, c.hit ? a : nullptr) << c.what;
         if (c.hit) {
@@ -633,12 +648,15 @@ TEST_F(UpdateTest, ContactPassPairs)
         // The contact flag is taken by an attacker that may strike.
         EXPECT_EQ(a->object->flagWord & OBJECT_CONTACT, a->flags & ACTOR_DYING ? OBJECT_CONTACT : 0u) << c.what;
     }
-    // A sweep that finds nothing leaves both sides alone.
-    pending_SweepAnswer = 0;
+    // A sweep that finds nothing (the blade at rest) leaves both sides alone.
+    reset();
+    zones[0].flags = 0;
     actor_Slots[0].object->flagWord = OBJECT_CONTACT;
-    actor_Slots[5].attacker = nullptr;
     actor_ContactPass();
     EXPECT_EQ(actor_Slots[5].attacker, nullptr);
+    EXPECT_EQ(actor_Slots[5].contactCount, 0);
+    ::testing::internal::GetCapturedStderr();
+    hitzone_ClearAll();
 }
 
 } // namespace

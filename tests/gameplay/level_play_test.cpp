@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "actor.h"
@@ -33,6 +34,7 @@
 #include "matrix.h"
 #include "memory.h"
 #include "roster.h"
+#include "support/anim_files.h"
 #include "support/audio.h"
 #include "support/images.h"
 #include "support/level_tree.h"
@@ -792,6 +794,89 @@ TEST_F(OverheadBarsTest, TheLayoutDecidesWhoseBarsAreOverhead)
     save_Options.hudMode = 1;
     game_Record.ActiveLevelId = 0;  // the council shows none
     EXPECT_EQ(Bars(2, 1000), 0);
+}
+
+// The HUD's rectangles: corners truncated, the colour read as 0xAARRGGBB
+// (the sprite queue takes red in the low byte); the half-alpha one keeps
+// only the RGB.
+TEST_F(OverheadBarsTest, ScreenRectsTruncateTheCornersAndReadTheColourAsARGB)
+{
+    struct Case {
+        bool halfAlpha;
+        float x, y, w, h;
+        uint32_t colour;
+        ScreenRect rect;
+        float rgba[4];
+    };
+    const Case cases[] = {
+        {false, 10.7f, 20.2f, 30.6f, 5.5f, 0x80FF0000u, {10, 20, 41, 25}, {1, 0, 0, 128.0f / 255.0f}},
+        {false, 0, 0, 4, 4, 0xFF0000FFu, {0, 0, 4, 4}, {0, 0, 1, 1}},
+        {true, 2, 3, 10, 10, 0x1000FF00u, {2, 3, 12, 13}, {0, 1, 0, 127.0f / 255.0f}},
+    };
+    for (const Case& c : cases) {
+        App().spriteQueue.clear();
+        if (c.halfAlpha) {
+            game_DrawHalfAlphaRect(c.x, c.y, c.w, c.h, c.colour);
+        } else {
+            const float at[2] = {c.x, c.y};
+            actor_DrawScreenRect(at, c.w, c.h, c.colour);
+        }
+        ASSERT_EQ(App().spriteQueue.size(), 1u) << std::hex << c.colour;
+        const SpriteRecord& r = App().spriteQueue[0];
+        EXPECT_EQ(r.hasSource, 0);
+        EXPECT_EQ(r.destination.left, c.rect.left);
+        EXPECT_EQ(r.destination.top, c.rect.top);
+        EXPECT_EQ(r.destination.right, c.rect.right);
+        EXPECT_EQ(r.destination.bottom, c.rect.bottom);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(r.colour[i], c.rgba[i]) << std::hex << c.colour << " channel " << i;
+    }
+    App().spriteQueue.clear();
+}
+
+// Attaching a move table silences the sword-hit sounds built into the moves
+// (same length, first character "0") and sets the behaviour slots.
+TEST(MoveTableTest, HitSoundsAreSilencedAndBehaviourSlotsSet)
+{
+    struct Case {
+        uint32_t flags;
+        const char *sound0, *sound1;
+        const char *after0, *after1;
+        int32_t behaviour;
+    };
+    const Case cases[] = {
+        {0, "sabrhit7", "keshhit", "0abrhit7", "0eshhit", 9},
+        {0x100000, "sabrhi", "hitsabr", "sabrhi", "hitsabr", 1},
+        {0x10, "swing", "keshhit3", "swing", "0eshhit3", 2},
+        {0x100010, "", "", "", "", 2},  // the later rule wins
+    };
+    AnimSetSpec spec;
+    spec.boneCount = 1;
+    spec.anims.resize(1);
+    spec.anims[0].frames.push_back(Pose{{0, 0, 0, 0}, {0, 0, 0, 0}});
+    for (const Case& c : cases) {
+        MoveSpec m;
+        m.moveNumber = (uint16_t)spec.moves.size();
+        m.flags = c.flags;
+        m.trigger0 = c.sound0;
+        m.trigger1 = c.sound1;
+        m.behaviour = 9;
+        spec.moves.push_back(m);
+    }
+    AnimSetFiles files = WriteAnimSet(spec);
+    ActorRecord actor{};
+    actor_LoadEventTable(&actor, nullptr);
+    EXPECT_EQ(actor.moveTable, nullptr);
+    actor_LoadEventTable(&actor, files.set.data() + 4);
+    ASSERT_EQ(actor.moveCount, (int32_t)std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const MoveRecord& m = actor.moveTable[i];
+        const char* names = (const char*)m.bytes + 28;  // two names of 8 characters
+        EXPECT_EQ(std::string(names, strnlen(names, 8)), cases[i].after0) << i;
+        EXPECT_EQ(std::string(names + 8, strnlen(names + 8, 8)), cases[i].after1) << i;
+        const int32_t slot = (int32_t)(m.bytes[64] | m.bytes[65] << 8 | m.bytes[66] << 16 | (uint32_t)m.bytes[67] << 24);
+        EXPECT_EQ(slot, cases[i].behaviour) << i;
+    }
 }
 
 }  // namespace

@@ -239,6 +239,12 @@ FixedVec3* actor_BuildMeshCollider(MeshCollider* c)
     }
     const ModelMesh* mesh = &zone->mesh;
     const int32_t vertexCount = 3 * mesh->vertexCount, faceCount = mesh->faceCount;
+    // A block sized for another mesh (the zone was registered again) would
+    // be overrun.
+    if (c->vertices && c->mesh != mesh) {
+        heap_Free(c->vertices);
+        c->vertices = c->normals = nullptr;
+    }
     if (!c->vertices) {
         const int64_t bytes = ((int64_t)vertexCount + faceCount) * (int64_t)sizeof(FixedVec3);
         if (bytes > UINT32_MAX)

@@ -64,5 +64,8 @@ void ai_FinishBrainsNear(const int32_t point[3], int32_t halfSize);
 void ai_ResetLevel();
 // The group-attack counters of both players zeroed and the group list emptied.
 void ai_ClearGroupList();
+// The debug listing of the enemies worth points (one line per kind): their
+// summed points, and the number of placements in *count.
+int32_t ai_PrintEnemyValues(int32_t* count);
 // The players put at the hangar's saved warp point.
 void ai_PlacePlayersAtWarpPoint();

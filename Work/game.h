@@ -84,6 +84,10 @@ struct GameRecord {
     uint8_t MusicLevelPauseCopy;
     uint8_t ControlKind[2];
     uint32_t MenuWord;
+    // Per level id below 16 the entry of the check-point list taken there
+    // last (0: none), and the check points taken.
+    int8_t LastCheckpoint[16];
+    int32_t CheckpointsTaken;
 };
 
 extern GameRecord game_Record;

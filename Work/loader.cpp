@@ -235,13 +235,20 @@ void loader_LoadPowerupModels()
     for (int32_t i = 0; i < LOADER_POWERUP_COUNT && loader_PowerupNames[i]; ++i) {
         const char* name = loader_PowerupNames[i];
         loader_PowerupModels[i] = nullptr;
+        loader_PowerupModelSizes[i] = 0;
         if (!name[0])
             continue;
-        uint8_t* image = LoadImage(path_ResourceExt(name, 6, "BMD"), MODEL_MIN_IMAGE);
+        int32_t size = 0;
+        uint8_t* image = LoadImage(path_ResourceExt(name, 6, "BMD"), MODEL_MIN_IMAGE, &size);
         if (!image)
             continue;
         uint8_t* model = image + 4;
+        // The pick-up is drawn and brightened from its root part's blocks:
+        // a model whose blocks lie outside the file is not used.
+        if (!model_PartInside((const ModelFilePart*)model + 1, size - 4))
+            continue;
         loader_PowerupModels[i] = model;
+        loader_PowerupModelSizes[i] = size - 4;
         for (const auto& b : kPowerupBlocks) {
             uint8_t* field = model + b.offset;
             // The offset is only recorded as an address; nothing reads it here.

@@ -77,6 +77,7 @@ extern const char* const loader_LevelNames[LOADER_LEVEL_COUNT];
 // Bytes from the loaded image + 4 of each loaded model and set (0: none).
 extern int32_t loader_ModelSizes[LOADER_MODEL_COUNT];
 extern int32_t loader_AnimSetSizes[LOADER_ANIMSET_COUNT];
+extern int32_t loader_PowerupModelSizes[LOADER_POWERUP_COUNT];
 // The short name of any level id; "" outside the table.
 const char* loader_GetLevelNameOf(int32_t level);
 

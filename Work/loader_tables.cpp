@@ -82,6 +82,7 @@ int32_t loader_AnimSetSizes[LOADER_ANIMSET_COUNT];
 void* loader_Models[LOADER_MODEL_COUNT];
 int32_t loader_ModelSizes[LOADER_MODEL_COUNT];
 void* loader_PowerupModels[LOADER_POWERUP_COUNT];
+int32_t loader_PowerupModelSizes[LOADER_POWERUP_COUNT];
 LoaderEnemyType loader_EnemyTypes[LOADER_ENEMY_TYPES];
 
 const char* loader_GetModelName(int32_t model)

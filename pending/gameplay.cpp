@@ -18,16 +18,7 @@
 #include "frontend/lang.h"
 #include "wHook.h"
 
-PENDING_DEF int32_t pwrup_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
-
-
 PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
-PENDING_DEF uint8_t CheckpointFlags[2];
-// Only the file name is built (the loading bar moves on); nothing is read.
-PENDING_DEF void pwrup_LoadLevel() { path_ResourceExt(loader_GetLevelName(), 15, "pwr"); }
-PENDING_DEF void pwrup_BrightenModel(int32_t) {}
-PENDING_DEF void pwrup_WarpToCurrentCheckpoint() {}
-PENDING_DEF void pwrup_WarpToNextCheckpoint() {}
 
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
@@ -80,7 +71,6 @@ PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
 #include "roster.h"
 #include "shot.h"
 #include "vehicle.h"
-PENDING_DEF CheckpointRecord Checkpoint;
 PENDING_DEF Projectile* shot_Alloc(int32_t) { return nullptr; }
 PENDING_DEF void shot_Fire(Projectile*, ActorRecord*, const FixedVec3*, const FixedVec3*, const FixedVec3*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
@@ -111,7 +101,6 @@ PENDING_DEF void actor_Launch(ActorRecord* actor, int32_t speed, int32_t angle)
     actor->flags |= 0x1;
     actor->flags &= ~(0x4000000u | 0x40000000u);
 }
-PENDING_DEF void pwrup_Update() {}
 PENDING_DEF void shot_InitTypeTable() {}
 PENDING_DEF void ai_Init() {}
 PENDING_DEF void ai_Update() {}
@@ -185,7 +174,6 @@ PENDING_BEHAVIOUR(actor_AiDoubleJump)
 #undef PENDING_BEHAVIOUR
 
 PENDING_DEF void ai_ResetLevel() {}
-PENDING_DEF void pwrup_Reset() {}
 
 // What actor control calls of the lock-on, jumps, force powers and the
 // brains: nothing happens. The force call is counted for the tests.
@@ -200,10 +188,16 @@ PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
     return 0;
 }
 PENDING_DEF void ai_FinishBrainsNear(const int32_t*, int32_t) {}
+// The enemies' worth of the power-up listing: none.
+PENDING_DEF int32_t ai_PrintEnemyValues(int32_t* count)
+{
+    if (count)
+        *count = 0;
+    return 0;
+}
 
 // The services the death rules, the spawn and the kill call of later
 // modules: nothing happens yet.
-PENDING_DEF void pwrup_ForgetCheckpoint() {}
 PENDING_DEF void vehicle_DropRider(ActorRecord*) {}
 PENDING_DEF void ai_ClearGroupList() {}
 // What the hits call of later modules: the hangar's warp and the challenge

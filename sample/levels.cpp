@@ -58,6 +58,9 @@ bool sample_WriteLevels(const std::string& resDir)
     feyl.meshCentre[1] = 1.0f;
     feyl.meshCentre[2] = -125.0f;
     feyl.meshHalf = 8.0f;
+    // A heal, a force pick-up and a check point on the floor near the start.
+    const int16_t x = (int16_t)feyl.start[0], z = (int16_t)feyl.start[2], y = (int16_t)(256 * feyl.floorLevel);
+    feyl.powerups = {{x, y, (int16_t)(z + 250), 0}, {(int16_t)(x + 250), y, z, 2}, {x, y, (int16_t)(z - 250), 5}};
     ok &= WriteLevelTree(resDir, feyl);
     // Console font, particle materials and the level-1 belt.
     for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_glow.tga", "a_water.tga", "a_blob.tga"})

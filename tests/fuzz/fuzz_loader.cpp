@@ -1,5 +1,5 @@
 // The level loader's own reads: a pick-up model (its header offsets and
-// texture name) and the camera file. Bytes 0-1 give the model's length; the
+// texture name, then brightened and drawn) and the camera file. Bytes 0-1 give the model's length; the
 // model follows, and the rest is the camera file. The backdrop level loads:
 // no sound bank and no mesh.
 #include "filesys.h"
@@ -8,10 +8,18 @@
 #include "host/texture.h"
 #include "levelfile.h"
 #include "loader.h"
+#include "powerup.h"
 #include "support.h"
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+void NoBegin(int32_t, MaterialHandle) {}
+void NoVertex(int32_t, float, float, float, uint32_t, float, float) {}
+void NoEnd() {}
+uint16_t NoSound(const int32_t*, int32_t, const char*, int32_t) { return 0; }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -30,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     loader_ClearTables();
     LevelId = 0;
     loader_LoadLevel();
+    // Drawn with a slot of the material table (no texture loads here).
+    if (auto* model = (uint8_t*)loader_PowerupModels[0]) {
+        pwrup_Hooks = PowerupHooks{NoBegin, NoVertex, NoEnd, NoSound};
+        MaterialHandle h = &texture_MaterialTable[MATERIAL_SLOT_COUNT - 1];
+        std::memcpy(model + 216, &h, sizeof h);
+        const int32_t at[3] = {0, 0, 0};
+        const int16_t angles[3] = {0, 512, 0};
+        pwrup_DrawModel(at, 0, angles, 4096);
+    }
     texture_Flush(0xFFFFFFFF);
     host_ClearMaterialCache();
     return 0;

@@ -557,6 +557,38 @@ TEST_F(MeshColliderTest, APlayerStandsOnTheCubeThroughTheGroundProbe)
     EXPECT_EQ(Collider()->inverseScale[0], 0);
 }
 
+TEST_F(MeshColliderTest, AZoneRegisteredAgainGetsABlockOfItsOwnSize)
+{
+    actor_UpdateMeshColliders();
+    ASSERT_NE(Collider(), nullptr);
+    ASSERT_NE(Collider()->vertices, nullptr);
+    // Zone 0 becomes a part of twice the vertices (another model's, in
+    // slot 6): its last vertex is (50, 50, 50).
+    std::vector<ModelPartSpec> parts(2);
+    parts[1] = CubePart("big", 0x3000, 100);
+    parts[1].c = 18;
+    parts[1].packedVertices.resize(17, 0);
+    parts[1].packedVertices.push_back(PackVertex(50, 50, 50));
+    static Bytes big;
+    big = WriteModel(parts);
+    ASSERT_EQ(model_CheckFile(big.data() + 4, (int32_t)big.size() - 4), 1);
+    ASSERT_NE(actor_CreateModelObject("big", big.data() + 4, 6), nullptr);
+    ModelPart* zone = hitzone_Get(6, 0);
+    ASSERT_NE(zone, nullptr);
+    ASSERT_EQ(zone->mesh.vertexCount, 6);
+    zone->worldPosition[0] = zone->worldPosition[1] = zone->worldPosition[2] = 1000;
+    HitZoneTable[4][0] = zone;
+    actor_UpdateMeshColliders();
+    ASSERT_NE(Collider(), nullptr);
+    const MeshCollider* c = Collider();
+    EXPECT_EQ(c->mesh, &zone->mesh);
+    EXPECT_EQ(c->normals, c->vertices + 18);
+    // Scale 2 of the enemy's model, about the zone's world position.
+    EXPECT_EQ(c->vertices[17].x, 1100);
+    EXPECT_EQ(c->vertices[17].y, 1100);
+    EXPECT_EQ(c->vertices[17].z, 1100);
+}
+
 TEST_F(MeshColliderTest, AFullHeapEndsThePass)
 {
     // A second solid enemy after the first would get one too.

@@ -198,6 +198,8 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
         ok &= WriteFbx(folder + n + ".fbx", scene);
         ok &= WriteImage(folder + n + "_floor.tga", false);
     }
+    if (!spec.powerups.empty())
+        ok &= Write(resDir + "/level/powerups/" + n + ".pwr", WritePowerups(spec.powerups));
     for (const std::string& p : spec.pickups) {
         ok &= Write(resDir + "/model/" + p + ".BMD", SampleModel(p + ".bmp"));
         ok &= WriteImage(resDir + "/model/tga/" + p + ".png", true);

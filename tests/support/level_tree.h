@@ -5,6 +5,7 @@
 
 #include "support/anim_files.h"
 #include "support/combo_files.h"
+#include "support/powerup_files.h"
 #include "camera.h"
 
 #include <cstdint>
@@ -35,6 +36,7 @@ struct LevelTreeSpec {
     std::vector<Cell> cells;
     std::vector<LevelTreeModel> models;
     std::vector<std::string> pickups;        // model/<name>.BMD, texture model/tga/<name>.png
+    std::vector<PowerupSpec> powerups;       // level/powerups/<name>.pwr; empty: no file
     std::map<int, CameraZone> zones;          // by number; the others zero
     bool camera = true;
     bool textures = true;                    // level/3ds/<name>0.tga .. 3.tga

@@ -5,6 +5,7 @@
 #include "support/console_files.h"
 #include "support/combo_files.h"
 #include "support/models.h"
+#include "support/powerup_files.h"
 #include "support/effect_files.h"
 #include "support/camerafile.h"
 #include "support/levelfile.h"
@@ -233,6 +234,17 @@ int main(int argc, char** argv)
     combos[6].requiredMove = 10;
     std::vector<ComboSpec> unsorted = combos;
     std::swap(unsorted[0], unsorted[1]);
+    // Power-up files: every kind with a taken one and a cut record; 129
+    // records of check points and heals.
+    std::vector<PowerupSpec> kinds;
+    for (int k = 0; k < 18; ++k)
+        kinds.push_back({(int16_t)(64 * k), (int16_t)(8 * k), (int16_t)-k, (uint16_t)(k == 13 ? 0x8005 : k)});
+    Bytes cutPowerups = WritePowerups(kinds);
+    cutPowerups.resize(cutPowerups.size() + 5, 1);
+    std::vector<PowerupSpec> many;
+    for (int i = 0; i < 129; ++i)
+        many.push_back({(int16_t)(i * 3), 0, 0, (uint16_t)(i % 2 ? 5 : 0)});
+    Seeds(out + "/powerups", {WritePowerups(kinds), cutPowerups, WritePowerups(many)});
     Seeds(out + "/combos", {WriteCombos(combos), WriteCombos(unsorted), WriteCombos(ComboMoves(std::vector<int>(48, 9)))});
     // Options then progress image: whole files, and a short pair.
     auto saveSeed = [](const OptionsImage& o, const std::string& save) {

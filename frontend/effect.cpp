@@ -49,6 +49,11 @@ constexpr int kChainMax = EFFECT_FILE_COUNT + 1;
 const uint8_t* g_chain[kChainMax];
 int g_chainDepth = 0;
 
+// Set while the pass runs records spawned during that same pass. A spawner born
+// then waits for the next pass before it fires, so a definition that embeds
+// itself through a short delay cannot keep the pass from ending.
+bool g_runningNewborns = false;
+
 bool paused()
 {
     return (game_Record.OptionBits & OPTION_PAUSED) != 0;
@@ -698,7 +703,18 @@ void effect_FrameUpdate(const TransformMatrix* view)
     ListHeader* other = &EffectObjectLists[EffectObjectList ^ 1];
     list_Init(other);
     // Behaviours that spawn append to the current list: those run this pass.
+    void* last = current->tail;
+    g_runningNewborns = last == nullptr;
     while (void* n = list_PopFront(current)) {
+        const bool wasLast = n == last;
+        struct MarkNewborns {
+            bool on;
+            ~MarkNewborns()
+            {
+                if (on)
+                    g_runningNewborns = true;
+            }
+        } mark{wasLast};
         if ((uintptr_t)n % 4 != 0 || !heap_Contains(n))
             continue;
         EffectNode* node = (EffectNode*)n;
@@ -729,6 +745,7 @@ void effect_FrameUpdate(const TransformMatrix* view)
             sizeBillboard(o, o->quad);
         list_Append(other, o);
     }
+    g_runningNewborns = false;
     EffectObjectList ^= 1;
     quadPass(view);
 }
@@ -942,6 +959,8 @@ int32_t effect_DelayedSpawner(EffectObject* o)
     if (paused())
         return 0;
     const int16_t c = o->delay;
+    if (g_runningNewborns && (uint16_t)(c - 2) > 32766)
+        return 0;
     o->delay = add16(c, -1);
     if ((uint16_t)(c - 2) <= 32766)
         return 0;

@@ -246,6 +246,25 @@ TEST_F(EffectRuntimeTest, DelayedEmbedsFireOnTheirPassesAndRepeat)
     }
 }
 
+// A definition that embeds itself after one frame fires once a pass, for ever,
+// instead of spawning and firing again inside the same pass.
+TEST_F(EffectRuntimeTest, ShortDelayedSelfEmbedFiresOncePerPass)
+{
+    for (int16_t delay : {1, -3}) {
+        SCOPED_TRACE(delay);
+        heap_Init();
+        effect_ResetLists();
+        Define(22, {SpriteElement({}), EmbedElement({.definition = 22, .delay = delay})});
+        Spawn(22);
+        ASSERT_EQ(Objects(true).size(), 1u);
+        for (size_t pass = 1; pass <= 5; pass++) {
+            Frame();
+            EXPECT_EQ(Objects(true).size(), 1 + pass);
+            EXPECT_EQ(Objects().size() - Objects(true).size(), 1u);  // one spawner waiting
+        }
+    }
+}
+
 TEST_F(EffectRuntimeTest, DelayedSpawnsTakeOffsetJitterShakeAndRotation)
 {
     Define(30, {SpriteElement({.velocity = {100, 0, 0}, .acceleration = {0, 0, 8}})});

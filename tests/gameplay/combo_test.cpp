@@ -314,9 +314,10 @@ TEST_F(ComboTest, WritesStayInsideTheInputField)
     }
     // Markers on a full input never reach the byte after the field.
     Reset();
-    Table({Entry((std::string(30, 'e') + "!").c_str(), 7)});
+    const std::string full = std::string(30, 'e') + "!";
+    Table({Entry(full.c_str(), 7)});
     for (int i = 0; i < 3; ++i) {
-        std::memcpy(a->comboString, (std::string(30, 'e') + "!").c_str(), 32);
+        std::memcpy(a->comboString, full.c_str(), full.size() + 1);
         anim_Play(a, M(0));
         a->heldNames[0] = 'Z';
         combo_MatchInput(nullptr, a);

@@ -25,6 +25,7 @@
 #include "body.h"
 #include "body_sweep.h"
 #include "camera.h"
+#include "combo.h"
 #include "filesys.h"
 #include "frontend/effect.h"
 #include "frontend/gfx.h"
@@ -90,6 +91,7 @@ constexpr int kLaunchColumn = 128, kLaunchRow = 3;
 struct KeyStep {
     int pass;
     SDL_Scancode key;  // SDL_SCANCODE_UNKNOWN: all keys up
+    SDL_Scancode key2 = SDL_SCANCODE_UNKNOWN;  // a second key held with it
 };
 
 const SDL_Scancode kUp = SDL_SCANCODE_UNKNOWN;
@@ -109,6 +111,8 @@ struct Scenario {
     int passes;
     std::vector<Step> steps;
     std::vector<KeyStep> keys;
+    // Run-wide state set before the level starts.
+    void (*setup)() = nullptr;
 };
 const Scenario kScenarios[] = {
     // Player 1 walks right for a while and presses a button now and then.
@@ -119,6 +123,13 @@ const Scenario kScenarios[] = {
     {"game_over", 1, 2, 110, {{40, Act::KillPlayer1}, {70, Act::KillPlayer1}, {100, Act::KillPlayer1}}, {}},
     {"two_players", 2, 1000, 100, {{40, Act::KillPlayer1}, {70, Act::KillPlayer2}}, {}},
     {"launch", 1, 1000, 150, {{10, Act::OntoLaunchCell}}, {}},
+    // One player with the combos a new game gives: down with the run
+    // modifier walks, down alone runs, the block button blocks and an attack
+    // press starts the first combo's move.
+    {"player_control", 1, 1000, 150, {},
+     {{40, SDL_SCANCODE_S, SDL_SCANCODE_LCTRL}, {70, SDL_SCANCODE_S}, {100, kUp}, {105, SDL_SCANCODE_LSHIFT},
+      {125, kUp}, {130, SDL_SCANCODE_L}, {131, kUp}},
+     game_ClearProgressTables},
     // Two players, player 1 holding up from pass 60 on.
     {"two_players_button_held", 2, 1000, 90, {}, {{60, SDL_SCANCODE_W}}},
 };
@@ -202,6 +213,8 @@ void PressKeys(const std::vector<KeyStep>& keys, int pass)
         std::memset(gKeys, 0, sizeof gKeys);
         if (k.key != kUp)
             gKeys[k.key] = 1;
+        if (k.key2 != kUp)
+            gKeys[k.key2] = 1;
     }
 }
 
@@ -340,6 +353,8 @@ public:
         front_Init(0);
         FreshProgram();
         game_Record.PlayerCount = (uint8_t)sc.players;
+        if (sc.setup)
+            sc.setup();
         game_Record.LivesAllowance = sc.allowance;
         LevelId = (LevelIdValue)level.level;
         game_Record.GameState = 3;
@@ -512,6 +527,7 @@ public:
             d.add(a.attackActive);
             d.add(a.runFrames);
             d.add(a.followUp);
+            d.add(a.comboString);
             d.add(a.opponent ? a.opponent->slot : -2);
             d.add(a.attacker ? a.attacker->slot : -2);
             d.add(IndexOf(a.object));
@@ -806,6 +822,57 @@ TEST_P(ReplayLevelTest, TheLaunchCellThrowsOrKills)
     EXPECT_EQ(landed, !shaft);
     EXPECT_EQ(restarted, shaft);
     EXPECT_EQ(game_Record.DeathCount, shaft ? 1 : 0);
+}
+
+// One player on level 1 walks, runs, blocks and attacks as the keys say.
+class ReplayControlTest : public Replay, public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Start(); }
+    static void TearDownTestSuite() { Stop(); }
+};
+
+TEST_F(ReplayControlTest, OnePlayerWalksRunsBlocksAndAttacks)
+{
+    const Scenario& sc = ScenarioNamed("player_control");
+    std::vector<int16_t> move(sc.passes + 1);
+    std::vector<uint32_t> flags(sc.passes + 1);
+    std::vector<std::string> input(sc.passes + 1);
+    Play(kLevels[0], sc, [&](int pass) {
+        const ActorRecord& a = actor_Slots[0];
+        move[pass] = a.currentMove;
+        flags[pass] = a.flags;
+        input[pass] = std::string(a.comboString, strnlen(a.comboString, 3));
+    });
+    auto moves = [&](int from, int to) {
+        std::string out;
+        for (int i = from; i < to; ++i)
+            out += std::to_string(move[i]) + " ";
+        return out;
+    };
+    // Idle until the first key; then the walk, the run at once when the
+    // modifier is let go, counting its frames.
+    EXPECT_EQ(moves(30, 40), "0 0 0 0 0 0 0 0 0 0 ");
+    for (int i = 40; i < 70; ++i)
+        ASSERT_EQ(move[i], 1) << "walk at pass " << i << ": " << moves(40, 70);
+    for (int i = 70; i < 100; ++i) {
+        ASSERT_EQ(move[i], 2) << "run at pass " << i << ": " << moves(70, 100);
+        EXPECT_TRUE(flags[i] & 0x100) << i;  // running
+    }
+    // Let go after 30 run frames: the run stop; the block button held sets
+    // the block flag at once and the block move once the stop has played.
+    EXPECT_EQ(move[100], 25);
+    bool blocked = false;
+    for (int i = 105; i < 125; ++i) {
+        EXPECT_TRUE(flags[i] & 0x20) << i;  // blocking
+        blocked = blocked || move[i] == 15 || move[i] == 21;
+    }
+    EXPECT_TRUE(blocked) << moves(105, 125);
+    EXPECT_EQ(move[128], 0);
+    // The attack press: its letter, the match and the combo's move.
+    EXPECT_EQ(input[130], "n.");
+    EXPECT_EQ(move[130], 30);
+    EXPECT_TRUE(flags[130] & ACTOR_ATTACKING);
+    EXPECT_EQ(ComboUseCounts[0][0], 1);
 }
 
 // Where the players stand after the level start, and their health.

@@ -127,6 +127,7 @@ bool chunkEnemies(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint64_t* nex
         *next = P + 4;
         replaceTable(TABLE_ENEMY, nullptr);
         L.enemyTable = nullptr;
+        L.enemyLengths = nullptr;
         L.enemyCount = 0;
         return true;
     }
@@ -141,16 +142,20 @@ bool chunkEnemies(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint64_t* nex
     if (!recordOffsets(w, sizes, n, first, end, offs, lens, &after)) return false;
     for (int32_t i = 0; i < n; ++i)
         if (lens[i] < ENEMY_RECORD_MIN) return w.fail("enemy record too short", offs[i]);
-    uint8_t** table = (uint8_t**)std::calloc((size_t)n, sizeof(uint8_t*));
+    // The pointers, then the lengths, in one block.
+    uint8_t** table = (uint8_t**)std::calloc((size_t)n, sizeof(uint8_t*) + sizeof(uint32_t));
+    uint32_t* lengths = (uint32_t*)(table + n);
     for (int32_t i = 0; i < n; ++i) {
         uint8_t* r = w.image + offs[i];
         std::memmove(r + 172, r + 236, 12);
         wr32(r + 204, 0);
         wr32(r + 208, -1);
         table[i] = r;
+        lengths[i] = lens[i];
     }
     replaceTable(TABLE_ENEMY, table);
     L.enemyTable = table;
+    L.enemyLengths = lengths;
     L.enemyCount = n;
     *next = end;
     return true;
@@ -468,6 +473,7 @@ void filesys_FreeLevelTables()
         g_owned[k] = nullptr;
     }
     L.enemyTable = nullptr;
+    L.enemyLengths = nullptr;
     L.aiTable = nullptr;
     L.animNames = nullptr;
     L.enemyCount = L.aiCount = L.animNameCount = 0;

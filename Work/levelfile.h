@@ -55,6 +55,12 @@ struct LevelRecord {
     int32_t teplCount;
     uint8_t* teplRecords;
     float spare;
+    // Each enemy record's length from the chunk's size list.
+    uint32_t* enemyLengths;
+    // The floor triggers: trigger byte -> placement index. No chunk gives
+    // it, so the reader leaves it empty.
+    int16_t* triggerTable;
+    int32_t triggerCount;
 };
 
 extern LevelRecord level_Record;

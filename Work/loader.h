@@ -81,7 +81,7 @@ extern int32_t loader_PowerupModelSizes[LOADER_POWERUP_COUNT];
 // The short name of any level id; "" outside the table.
 const char* loader_GetLevelNameOf(int32_t level);
 
-struct AiEnemyRecord;
+struct AiBrain;
 typedef void (*ActorSetupFn)(ActorRecord* actor);
 
 ActorRecord* loader_CreateActor(int32_t row, int32_t type, uint8_t* model, uint8_t* anims, ActorSetupFn setup);
@@ -97,4 +97,4 @@ void loader_AttachWeapon(uint8_t** model, int32_t* size);
 void loader_FreeCombinedModels();
 void loader_LoadCombos(int32_t row, ActorRecord* actor);
 int32_t loader_SetupCharacter(ActorRecord* actor);
-int32_t loader_CreateEnemy(AiEnemyRecord* enemy);
+int32_t loader_CreateEnemy(AiBrain* enemy);

@@ -38,22 +38,6 @@ uint8_t* g_combined[4];
 int32_t g_combinedCount = 0;
 
 
-uint32_t U32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
-
-int16_t S16(const uint8_t* p)
-{
-    return (int16_t)(uint16_t)(p[0] | p[1] << 8);
-}
-
 int32_t TypeOfRow(int32_t row)
 {
     return game_Record.PlayerCharacter[row & 1];
@@ -515,12 +499,12 @@ void loader_CreatePlayers()
         SetupCharacter(b, !(a && b->moveTable == a->moveTable && b->type == a->type));
 }
 
-int32_t loader_CreateEnemy(AiEnemyRecord* e)
+int32_t loader_CreateEnemy(AiBrain* e)
 {
     if (!e || !e->placement)
         return 0;
-    uint8_t* p = e->placement;
-    int32_t k = (int32_t)U32(p + 168);
+    const EnemyPlacement& p = e->placement;
+    int32_t k = p.enemyKind();
     // Only the entries the level fills: a negative index would read before
     // the table and 20 an entry nothing filled.
     if (k < 0 || k >= LOADER_LEVEL_ENEMY_TYPES)
@@ -545,11 +529,13 @@ int32_t loader_CreateEnemy(AiEnemyRecord* e)
     a->aiData = ai_GetEnemyDataPart(loader_EnemyTypes[k].listPosition, e->dataPart);
     if (a->type != 72)
         a->aura = effect_SpawnActorAura(a->slot, a->auraTime);
-    actor_SetPosition(a, (int32_t)U32(p + 172), (int32_t)U32(p + 176), (int32_t)U32(p + 180));
-    game_SetMaxHealth(a->statRow, S16(p + 12));
-    game_SetHealth(a->statRow, S16(p + 12));
+    int32_t at[3];
+    p.position(at);
+    actor_SetPosition(a, at[0], at[1], at[2]);
+    game_SetMaxHealth(a->statRow, (int16_t)p.startHealth());
+    game_SetHealth(a->statRow, (int16_t)p.startHealth());
     actor_Respawn(a);
-    actor_SetHeading(a, S16(p + 36));
+    actor_SetHeading(a, (int16_t)p.startHeading());
     int8_t offset = loader_ModelRecords[m].moveOffset;
     AnimPlayer* player = anim_PlayerOf(a);
     if (offset >= 0 && player && a->moveCount > offset) {
@@ -570,7 +556,7 @@ int32_t loader_CreateEnemy(AiEnemyRecord* e)
         a->moveBase = 0;
     }
     if (BodyRecord* body = body_OfActor(a)) {
-        int32_t mode = e->mode;
+        int32_t mode = e->movementMode;
         if (mode >= 2 && mode <= 4) {
             body->moveMode = mode - 1;
             body->flags |= BODY_FLIES;

@@ -21,45 +21,13 @@
 PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
 
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
-PENDING_DEF int32_t ai_LoadEnemyData(int32_t, const char*) { return 0; }
 
 PENDING_DEF int32_t TankDriverSlot = 0;
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
-PENDING_DEF int32_t ai_EnemyBaseType(ActorRecord* actor) { return actor ? actor->type : 0; }
-PENDING_DEF void* ai_GetEnemyDataPart(int32_t, int32_t) { return nullptr; }
 #include "heap.h"
 #include "shot.h"
 PENDING_DEF void shot_Free(Projectile* p) { heap_Free(p); }
-PENDING_DEF int32_t ai_ConsoleCommand(int32_t, char**, int32_t*, float*) { return 0; }
 
-// The brain is the loader's enemy record until the brain pool exists; its
-// values come from the placement.
-namespace {
-const uint8_t* pendingPlacement(const void* brain)
-{
-    return brain ? ((const AiEnemyRecord*)brain)->placement : nullptr;
-}
-int32_t pendingWord(const void* brain, int32_t offset)
-{
-    const uint8_t* p = pendingPlacement(brain);
-    return p ? (int32_t)((uint32_t)p[offset] | (uint32_t)p[offset + 1] << 8 | (uint32_t)p[offset + 2] << 16 |
-                         (uint32_t)p[offset + 3] << 24)
-             : 0;
-}
-}  // namespace
-PENDING_DEF uint8_t* ai_BrainPlacement(const void* brain) { return (uint8_t*)pendingPlacement(brain); }
-PENDING_DEF uint32_t ai_BrainPlacementFlags(const void* brain) { return (uint32_t)pendingWord(brain, 0); }
-PENDING_DEF int32_t ai_BrainKind(const void* brain) { return pendingWord(brain, 52); }
-PENDING_DEF int32_t ai_BrainHealth(const void* brain) { return pendingWord(brain, 12); }
-PENDING_DEF const char* ai_BrainName(const void* brain)
-{
-    const uint8_t* p = pendingPlacement(brain);
-    return p ? (const char*)p + 184 : "";
-}
-PENDING_DEF int32_t ai_BrainScriptIndex(const void* brain) { return pendingWord(brain, 164); }
-PENDING_DEF void ai_BrainRequestFinish(void*) {}
-PENDING_DEF void ai_WakeFromFloor(uint8_t*) {}
-PENDING_DEF void ai_BrainWalkTarget(const void*, int32_t out[3]) { out[0] = out[1] = out[2] = 0; }
 
 #include "actor.h"
 #include "body.h"
@@ -76,9 +44,6 @@ PENDING_DEF void shot_Fire(Projectile*, ActorRecord*, const FixedVec3*, const Fi
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
-PENDING_DEF int32_t PlatformRider[2] = {0, 0};
-PENDING_DEF int16_t PlatformSound = 0;
-PENDING_DEF int32_t StreetsCountdown = 0;
 PENDING_DEF void actor_SetWalkOffParams(ActorRecord* actor)
 {
     if (!actor) return;
@@ -102,9 +67,6 @@ PENDING_DEF void actor_Launch(ActorRecord* actor, int32_t speed, int32_t angle)
     actor->flags &= ~(0x4000000u | 0x40000000u);
 }
 PENDING_DEF void shot_InitTypeTable() {}
-PENDING_DEF void ai_Init() {}
-PENDING_DEF void ai_Update() {}
-PENDING_DEF void ai_LevelHooks() {}
 PENDING_DEF void level_UpdateGuildShip() {}
 PENDING_DEF void level_UpdateMarsh() {}
 PENDING_DEF void level_UpdateCapital() {}
@@ -173,7 +135,6 @@ PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 PENDING_BEHAVIOUR(actor_AiDoubleJump)
 #undef PENDING_BEHAVIOUR
 
-PENDING_DEF void ai_ResetLevel() {}
 
 // What actor control calls of the lock-on, jumps, force powers and the
 // brains: nothing happens. The force call is counted for the tests.
@@ -187,21 +148,15 @@ PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
     ++pending_ForceFireCalls;
     return 0;
 }
-PENDING_DEF void ai_FinishBrainsNear(const int32_t*, int32_t) {}
-// The enemies' worth of the power-up listing: none.
-PENDING_DEF int32_t ai_PrintEnemyValues(int32_t* count)
-{
-    if (count)
-        *count = 0;
-    return 0;
-}
 
-// The services the death rules, the spawn and the kill call of later
-// modules: nothing happens yet.
-PENDING_DEF void vehicle_DropRider(ActorRecord*) {}
+// The script interpreter and the group attacks: no brain thinks or attacks
+// in a group yet.
+PENDING_DEF void ai_RunScript(AiBrain*) {}
 PENDING_DEF void ai_ClearGroupList() {}
-// What the hits call of later modules: the hangar's warp and the challenge
-// counters.
-PENDING_DEF void ai_PlacePlayersAtWarpPoint() {}
+PENDING_DEF void ai_CoordinateGroupAttack() {}
+
+// The services the kill calls of later modules: nothing happens yet.
+PENDING_DEF void vehicle_DropRider(ActorRecord*) {}
+// What the hits call of later modules: the challenge counters.
 PENDING_DEF int32_t KillCounter = 0;
 PENDING_DEF int32_t CollectCounter = 0;

@@ -4,6 +4,7 @@
 // sets; the default textures a level load asks for.
 #include "sample/sample.h"
 
+#include "ai.h"
 #include "loader.h"
 #include "support/images.h"
 #include "support/level_tree.h"
@@ -58,6 +59,24 @@ bool sample_WriteLevels(const std::string& resDir)
     feyl.meshCentre[1] = 1.0f;
     feyl.meshCentre[2] = -125.0f;
     feyl.meshHalf = 8.0f;
+    // A guard of the level's enemy kind waits 700 ahead of the start and
+    // wakes once a player comes within 500 of it.
+    feyl.floorReach = 4;
+    levelfile::PlacementSpec guard;
+    guard.flags = PLACEMENT_ACTIVE;
+    guard.halfSize = 500;
+    guard.health = 60;
+    guard.params[2] = 2;  // hostile
+    guard.name = "guard";
+    guard.heading = 2048;  // facing the start
+    guard.waypoints = {{feyl.start[0], 256 * feyl.floorLevel, feyl.start[2] + 700}};
+    feyl.placements = {guard};
+    AiDataPart part;
+    part.closeAttacks = {30, 31};
+    part.blockChances = {30};
+    part.reactions = {1, 2};
+    part.closeDelays = {20, 30};
+    feyl.ai[loader_GetModelName(kEnemyModel)] = {part};
     // A heal, a force pick-up and a check point on the floor near the start.
     const int16_t x = (int16_t)feyl.start[0], z = (int16_t)feyl.start[2], y = (int16_t)(256 * feyl.floorLevel);
     feyl.powerups = {{x, y, (int16_t)(z + 250), 0}, {(int16_t)(x + 250), y, z, 2}, {x, y, (int16_t)(z - 250), 5}};

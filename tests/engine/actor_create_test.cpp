@@ -178,7 +178,9 @@ TEST_F(ActorCreateTest, EnemiesOfTheLevelsTypesOnly)
     loader_EnemyTypes[20] = {9, 0, 0};  // beyond what the level fills
 
     uint8_t placement[248] = {};
-    AiEnemyRecord e{placement, nullptr, 2, 0};
+    AiBrain e{};
+    e.placement = EnemyPlacement{placement, sizeof placement};
+    e.movementMode = 2;
     for (int32_t k : {-1, 20, 21}) {
         std::memcpy(placement + 168, &k, 4);
         EXPECT_EQ(loader_CreateEnemy(&e), 0) << k;
@@ -446,7 +448,8 @@ TEST_F(ActorCreateTest, AMalformedDonorIsRefusedAndTheModelKept)
 
 struct EnemyFixture {
     uint8_t placement[248] = {};
-    AiEnemyRecord record{placement, nullptr, 0, 0};
+    AiBrain record{};
+    EnemyFixture() { record.placement = EnemyPlacement{placement, sizeof placement}; }
 };
 
 TEST_F(ActorCreateTest, EnemyBodyModeAuraAndShiftedMoves)
@@ -479,7 +482,7 @@ TEST_F(ActorCreateTest, EnemyBodyModeAuraAndShiftedMoves)
     } modes[] = {{0, 0, false}, {1, 0, false}, {2, 1, true}, {3, 2, true}, {4, 3, true}, {5, 0, false}};
     for (const Mode& c : modes) {
         EnemyFixture e;
-        e.record.mode = c.word;
+        e.record.movementMode = (int16_t)c.word;
         int32_t slot = loader_CreateEnemy(&e.record);
         ASSERT_GE(slot, 2);
         BodyRecord* body = body_OfActor(&actor_Slots[slot]);

@@ -123,10 +123,10 @@ class RespawnTest : public ActorTableTest {
 protected:
     std::vector<uint64_t> image_;
     uint8_t placement_[248] = {};
-    AiEnemyRecord brain_{};
+    AiBrain brain_{};
 public:
     uint8_t otherPlacement_[248] = {};
-    AiEnemyRecord brainOther_{};
+    AiBrain brainOther_{};
 protected:
 
     void SetUp() override
@@ -160,8 +160,9 @@ protected:
         player0_ = Make(0, 2, m0);
         player1_ = Make(1, 4, m1);
         enemy_ = Make(5, 40, nullptr);
-        brain_.placement = placement_;
+        brain_.placement = EnemyPlacement{placement_, sizeof placement_};
         PutWord(12, 90);            // health
+        brain_.health = 90;         // the brain's copy, which a respawn restores
         PutWord(36, 1500);          // heading
         PutWord(172, 200);          // the current position
         PutWord(176, 700);
@@ -456,7 +457,7 @@ class UpdateTest : public RespawnTest {
 protected:
     uint8_t keys_[SDL_NUM_SCANCODES] = {};
     uint8_t steeredPlacement_[248] = {};
-    AiEnemyRecord steeredBrain_{};
+    AiBrain steeredBrain_{};
     ActorRecord* steered_ = nullptr;
 
     void SetUp() override
@@ -472,7 +473,7 @@ protected:
         game_Record.ActiveLevelId = 1;
         // The last slot: the pad pair it gets is what the update leaves.
         steered_ = Make(19, 40, nullptr);
-        steeredBrain_.placement = steeredPlacement_;
+        steeredBrain_.placement = EnemyPlacement{steeredPlacement_, sizeof steeredPlacement_};
         steered_->brain = &steeredBrain_;
     }
     void TearDown() override
@@ -485,6 +486,7 @@ protected:
     {
         for (int k = 0; k < 4; ++k)
             steeredPlacement_[k] = (uint8_t)(flags >> (8 * k));
+        steeredBrain_.placementFlags = flags;  // the copy the brain took
     }
 };
 
@@ -566,7 +568,7 @@ TEST_F(UpdateTest, ContactPassPairs)
 {
     ActorRecord* other = Make(3, 41, nullptr);
     other->brain = &brainOther_;
-    brainOther_.placement = otherPlacement_;
+    brainOther_.placement = EnemyPlacement{otherPlacement_, sizeof otherPlacement_};
     // Every actor has one active blade zone at one point: a sweep between
     // any two of them strikes when the pass asks for it.
     static ModelPart zones[ACTOR_SLOTS];
@@ -581,7 +583,7 @@ TEST_F(UpdateTest, ContactPassPairs)
         {"an enemy on a player", 5, 0, nullptr, true},
         {"an enemy on an enemy", 5, 3, nullptr, false},
         {"the tank on an enemy", 5, 3, [](UpdateTest*, ActorRecord* a, ActorRecord*) { a->type = 35; }, true},
-        {"on a kind-3 enemy", 5, 3, [](UpdateTest* t, ActorRecord*, ActorRecord*) { t->otherPlacement_[52] = 3; },
+        {"on a kind-3 enemy", 5, 3, [](UpdateTest* t, ActorRecord*, ActorRecord*) { t->brainOther_.kind = 3; },
          true},
         {"player on player", 0, 1, nullptr, false},
         {"player on player in battle", 0, 1, [](UpdateTest*, ActorRecord*, ActorRecord*) { game_Record.VersusMode = 1; },
@@ -610,7 +612,7 @@ TEST_F(UpdateTest, ContactPassPairs)
     };
     auto reset = [&] {
         game_Record.VersusMode = 0;
-        otherPlacement_[52] = 0;
+        brainOther_.kind = 0;
         hitzone_ClearAll();
         const int32_t at[][3] = {{0, 512, -32000}, {100, 512, -32000}, {}, {-100, 512, -31900}, {}, {200, 512, -31900}};
         for (int s : {0, 1, 3, 5}) {

@@ -381,12 +381,9 @@ TEST_F(BodiesTest, HideAndShowMeshCommandsSwitchWorldSections)
 TEST_F(BodiesTest, NearestOfAKindAndTheTargetInFront)
 {
     ActorRecord* self = Make(0, 0, 0, 0, 0);
-    uint8_t kind2[248] = {}, kind5[248] = {};
-    kind2[52] = 2;
-    kind5[52] = 5;
-    AiEnemyRecord b2{}, b5{};
-    b2.placement = kind2;
-    b5.placement = kind5;
+    AiBrain b2{}, b5{};
+    b2.kind = 2;
+    b5.kind = 5;
     ActorRecord* ahead = Make(3, 12, 0, 0, 2000);  // straight ahead (heading 0)
     ActorRecord* behind = Make(4, 12, 0, 0, -1000);
     ActorRecord* other = Make(5, 12, 500, 0, 0);
@@ -417,7 +414,7 @@ class MeshColliderTest : public BodiesTest {
 protected:
     Bytes model_;
     uint8_t placement_[248] = {};
-    AiEnemyRecord brain_{};
+    AiBrain brain_{};
     ActorRecord* enemy_ = nullptr;
     ActorRecord* player_ = nullptr;
 
@@ -439,7 +436,7 @@ protected:
         actor_AttachBody(o);
         enemy_ = actor_AllocSlot(o, 40, nullptr);
         enemy_->brain = &brain_;
-        brain_.placement = placement_;
+        brain_.placement = EnemyPlacement{placement_, sizeof placement_};
         Placement(PLACEMENT_COLLIDE_PLAYER0);
         Model().displayFlags = MODEL_SOLID;
         actor_SetPosition(enemy_, 1000, 1000, 1000);
@@ -459,6 +456,7 @@ protected:
     {
         for (int k = 0; k < 4; ++k)
             placement_[k] = (uint8_t)(flags >> (8 * k));
+        brain_.placementFlags = flags;  // the copy the brain took
     }
     MeshCollider* Collider() { return body_OfActor(enemy_)->meshCollider; }
     // The whole heap is free again.

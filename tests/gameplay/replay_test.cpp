@@ -21,6 +21,7 @@
 
 #include "actor.h"
 #include "actor_hit.h"
+#include "ai.h"
 #include "anim.h"
 #include "body.h"
 #include "body_sweep.h"
@@ -52,6 +53,10 @@
 #include "wHook.h"
 
 namespace {
+
+constexpr int kEnemyModel = 20;
+// Where the waiting placement stands.
+constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
 
 int64_t gFakeNow = 0;
 int64_t FakeClock() { return gFakeNow += 166667; }
@@ -262,6 +267,7 @@ public:
             spec.zones = {{0, view}, {1, view}};
             // Pushed back south off the pad.
             spec.cells = {{kLaunchColumn, kLaunchRow, false, {0, 100, -60}}};
+            AddEnemies(spec);
             ASSERT_TRUE(WriteLevelTree(res, spec));
         }
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
@@ -302,6 +308,33 @@ public:
         SDL_Quit();
         path_SetBaseForTesting(nullptr);
         delete dir;
+    }
+
+    // One enemy kind on a long floor: a placement waiting ahead of the
+    // start, and a leashed one at the start.
+    static void AddEnemies(LevelTreeSpec& spec)
+    {
+        const int model = kEnemyModel;
+        spec.models = {{std::string("guard_") + loader_GetLevelAnimName(model) + ".baf", loader_GetModelName(model),
+                        loader_GetAnimSetName(loader_ModelRecords[model].animSet)}};
+        spec.floorReach = 6;
+        levelfile::PlacementSpec ahead, leashed;
+        ahead.flags = PLACEMENT_ACTIVE;
+        ahead.halfSize = 500;
+        ahead.params[2] = 2;
+        ahead.name = "ahead";
+        ahead.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}};
+        leashed.flags = PLACEMENT_ACTIVE;
+        leashed.halfSize = 300;
+        leashed.params[0] = 600;
+        leashed.params[2] = 2;
+        leashed.name = "leashed";
+        leashed.waypoints = {{spec.start[0], 512, spec.start[2]}};
+        spec.placements = {ahead, leashed};
+        AiDataPart part;
+        part.blockChances = {20};
+        part.reactions = {1, 2};
+        spec.ai[loader_GetModelName(model)] = {part};
     }
 
     // The run-wide state as a fresh program has it before the menus start a
@@ -727,6 +760,10 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
     EXPECT_EQ(game_Record.GameState, 6);
     EXPECT_EQ(game_Record.ActiveLevelId, level.level);
     EXPECT_EQ(LevelFrameCounter, (uint32_t)(sc.passes - 1));
+    // The level's placements were read and its enemy kind's AI data loaded.
+    EXPECT_EQ(ai_PlacementCount(), 2);
+    EXPECT_NE(ai_GetEnemyDataPart(0, 0), nullptr);
+    EXPECT_NE(ai_GetEnemyDataPart(0, 3), nullptr);
     // The first pass starts the level; every later one is a frame of play,
     // ten of them paused.
     EXPECT_EQ(GameClock, 256u * (uint32_t)(sc.passes - 1 - 10));

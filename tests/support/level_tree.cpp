@@ -42,19 +42,20 @@ Bytes CameraFile(const std::map<int, CameraZone>& zones)
 Bytes LevelFile(const LevelTreeSpec& spec)
 {
     using namespace levelfile;
-    GridBuilder g(4);
+    const int column = (0x8100 - spec.start[0]) >> 8, row = (spec.start[2] + 0x7f00) >> 8;
+    const int reach = spec.floorReach < 1 ? 1 : spec.floorReach;
+    GridBuilder g(row + reach + 1 > 4 ? row + reach + 1 : 4);
     Piece flat;
     flat.polys.push_back(PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
     const uint32_t piece = g.piece(flat);
-    const int column = (0x8100 - spec.start[0]) >> 8, row = (spec.start[2] + 0x7f00) >> 8;
     auto special = [&](int c, int r) {
         for (const LevelTreeSpec::Cell& cell : spec.cells)
             if (cell.column == c && cell.row == r)
                 return true;
         return false;
     };
-    for (int c = column - 1; c <= column + 1; ++c)
-        for (int r = row - 1; r <= row + 1; ++r)
+    for (int c = column - reach; c <= column + reach; ++c)
+        for (int r = row - reach; r <= row + reach; ++r)
             if (r >= 0 && r < g.rows() && !special(c, r))
                 g.block(c, r, spec.floorLevel, 8, 0, {Entry{piece}});
     for (const LevelTreeSpec::Cell& cell : spec.cells) {
@@ -74,6 +75,12 @@ Bytes LevelFile(const LevelTreeSpec& spec)
         names.push_back(m.levelName);
     if (!names.empty())
         w.names(names);
+    if (!spec.placements.empty()) {
+        std::vector<Bytes> records;
+        for (const PlacementSpec& p : spec.placements)
+            records.push_back(placementRecord(p));
+        w.enemies(records);
+    }
     w.grid(0x00405060, spec.start[0], spec.start[1], spec.start[2], g.build());
     return w.bytes();
 }
@@ -212,6 +219,10 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
             ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
             ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));
         }
+    if (spec.aiDummy)
+        ok &= WriteDummyAi(resDir);
+    for (const auto& [name, parts] : spec.ai)
+        ok &= WriteAiFiles(resDir, name, parts);
     for (const LevelTreeModel& m : spec.models) {
         if (m.modelName.empty())
             continue;

@@ -3,8 +3,10 @@
 // pick-up models, the models and animation sets of its animated models.
 #pragma once
 
+#include "support/ai_files.h"
 #include "support/anim_files.h"
 #include "support/combo_files.h"
+#include "support/levelfile.h"
 #include "support/powerup_files.h"
 #include "camera.h"
 
@@ -34,6 +36,7 @@ struct LevelTreeSpec {
         int16_t launch[3];
     };
     std::vector<Cell> cells;
+    int floorReach = 1;                      // the floor's cells on each side of the start's
     std::vector<LevelTreeModel> models;
     std::vector<std::string> pickups;        // model/<name>.BMD, texture model/tga/<name>.png
     std::vector<PowerupSpec> powerups;       // level/powerups/<name>.pwr; empty: no file
@@ -51,6 +54,12 @@ struct LevelTreeSpec {
     // animation sets and combo files, so that a level start creates its
     // players.
     bool players = false;
+    // The enemy placements (the "B3D_ENMY" chunk, written when not empty).
+    std::vector<levelfile::PlacementSpec> placements;
+    // AI data parts by model name (ai/<name>.01 ..), and ai/dummy.wai, which
+    // every enemy kind without its own parts falls back to.
+    std::map<std::string, std::vector<AiDataPart>> ai;
+    bool aiDummy = true;
 };
 
 // The animation set every sample model uses, and its Huffman tables: the

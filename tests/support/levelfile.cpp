@@ -294,6 +294,43 @@ Bytes enemyRecord(int32_t type, int32_t sx, int32_t sy, int32_t sz)
     return r;
 }
 
+Bytes placementRecord(const PlacementSpec& s)
+{
+    const size_t points = s.waypoints.empty() ? 1 : s.waypoints.size();
+    Bytes r(236 + 16 * points, 0);
+    set32(r, 0, s.flags);
+    r[4] = (uint8_t)s.initialState;
+    r[5] = (uint8_t)(s.initialState >> 8);
+    r[8] = (uint8_t)s.movementMode;
+    r[9] = (uint8_t)(s.movementMode >> 8);
+    set32(r, 12, (uint32_t)s.health);
+    r[16] = (uint8_t)s.travelSpeed;
+    r[17] = (uint8_t)(s.travelSpeed >> 8);
+    set32(r, 36, (uint32_t)s.heading);
+    set32(r, 40, (uint32_t)s.halfSize);
+    for (int i = 0; i < 16; ++i)
+        set32(r, 44 + 4 * i, (uint32_t)s.params[i]);
+    for (int i = 0; i < 10; ++i) {
+        r[108 + 2 * i] = (uint8_t)s.links[i];
+        r[109 + 2 * i] = (uint8_t)(s.links[i] >> 8);
+    }
+    set32(r, 164, (uint32_t)s.script);
+    set32(r, 168, (uint32_t)s.enemyKind);
+    for (size_t i = 0; i < s.name.size() && i < 16; ++i)
+        r[184 + i] = (uint8_t)s.name[i];
+    set32(r, 200, (uint32_t)s.spawnState);
+    set32(r, 212, (uint32_t)(s.wakeCount < 0 ? (int32_t)s.wake.size() : s.wakeCount));
+    for (size_t i = 0; i < s.wake.size() && i < 8; ++i) {
+        r[216 + 2 * i] = (uint8_t)s.wake[i];
+        r[217 + 2 * i] = (uint8_t)(s.wake[i] >> 8);
+    }
+    set32(r, 232, (uint32_t)(s.waypointCount < 0 ? (int32_t)points : s.waypointCount));
+    for (size_t i = 0; i < s.waypoints.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            set32(r, 236 + 16 * i + 4 * k, (uint32_t)s.waypoints[i][k]);
+    return r;
+}
+
 Bytes aiRecord(int32_t a, int32_t b, size_t size)
 {
     Bytes r(size, 0);

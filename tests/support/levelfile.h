@@ -1,6 +1,7 @@
 // Writers of level files and of their world grid, for tests and fixtures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -117,6 +118,29 @@ private:
 
 // An enemy placement record (248 bytes) with the stored start position.
 Bytes enemyRecord(int32_t type, int32_t sx, int32_t sy, int32_t sz);
+
+// Every field of an enemy placement the game reads.
+struct PlacementSpec {
+    uint32_t flags = 0;
+    uint16_t initialState = 0;
+    uint16_t movementMode = 0;
+    int32_t health = 100;
+    uint16_t travelSpeed = 0;
+    int32_t heading = 0;
+    int32_t halfSize = 0;        // activation; 0 = at once when awake
+    int32_t params[16] = {};     // 0 leash, 2 kind, 4 data part x 5, 6.. distances
+    uint16_t links[10] = {};
+    int32_t script = 0;          // default script index
+    int32_t enemyKind = 0;       // the level's enemy-type entry
+    std::string name = "enemy";  // written with a zero when it fits in 16 bytes
+    int32_t spawnState = 0;
+    int32_t wakeCount = -1;      // -1: the size of wake
+    std::vector<uint16_t> wake;  // at most 8 fit the record
+    int32_t waypointCount = -1;  // -1: the number of waypoints
+    std::vector<std::array<int32_t, 3>> waypoints{{0, 0, 0}};  // 0 is the start
+};
+// 236 + 16 per waypoint bytes (at least one waypoint).
+Bytes placementRecord(const PlacementSpec& spec);
 // An AI script record: words a and b, total size.
 Bytes aiRecord(int32_t a, int32_t b, size_t size);
 // An object definition: value at +20, sub-records as (item count, scale).

@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzz target: <out>/<target>/<n>.
 #include "effects.h"
+#include "support/ai_files.h"
 #include "support/anim_files.h"
 #include "support/archive.h"
 #include "support/console_files.h"
@@ -255,6 +256,45 @@ int main(int argc, char** argv)
     chosen.i32(32, 1).i32(36, 1280).i32(40, 720).u8(27, 0).u8(28, 6).i32(52, 1);
     Seeds(out + "/gamesave", {saveSeed(DefaultOptionsImage(), PatternedGameSave(1)),
                               saveSeed(chosen, PatternedGameSave(2).substr(0, 3000))});
+
+    // AI: byte 0 the level, the AI data part's length and bytes, then an
+    // enemy chunk's payload.
+    auto aiSeed = [](uint8_t level, const AiDataPart& part, const std::vector<levelfile::PlacementSpec>& ps) {
+        Bytes ai = WriteAiData(part);
+        Bytes s{level, (uint8_t)ai.size(), (uint8_t)(ai.size() >> 8)};
+        s.insert(s.end(), ai.begin(), ai.end());
+        std::vector<Bytes> records;
+        for (const auto& p : ps)
+            records.push_back(levelfile::placementRecord(p));
+        levelfile::put32(s, (uint32_t)records.size());
+        for (const Bytes& r : records)
+            levelfile::put32(s, (uint32_t)r.size());
+        for (const Bytes& r : records)
+            s.insert(s.end(), r.begin(), r.end());
+        return s;
+    };
+    AiDataPart fighter;
+    fighter.closeAttacks = {30, 31};
+    fighter.groupAttacks = {0, 32};
+    fighter.blockChances = {40};
+    fighter.reactions = {1, 2, 3};
+    fighter.closeDelays = {10};
+    fighter.sequences = {{30, 4, 31}, {33}};
+    levelfile::PlacementSpec near, far, woken;
+    near.flags = 0x1;
+    near.params[2] = 2;
+    near.wake = {2};
+    near.waypoints = {{0, 0, 0}, {600, 0, 0}, {600, 0, 600}};
+    far.flags = 0x41;
+    far.halfSize = 500;
+    far.params[0] = 900;
+    far.enemyKind = 1;
+    far.waypoints = {{3000, 0, 0}};
+    woken.halfSize = 0;
+    woken.params[2] = 3;
+    woken.links[0] = 0;
+    Seeds(out + "/ai", {aiSeed(0, fighter, {near, far, woken}), aiSeed(5, AiDataPart{}, {near}),
+                        aiSeed(8, fighter, {})});
 
     // A shader entry with an included file, and a pipeline-cache file of the
     // identity the target checks against (vendor 0x10005, device 0, UUID of

@@ -267,7 +267,7 @@ public:
             view.z = -500;
             spec.zones = {{0, view}, {1, view}};
             // Pushed back south off the pad.
-            spec.cells = {{kLaunchColumn, kLaunchRow, false, {0, 100, -60}}};
+            spec.cells = {{kLaunchColumn, kLaunchRow, false, {0, 100, -45}}};
             AddEnemies(spec);
             ASSERT_TRUE(WriteLevelTree(res, spec));
         }

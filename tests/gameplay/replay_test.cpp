@@ -22,6 +22,7 @@
 #include "actor.h"
 #include "actor_hit.h"
 #include "ai.h"
+#include "host/registry.h"
 #include "anim.h"
 #include "body.h"
 #include "body_sweep.h"
@@ -49,6 +50,7 @@
 #include "model.h"
 #include "roster.h"
 #include "support/images.h"
+#include "support/aiscript.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
 #include "wHook.h"
@@ -103,7 +105,7 @@ struct KeyStep {
 const SDL_Scancode kUp = SDL_SCANCODE_UNKNOWN;
 
 // What a script does before a pass.
-enum class Act { KillPlayer1, KillPlayer2, Pause, Resume, OntoLaunchCell };
+enum class Act { KillPlayer1, KillPlayer2, Pause, Resume, OntoLaunchCell, BeforeGuard };
 struct Step {
     int pass;  // 1 is the pass that starts the level
     Act act;
@@ -136,6 +138,8 @@ const Scenario kScenarios[] = {
      {{40, SDL_SCANCODE_S, SDL_SCANCODE_LCTRL}, {70, SDL_SCANCODE_S}, {100, kUp}, {105, SDL_SCANCODE_LSHIFT},
       {125, kUp}, {130, SDL_SCANCODE_L}, {131, kUp}},
      game_ClearProgressTables},
+    // One player walks up to the guard ahead and stands.
+    {"guard_script", 1, 1000, 240, {{32, Act::BeforeGuard}}, {}, game_ClearProgressTables},
     // Two players, player 1 holding up from pass 60 on.
     {"two_players_button_held", 2, 1000, 90, {}, {{60, SDL_SCANCODE_W}}},
 };
@@ -324,15 +328,20 @@ public:
         ahead.halfSize = 500;
         ahead.params[2] = 2;
         ahead.name = "ahead";
-        ahead.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}};
+        ahead.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}, {kAhead[0], kAhead[1], kAhead[2] + 900}};
         leashed.flags = PLACEMENT_ACTIVE;
         leashed.halfSize = 300;
         leashed.params[0] = 600;
         leashed.params[2] = 2;
         leashed.name = "leashed";
         leashed.waypoints = {{spec.start[0], 512, spec.start[2]}};
+        // The one ahead runs the guard's script, the leashed one counts.
+        ahead.script = 0;
+        leashed.script = 1;
         spec.placements = {ahead, leashed};
+        spec.aiScripts = {aiscript::GuardScript(), aiscript::CounterScript()};
         AiDataPart part;
+        part.closeAttacks = {30, 31};
         part.blockChances = {20};
         part.reactions = {1, 2};
         spec.ai[loader_GetModelName(model)] = {part};
@@ -467,6 +476,10 @@ public:
             break;
         case Act::Resume:
             game_Record.OptionBits &= ~OPTION_PAUSED;
+            break;
+        case Act::BeforeGuard:
+            // Player 1 steps in front of the guard, inside its wake range.
+            actor_SetPosition(&actor_Slots[0], kAhead[0], kAhead[1], kAhead[2] + 450);
             break;
         case Act::OntoLaunchCell:
             // Player 1 put down in the middle of the launch cell.
@@ -936,6 +949,46 @@ TEST_F(ReplayControlTest, OnePlayerWalksRunsBlocksAndAttacks)
     EXPECT_EQ(move[130], 30);
     EXPECT_TRUE(flags[130] & ACTOR_ATTACKING);
     EXPECT_EQ(ComboUseCounts[0][0], 1);
+}
+
+// The guard ahead wakes when the player comes, patrols its path, chases and
+// strikes; the leashed placement's count sets its bit on its third run.
+TEST_F(ReplayControlTest, TheGuardWakesPatrolsChasesAndStrikes)
+{
+    const Scenario& sc = ScenarioNamed("guard_script");
+    const int n = sc.passes;
+    std::vector<int16_t> state(n, -1), move(n, -1);
+    std::vector<int32_t> z(n);
+    // Indexed from 0 at the pass that starts the level.
+    Play(kLevels[0], sc, [&](int pass) {
+        const int i = pass - 1;
+        const int32_t id = ai_Placement(0).brainIndex();
+        const AiBrain* b = id < 0 ? nullptr : (const AiBrain*)host_IndexToPointer(id, REG_AI_BRAIN);
+        state[i] = b ? b->state : -1;
+        move[i] = b && b->actor ? b->actor->currentMove : -1;
+        z[i] = b && b->actor ? body_OfActor(b->actor)->positionInt.z : 0;
+    });
+    std::string trace;
+    for (int i = 0; i < n; i += 5)
+        trace += std::to_string(i) + ":" + std::to_string(state[i]) + "/" + std::to_string(move[i]) + " ";
+    // Asleep until the player comes; then patrol (state 0, walking its path
+    // toward the player), the chase (state 1) and its close attacks.
+    EXPECT_EQ(state[29], -1) << trace;
+    int walked = -1, chased = -1, struck = -1;
+    for (int i = 30; i < n; ++i) {
+        if (walked < 0 && state[i] == 0 && move[i] == 1)
+            walked = i;
+        if (chased < 0 && state[i] == 1)
+            chased = i;
+        if (struck < 0 && (move[i] == 30 || move[i] == 31))
+            struck = i;
+    }
+    ASSERT_GE(walked, 0) << trace;
+    EXPECT_GT(chased, walked) << trace;
+    EXPECT_GE(struck, chased) << trace;
+    EXPECT_GT(z[chased], z[walked]) << "the patrol heads for the next waypoint";
+    // The leashed placement's count reached 3.
+    EXPECT_NE(game_TestSecretBit(60), 0u);
 }
 
 // Where the players stand after the level start, and their health.

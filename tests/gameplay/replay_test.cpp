@@ -31,6 +31,7 @@
 #include "filesys.h"
 #include "frontend/bodydraw.h"
 #include "frontend/effect.h"
+#include "frontend/select.h"
 #include "frontend/gfx.h"
 #include "frontend/menu.h"
 #include "frontend/screens.h"
@@ -48,6 +49,7 @@
 #include "matrix.h"
 #include "memory.h"
 #include "model.h"
+#include "powerup.h"
 #include "roster.h"
 #include "support/images.h"
 #include "support/aiscript.h"
@@ -167,17 +169,14 @@ const KeyStep kMenuKeys[] = {
 };
 
 // A new game: Return on the attract and on "New Game" (without saved
-// progress the confirmation is skipped), one player, the "Kesh Mode"
-// difficulty, the story flow back to the title; then "Options", its
-// "Controls" screen and back out with Escape twice.
+// progress the confirmation is skipped), the "Kesh Mode" difficulty, one
+// player; in the story flow right, right and left, then Return takes
+// character 1 to the level select.
 const KeyStep kNewGameKeys[] = {
     {5, SDL_SCANCODE_RETURN}, {6, kUp}, {25, SDL_SCANCODE_RETURN}, {26, kUp},
     {35, SDL_SCANCODE_RETURN}, {36, kUp}, {45, SDL_SCANCODE_RETURN}, {46, kUp},
-    {60, SDL_SCANCODE_DOWN}, {61, kUp}, {80, SDL_SCANCODE_DOWN}, {81, kUp}, {100, SDL_SCANCODE_DOWN}, {101, kUp},
+    {60, SDL_SCANCODE_RIGHT}, {61, kUp}, {80, SDL_SCANCODE_RIGHT}, {81, kUp}, {100, SDL_SCANCODE_LEFT}, {101, kUp},
     {120, SDL_SCANCODE_RETURN}, {121, kUp},
-    {130, SDL_SCANCODE_DOWN}, {131, kUp}, {140, SDL_SCANCODE_DOWN}, {141, kUp},
-    {150, SDL_SCANCODE_RETURN}, {151, kUp}, {160, SDL_SCANCODE_ESCAPE}, {161, kUp},
-    {170, SDL_SCANCODE_ESCAPE}, {171, kUp},
 };
 
 void MenusReached()
@@ -193,9 +192,10 @@ void NewGameReached()
     EXPECT_EQ(game_Record.Difficulty, 1);
     EXPECT_EQ(game_Record.GameState, 0);
     EXPECT_EQ(game_Record.PlayerCount, 1);
-    EXPECT_EQ(front_TopScreen(), SCREEN_TITLE);
-    // The title's set-up made player 1 character 0.
-    EXPECT_TRUE(game_TestSecretBit(3));
+    EXPECT_EQ(front_TopScreen(), 26);
+    EXPECT_EQ(game_Record.PlayerCharacter[0], 1);
+    EXPECT_EQ(SelectCursor[0][0], 1);
+    EXPECT_EQ(SelectState, 0);
 }
 
 // A run of the menus from the attract screen on a scripted keyboard, and
@@ -272,6 +272,9 @@ public:
             spec.zones = {{0, view}, {1, view}};
             // Pushed back south off the pad.
             spec.cells = {{kLaunchColumn, kLaunchRow, false, {0, 100, -45}}};
+            // Over player 1's start: a heal at the height of a jump, a check
+            // point at the height of the second jump.
+            spec.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
             AddEnemies(spec);
             ASSERT_TRUE(WriteLevelTree(res, spec));
         }
@@ -356,6 +359,14 @@ public:
         game_Record.PlayerCharacter[1] = 1;
         game_Record.ViewCellLimit = 32;
         game_SetDefaults();
+        // As the start of game main leaves them.
+        for (uint8_t& t : game_Record.DifficultyTuning)
+            t = 8;
+        Checkpoint = CheckpointRecord{};
+        CheckpointFlags[0] = CheckpointFlags[1] = 0;
+        CheckpointCursor = 0;
+        PowerupSpin = PowerupBob = 0;
+        PowerupBobStep = 1;
         save_Options = save_DefaultOptions;
         std::memset(SecretBits, 0, sizeof SecretBits);
         std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
@@ -378,6 +389,14 @@ public:
         LiveFrames = 0;
         LevelTicks = 0;
         FrameParity = 0;
+        // The selection flows' choices as the program starts.
+        SelectState = SelectBack = SelectConfirm = 0;
+        SelectList[0] = SelectList[1] = 0;
+        SelectCursor[0][0] = 0;
+        SelectCursor[0][1] = 15;
+        SelectCursor[1][0] = 1;
+        SelectCursor[1][1] = 18;
+        TrainingChoice = 1;
         game_Hud = HudRecord{};
         roster_BladeState = startBlade;
         InputClearCountdown = 0;
@@ -631,6 +650,10 @@ public:
         }
         d.add(body_MeshCount);
         d.add(DistanceCache);
+        for (const PowerupNode& n : PowerupBlock)
+            d.add(n.kind);
+        d.add(Checkpoint);
+        d.add(CheckpointCount);
         d.add(actor_PadPair);
         d.add(actor_HitStats);
         d.add(body_ColliderCount);

@@ -142,6 +142,12 @@ const Scenario kScenarios[] = {
      game_ClearProgressTables},
     // One player walks up to the guard ahead and stands.
     {"guard_script", 1, 1000, 240, {{32, Act::BeforeGuard}}, {}, game_ClearProgressTables},
+    // A jump and a second jump (the keyboard's back key is the jump while
+    // the level-start screen is up) straight up from player 1's start.
+    {"jump_heal_check_point", 1, 1000, 110, {},
+     {{21, SDL_SCANCODE_ESCAPE}, {22, kUp}, {41, SDL_SCANCODE_ESCAPE}, {42, kUp}}},
+    // Battle mode: lock-on (the keyboard's H), then up held.
+    {"battle_lock_on", 2, 1000, 60, {}, {{21, SDL_SCANCODE_H}, {22, kUp}, {31, SDL_SCANCODE_W}}},
     // Two players, player 1 holding up from pass 60 on.
     {"two_players_button_held", 2, 1000, 90, {}, {{60, SDL_SCANCODE_W}}},
 };
@@ -972,6 +978,51 @@ TEST_F(ReplayControlTest, OnePlayerWalksRunsBlocksAndAttacks)
     EXPECT_EQ(move[130], 30);
     EXPECT_TRUE(flags[130] & ACTOR_ATTACKING);
     EXPECT_EQ(ComboUseCounts[0][0], 1);
+}
+
+// The first jump takes the heal above the start, at reduced health, the
+// second the check point; then the player lands back on the floor.
+TEST_F(ReplayControlTest, JumpsTakeTheHealAndTheCheckPoint)
+{
+    int32_t highest = 0;
+    Play(kLevels[0], ScenarioNamed("jump_heal_check_point"), [&](int pass) {
+        const int i = pass - 1;
+        if (i == 5)
+            game_SetHealth(0, 40);
+        if (i > 0 && body_Table[0].positionInt.y > highest)
+            highest = body_Table[0].positionInt.y;
+    });
+    EXPECT_GT(highest, 1100);
+    EXPECT_EQ(body_Table[0].positionInt.y, 512);
+    EXPECT_FALSE(actor_Slots[0].flags & ACTOR_AIRBORNE);
+    EXPECT_EQ(game_GetHealth(0), 90);
+    EXPECT_EQ(game_GetScore(0), 100);  // the heal's 50 and the check point's 50
+    EXPECT_EQ(PowerupBlock[0].kind, PWRUP_TAKEN | PWRUP_HEAL);
+    EXPECT_EQ(PowerupBlock[1].kind, PWRUP_TAKEN | PWRUP_CHECKPOINT);
+    EXPECT_EQ(Checkpoint.stored, 1);
+    EXPECT_EQ(Checkpoint.point[0][1], 1100);
+    EXPECT_EQ(Checkpoint.point[1][2], -32000);
+}
+
+// Battle mode: lock-on picks the other player once the enemies round the
+// start are hidden (as a cutscene hides them); the held up then strafes
+// round it.
+TEST_F(ReplayControlTest, BattleLockOnPicksTheOtherPlayer)
+{
+    Play(kLevels[0], ScenarioNamed("battle_lock_on"), [&](int pass) {
+        const int i = pass - 1;
+        if (i == 5)
+            game_Record.VersusMode = 1;
+        if (i == 18)
+            for (int s = 2; s < ACTOR_SLOTS; ++s)
+                if (actor_Present(&actor_Slots[s]))
+                    actor_SetPartFlags(&actor_Slots[s], LINK_MODEL, 0x4);
+    });
+    const ActorRecord& a = actor_Slots[0];
+    EXPECT_TRUE(a.flags & ACTOR_LOCKED_ON);
+    EXPECT_EQ(a.target, &actor_Slots[1]);
+    const int16_t m = a.currentMove;
+    EXPECT_TRUE(m == 26 || m == 29 || m == 30 || m == 12) << m;
 }
 
 // The guard ahead wakes when the player comes, patrols its path, chases and

@@ -88,6 +88,8 @@ struct GameRecord {
     // last (0: none), and the check points taken.
     int8_t LastCheckpoint[16];
     int32_t CheckpointsTaken;
+    // Frames that player 1 has held select and start together in play.
+    int32_t QuitChordCounter;
 };
 
 extern GameRecord game_Record;
@@ -177,7 +179,9 @@ uint32_t game_ToggleOptionBits(uint32_t mask);
 uint32_t game_TestOptionBits(uint32_t mask);
 uint32_t game_GetOptionBits();
 uint8_t game_GetGameState();
-// Empty gameplay hooks that the front end calls around a pause.
+// Empty gameplay hooks that the front end calls after an intro movie and
+// around a pause.
+void game_EmptyHook1();
 void game_EmptyHook2();
 void game_EmptyHook3();
 
@@ -290,8 +294,6 @@ struct HudRecord {
     // The faded levels: text towards 130, sprites towards 200 while shown.
     float textLevel, spriteLevel;
     int32_t textLevelInt, spriteLevelInt;  // the floats truncated
-    // While above 0 the HUD stays hidden with both levels at 0.
-    int32_t hideCountdown;
     EffectQuad* lifeIcons[HUD_LIFE_ICONS];
     EffectQuad* counterIcon;
     EffectQuad* characterIcons[2];

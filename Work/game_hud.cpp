@@ -9,6 +9,7 @@
 #include "effects.h"
 #include "filesys.h"
 #include "frontend/effect.h"
+#include "frontend/front.h"
 #include "frontend/ui.h"
 #include "host/save.h"
 #include "host/texture.h"
@@ -204,13 +205,15 @@ void game_DrawHud()
 {
     HudRecord& h = game_Hud;
     const GameRecord& g = game_Record;
-    const bool hidden = g.HudHide == 2 || save_Options.aiDebugMode >= 2 || Paused() || h.hideCountdown > 0;
+    const bool hidden = g.HudHide == 2 || save_Options.aiDebugMode >= 2 || Paused() || HudModeTimer > 0;
     // Every quad starts the frame hidden; what is drawn below shows again,
     // so an element that is no longer drawn does not linger.
     HideAll();
     if (hidden) {
-        if (h.hideCountdown > 0) {
-            --h.hideCountdown;
+        // A new display mode chosen in play: the HUD stays away until the
+        // mode timer runs out.
+        if (HudModeTimer > 0) {
+            --HudModeTimer;
             h.textLevel = h.spriteLevel = 0.0f;
             h.textLevelInt = h.spriteLevelInt = 0;
         } else {

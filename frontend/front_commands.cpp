@@ -449,8 +449,7 @@ int32_t front_MenuCommand(uint32_t code)
     case 96:
     case 97:
     case 98:
-        camera_SetFlags(code - 96);
-        front_ResumeGame();
+        front_ResumeWithCamera(code - 96);
         break;
     case 103:
         if (front_TopScreen() == 16) {

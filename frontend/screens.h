@@ -4,6 +4,7 @@
 
 #include "frontend/front.h"
 #include "frontend/front_assets.h"
+#include "frontend/menu.h"
 
 #include <cstdint>
 
@@ -14,9 +15,14 @@ constexpr uint16_t SCREEN_PAUSE = 20;
 constexpr uint16_t SCREEN_CONTROLS = 35;
 constexpr uint16_t SCREEN_TALLY = 39;
 constexpr uint16_t SCREEN_LEVEL_START = 42;
+constexpr uint16_t SCREEN_MESSAGE = 43;
+constexpr uint16_t SCREEN_OBJECTIVE_FAILED = 44;
+constexpr uint16_t SCREEN_GAME_OVER = 45;
 constexpr uint16_t SCREEN_CARD_PAGE = 48;
 constexpr uint16_t SCREEN_FLOOR = 50;
+constexpr uint16_t SCREEN_RESUME_PAUSE = 64;
 constexpr uint16_t SCREEN_RESUME_LEVEL_START = 65;
+constexpr uint16_t SCREEN_LEVEL_LOAD = 102;
 constexpr uint16_t SCREEN_NEW_GAME_CONFIRM = 144;
 constexpr uint16_t SCREEN_DISCONNECTED = 160;
 
@@ -223,7 +229,89 @@ void front_DrawMemoryUse(int32_t x, int32_t y);
 // the right one starts at x2.
 void front_DrawSelectArrows(int32_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void front_DrawStreamPage();
-// Ends a pause and returns to play.
-void front_ResumeGame();
-// One frame of input while a level is played.
+
+// ---------------------------------------------------------------------------
+// Play and the front end.
+
+// One frame of input while a level is played: the quit chord (select and
+// start held over 30 frames), the pause on start or a lost controller, the
+// HUD mode on select.
 void front_InPlayInputStep();
+// Ends a pause and returns to play; the camera form sets the camera flags
+// first. The two secret forms (nothing calls them) then warp to the check
+// point or toggle options byte 26.
+void front_ResumeGame();
+void front_ResumeWithCamera(uint32_t cameraFlags);
+void front_ResumeSecretWarp();
+void front_ResumeSecretToggle();
+// The attract screen's music and first-visit movies as one step; answers
+// whether either player pressed anything (nothing calls it).
+int32_t front_AttractStep();
+// Older level-end entries that nothing calls: back to the menus (state 9,
+// music halted), and leave the level (state 4).
+void front_QuitToMenusOld();
+void front_EndLevelOld();
+
+// ---------------------------------------------------------------------------
+// The load screens.
+
+// The busy tint's level (0 to 127), raised by 5 each time it is drawn.
+extern uint8_t front_OverlayLevel;
+// The busy tint of the loading screens.
+void front_DrawLoadOverlay();
+// Level titles are texts from 305 by level; level pictures the pages of the
+// UI sprites from 409 by level.
+constexpr int32_t FRONT_LEVEL_TITLE_TEXT = 305;
+constexpr int32_t FRONT_LEVEL_PICTURE_SPRITE = 409;
+// A text of the table, or "" for a number outside it or a text not there.
+const char* front_Text(int32_t n);
+// A front-end image between two corners anchored in the 16:9 area; nothing
+// for an image that is not loaded.
+void front_DrawImageRect(int32_t image, float x0, float y0, int32_t anchor0, float x1, float y1, int32_t anchor1,
+                         uint32_t colour, float depth, const ScreenRect* source);
+// The page of a UI sprite as the level picture of the load screens.
+void front_DrawLevelPicture(int32_t sprite);
+// A text in colour 15 at an anchored 16:9 point.
+void front_PrintAt(int32_t text, float x, float y, int32_t anchor, uint32_t alignment, float size);
+
+// What the load screens remember of the console-era drawing: pool 2's
+// storage and the window size.
+struct LoadScreenRecord {
+    uint8_t* poolBase;
+    uint16_t width, height;
+};
+extern LoadScreenRecord front_LoadScreen;
+// The deferred-command words: the load screens set word 0, the tally's
+// leave clears it.
+extern int32_t front_Deferred[2];
+
+// The level browser of the level select screen: the wheel's offset (+-36 a
+// step, back to 0 by 4 a frame), the spin counter, the panel's y, width and
+// height, whether it has opened, the level it shows, and the title's
+// confirm switch (nothing sets it).
+struct LevelBrowserState {
+    int32_t offset;
+    uint8_t spin;
+    int16_t panelY, panelWidth, panelHeight;
+    uint8_t panelShown;
+    uint8_t browsedLevel;
+    uint8_t confirmEnable;
+};
+extern LevelBrowserState front_Browser;
+// The level select's script with the browser's navigation: up and down step
+// the level and turn the wheel, confirm runs the row's command.
+void front_RunBrowseScript(MenuScript script);
+void front_DrawLevelWheel();
+void front_DrawLevelPanel();
+// The older level select, skipped in part while the hold flag (which nothing
+// sets) is up; nothing calls it.
+void front_DrawLevelSelectOld(int32_t flag);
+extern uint8_t front_HoldFlag;
+// The value zero-padded to the digit count in the sprite digits of the
+// older font (sprite 133 + the character); at most FRONT_NUMBER_DIGITS
+// digits are drawn.
+constexpr int32_t FRONT_NUMBER_DIGITS = 31;
+void front_DrawNumberSprites(int32_t value, int32_t digits, int32_t x, int32_t y, int32_t red, int32_t green,
+                             int32_t blue);
+// "%06d" of the value in the digit sprites (nothing calls it).
+void front_DrawScoreDigits(int32_t value, int32_t x, int32_t y);

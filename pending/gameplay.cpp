@@ -26,8 +26,6 @@ PENDING_DEF int32_t TankDriverSlot = 0;
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 #include "heap.h"
 #include "shot.h"
-PENDING_DEF void shot_Free(Projectile* p) { heap_Free(p); }
-
 
 #include "actor.h"
 #include "body.h"
@@ -38,12 +36,9 @@ PENDING_DEF int16_t FixedCameraTarget[3];
 #include "roster.h"
 #include "shot.h"
 #include "vehicle.h"
-PENDING_DEF Projectile* shot_Alloc(int32_t) { return nullptr; }
-PENDING_DEF void shot_Fire(Projectile*, ActorRecord*, const FixedVec3*, const FixedVec3*, const FixedVec3*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
-PENDING_DEF void shot_InitTypeTable() {}
 PENDING_DEF void level_UpdateGuildShip() {}
 PENDING_DEF void level_UpdateMarsh() {}
 PENDING_DEF void level_UpdateCapital() {}
@@ -64,25 +59,6 @@ PENDING_DEF void level_UpdateArena() {}
     PENDING_DEF int32_t name(void*, ActorRecord*) { return 0; }
 PENDING_BEHAVIOUR(force_FireMoveShots)
 PENDING_BEHAVIOUR(force_GrabTarget)
-PENDING_BEHAVIOUR(force_HoldDrain)
-PENDING_BEHAVIOUR(force_LimbGlowTrails)
-PENDING_BEHAVIOUR(force_GuardDrain)
-PENDING_BEHAVIOUR(force_TimedAura)
-PENDING_BEHAVIOUR(force_FireHandShots)
-PENDING_BEHAVIOUR(force_HealSelf)
-PENDING_BEHAVIOUR(force_PushArea)
-PENDING_BEHAVIOUR(force_ThrowAtTarget)
-PENDING_BEHAVIOUR(force_TwinShots)
-PENDING_BEHAVIOUR(force_ReflectCallBack)
-PENDING_BEHAVIOUR(force_BodyBlast)
-PENDING_BEHAVIOUR(force_SabreSpin)
-PENDING_BEHAVIOUR(force_SabreThrow)
-PENDING_BEHAVIOUR(force_SabreSweep)
-PENDING_BEHAVIOUR(force_TimedField)
-PENDING_BEHAVIOUR(force_TimedStomp)
-PENDING_BEHAVIOUR(force_FireBlaster)
-PENDING_BEHAVIOUR(force_LightningBeam)
-PENDING_BEHAVIOUR(force_FireAimedShot)
 PENDING_BEHAVIOUR(roster_FireCharacterShots)
 PENDING_BEHAVIOUR(force_BodyShotA)
 PENDING_BEHAVIOUR(force_BodyShotB)
@@ -107,23 +83,11 @@ PENDING_BEHAVIOUR(ai_GunTurretBrain)
 PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 #undef PENDING_BEHAVIOUR
 
-
-// What actor control calls of the force powers: nothing happens. The call
-// is counted for the tests.
-PENDING_DEF int32_t pending_ForceFireCalls = 0;
-PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
-{
-    ++pending_ForceFireCalls;
-    return 0;
-}
-
 // The script interpreter and the group attacks: no brain thinks or attacks
 // in a group yet.
 PENDING_DEF void ai_ClearGroupList() {}
 PENDING_DEF void ai_CoordinateGroupAttack() {}
 
-// The services the kill calls of later modules: nothing happens yet.
-PENDING_DEF void vehicle_DropRider(ActorRecord*) {}
 // What the hits call of later modules: the challenge counters.
 PENDING_DEF int32_t KillCounter = 0;
 PENDING_DEF int32_t CollectCounter = 0;
@@ -131,5 +95,4 @@ PENDING_DEF int32_t CollectCounter = 0;
 #include "ai_script.h"
 // The group attack, the message box and the guild ship's volley: nothing yet.
 PENDING_DEF int32_t ai_ScriptGroupAttack(AiBrain*, const int32_t*) { return 0; }
-PENDING_DEF void front_ShowMessage(const char*) {}
 PENDING_DEF void level_BeamVolley() {}

@@ -38,6 +38,7 @@ protected:
         heap_Init();
         effect_ResetLists();
         game_Hud = HudRecord{};
+        HudModeTimer = 0;
         game_Record = GameRecord{};
         game_Record.PlayerCount = 1;
         game_Record.ActiveLevelId = 1;
@@ -190,16 +191,16 @@ TEST_F(HudTest, APauseHidesAtOnceAndTheHudComesBackOver75Frames)
     EXPECT_NEAR(game_Hud.textLevel, 130.0f, 0.01f);
 }
 
-TEST_F(HudTest, TheHideCountdownHoldsBothLevelsAtNothing)
+TEST_F(HudTest, AModeChangeHidesTheHudWithBothLevelsAtNothing)
 {
     Frames(100);
-    game_Hud.hideCountdown = 12;
+    HudModeTimer = 12;
     for (int f = 0; f < 12; ++f) {
         Frames(1);
         EXPECT_EQ(game_Hud.textLevelInt, 0) << f;
         EXPECT_EQ(game_Hud.spriteLevelInt, 0) << f;
     }
-    EXPECT_EQ(game_Hud.hideCountdown, 0);
+    EXPECT_EQ(HudModeTimer, 0);
     Frames(1);
     EXPECT_GT(game_Hud.spriteLevelInt, 0);
 }

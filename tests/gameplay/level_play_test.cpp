@@ -19,6 +19,7 @@
 #include "anim.h"
 #include "body.h"
 #include "camera.h"
+#include "frontend/screens.h"
 #include "filesys.h"
 #include "force.h"
 #include "frontend/front.h"
@@ -143,10 +144,14 @@ protected:
 
     // Mode 3 on level n, then play as the main loop runs it; the level counts
     // as freshly respawned.
-    void StartLevel(int n)
+    // The level started; with `confirm` its level-start screen confirmed, so
+    // that play runs.
+    void StartLevel(int n, bool confirm = true)
     {
         LevelId = (LevelIdValue)n;
         Quiet([] { game_InitMode(3); });
+        if (confirm)
+            front_ResumeGame();
         game_Record.GameState = 6;
         LevelFrameCounter = 0;
         LevelLive = 0;
@@ -175,7 +180,7 @@ TEST_F(LevelPlayTest, LevelStartClearsEveryTableAndRefillsTheBehaviours)
     ASSERT_EQ(host_IndexToPointer(registered, 6), &token);
     std::memset(actor_Objects, 0x33, sizeof actor_Objects);
 
-    StartLevel(1);
+    StartLevel(1, false);
 
     const BehaviourFn expected[BEHAVIOUR_TABLE_SIZE] = {
         nullptr,                  force_FireMoveShots,      force_GrabTarget,         force_LedgeHang,
@@ -200,12 +205,11 @@ TEST_F(LevelPlayTest, LevelStartClearsEveryTableAndRefillsTheBehaviours)
     EXPECT_EQ(g.OptionBits & 0x2000000u, 0x2000000u);  // other bits stay
     EXPECT_EQ(LevelResetPulse, 1);
     EXPECT_EQ(BrainResetPulse, 1);
-    // The level-start screen closes at once after its camera frame.
-    EXPECT_EQ(g.FrontEndActive, 0);
+    EXPECT_EQ(g.FrontEndActive, 1);
     EXPECT_EQ(g.ActiveLevelId, 1);
     EXPECT_EQ(host_IndexToPointer(registered, 6), nullptr);
     EXPECT_EQ(level_View.objects, actor_Objects);
-    EXPECT_EQ(camera_GetFlags(), 0x901u | CAM_INITIALISED);
+    EXPECT_EQ(camera_GetFlags(), 0x901u | CAM_INITIALISED);  // the level-start screen's camera frame
 
     // The players stand in object records 0 and 1; the rest is free.
     ASSERT_EQ(actor_Objects[0].index, 0);

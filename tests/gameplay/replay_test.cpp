@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,9 @@
 #include "model.h"
 #include "powerup.h"
 #include "roster.h"
+#include "force.h"
+#include "shot.h"
+#include "support/effect_files.h"
 #include "support/images.h"
 #include "support/aiscript.h"
 #include "support/level_tree.h"
@@ -107,7 +111,16 @@ struct KeyStep {
 const SDL_Scancode kUp = SDL_SCANCODE_UNKNOWN;
 
 // What a script does before a pass.
-enum class Act { KillPlayer1, KillPlayer2, Pause, Resume, OntoLaunchCell, BeforeGuard };
+enum class Act {
+    KillPlayer1, KillPlayer2, Pause, Resume, OntoLaunchCell, BeforeGuard,
+    LowHealth,      // player 1 down to 40 health
+    Versus,         // battle mode
+    HideEnemies,    // the enemies' figures hidden, as a cutscene hides them
+    CompleteLevel,
+    FillStats,      // force, a charge and health, as pick-ups would give them
+    Character1,     // player 1 becomes character 1, then 3
+    Character3,
+};
 struct Step {
     int pass;  // 1 is the pass that starts the level
     Act act;
@@ -124,32 +137,56 @@ struct Scenario {
     // Run-wide state set before the level starts.
     void (*setup)() = nullptr;
 };
+// The level-start screen confirmed (Return on pass 3), then the keys.
+std::vector<KeyStep> Confirmed(std::initializer_list<KeyStep> keys)
+{
+    std::vector<KeyStep> all = {{3, SDL_SCANCODE_RETURN}, {4, kUp}};
+    all.insert(all.end(), keys);
+    return all;
+}
+void WithReward() { CharacterProgress[1].rewardBits |= 0x2000; }
 const Scenario kScenarios[] = {
     // Player 1 walks right for a while and presses a button now and then.
     {"level_start", 1, 1000, 120, {{80, Act::Pause}, {90, Act::Resume}},
-     {{16, SDL_SCANCODE_J}, {17, kUp}, {20, SDL_SCANCODE_D}, {50, kUp}, {64, SDL_SCANCODE_J}, {65, kUp},
-      {96, SDL_SCANCODE_J}, {97, kUp}}},
-    {"death_restart", 1, 1000, 90, {{60, Act::KillPlayer1}}, {}},
-    {"game_over", 1, 2, 110, {{40, Act::KillPlayer1}, {70, Act::KillPlayer1}, {100, Act::KillPlayer1}}, {}},
-    {"two_players", 2, 1000, 100, {{40, Act::KillPlayer1}, {70, Act::KillPlayer2}}, {}},
-    {"launch", 1, 1000, 150, {{10, Act::OntoLaunchCell}}, {}},
+     Confirmed({{16, SDL_SCANCODE_J}, {17, kUp}, {20, SDL_SCANCODE_D}, {50, kUp}, {64, SDL_SCANCODE_J}, {65, kUp},
+                {96, SDL_SCANCODE_J}, {97, kUp}})},
+    // Held at the level-start screen until Return confirms it, Escape
+    // pauses, Return takes the pause menu's "Continue", then the level is
+    // completed.
+    {"hand_offs", 1, 1000, 80, {{61, Act::CompleteLevel}},
+     {{11, SDL_SCANCODE_RETURN}, {12, kUp}, {31, SDL_SCANCODE_ESCAPE}, {32, kUp}, {41, SDL_SCANCODE_RETURN}, {42, kUp}}},
+    {"death_restart", 1, 1000, 90, {{60, Act::KillPlayer1}}, Confirmed({})},
+    // The game-over screen confirmed with Return.
+    {"game_over", 1, 2, 110, {{40, Act::KillPlayer1}, {70, Act::KillPlayer1}, {100, Act::KillPlayer1}},
+     Confirmed({{103, SDL_SCANCODE_RETURN}, {104, kUp}})},
+    {"two_players", 2, 1000, 100, {{40, Act::KillPlayer1}, {70, Act::KillPlayer2}}, Confirmed({})},
+    {"launch", 1, 1000, 150, {{10, Act::OntoLaunchCell}}, Confirmed({})},
     // One player with the combos a new game gives: down with the run
     // modifier walks, down alone runs, the block button blocks and an attack
     // press starts the first combo's move.
     {"player_control", 1, 1000, 150, {},
-     {{40, SDL_SCANCODE_S, SDL_SCANCODE_LCTRL}, {70, SDL_SCANCODE_S}, {100, kUp}, {105, SDL_SCANCODE_LSHIFT},
-      {125, kUp}, {130, SDL_SCANCODE_L}, {131, kUp}},
+     Confirmed({{40, SDL_SCANCODE_S, SDL_SCANCODE_LCTRL}, {70, SDL_SCANCODE_S}, {100, kUp}, {105, SDL_SCANCODE_LSHIFT},
+                {125, kUp}, {130, SDL_SCANCODE_L}, {131, kUp}}),
      game_ClearProgressTables},
+    // The stat row filled; the blaster (force chord with Y), then, as
+    // character 1 with its reward, the heal (U), then, as character 3, the
+    // push wave (I).
+    {"force_specials", 1, 1000, 140, {{22, Act::FillStats}, {62, Act::Character1}, {102, Act::Character3}},
+     Confirmed({{31, SDL_SCANCODE_Y}, {32, kUp}, {71, SDL_SCANCODE_U}, {72, kUp}, {111, SDL_SCANCODE_I}, {112, kUp}}),
+     WithReward},
     // One player walks up to the guard ahead and stands.
-    {"guard_script", 1, 1000, 240, {{32, Act::BeforeGuard}}, {}, game_ClearProgressTables},
-    // A jump and a second jump (the keyboard's back key is the jump while
-    // the level-start screen is up) straight up from player 1's start.
-    {"jump_heal_check_point", 1, 1000, 110, {},
-     {{21, SDL_SCANCODE_ESCAPE}, {22, kUp}, {41, SDL_SCANCODE_ESCAPE}, {42, kUp}}},
-    // Battle mode: lock-on (the keyboard's H), then up held.
-    {"battle_lock_on", 2, 1000, 60, {}, {{21, SDL_SCANCODE_H}, {22, kUp}, {31, SDL_SCANCODE_W}}},
-    // Two players, player 1 holding up from pass 60 on.
-    {"two_players_button_held", 2, 1000, 90, {}, {{60, SDL_SCANCODE_W}}},
+    {"guard_script", 1, 1000, 240, {{32, Act::BeforeGuard}}, Confirmed({}), game_ClearProgressTables},
+    // A jump and a second jump (Return, once the level-start screen is
+    // gone and the attack its Return started has played) straight up from
+    // player 1's start, at reduced health.
+    {"jump_heal_check_point", 1, 1000, 130, {{7, Act::LowHealth}},
+     Confirmed({{31, SDL_SCANCODE_RETURN}, {32, kUp}, {51, SDL_SCANCODE_RETURN}, {52, kUp}})},
+    // Battle mode with the enemies hidden: lock-on (the keyboard's H), then
+    // up held.
+    {"battle_lock_on", 2, 1000, 60, {{7, Act::Versus}, {20, Act::HideEnemies}},
+     Confirmed({{21, SDL_SCANCODE_H}, {22, kUp}, {31, SDL_SCANCODE_W}})},
+    // Two players, player 1 holding up from pass 61 on.
+    {"two_players_button_held", 2, 1000, 90, {}, Confirmed({{61, SDL_SCANCODE_W}})},
 };
 const Scenario& ScenarioNamed(const char* name)
 {
@@ -269,12 +306,13 @@ public:
             LevelTreeSpec spec;
             spec.shortName = loader_GetLevelNameOf(level.level);
             spec.players = true;
-            // A camera behind and above the players, so that the bounds of
-            // its view let them move.
+            // A level's camera: above and behind the players, looking down
+            // at them (a zero zone would put the eye on the focus, and the
+            // view's bounds would hold them in place).
             CameraZone view{};
-            view.pitch = 100;
-            view.y = 300;
-            view.z = -500;
+            view.pitch = 372;
+            view.y = 1152;
+            view.z = 1636;
             spec.zones = {{0, view}, {1, view}};
             // Pushed back south off the pad.
             spec.cells = {{kLaunchColumn, kLaunchRow, false, {0, 100, -45}}};
@@ -289,6 +327,13 @@ public:
         for (uint8_t& b : white.rgba)
             b = 255;
         ASSERT_TRUE(WritePng(res + "/default/white.png", white));
+        {
+            const Bytes shots = SampleProjectileTable();
+            std::filesystem::create_directories(res + "/effects");
+            std::ofstream f(res + "/effects/project.eff", std::ios::binary);
+            f.write((const char*)shots.data(), (std::streamsize)shots.size());
+            ASSERT_TRUE((bool)f);
+        }
 
         path_SetBaseForTesting(nullptr);
         ::testing::internal::CaptureStdout();
@@ -301,6 +346,10 @@ public:
         memory_Init();
         ::testing::internal::CaptureStdout();
         anim_LoadHuffmanTables();
+        // The effect materials are made on the first level load of a run,
+        // with two bar steps; make them here so that both runs load alike.
+        front_LoadingBarActive = 0;
+        effect_ParticleListsInit();
         ::testing::internal::GetCapturedStdout();
         startBlade = roster_BladeState;
     }
@@ -395,6 +444,9 @@ public:
         LiveFrames = 0;
         LevelTicks = 0;
         FrameParity = 0;
+        front_LoadFade = 0;
+        front_OverlayLevel = 0;
+        front_BusyIcon = 0;
         // The selection flows' choices as the program starts.
         SelectState = SelectBack = SelectConfirm = 0;
         SelectList[0] = SelectList[1] = 0;
@@ -404,6 +456,7 @@ public:
         SelectCursor[1][1] = 18;
         TrainingChoice = 1;
         game_Hud = HudRecord{};
+        HudModeTimer = 0;
         roster_BladeState = startBlade;
         InputClearCountdown = 0;
         FallenPlayer = nullptr;
@@ -510,6 +563,34 @@ public:
             // Player 1 put down in the middle of the launch cell.
             PutPlayer1((float)(0x8000 - 256 * kLaunchColumn + 128), (float)(256 * kLaunchRow - 0x7f00 + 128));
             break;
+        case Act::LowHealth:
+            game_SetHealth(0, 40);
+            break;
+        case Act::Versus:
+            game_Record.VersusMode = 1;
+            break;
+        case Act::HideEnemies:
+            for (int s = 2; s < ACTOR_SLOTS; ++s)
+                if (actor_Present(&actor_Slots[s]))
+                    actor_SetPartFlags(&actor_Slots[s], LINK_MODEL, 0x4);
+            break;
+        case Act::CompleteLevel:
+            LevelComplete = 1;
+            break;
+        case Act::FillStats: {
+            StatRow& r = game_Record.StatRows[0];
+            r.MaxForce = 255;
+            r.Force = 100;
+            r.Charges = 1;
+            game_SetMaxHealth(0, 400);
+            game_SetHealth(0, 100);
+            break;
+        }
+        case Act::Character1:
+        case Act::Character3:
+            actor_Slots[0].type = act == Act::Character1 ? 1 : 3;
+            actor_Slots[0].behaviour = nullptr;
+            break;
         }
     }
     // A record's slot, or -2 for none.
@@ -552,7 +633,7 @@ public:
         d.add(LevelLoopChannels);
         d.add(game_Hud.textLevel);
         d.add(game_Hud.spriteLevel);
-        d.add(game_Hud.hideCountdown);
+        d.add(HudModeTimer);
         d.add(game_Hud.lifeFade);
         d.add(game_Hud.panelElementFade);
         d.add(game_Hud.blink);
@@ -821,8 +902,9 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
     EXPECT_NE(ai_GetEnemyDataPart(0, 0), nullptr);
     EXPECT_NE(ai_GetEnemyDataPart(0, 3), nullptr);
     // The first pass starts the level; every later one is a frame of play,
-    // ten of them paused.
-    EXPECT_EQ(GameClock, 256u * (uint32_t)(sc.passes - 1 - 10));
+    // two of them under the level-start screen and ten paused.
+    EXPECT_EQ(GameClock, 256u * (uint32_t)(sc.passes - 1 - 2 - 10));
+    EXPECT_EQ(LevelLive, 1);
     // Live from the end of the second frame.
     EXPECT_EQ(liveAfter[2], 0);
     EXPECT_EQ(liveAfter[3], 1);
@@ -854,7 +936,8 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
     const BodyRecord& body = body_Table[0];
     const EffectQuadVertex* v = aura->quad->vertices;
     EXPECT_FLOAT_EQ((v[0].x + v[1].x) / 2, (float)body.positionInt.x);
-    EXPECT_FLOAT_EQ((v[0].z + v[2].z) / 2, (float)body.positionInt.z);
+    // (Placed before the body's own step: a walker's shadow trails it by one frame.)
+    EXPECT_NEAR((v[0].z + v[2].z) / 2, (float)body.positionInt.z, 16.0f);
     EXPECT_LE(v[0].y, (float)body.positionInt.y);
     EXPECT_GT(v[1].x - v[0].x, 0.0f);
     // The player's figure is posed where its object stands, torso and head
@@ -892,6 +975,8 @@ TEST_P(ReplayLevelTest, BothPlayersStartOnTheFloor)
     });
     EXPECT_EQ(actor_Slots[0].padHeld, (uint32_t)PAD_UP);
     EXPECT_EQ(actor_Slots[1].padHeld, 0u);
+    EXPECT_LT(body_Table[0].positionInt.z, level.startZ);  // walked off on the held button
+    EXPECT_EQ(body_Table[1].positionInt.z, level.startZ);
 }
 
 // Put on the launch cell: a pad throws the player up and back south onto
@@ -942,11 +1027,14 @@ TEST_F(ReplayControlTest, OnePlayerWalksRunsBlocksAndAttacks)
     std::vector<int16_t> move(sc.passes + 1);
     std::vector<uint32_t> flags(sc.passes + 1);
     std::vector<std::string> input(sc.passes + 1);
+    std::vector<float> x(sc.passes + 1), z(sc.passes + 1);
     Play(kLevels[0], sc, [&](int pass) {
         const ActorRecord& a = actor_Slots[0];
         move[pass] = a.currentMove;
         flags[pass] = a.flags;
         input[pass] = std::string(a.comboString, strnlen(a.comboString, 3));
+        x[pass] = body_Table[0].position.x;
+        z[pass] = body_Table[0].position.z;
     });
     auto moves = [&](int from, int to) {
         std::string out;
@@ -963,6 +1051,11 @@ TEST_F(ReplayControlTest, OnePlayerWalksRunsBlocksAndAttacks)
         ASSERT_EQ(move[i], 2) << "run at pass " << i << ": " << moves(70, 100);
         EXPECT_TRUE(flags[i] & 0x100) << i;  // running
     }
+    // The walk and the run carry the body away from where it stood; the
+    // view's side walls must not hold it in place.
+    auto travelled = [&](int from, int to) { return std::hypot(x[to] - x[from], z[to] - z[from]); };
+    EXPECT_GT(travelled(40, 70), 30.0f) << "walk";
+    EXPECT_GT(travelled(70, 100), 2 * travelled(40, 70)) << "run";
     // Let go after 30 run frames: the run stop; the block button held sets
     // the block flag at once and the block move once the stop has played.
     EXPECT_EQ(move[100], 25);
@@ -986,10 +1079,7 @@ TEST_F(ReplayControlTest, JumpsTakeTheHealAndTheCheckPoint)
 {
     int32_t highest = 0;
     Play(kLevels[0], ScenarioNamed("jump_heal_check_point"), [&](int pass) {
-        const int i = pass - 1;
-        if (i == 5)
-            game_SetHealth(0, 40);
-        if (i > 0 && body_Table[0].positionInt.y > highest)
+        if (pass > 1 && body_Table[0].positionInt.y > highest)
             highest = body_Table[0].positionInt.y;
     });
     EXPECT_GT(highest, 1100);
@@ -1009,20 +1099,75 @@ TEST_F(ReplayControlTest, JumpsTakeTheHealAndTheCheckPoint)
 // round it.
 TEST_F(ReplayControlTest, BattleLockOnPicksTheOtherPlayer)
 {
-    Play(kLevels[0], ScenarioNamed("battle_lock_on"), [&](int pass) {
-        const int i = pass - 1;
-        if (i == 5)
-            game_Record.VersusMode = 1;
-        if (i == 18)
-            for (int s = 2; s < ACTOR_SLOTS; ++s)
-                if (actor_Present(&actor_Slots[s]))
-                    actor_SetPartFlags(&actor_Slots[s], LINK_MODEL, 0x4);
-    });
+    Play(kLevels[0], ScenarioNamed("battle_lock_on"));
     const ActorRecord& a = actor_Slots[0];
     EXPECT_TRUE(a.flags & ACTOR_LOCKED_ON);
     EXPECT_EQ(a.target, &actor_Slots[1]);
     const int16_t m = a.currentMove;
     EXPECT_TRUE(m == 26 || m == 29 || m == 30 || m == 12) << m;
+}
+
+// The level-start screen holds the paused level until Return; Escape
+// pauses under the pause menu and Return takes its "Continue"; the level
+// completed leaves the tally over the next level's load screen.
+TEST_F(ReplayControlTest, TheLevelHandsOverToTheScreensAndBack)
+{
+    auto below = [](int k) { return front_Ring.ids[(front_Ring.index - k) & 7]; };
+    Play(kLevels[0], ScenarioNamed("hand_offs"), [&](int pass) {
+        const GameRecord& g = game_Record;
+        switch (pass) {
+        case 10:
+            EXPECT_EQ(g.GameState, 6);
+            EXPECT_EQ(front_TopScreen(), SCREEN_LEVEL_START);
+            EXPECT_EQ(below(1), SCREEN_RESUME_LEVEL_START);
+            EXPECT_EQ(g.FrontEndActive, 1);
+            EXPECT_NE(g.OptionBits & OPTION_PAUSED, 0u);
+            break;
+        case 30:
+        case 60:
+            EXPECT_EQ(g.GameState, 6) << pass;
+            EXPECT_EQ(g.FrontEndActive, 0) << pass;
+            EXPECT_EQ(g.OptionBits & OPTION_PAUSED, 0u) << pass;
+            break;
+        case 40:
+            EXPECT_EQ(front_TopScreen(), SCREEN_PAUSE);
+            EXPECT_EQ(below(1), SCREEN_RESUME_PAUSE);
+            EXPECT_EQ(g.FrontEndActive, 1);
+            EXPECT_NE(g.OptionBits & OPTION_PAUSED, 0u);
+            break;
+        default:
+            break;
+        }
+    });
+    EXPECT_EQ(game_Record.GameState, 1);
+    EXPECT_EQ(game_Record.ActiveLevelId, 2);
+    EXPECT_EQ(LevelId, 2);
+    EXPECT_EQ(front_TopScreen(), SCREEN_TALLY);
+    EXPECT_EQ(below(1), SCREEN_LEVEL_LOAD);
+    EXPECT_EQ(below(2), SCREEN_FLOOR);
+}
+
+// The blaster takes a charge; the heal costs 10 force for 25 health; the
+// push wave costs 32 force and pushes.
+TEST_F(ReplayControlTest, ForceSpecialsSpendTheirCosts)
+{
+    const Scenario& sc = ScenarioNamed("force_specials");
+    // Indexed from 0 at the pass that starts the level.
+    std::vector<int16_t> force(sc.passes), health(sc.passes), charges(sc.passes);
+    bool pushing = false;
+    Play(kLevels[0], sc, [&](int pass) {
+        const int i = pass - 1;
+        const StatRow& r = game_Record.StatRows[0];
+        force[i] = r.Force;
+        health[i] = (int16_t)game_GetHealth(0);
+        charges[i] = r.Charges;
+        pushing = pushing || actor_Slots[0].behaviourB == force_PushArea;
+    });
+    EXPECT_EQ(charges[29], 1);
+    EXPECT_EQ(force[69] - force[90], 10);  // the heal
+    EXPECT_EQ(health[90] - health[69], 25);
+    EXPECT_EQ(force[109] - force[112], 32);  // the push wave
+    EXPECT_TRUE(pushing);
 }
 
 // The guard ahead wakes when the player comes, patrols its path, chases and
@@ -1115,26 +1260,40 @@ TEST_P(ReplayLevelTest, AKillRestartsTheLevelInItsPass)
     EXPECT_EQ(game_Record.DeathCount, 1);
 }
 
-// The deaths of a new game of two lives: two continues, then game over, the
-// title, and the lives clamped into 5..9 for the next game.
+// The deaths of a new game of two lives: two continues, then the game-over
+// screen over the paused level; once it is confirmed the game ends (state
+// 9) and the next pass shows the title.
 TEST_P(ReplayLevelTest, DeathsUpToTheAllowanceEndTheGame)
 {
     int32_t deaths[2] = {-1, -1};
     uint8_t states[2] = {0, 0};
     Play(GetParam(), ScenarioNamed("game_over"), [&](int pass) {
+        const GameRecord& g = game_Record;
         if (pass == 40)
-            deaths[0] = game_Record.DeathCount;
+            deaths[0] = g.DeathCount;
         if (pass == 70)
-            deaths[1] = game_Record.DeathCount;
+            deaths[1] = g.DeathCount;
         if (pass == 100) {
-            states[0] = game_Record.GameState;
-            EXPECT_EQ(game_Record.DeathCount, 0);
-            EXPECT_GE(game_Record.LivesAllowance, 5);
-            EXPECT_LE(game_Record.LivesAllowance, 9);
+            EXPECT_EQ(g.GameState, 6);
+            EXPECT_EQ(g.GameOverFlag, 1u);
+            EXPECT_EQ(g.FrontEndActive, 1);
+            EXPECT_NE(g.OptionBits & OPTION_PAUSED, 0u);
+            EXPECT_EQ(front_TopScreen(), SCREEN_GAME_OVER);
             EXPECT_EQ(FallenPlayer, nullptr);
         }
-        if (pass == 101)
-            states[1] = game_Record.GameState;
+        // Return closes it; the play it uncovers resumes and ends the game:
+        // the lives clamped into 5..9, the deaths cleared.
+        if (pass == 104) {
+            states[0] = g.GameState;
+            EXPECT_EQ(g.DeathCount, 0);
+            EXPECT_GE(g.LivesAllowance, 5);
+            EXPECT_LE(g.LivesAllowance, 9);
+            EXPECT_EQ(g.GameOverFlag, 0u);
+        }
+        if (pass == 105) {
+            states[1] = g.GameState;
+            EXPECT_EQ(front_TopScreen(), SCREEN_TITLE);
+        }
     });
     EXPECT_EQ(deaths[0], 1);
     EXPECT_EQ(deaths[1], 2);

@@ -110,6 +110,13 @@ struct KeyStep {
 
 const SDL_Scancode kUp = SDL_SCANCODE_UNKNOWN;
 
+// A controller button (SDL's numbering) held from one pass until the next
+// step; -1: all up.
+struct ButtonStep {
+    int pass;
+    int button;
+};
+
 // What a script does before a pass.
 enum class Act {
     KillPlayer1, KillPlayer2, Pause, Resume, OntoLaunchCell, BeforeGuard,
@@ -136,6 +143,8 @@ struct Scenario {
     std::vector<KeyStep> keys;
     // Run-wide state set before the level starts.
     void (*setup)() = nullptr;
+    // Player 2's controller, plugged in when there are steps.
+    std::vector<ButtonStep> buttons = {};
 };
 // The level-start screen confirmed (Return on pass 3), then the keys.
 std::vector<KeyStep> Confirmed(std::initializer_list<KeyStep> keys)
@@ -187,6 +196,16 @@ const Scenario kScenarios[] = {
      Confirmed({{21, SDL_SCANCODE_H}, {22, kUp}, {31, SDL_SCANCODE_W}})},
     // Two players, player 1 holding up from pass 61 on.
     {"two_players_button_held", 2, 1000, 90, {}, Confirmed({{61, SDL_SCANCODE_W}})},
+    // Battle mode, two players side by side: player 1 turns to player 2 and
+    // swings "n" (a blow of 10) or "w" (a blow of 200); player 2 stands on a
+    // pad plugged in, or holds its block (L1) from pass 31 on.
+    {"versus_sabre_hit", 2, 1000, 100, {{2, Act::Versus}},
+     Confirmed({{41, SDL_SCANCODE_D}, {51, kUp}, {61, SDL_SCANCODE_L}, {62, kUp}}), nullptr, {{1, -1}}},
+    {"versus_blocked_hit", 2, 1000, 100, {{2, Act::Versus}},
+     Confirmed({{41, SDL_SCANCODE_D}, {51, kUp}, {61, SDL_SCANCODE_L}, {62, kUp}}), nullptr,
+     {{31, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}}},
+    {"versus_felling_blow", 2, 1000, 100, {{2, Act::Versus}},
+     Confirmed({{41, SDL_SCANCODE_D}, {51, kUp}, {61, SDL_SCANCODE_K}, {62, kUp}}), nullptr, {{1, -1}}},
 };
 const Scenario& ScenarioNamed(const char* name)
 {
@@ -425,6 +444,7 @@ public:
         save_Options = save_DefaultOptions;
         std::memset(SecretBits, 0, sizeof SecretBits);
         std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
+        std::memset(actor_HitStats, 0, sizeof actor_HitStats);
         UnlockFlags = 0;
         GameClock = 0;
         math_SeedRand(1);
@@ -483,11 +503,20 @@ public:
         pad_SetKeyStateSource(gKeys);
         pad_ClearEdges();
         front_Input = FrontInput{};
+        SDL_GameController* pad2 = sc.buttons.empty() ? nullptr : PlugSecondPad();
         for (int pass = 1; pass <= sc.passes; ++pass) {
             for (const Step& st : sc.steps)
                 if (st.pass == pass)
                     Do(st.act);
             PressKeys(sc.keys, pass);
+            for (const ButtonStep& b : sc.buttons) {
+                if (!pad2 || b.pass != pass)
+                    continue;
+                SDL_Joystick* j = SDL_GameControllerGetJoystick(pad2);
+                for (int k = 0; k < SDL_CONTROLLER_BUTTON_MAX; ++k)
+                    SDL_JoystickSetVirtualButton(j, k, k == b.button ? 1 : 0);
+                SDL_GameControllerUpdate();
+            }
             ::testing::internal::CaptureStdout();
             ::testing::internal::CaptureStderr();
             game_MainLoopPass();
@@ -496,8 +525,47 @@ public:
             if (observe)
                 observe(pass);
         }
+        if (pad2)
+            UnplugSecondPad(pad2);
         pad_SetKeyStateSource(nullptr);
         return TablesDigest();
+    }
+    // A virtual controller plugged in and taken by player 2.
+    static SDL_GameController* PlugSecondPad()
+    {
+        // The offscreen window never has the focus.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = SDL_CONTROLLER_AXIS_MAX;
+        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+        d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+        d.name = "replay pad";
+        const int index = SDL_JoystickAttachVirtualEx(&d);
+        EXPECT_GE(index, 0) << SDL_GetError();
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_CONTROLLERDEVICEADDED)
+                pad_OnControllerAdded(e.cdevice.which);
+        SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+        SDL_GameController* c = j ? SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(j)) : nullptr;
+        EXPECT_NE(c, nullptr);
+        pad_State.player2 = c;
+        if (pad_State.player1 == c)
+            pad_State.player1 = nullptr;
+        return c;
+    }
+    static void UnplugSecondPad(SDL_GameController* c)
+    {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id)
+                SDL_JoystickDetachVirtual(i);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        pad_DropDetached();
+        pad_State.player2 = nullptr;
     }
     // The program as it starts, the front end on the attract screen, on a
     // scripted keyboard (the passes counted from 0).
@@ -940,12 +1008,13 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
     EXPECT_NEAR((v[0].z + v[2].z) / 2, (float)body.positionInt.z, 16.0f);
     EXPECT_LE(v[0].y, (float)body.positionInt.y);
     EXPECT_GT(v[1].x - v[0].x, 0.0f);
-    // The player's figure is posed where its object stands, torso and head
-    // above its hips, and its boxes are drawn.
+    // The player's figure is posed where its object stands, torso (the
+    // hips' first child; the others are hit zones) and head above its hips,
+    // and its boxes are drawn.
     const ModelInstance* figure = (const ModelInstance*)actor_Slots[0].object->links[LINK_MODEL];
     const ModelPart* hips = figure->root;
     ASSERT_NE(hips, nullptr);
-    ASSERT_EQ(hips->childCount, 1);
+    ASSERT_GE(hips->childCount, 1);
     EXPECT_EQ(hips->worldPosition[0], actor_Slots[0].object->position[0]);
     EXPECT_EQ(hips->worldPosition[2], actor_Slots[0].object->position[2]);
     EXPECT_GT(hips->children[0].worldPosition[1], hips->worldPosition[1]);
@@ -1105,6 +1174,47 @@ TEST_F(ReplayControlTest, BattleLockOnPicksTheOtherPlayer)
     EXPECT_EQ(a.target, &actor_Slots[1]);
     const int16_t m = a.currentMove;
     EXPECT_TRUE(m == 26 || m == 29 || m == 30 || m == 12) << m;
+}
+
+// Battle mode: a sabre blow lowers the other player's health by its
+// damage and marks the striker; a blocked one costs nothing and counts half
+// of each blow; a felling blow plays the death move. (The runs play the
+// easy difficulty, whose tuning halves the blows that players take.)
+TEST_F(ReplayControlTest, BattleModeBlowsLandAreBlockedOrFell)
+{
+    struct Case {
+        const char* scenario;
+        void (*check)();
+    };
+    const Case cases[] = {
+        {"versus_sabre_hit",
+         [] {
+             EXPECT_EQ(game_GetHealth(1), game_Record.StatRows[1].MaxHealth - 5);
+             EXPECT_EQ(actor_Slots[1].hitByPlayers, 1u);
+             EXPECT_EQ(actor_Slots[1].attacker, &actor_Slots[0]);
+             EXPECT_EQ(actor_Slots[1].blockedTotal, 0);
+             EXPECT_EQ(game_GetHealth(0), game_Record.StatRows[0].MaxHealth);
+         }},
+        {"versus_blocked_hit",
+         [] {
+             EXPECT_EQ(game_GetHealth(1), game_Record.StatRows[1].MaxHealth);
+             EXPECT_GT(actor_Slots[1].blockedTotal, 0);
+             EXPECT_EQ(actor_Slots[1].blockedTotal % 5, 0);
+             EXPECT_EQ(actor_Slots[1].currentMove, 21);  // the block hold after the blocked reaction
+             EXPECT_EQ(actor_Slots[1].hitByPlayers, 0u);
+         }},
+        {"versus_felling_blow",
+         [] {
+             EXPECT_LE(game_GetHealth(1), 0);
+             EXPECT_EQ(actor_Slots[1].currentMove, 23);
+             EXPECT_NE(actor_Slots[1].flags & ACTOR_HEAVY_LANDING, 0u);  // down
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Play(kLevels[0], ScenarioNamed(c.scenario));
+        c.check();
+    }
 }
 
 // The level-start screen holds the paused level until Return; Escape

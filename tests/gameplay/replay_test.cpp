@@ -11,11 +11,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -34,9 +36,11 @@
 #include "frontend/effect.h"
 #include "frontend/select.h"
 #include "frontend/gfx.h"
+#include "frontend/lang.h"
 #include "frontend/menu.h"
 #include "frontend/screens.h"
 #include "frontend/ui.h"
+#include "frontend/ui_testing.h"
 #include "game.h"
 #include "heap.h"
 #include "host/pad.h"
@@ -66,6 +70,8 @@ namespace {
 constexpr int kEnemyModel = 20;
 // Where the waiting placement stands.
 constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
+// On the marsh: just short of its keep-out box (z 8100 .. 9000).
+constexpr int32_t kMarshStart[3] = {-31000, 4096, 7800};
 
 int64_t gFakeNow = 0;
 int64_t FakeClock() { return gFakeNow += 166667; }
@@ -97,6 +103,12 @@ const ReplayLevel kLevels[] = {
     {"feyl", 1, {0, 256}, -32000, 512.0f, 2048},
     {"shaft", 10, {0, 256}, -32000, 512.0f, 2048},
 };
+// Levels with rules of their own, each played by its own scenario.
+const ReplayLevel kRuleLevels[] = {
+    {"marsh", 2, {kMarshStart[0], kMarshStart[0] + 256}, kMarshStart[2], (float)kMarshStart[1], 2048},
+    {"training", 19, {0, 256}, -32000, 512.0f, 2048},
+    {"arena", 25, {0, 256}, -32000, 512.0f, 2048},
+};
 // Beside player 1's start on every replay level: a launch cell to the north
 // (a pad, or the lift shaft on the shaft level).
 constexpr int kLaunchColumn = 128, kLaunchRow = 3;
@@ -116,6 +128,215 @@ struct ButtonStep {
     int pass;
     int button;
 };
+
+// Keys of a list whose passes count from 0, as the scenarios count them
+// (from 1).
+std::vector<KeyStep> FromZero(const KeyStep* keys, int count)
+{
+    std::vector<KeyStep> all(keys, keys + count);
+    for (KeyStep& k : all)
+        ++k.pass;
+    return all;
+}
+
+// A level finished with a score: the tally counts it, confirm presses step
+// through its boxes (taking what is offered), and it goes on to the next
+// level's load screen.
+constexpr int kTallyPasses = 420;
+struct TallyKeys {
+    KeyStep k[2 + 2 * 90]{};
+    constexpr TallyKeys()
+    {
+        k[0] = {2, SDL_SCANCODE_RETURN};
+        k[1] = {3, SDL_SCANCODE_UNKNOWN};
+        for (int i = 0; i < 90; ++i) {
+            k[2 + 2 * i] = {40 + 4 * i, SDL_SCANCODE_RETURN};
+            k[3 + 2 * i] = {42 + 4 * i, SDL_SCANCODE_UNKNOWN};
+        }
+    }
+};
+constexpr TallyKeys kTallyKeys;
+struct TallySeen {
+    std::vector<int> states;
+    int loadScreenPass = -1;
+} gTallySeen;
+void WatchTally(int pass)
+{
+    TallySeen& s = gTallySeen;
+    if (pass == 0)
+        s = TallySeen{};
+    if (pass == 20) {
+        game_SetScore(0, 20000);
+        LevelComplete = 1;
+    }
+    const uint16_t top = front_TopScreen();
+    if (top == SCREEN_TALLY && (s.states.empty() || s.states.back() != front_Tally.state))
+        s.states.push_back(front_Tally.state);
+    if (s.loadScreenPass < 0 && top == SCREEN_LEVEL_LOAD && !s.states.empty())
+        s.loadScreenPass = pass;
+    // Held on the load screen.
+    if (s.loadScreenPass >= 0)
+        front_LoadFade = -256;
+}
+void TallyReached()
+{
+    const TallySeen& s = gTallySeen;
+    std::string trace;
+    for (int st : s.states)
+        trace += std::to_string(st) + " ";
+    ASSERT_FALSE(s.states.empty());
+    EXPECT_EQ(s.states.front(), 0) << trace;
+    EXPECT_EQ(s.states.back(), 3) << trace;
+    // Both boxes of level 1 open: the combo award and the energy award, each
+    // closed by taking its first row.
+    EXPECT_EQ(trace, "0 9 6 10 7 11 1 3 ");
+    const CharacterProgressRecord& p = CharacterProgress[game_Record.PlayerCharacter[0]];
+    EXPECT_EQ(p.healthUpgrades + p.forceUpgrades, 1);
+    EXPECT_GE(s.loadScreenPass, 0) << trace;
+    EXPECT_EQ(front_TopScreen(), SCREEN_LEVEL_LOAD);
+    EXPECT_EQ(LevelId, 2);
+    EXPECT_EQ(game_Record.GameState, 1);
+}
+
+// The texts drawn in a pass, recorded while a rules case runs.
+std::vector<std::string> gPassTexts;
+void RecordPassText(const UiTextCall& call)
+{
+    std::string t;
+    for (char16_t ch : call.text)
+        t.push_back((char)ch);
+    gPassTexts.push_back(t);
+}
+bool PassShowed(const char* text)
+{
+    bool shown = false;
+    for (const std::string& t : gPassTexts)
+        shown = shown || t == text;
+    gPassTexts.clear();
+    return shown;
+}
+
+// The marsh: player 1 starts beside the keep-out box and runs into it; the
+// box puts the body back at its edge in every frame.
+const KeyStep kRunIntoBox[] = {{2, SDL_SCANCODE_RETURN}, {3, SDL_SCANCODE_UNKNOWN}, {20, SDL_SCANCODE_S}};
+constexpr int kMarshPasses = 120;
+struct MarshSeen {
+    float x[kMarshPasses], y[kMarshPasses], z[kMarshPasses];
+} gMarsh;
+void MarshSetup()
+{
+    game_ClearProgressTables();
+    Checkpoint.stored = 1;
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < 3; ++i)
+            Checkpoint.point[p][i] = (int16_t)(kMarshStart[i] + (i == 0 ? 256 * p : 0));
+}
+void WatchMarsh(int pass)
+{
+    // A fresh level start forgets the check point: player 1 is put there.
+    if (pass == 0)
+        actor_SetPosition(&actor_Slots[0], kMarshStart[0], kMarshStart[1], kMarshStart[2]);
+    gMarsh.x[pass] = body_Table[0].position.x;
+    gMarsh.y[pass] = body_Table[0].position.y;
+    gMarsh.z[pass] = body_Table[0].position.z;
+}
+void MarshHeld()
+{
+    const MarshSeen& s = gMarsh;
+    EXPECT_EQ(game_Record.ActiveLevelId, 2);
+    EXPECT_EQ(s.z[19], (float)kMarshStart[2]);
+    // It ran on the box's floor up to the edge and stays there.
+    int reached = -1;
+    for (int i = 20; i < kMarshPasses && reached < 0; ++i)
+        if (s.z[i] >= 8100.0f)
+            reached = i;
+    ASSERT_GT(reached, 20) << s.z[kMarshPasses - 1];
+    EXPECT_GT(s.z[reached - 1], (float)kMarshStart[2]);
+    for (int i = reached; i < kMarshPasses; ++i) {
+        ASSERT_EQ(s.z[i], 8100.0f) << i;
+        EXPECT_GE(s.y[i], 4080.0f) << i;
+    }
+    EXPECT_NE(s.x[kMarshPasses - 1], 0.0f);
+}
+
+// Training level 19: the placement's script sets the objective bit; the
+// rule shows "Objective Complete!" for 254 frames, then the level ends.
+constexpr int kTrainingPasses = 330;
+struct TrainingSeen {
+    int bitSet = -1, shownFirst = -1, shown = 0, ended = -1;
+    bool immortal = false;
+} gTraining;
+void TrainingSetup()
+{
+    game_ClearProgressTables();
+    gTraining = TrainingSeen{};
+    gPassTexts.clear();
+    ui_TextRecorder = RecordPassText;
+    lang_SelectLanguage(0);  // the texts as game main loads them
+}
+void WatchTraining(int pass)
+{
+    TrainingSeen& s = gTraining;
+    if (s.bitSet < 0 && game_TestSecretBit(25))
+        s.bitSet = pass;
+    if (PassShowed("Objective Complete!")) {
+        if (s.shownFirst < 0)
+            s.shownFirst = pass;
+        ++s.shown;
+        s.immortal = s.immortal || (actor_Slots[0].flags2 & ACTOR2_IMMORTAL);
+    }
+    if (s.ended < 0 && game_Record.GameState != 6 && pass > 10)
+        s.ended = pass;
+    if (pass == kTrainingPasses - 1)
+        ui_TextRecorder = nullptr;
+}
+void TrainingWon()
+{
+    const TrainingSeen& s = gTraining;
+    ASSERT_GT(s.bitSet, 0);
+    EXPECT_EQ(s.shownFirst, s.bitSet + 1);
+    EXPECT_EQ(s.shown, 254);
+    EXPECT_TRUE(s.immortal);
+    EXPECT_FALSE(actor_Slots[0].flags2 & ACTOR2_IMMORTAL);
+    // Secret bit 1 in the frame after the message, the level complete in
+    // the next pass: on to level 20.
+    EXPECT_GT(s.ended, s.shownFirst + 254);
+    EXPECT_LE(s.ended, s.shownFirst + 257);
+    EXPECT_EQ(LevelId, 20);
+}
+
+// The arena, two players: when the deaths reach the allowance the match is
+// over; equal scores show "DRAW!!!" while the countdown runs, then the game
+// is over.
+constexpr int kArenaPasses = 320;
+constexpr int kArenaEnd = 40;
+struct ArenaSeen {
+    int shown = 0, gameOver = -1;
+} gArena;
+void ArenaSetup()
+{
+    game_ClearProgressTables();
+    gArena = ArenaSeen{};
+    gPassTexts.clear();
+    ui_TextRecorder = RecordPassText;
+    lang_SelectLanguage(0);  // the texts as game main loads them
+}
+void WatchArena(int pass)
+{
+    if (pass == kArenaEnd)
+        game_Record.DeathCount = 2;
+    gArena.shown += PassShowed("DRAW!!!");
+    if (gArena.gameOver < 0 && game_Record.GameState == 9)
+        gArena.gameOver = pass;
+    if (pass == kArenaPasses - 1)
+        ui_TextRecorder = nullptr;
+}
+void ArenaOver()
+{
+    EXPECT_EQ(gArena.shown, 254);
+    EXPECT_GT(gArena.gameOver, kArenaEnd + 254);
+    EXPECT_LE(gArena.gameOver, kArenaEnd + 258);
+}
 
 // What a script does before a pass.
 enum class Act {
@@ -145,6 +366,9 @@ struct Scenario {
     void (*setup)() = nullptr;
     // Player 2's controller, plugged in when there are steps.
     std::vector<ButtonStep> buttons = {};
+    // Called after every pass, the passes counted from 0 (the level's
+    // start): what the scenario does and sees on the way.
+    void (*watch)(int pass) = nullptr;
 };
 // The level-start screen confirmed (Return on pass 3), then the keys.
 std::vector<KeyStep> Confirmed(std::initializer_list<KeyStep> keys)
@@ -207,9 +431,21 @@ const Scenario kScenarios[] = {
     {"versus_felling_blow", 2, 1000, 100, {{2, Act::Versus}},
      Confirmed({{41, SDL_SCANCODE_D}, {51, kUp}, {61, SDL_SCANCODE_K}, {62, kUp}}), nullptr, {{1, -1}}},
 };
+// The scenarios of the levels with rules of their own, and the tally's.
+const Scenario kRuleScenarios[] = {
+    {"level_tally", 1, 1000, kTallyPasses, {},
+     FromZero(kTallyKeys.k, (int)(sizeof kTallyKeys.k / sizeof kTallyKeys.k[0])), game_ClearProgressTables, {},
+     WatchTally},
+    {"marsh_keep_out_box", 1, 1000, kMarshPasses, {}, FromZero(kRunIntoBox, 3), MarshSetup, {}, WatchMarsh},
+    {"training_objective", 1, 1000, kTrainingPasses, {}, Confirmed({}), TrainingSetup, {}, WatchTraining},
+    {"arena_draw", 2, 2, kArenaPasses, {}, Confirmed({}), ArenaSetup, {}, WatchArena},
+};
 const Scenario& ScenarioNamed(const char* name)
 {
     for (const Scenario& s : kScenarios)
+        if (std::strcmp(s.name, name) == 0)
+            return s;
+    for (const Scenario& s : kRuleScenarios)
         if (std::strcmp(s.name, name) == 0)
             return s;
     return kScenarios[0];
@@ -341,6 +577,7 @@ public:
             AddEnemies(spec);
             ASSERT_TRUE(WriteLevelTree(res, spec));
         }
+        WriteRuleLevels(res);
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
         TestImage white(4, 4);
         for (uint8_t& b : white.rgba)
@@ -390,6 +627,45 @@ public:
         SDL_Quit();
         path_SetBaseForTesting(nullptr);
         delete dir;
+    }
+
+    // The levels of the rules' scenarios: the marsh with a floor beside its
+    // keep-out box, a training level whose placement's script meets the
+    // objective after 30 runs, and the arena.
+    static void WriteRuleLevels(const std::string& res)
+    {
+        CameraZone view{};
+        view.pitch = 372;
+        view.y = 1152;
+        view.z = 1636;
+        LevelTreeSpec marsh;
+        marsh.shortName = loader_GetLevelNameOf(2);
+        marsh.start[0] = kMarshStart[0];
+        marsh.start[1] = kMarshStart[1];
+        marsh.start[2] = kMarshStart[2];
+        marsh.floorLevel = kMarshStart[1] / 256;
+        marsh.floorReach = 4;
+        marsh.zones[0] = view;
+        ASSERT_TRUE(WriteLevelTree(res, marsh));
+
+        LevelTreeSpec training;
+        training.shortName = loader_GetLevelNameOf(19);
+        training.zones[0] = view;
+        AddEnemies(training);
+        levelfile::PlacementSpec scripted;
+        scripted.flags = PLACEMENT_ACTIVE;
+        scripted.halfSize = 0;  // spawns at once
+        scripted.name = "goal";
+        scripted.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}};
+        scripted.script = 0;
+        training.placements = {scripted};
+        training.aiScripts = {aiscript::SetBitScript(25, 30)};
+        ASSERT_TRUE(WriteLevelTree(res, training));
+
+        LevelTreeSpec arena;
+        arena.shortName = loader_GetLevelNameOf(25);
+        arena.zones[0] = view;
+        ASSERT_TRUE(WriteLevelTree(res, arena));
     }
 
     // One enemy kind on a long floor: a placement waiting ahead of the
@@ -446,6 +722,10 @@ public:
         std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
         std::memset(actor_HitStats, 0, sizeof actor_HitStats);
         UnlockFlags = 0;
+        // A finished level's ranks and the tally's purchases.
+        std::fill(std::begin(CharacterProgress), std::end(CharacterProgress), CharacterProgressRecord{});
+        front_Tally = TallyState{};
+        front_TallyPlayer = 0;
         GameClock = 0;
         math_SeedRand(1);
         camera_State = CameraState{};
@@ -522,6 +802,8 @@ public:
             game_MainLoopPass();
             ::testing::internal::GetCapturedStderr();
             ::testing::internal::GetCapturedStdout();
+            if (sc.watch)
+                sc.watch(pass - 1);
             if (observe)
                 observe(pass);
         }
@@ -915,6 +1197,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplayDigestTest, ::testing::Combine(::testing::
                          [](const ::testing::TestParamInfo<DigestParam>& i) {
                              return std::string(std::get<1>(i.param).name) + "_" + std::get<0>(i.param).name;
                          });
+
+// The levels with rules of their own (and the tally): each run twice to the
+// same digest, and checked after the first.
+struct RuleCase {
+    const ReplayLevel* level;
+    const char* scenario;
+    void (*check)();
+};
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.scenario; }
+const RuleCase kRuleCases[] = {
+    {&kLevels[0], "level_tally", TallyReached},
+    {&kRuleLevels[0], "marsh_keep_out_box", MarshHeld},
+    {&kRuleLevels[1], "training_objective", TrainingWon},
+    {&kRuleLevels[2], "arena_draw", ArenaOver},
+};
+class ReplayRuleTest : public Replay, public ::testing::TestWithParam<RuleCase> {
+protected:
+    static void SetUpTestSuite() { Start(); }
+    static void TearDownTestSuite() { Stop(); }
+};
+TEST_P(ReplayRuleTest, TwoRunsGiveTheSameDigest)
+{
+    const RuleCase& c = GetParam();
+    const Scenario& sc = ScenarioNamed(c.scenario);
+    const uint64_t first = Play(*c.level, sc);
+    c.check();
+    const uint64_t second = Play(*c.level, sc);
+    EXPECT_EQ(first, second);
+
+    std::filesystem::create_directories("replay");
+    std::ofstream out(std::string("replay/") + sc.name + "_" + c.level->name + ".digest");
+    out << std::hex << first << "\n";
+    EXPECT_TRUE((bool)out);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayRuleTest, ::testing::ValuesIn(kRuleCases),
+                         [](const ::testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.scenario); });
 
 class ReplayMenusTest : public Replay, public ::testing::TestWithParam<MenuCase> {
 protected:

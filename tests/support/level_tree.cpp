@@ -291,6 +291,13 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
         const float cx = spec.meshCentre[0], cy = spec.meshCentre[1], cz = spec.meshCentre[2], h = spec.meshHalf;
         quad.positions = {{cx - h, cy, cz - h}, {cx + h, cy, cz - h}, {cx - h, cy, cz + h}, {cx + h, cy, cz + h}};
         scene.nodes.push_back(quad);
+        for (const FbxTestNode& node : spec.meshNodes) {
+            scene.nodes.push_back(node);
+            for (const FbxTestPart& part : node.parts) {
+                const std::string base = part.texture.substr(0, part.texture.rfind('.'));
+                ok &= WriteImage(folder + base + ".tga", false);
+            }
+        }
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         ok &= WriteFbx(folder + n + ".fbx", scene);

@@ -6,6 +6,7 @@
 #include "support/ai_files.h"
 #include "support/anim_files.h"
 #include "support/combo_files.h"
+#include "support/fbx.h"
 #include "support/levelfile.h"
 #include "support/powerup_files.h"
 #include "camera.h"
@@ -50,6 +51,9 @@ struct LevelTreeSpec {
     bool mesh = true;
     float meshCentre[3] = {0, 0, 0};
     float meshHalf = 256;
+    // Further nodes of that mesh; their textures are written beside it as
+    // "<base>.tga".
+    std::vector<FbxTestNode> meshNodes;
     // The nine player characters' models (model/<name>.bmd with its texture),
     // animation sets and combo files, so that a level start creates its
     // players.

@@ -44,13 +44,11 @@ PENDING_DEF void level_UpdateCore() {}
     PENDING_DEF int32_t name(void*, ActorRecord*) { return 0; }
 PENDING_BEHAVIOUR(force_FireMoveShots)
 PENDING_BEHAVIOUR(force_GrabTarget)
-PENDING_BEHAVIOUR(roster_FireCharacterShots)
 PENDING_BEHAVIOUR(force_BodyShotA)
 PENDING_BEHAVIOUR(force_BodyShotB)
 PENDING_BEHAVIOUR(force_BeamWithCollision)
 PENDING_BEHAVIOUR(vehicle_TankDrive)
 PENDING_BEHAVIOUR(vehicle_PlatformRide)
-PENDING_BEHAVIOUR(roster_SabreZoneCallback)
 PENDING_BEHAVIOUR(ai_NullBrain)
 PENDING_BEHAVIOUR(ai_RidingBeastBrain)
 PENDING_BEHAVIOUR(ai_MercenaryBrain)

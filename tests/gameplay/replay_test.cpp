@@ -31,6 +31,7 @@
 #include "body_sweep.h"
 #include "camera.h"
 #include "combo.h"
+#include "effects.h"
 #include "filesys.h"
 #include "frontend/bodydraw.h"
 #include "frontend/effect.h"
@@ -584,11 +585,18 @@ public:
             b = 255;
         ASSERT_TRUE(WritePng(res + "/default/white.png", white));
         {
-            const Bytes shots = SampleProjectileTable();
+            // The projectile table and the effect definitions, which game
+            // main loads once at start-up.
             std::filesystem::create_directories(res + "/effects");
-            std::ofstream f(res + "/effects/project.eff", std::ios::binary);
-            f.write((const char*)shots.data(), (std::streamsize)shots.size());
-            ASSERT_TRUE((bool)f);
+            auto put = [&](const std::string& name, const Bytes& bytes) {
+                std::ofstream f(res + "/effects/" + name, std::ios::binary);
+                f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+                return (bool)f;
+            };
+            ASSERT_TRUE(put("project.eff", SampleProjectileTable()));
+            const std::vector<Bytes> defs = SampleEffectDefinitions();
+            for (size_t n = 0; n < defs.size(); ++n)
+                ASSERT_TRUE(put("f" + std::to_string(n) + ".eff", defs[n]));
         }
 
         path_SetBaseForTesting(nullptr);
@@ -602,6 +610,7 @@ public:
         memory_Init();
         ::testing::internal::CaptureStdout();
         anim_LoadHuffmanTables();
+        filesys_LoadEffects();
         // The effect materials are made on the first level load of a run,
         // with two bar steps; make them here so that both runs load alike.
         front_LoadingBarActive = 0;
@@ -1312,6 +1321,17 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
         const ModelInstance* m = a.object ? (const ModelInstance*)a.object->links[LINK_MODEL] : nullptr;
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->scale[0], 1930);
+        // The spheres of its character, its reach and its launch values.
+        int32_t spheres = 0;
+        const CollisionEntry* list = roster_SphereList(p == 0 ? game_Record.PlayerCharacter[0] : a.type, &spheres);
+        EXPECT_EQ(a.collisionEntries, (const uint8_t*)list) << p;
+        EXPECT_EQ(a.collisionCount, spheres) << p;
+        EXPECT_EQ(a.reachScale, 1930) << p;
+        const int16_t launch[8] = {a.fallSpeed,     a.walkJumpSpeed, a.secondJumpSpeed, a.fallParam,
+                                   a.walkJumpAngle, a.walkOffParam,  a.throwLandAngle,  a.launchExtra};
+        const int16_t want[8] = {122, 115, 115, 761, 833, 858, 1365, -7404};
+        EXPECT_EQ(std::vector<int16_t>(launch, launch + 8), std::vector<int16_t>(want, want + 8)) << p;
+        EXPECT_EQ(a.collisionRadius, 20) << p;
     }
     EXPECT_EQ(UiScale, ui_GetScaleY());
     EXPECT_EQ(UiScale169, ui_GetScale169());
@@ -1583,6 +1603,7 @@ TEST_F(ReplayControlTest, ForceSpecialsSpendTheirCosts)
     // Indexed from 0 at the pass that starts the level.
     std::vector<int16_t> force(sc.passes), health(sc.passes), charges(sc.passes);
     bool pushing = false;
+    int bolts = 0;  // passes with a bolt in flight
     Play(kLevels[0], sc, [&](int pass) {
         const int i = pass - 1;
         const StatRow& r = game_Record.StatRows[0];
@@ -1590,8 +1611,15 @@ TEST_F(ReplayControlTest, ForceSpecialsSpendTheirCosts)
         health[i] = (int16_t)game_GetHealth(0);
         charges[i] = r.Charges;
         pushing = pushing || actor_Slots[0].behaviourB == force_PushArea;
+        for (auto* o = (EffectObject*)EffectObjectLists[EffectObjectList].head; o; o = (EffectObject*)o->next)
+            if (o->index != EFFECT_RING_INDEX && o->behaviour == shot_Update) {
+                ++bolts;
+                break;
+            }
     });
     EXPECT_EQ(charges[29], 1);
+    EXPECT_EQ(charges[55], 0);  // the blaster used its charge
+    EXPECT_GT(bolts, 3);        // and its bolt flew
     EXPECT_EQ(force[69] - force[90], 10);  // the heal
     EXPECT_EQ(health[90] - health[69], 25);
     EXPECT_EQ(force[109] - force[112], 32);  // the push wave

@@ -18,6 +18,7 @@ int32_t vehicle_TurretAim(void* pads, ActorRecord* actor);
 void vehicle_CopyRiderPose(int32_t player);
 // The streets ending's countdown, at the end of the body update.
 void vehicle_StreetsEnding();
+
 // Stops the spinning blades nearest the point.
 void actor_MarkNearestKind76(const int32_t point[3]);
 // Turns the zone's yaw back toward 0 by at most 4 a call. Nothing calls it.

@@ -41,7 +41,6 @@ PENDING_DEF void actor_DrawHealthBar(ActorRecord*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
-PENDING_DEF void level_UpdateCore() {}
 // The player's death bit alone.
 PENDING_DEF void level_KillPlayer(ActorRecord* actor, int32_t)
 {

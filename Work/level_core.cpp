@@ -37,7 +37,7 @@ void hostSpawnAtZone(int32_t effect, int32_t slot, int32_t zone)
 
 const CoreLevelHooks level_HostCoreHooks = {
     effect_DrawGlowSegment, effect_DrawBoltTriple, effect_DrawBeam,    effect_DrawBodyArcs, host_BeginPrimitive,
-    host_SetVertex,         host_EndPrimitive3D,   sound_PlayAt,       hostSpawnAtZone,
+    host_SetVertex,         host_EndPrimitive3D,   sound_PlayAt,       hostSpawnAtZone,     host_CreateMaterialHandle,
 };
 CoreLevelHooks level_CoreHooks = level_HostCoreHooks;
 
@@ -110,11 +110,8 @@ bool paused() { return (game_Record.OptionBits & OPTION_PAUSED) != 0; }
 
 ActorRecord* player(int32_t p) { return &actor_Slots[p]; }
 
-bool live(const ActorRecord* a)
-{
-    return a && a->slot != -1 && a->object && !actor_TestPartFlags(a, 0, OBJECT_GONE) &&
-           !(a->flags & ACTOR_OUT_OF_PLAY);
-}
+// Present, not gone and not out of play.
+bool live(const ActorRecord* a) { return a && a->object && actor_InPlay(a); }
 
 // The body's position truncated.
 void position(const BodyRecord* b, int32_t out[3])
@@ -425,7 +422,7 @@ void flatBeams()
             level_CoreHooks.glowSegment(&a, &b, 48, math_BlendColourFixed(0xC07F0000u, 0, intensity));
             if (w > 4096 && w < f.onTime + 4096) {
                 if (!g_beamMaterial)
-                    g_beamMaterial = host_CreateMaterialHandle(nullptr, MATERIAL_RUN, 2);
+                    g_beamMaterial = level_CoreHooks.createMaterial(nullptr, MATERIAL_RUN, 2);
                 const FixedVec3 quad[4] = {a, b, vec(a.x, a.y, a.z - 1280), vec(b.x, b.y, b.z - 1280)};
                 const uint32_t colours[4] = {0x90804020u, 0x90804020u, 0x90804020u, 0x90804020u};
                 drawQuad(g_beamMaterial, quad, colours);
@@ -606,7 +603,7 @@ int32_t level_BarrierTouch(int32_t p)
 void level_DrawBarrierPanel(uint32_t colour)
 {
     if (!g_panelMaterial)
-        g_panelMaterial = host_CreateMaterialHandle(nullptr, MATERIAL_RUN, 2);
+        g_panelMaterial = level_CoreHooks.createMaterial(nullptr, MATERIAL_RUN, 2);
     const CorePanel& panel = level_CurrentPanel;
     const FixedVec3 p[4] = {panel.first, panel.second, vec(panel.first.x, panel.first.y + PANEL_HEIGHT, panel.first.z),
                             vec(panel.second.x, panel.second.y + PANEL_HEIGHT, panel.second.z)};
@@ -750,6 +747,16 @@ void level_FlatBeamTouch(ActorRecord* a, int32_t beam)
     position(b, at);
     if (at[0] > x0 && at[0] < x0 + 256 && at[1] < BEAM_Y)
         electrify(a, b, 0xFF703218u, false);
+}
+
+void level_CoreResetForTesting()
+{
+    g_panelMaterial = g_beamMaterial = nullptr;
+    g_core = CoreState{};
+    g_maze = MazeState{};
+    g_beams = FlatBeamState{};
+    g_glow = FloorGlowState{};
+    level_Electrify[0] = level_Electrify[1] = CoreElectrify{};
 }
 
 // ---- nothing calls these -------------------------------------------------------------------

@@ -47,6 +47,7 @@ struct CoreLevelHooks {
     uint16_t (*playAt)(const int32_t* position, int32_t row, const char* name, int32_t flags);
     // Effect definition `effect` at hit zone `zone` of actor slot `slot`.
     void (*spawnAtZone)(int32_t effect, int32_t slot, int32_t zone);
+    MaterialHandle (*createMaterial)(const char* name, uint32_t type, uint32_t flags);
 };
 extern const CoreLevelHooks level_HostCoreHooks;
 extern CoreLevelHooks level_CoreHooks;
@@ -81,6 +82,10 @@ void level_DrawGateWall(int32_t currentBit, int32_t nextBit, int32_t dx, int32_t
                         uint32_t nextColour, int32_t weight, int32_t length);
 int32_t level_GateTouch(ActorRecord* actor, const FixedVec3* start, const FixedVec3* end);
 void level_FlatBeamTouch(ActorRecord* actor, int32_t beam);
+
+// Tests only: every state of the handler and its areas as at program start,
+// the materials forgotten (the electrify levels too).
+void level_CoreResetForTesting();
 
 // Nothing calls these: one shaft's beam column, the level's water drawn
 // again, the six maze cells of one pattern, and the older floor strip with

@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -139,6 +140,15 @@ protected:
         feyl.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
         AddEnemies(feyl);
         ASSERT_TRUE(WriteLevelTree(res, feyl));
+        // The core level: the same enemies, its barrier switched on by a
+        // script, floors before the barrier and round the first shaft.
+        LevelTreeSpec core;
+        core.players = true;
+        core.zones[0] = view;
+        AddEnemies(core);
+        AddCoreLevel(core);
+        ASSERT_EQ(core.shortName, loader_GetLevelNameOf(10));
+        ASSERT_TRUE(WriteLevelTree(res, core));
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
         TestImage white(4, 4);
         for (uint8_t& b : white.rgba)
@@ -999,6 +1009,72 @@ void FellingBlowKills()
     EXPECT_EQ(v.currentMove, 23);
     EXPECT_NE(v.flags & 0x400u, 0u);  // down
 }
+// The core level: the barrier's script has run by pass 25, when player 1 is
+// put on the floor before the first barrier; the held S (toward the camera)
+// walks it along +z into the barrier.
+const KeyStep kCoreWalk[] = {{2, SDL_SCANCODE_RETURN}, {3, kUp}, {40, SDL_SCANCODE_S}};
+constexpr int kCorePasses = 170;
+constexpr int32_t kBarrierZ = -16780;
+struct CoreSeen {
+    int32_t startHealth, firstDrop, maxZ, startZ;
+    int lifted;
+    int32_t liftY, maxY;
+};
+CoreSeen gCore;
+void CoreSetup() { gCore = CoreSeen{0, 0, -32768, 0, 0, 0, 0}; }
+void WatchBarrier(int pass)
+{
+    CoreSeen& s = gCore;
+    const BodyRecord& b = body_Table[0];
+    if (pass == 5) {
+        EXPECT_NE(game_TestSecretBit(96), 0u);
+        actor_SetPosition(&actor_Slots[0], 31100, 2560, -17200);
+        s.startHealth = game_GetHealth(0);
+        s.startZ = -17200;
+        return;
+    }
+    if (pass < 6)
+        return;
+    s.maxZ = std::max(s.maxZ, b.positionInt.z);
+    const int32_t h = game_GetHealth(0);
+    if (!s.firstDrop && h < s.startHealth)
+        s.firstDrop = s.startHealth - h;
+}
+void BarrierHeld()
+{
+    const CoreSeen& s = gCore;
+    EXPECT_EQ(game_Record.ActiveLevelId, 10);
+    EXPECT_EQ(s.firstDrop, 20);
+    EXPECT_LE(s.maxZ, kBarrierZ);
+    EXPECT_GT(s.maxZ, s.startZ + 300) << "walked up to it";
+    EXPECT_LT(body_Table[0].positionInt.z, kBarrierZ);
+}
+// The barrier switched off (secret bit 100 for its script) and faded out;
+// player 1 put on the first shaft at pass 30 is lifted.
+void WatchShaft(int pass)
+{
+    CoreSeen& s = gCore;
+    const BodyRecord& b = body_Table[0];
+    game_SetSecretBit(100);
+    if (pass == 30) {
+        EXPECT_EQ(game_TestSecretBit(96), 0u);
+        actor_SetPosition(&actor_Slots[0], 0x8000 - 72 * 256 + 128, 512, 256 * (87 - 127) + 128);
+        s.liftY = 512;
+        return;
+    }
+    if (pass < 31)
+        return;
+    if (b.moveMode == 5)
+        ++s.lifted;
+    s.maxY = std::max(s.maxY, b.positionInt.y);
+}
+void ShaftLifted()
+{
+    const CoreSeen& s = gCore;
+    EXPECT_GT(s.lifted, 10);
+    EXPECT_GT(s.maxY, s.liftY + 200);
+}
+
 const ReplayCase kCases[] = {
     {"level_start", 1, 120, kConfirm, 2},
     {"hand_offs", 1, 80, kHandOffKeys, (int)(sizeof kHandOffKeys / sizeof kHandOffKeys[0]), 1, false, HandOffsEnded,
@@ -1016,6 +1092,8 @@ const ReplayCase kCases[] = {
     {"versus_sabre_hit", 1, 100, kSwing, 6, 2, false, SabreHitLands, nullptr, BattleMode, kStand, 1},
     {"versus_blocked_hit", 1, 100, kSwing, 6, 2, false, BlockedHitCostsNothing, nullptr, BattleMode, kBlock, 1},
     {"versus_felling_blow", 1, 100, kFell, 6, 2, false, FellingBlowKills, nullptr, BattleMode, kStand, 1},
+    {"core_barrier", 10, kCorePasses, kCoreWalk, 3, 1, false, BarrierHeld, WatchBarrier, CoreSetup},
+    {"core_shaft", 10, 60, kConfirm, 2, 1, false, ShaftLifted, WatchShaft, CoreSetup},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

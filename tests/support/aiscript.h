@@ -56,5 +56,7 @@ private:
 Bytes GuardScript();
 // Counter 0 raised each run; secret bit 60 set once it reaches 3.
 Bytes CounterScript();
+// Each run: secret bit `bit` set, or cleared once bit `offBit` is set.
+Bytes SecretBitScript(int32_t bit, int32_t offBit);
 
 }  // namespace aiscript

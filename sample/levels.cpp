@@ -78,6 +78,11 @@ bool sample_WriteLevels(const std::string& resDir)
     // A heal, a force pick-up and a check point on the floor near the start.
     const int16_t x = (int16_t)feyl.start[0], z = (int16_t)feyl.start[2], y = (int16_t)(256 * feyl.floorLevel);
     feyl.powerups = {{x, y, (int16_t)(z + 250), 0}, {(int16_t)(x + 250), y, z, 2}, {x, y, (int16_t)(z - 250), 5}};
+    // The conveyor: a strip across the floor with the belt texture, which
+    // level 1's rules scroll.
+    FbxTestNode belt = FbxQuad("belt", -64, 0, 64, 0, 0, "belt.bmp");
+    belt.positions = {{-64, 2, -256}, {64, 2, -256}, {-64, 2, 256}, {64, 2, 256}};
+    feyl.meshNodes = {belt};
     ok &= WriteLevelTree(resDir, feyl);
     // The core level: floors under its first barrier and round its first
     // shaft, the barrier switched on by a script at the start.

@@ -27,6 +27,7 @@
 #include "body.h"
 #include "camera.h"
 #include "combo.h"
+#include "effects.h"
 #include "filesys.h"
 #include "frontend/bodydraw.h"
 #include "frontend/select.h"
@@ -160,11 +161,18 @@ protected:
             b = 255;
         ASSERT_TRUE(WritePng(res + "/default/white.png", white));
         {
-            const Bytes shots = SampleProjectileTable();
+            // The projectile table and the effect definitions, which game
+            // main loads once at start-up.
             std::filesystem::create_directories(res + "/effects");
-            std::ofstream f(res + "/effects/project.eff", std::ios::binary);
-            f.write((const char*)shots.data(), (std::streamsize)shots.size());
-            ASSERT_TRUE((bool)f);
+            auto put = [&](const std::string& name, const Bytes& bytes) {
+                std::ofstream f(res + "/effects/" + name, std::ios::binary);
+                f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+                return (bool)f;
+            };
+            ASSERT_TRUE(put("project.eff", SampleProjectileTable()));
+            const std::vector<Bytes> defs = SampleEffectDefinitions();
+            for (size_t n = 0; n < defs.size(); ++n)
+                ASSERT_TRUE(put("f" + std::to_string(n) + ".eff", defs[n]));
         }
 
         path_SetBaseForTesting(nullptr);
@@ -178,6 +186,7 @@ protected:
         memory_Init();
         ::testing::internal::CaptureStdout();
         anim_LoadHuffmanTables();
+        filesys_LoadEffects();
         // The effect materials are made on the first level load of a run,
         // with two bar steps; make them here so that both runs load alike.
         front_LoadingBarActive = 0;
@@ -293,6 +302,10 @@ protected:
         std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
         std::memset(actor_HitStats, 0, sizeof actor_HitStats);
         UnlockFlags = 0;
+        // A finished level's ranks and the tally's purchases.
+        std::fill(std::begin(CharacterProgress), std::end(CharacterProgress), CharacterProgressRecord{});
+        front_Tally = TallyState{};
+        front_TallyPlayer = 0;
         GameClock = 0;
         math_SeedRand(1);
         camera_State = CameraState{};
@@ -300,6 +313,9 @@ protected:
         // The camera's look-ahead carries over from the last run's motion.
         camera_Lead = FixedVec3{};
         camera_LeadAlignment = 0;
+        // A burst's shake may still run at the end of the last run.
+        camera_ShakeAmplitude = camera_ShakeCountdown = 0;
+        camera_ShakeStart = 0;
         camera_ControlYaw = 0;
         LevelFrameCounter = 0;
         LevelLive = 0;
@@ -643,6 +659,18 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
             const ModelInstance* m = a.object ? (const ModelInstance*)a.object->links[LINK_MODEL] : nullptr;
             ASSERT_NE(m, nullptr);
             EXPECT_EQ(m->scale[0], 1930);
+            // The spheres of its character (the specials case changes player
+            // 1's type afterwards), its reach and its launch values.
+            int32_t spheres = 0;
+            const CollisionEntry* list = roster_SphereList(p == 0 ? game_Record.PlayerCharacter[0] : a.type, &spheres);
+            EXPECT_EQ(a.collisionEntries, (const uint8_t*)list) << p;
+            EXPECT_EQ(a.collisionCount, spheres) << p;
+            EXPECT_EQ(a.reachScale, 1930) << p;
+            const int16_t launch[8] = {a.fallSpeed,     a.walkJumpSpeed, a.secondJumpSpeed, a.fallParam,
+                                       a.walkJumpAngle, a.walkOffParam,  a.throwLandAngle,  a.launchExtra};
+            const int16_t want[8] = {122, 115, 115, 761, 833, 858, 1365, -7404};
+            EXPECT_EQ(std::vector<int16_t>(launch, launch + 8), std::vector<int16_t>(want, want + 8)) << p;
+            EXPECT_EQ(a.collisionRadius, 20) << p;
         }
         // The player's floor shadow follows its body, at or under it.
         const EffectObject* aura = actor_Slots[0].aura;
@@ -962,6 +990,8 @@ void SpecialsReached()
 {
     const SpecialsSeen& s = gSpecials;
     EXPECT_EQ(s.charges[29], 1);
+    EXPECT_EQ(s.charges[55], 0);  // the blaster used its charge
+    EXPECT_GT(s.bolts, 3);         // and its bolt flew
     EXPECT_EQ(s.force[69] - s.force[90], 10);  // the heal
     EXPECT_EQ(s.health[90] - s.health[69], 25);
     EXPECT_EQ(s.force[109] - s.force[112], 32);  // the push wave
@@ -1013,6 +1043,65 @@ void GuardReached()
     EXPECT_GT(s.z[chased], s.z[walked]) << "the patrol heads for the next waypoint";
     // The leashed placement's count reached 3.
     EXPECT_NE(game_TestSecretBit(60), 0u);
+}
+
+// A level finished with a score: the tally counts it, confirm presses step
+// through its boxes (taking what is offered), and it goes on to the next
+// level's load screen.
+constexpr int kTallyPasses = 420;
+struct TallyKeys {
+    KeyStep k[2 + 2 * 90]{};
+    constexpr TallyKeys()
+    {
+        k[0] = {2, SDL_SCANCODE_RETURN};
+        k[1] = {3, SDL_SCANCODE_UNKNOWN};
+        for (int i = 0; i < 90; ++i) {
+            k[2 + 2 * i] = {40 + 4 * i, SDL_SCANCODE_RETURN};
+            k[3 + 2 * i] = {42 + 4 * i, SDL_SCANCODE_UNKNOWN};
+        }
+    }
+};
+constexpr TallyKeys kTallyKeys;
+struct TallySeen {
+    std::vector<int> states;
+    int loadScreenPass = -1;
+} gTallySeen;
+void WatchTally(int pass)
+{
+    TallySeen& s = gTallySeen;
+    if (pass == 0)
+        s = TallySeen{};
+    if (pass == 20) {
+        game_SetScore(0, 20000);
+        LevelComplete = 1;
+    }
+    const uint16_t top = front_TopScreen();
+    if (top == SCREEN_TALLY && (s.states.empty() || s.states.back() != front_Tally.state))
+        s.states.push_back(front_Tally.state);
+    if (s.loadScreenPass < 0 && top == SCREEN_LEVEL_LOAD && !s.states.empty())
+        s.loadScreenPass = pass;
+    // Held on the load screen: the sample level 2 is not in this tree.
+    if (s.loadScreenPass >= 0)
+        front_LoadFade = -256;
+}
+void TallyReached()
+{
+    const TallySeen& s = gTallySeen;
+    std::string trace;
+    for (int st : s.states)
+        trace += std::to_string(st) + " ";
+    ASSERT_FALSE(s.states.empty());
+    EXPECT_EQ(s.states.front(), 0) << trace;
+    EXPECT_EQ(s.states.back(), 3) << trace;
+    // Both boxes of level 1 open: the combo award and the energy award, each
+    // closed by taking its first row.
+    EXPECT_EQ(trace, "0 9 6 10 7 11 1 3 ");
+    const CharacterProgressRecord& p = CharacterProgress[game_Record.PlayerCharacter[0]];
+    EXPECT_EQ(p.healthUpgrades + p.forceUpgrades, 1);
+    EXPECT_GE(s.loadScreenPass, 0) << trace;
+    EXPECT_EQ(front_TopScreen(), SCREEN_LEVEL_LOAD);
+    EXPECT_EQ(LevelId, 2);
+    EXPECT_EQ(game_Record.GameState, 1);
 }
 
 // Battle mode, two players side by side: player 1 turns to player 2 and
@@ -1268,6 +1357,8 @@ const ReplayCase kCases[] = {
     {"jump_heal_check_point", 1, 110, kJumps, 6, 1, false, JumpedAndLanded, JumpWatch, JumpSetup},
     {"battle_lock_on", 1, 60, kLockOn, 5, 2, false, LockedOnTheOtherPlayer, BattleMode},
     {"guard_script", 1, kGuardPasses, kConfirm, 2, 1, false, GuardReached, WatchGuard, NewGameCombos},
+    {"level_tally", 1, kTallyPasses, kTallyKeys.k, (int)(sizeof kTallyKeys.k / sizeof kTallyKeys.k[0]), 1, false,
+     TallyReached, WatchTally, NewGameCombos},
     {"versus_sabre_hit", 1, 100, kSwing, 6, 2, false, SabreHitLands, nullptr, BattleMode, kStand, 1},
     {"versus_blocked_hit", 1, 100, kSwing, 6, 2, false, BlockedHitCostsNothing, nullptr, BattleMode, kBlock, 1},
     {"versus_felling_blow", 1, 100, kFell, 6, 2, false, FellingBlowKills, nullptr, BattleMode, kStand, 1},

@@ -33,7 +33,6 @@ PENDING_DEF int16_t FixedCameraTarget[3];
 #include "roster.h"
 #include "shot.h"
 #include "vehicle.h"
-PENDING_DEF void level_UpdateCore() {}
 
 // The behaviour callbacks of later modules: each answers "go on".
 #define PENDING_BEHAVIOUR(name) \

@@ -15,6 +15,7 @@
 #include "actor.h"
 #include "actor_hit.h"
 #include "ai.h"
+#include "effects.h"
 #include "anim.h"
 #include "camera.h"
 #include "combo.h"
@@ -44,6 +45,10 @@
 #include "wHook.h"
 
 namespace {
+
+// The sabre blades' state as the run started, which every fresh program
+// starts from.
+RosterBladeState gStartBlade;
 
 int64_t gFakeNow = 0;
 int64_t FakeClock() { return gFakeNow += 166667; }
@@ -101,12 +106,20 @@ bool WriteHeadlessRunFiles(const std::string& resDir)
         b = 255;
     if (!WritePng(resDir + "/default/white.png", white))
         return false;
-    const Bytes shots = SampleProjectileTable();
     std::error_code ec;
     std::filesystem::create_directories(resDir + "/effects", ec);
-    std::ofstream f(resDir + "/effects/project.eff", std::ios::binary);
-    f.write((const char*)shots.data(), (std::streamsize)shots.size());
-    return (bool)f;
+    auto put = [&](const std::string& name, const Bytes& bytes) {
+        std::ofstream f(resDir + "/effects/" + name, std::ios::binary);
+        f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+        return (bool)f;
+    };
+    if (!put("project.eff", SampleProjectileTable()))
+        return false;
+    const std::vector<Bytes> defs = SampleEffectDefinitions();
+    for (size_t n = 0; n < defs.size(); ++n)
+        if (!put("f" + std::to_string(n) + ".eff", defs[n]))
+            return false;
+    return true;
 }
 
 bool HeadlessGameStart(const std::string& base, std::string* error)
@@ -122,10 +135,12 @@ bool HeadlessGameStart(const std::string& base, std::string* error)
     memory_UninstallAllForTesting();
     memory_Init();
     anim_LoadHuffmanTables();
+    filesys_LoadEffects();
     // The effect materials are made on the first level load of a run, with
     // two bar steps; made here, every run loads alike.
     front_LoadingBarActive = 0;
     effect_ParticleListsInit();
+    gStartBlade = roster_BladeState;
     return true;
 }
 
@@ -172,10 +187,15 @@ void HeadlessFreshProgram()
     math_SeedRand(1);
     camera_State = CameraState{};
     camera_Mode = 0;
-    // The camera's look-ahead carries over from the last run's motion.
+    camera_ShakeAmplitude = camera_ShakeCountdown = 0;
+    camera_ShakeStart = 0;
     camera_Lead = FixedVec3{};
     camera_LeadAlignment = 0;
     camera_ControlYaw = 0;
+    // The view glides from where the last run left it.
+    ObjectRecord* const viewObjects = level_View.objects;
+    level_View = LevelViewRecord{};
+    level_View.objects = viewObjects;
     LevelFrameCounter = 0;
     LevelLive = 0;
     LiveFrames = 0;
@@ -192,5 +212,12 @@ void HeadlessFreshProgram()
     SelectCursor[1][0] = 1;
     SelectCursor[1][1] = 18;
     TrainingChoice = 1;
+    game_Hud = HudRecord{};
+    HudModeTimer = 0;
+    roster_BladeState = gStartBlade;
+    InputClearCountdown = 0;
+    FallenPlayer = nullptr;
+    CarriedScore[0] = CarriedScore[1] = 0;
+    LevelComplete = 0;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

@@ -62,19 +62,21 @@
 #include "support/effect_files.h"
 #include "support/images.h"
 #include "support/aiscript.h"
-#include "support/headless_game.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
 #include "wHook.h"
 
 namespace {
 
-constexpr int kEnemyModel = kHeadlessEnemyModel;
+constexpr int kEnemyModel = 20;
 // Where the waiting placement stands.
-constexpr const int32_t (&kAhead)[3] = kHeadlessAhead;
+constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
 // On the marsh: just short of its keep-out box (z 8100 .. 9000).
 constexpr int32_t kMarshStart[3] = {-31000, 4096, 7800};
 
+int64_t gFakeNow = 0;
+int64_t FakeClock() { return gFakeNow += 166667; }
+void NoSleep(uint32_t) {}
 
 // FNV-1a over the bytes fed to it.
 struct Digest {
@@ -621,6 +623,7 @@ using Observer = std::function<void(int pass)>;
 class Replay {
 public:
     static TempDir* dir;
+    static RosterBladeState startBlade;
 
     static void Start()
     {
@@ -649,20 +652,62 @@ public:
             ASSERT_TRUE(WriteLevelTree(res, spec));
         }
         WriteRuleLevels(res);
-        ASSERT_TRUE(WriteHeadlessRunFiles(res));
+        ASSERT_TRUE(WriteSampleHuffmanTables(res));
+        TestImage white(4, 4);
+        for (uint8_t& b : white.rgba)
+            b = 255;
+        ASSERT_TRUE(WritePng(res + "/default/white.png", white));
+        {
+            // The projectile table and the effect definitions, which game
+            // main loads once at start-up.
+            std::filesystem::create_directories(res + "/effects");
+            auto put = [&](const std::string& name, const Bytes& bytes) {
+                std::ofstream f(res + "/effects/" + name, std::ios::binary);
+                f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+                return (bool)f;
+            };
+            ASSERT_TRUE(put("project.eff", SampleProjectileTable()));
+            const std::vector<Bytes> defs = SampleEffectDefinitions();
+            for (size_t n = 0; n < defs.size(); ++n)
+                ASSERT_TRUE(put("f" + std::to_string(n) + ".eff", defs[n]));
+        }
+
+        path_SetBaseForTesting(nullptr);
         ::testing::internal::CaptureStdout();
-        std::string error;
-        const bool started = HeadlessGameStart(dir->path(), &error);
+        HRESULT hr = host_Application->Create(nullptr, nullptr);
         std::string out = ::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(started) << error << "\n" << out;
+        ASSERT_EQ(hr, S_OK) << out;
+        path_SetBaseForTesting(dir->path().c_str());
+        host_SetFrameLimiterSeam(FakeClock, NoSleep);
+        memory_UninstallAllForTesting();
+        memory_Init();
+        ::testing::internal::CaptureStdout();
+        anim_LoadHuffmanTables();
+        filesys_LoadEffects();
+        // The effect materials are made on the first level load of a run,
+        // with two bar steps; make them here so that both runs load alike.
+        front_LoadingBarActive = 0;
+        effect_ParticleListsInit();
+        ::testing::internal::GetCapturedStdout();
+        startBlade = roster_BladeState;
     }
     static void Stop()
     {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        HeadlessGameStop();
+        for (int r = 0; r < SOUND_BANK_ROWS; ++r)
+            sound_FreeBank(r);
+        filesys_FreeLevelTables();
+        texture_Flush(~MATERIAL_RUN);
         ::testing::internal::GetCapturedStderr();
         ::testing::internal::GetCapturedStdout();
+        host_ClearMaterialCache();
+        host_SetFrameLimiterSeam(nullptr, nullptr);
+        host_Application->ReleaseDevice();
+        host_Application->windowHandle = nullptr;
+        host_Application->ready = 0;
+        SDL_Quit();
+        path_SetBaseForTesting(nullptr);
         delete dir;
     }
 
@@ -705,11 +750,102 @@ public:
         ASSERT_TRUE(WriteLevelTree(res, arena));
     }
 
-    static void AddEnemies(LevelTreeSpec& spec) { AddGuardedEnemies(spec); }
+    // One enemy kind on a long floor: a placement waiting ahead of the
+    // start, and a leashed one at the start.
+    static void AddEnemies(LevelTreeSpec& spec)
+    {
+        const int model = kEnemyModel;
+        spec.models = {{std::string("guard_") + loader_GetLevelAnimName(model) + ".baf", loader_GetModelName(model),
+                        loader_GetAnimSetName(loader_ModelRecords[model].animSet)}};
+        spec.floorReach = 6;
+        levelfile::PlacementSpec ahead, leashed;
+        ahead.flags = PLACEMENT_ACTIVE;
+        ahead.halfSize = 500;
+        ahead.params[2] = 2;
+        ahead.name = "ahead";
+        ahead.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}, {kAhead[0], kAhead[1], kAhead[2] + 900}};
+        leashed.flags = PLACEMENT_ACTIVE;
+        leashed.halfSize = 300;
+        leashed.params[0] = 600;
+        leashed.params[2] = 2;
+        leashed.name = "leashed";
+        leashed.waypoints = {{spec.start[0], 512, spec.start[2]}};
+        // The one ahead runs the guard's script, the leashed one counts.
+        ahead.script = 0;
+        leashed.script = 1;
+        spec.placements = {ahead, leashed};
+        spec.aiScripts = {aiscript::GuardScript(), aiscript::CounterScript()};
+        AiDataPart part;
+        part.closeAttacks = {30, 31};
+        part.blockChances = {20};
+        part.reactions = {1, 2};
+        spec.ai[loader_GetModelName(model)] = {part};
+    }
 
     // The run-wide state as a fresh program has it before the menus start a
     // level.
-    static void FreshProgram() { HeadlessFreshProgram(); }
+    static void FreshProgram()
+    {
+        std::memset(&game_Record, 0, sizeof game_Record);
+        game_Record.PlayerCount = 1;
+        game_Record.PlayerCharacter[1] = 1;
+        game_Record.ViewCellLimit = 32;
+        game_SetDefaults();
+        // As the start of game main leaves them.
+        for (uint8_t& t : game_Record.DifficultyTuning)
+            t = 8;
+        Checkpoint = CheckpointRecord{};
+        CheckpointFlags[0] = CheckpointFlags[1] = 0;
+        CheckpointCursor = 0;
+        PowerupSpin = PowerupBob = 0;
+        PowerupBobStep = 1;
+        save_Options = save_DefaultOptions;
+        std::memset(SecretBits, 0, sizeof SecretBits);
+        std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
+        std::memset(actor_HitStats, 0, sizeof actor_HitStats);
+        UnlockFlags = 0;
+        // A finished level's ranks and the tally's purchases.
+        std::fill(std::begin(CharacterProgress), std::end(CharacterProgress), CharacterProgressRecord{});
+        front_Tally = TallyState{};
+        front_TallyPlayer = 0;
+        GameClock = 0;
+        math_SeedRand(1);
+        camera_State = CameraState{};
+        camera_Mode = 0;
+        camera_ShakeAmplitude = camera_ShakeCountdown = 0;
+        camera_ShakeStart = 0;
+        camera_Lead = FixedVec3{};
+        camera_LeadAlignment = 0;
+        camera_ControlYaw = 0;
+        // The view glides from where the last run left it.
+        ObjectRecord* const viewObjects = level_View.objects;
+        level_View = LevelViewRecord{};
+        level_View.objects = viewObjects;
+        LevelFrameCounter = 0;
+        LevelLive = 0;
+        LiveFrames = 0;
+        LevelTicks = 0;
+        FrameParity = 0;
+        front_LoadFade = 0;
+        front_OverlayLevel = 0;
+        front_BusyIcon = 0;
+        // The selection flows' choices as the program starts.
+        SelectState = SelectBack = SelectConfirm = 0;
+        SelectList[0] = SelectList[1] = 0;
+        SelectCursor[0][0] = 0;
+        SelectCursor[0][1] = 15;
+        SelectCursor[1][0] = 1;
+        SelectCursor[1][1] = 18;
+        TrainingChoice = 1;
+        game_Hud = HudRecord{};
+        HudModeTimer = 0;
+        roster_BladeState = startBlade;
+        InputClearCountdown = 0;
+        FallenPlayer = nullptr;
+        CarriedScore[0] = CarriedScore[1] = 0;
+        LevelComplete = 0;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
 
     // A new game of the scenario on the level, as the menus start one; the
     // observer looks after every pass.
@@ -1117,6 +1253,7 @@ public:
     }
 };
 TempDir* Replay::dir = nullptr;
+RosterBladeState Replay::startBlade;
 
 using DigestParam = std::tuple<ReplayLevel, Scenario>;
 class ReplayDigestTest : public Replay, public ::testing::TestWithParam<DigestParam> {

@@ -1102,8 +1102,37 @@ const KeyStep kFell[] = {{2, SDL_SCANCODE_RETURN}, {3, kUp}, {40, SDL_SCANCODE_D
 const ButtonStep kStand[] = {{0, -1}};  // a pad plugged in, nothing pressed
 const ButtonStep kBlock[] = {{30, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}};
 void BattleMode() { game_Record.VersusMode = 1; }
+// The pass where player 2 first loses health, and the effect objects then
+// round its hit point (the floor shadows left out).
+struct HitSeen {
+    int pass = -1;
+    int near = 0;
+} gHitSeen;
+void BattleModeWatchingHits()
+{
+    game_Record.VersusMode = 1;
+    gHitSeen = HitSeen{};
+}
+void WatchHit(int pass)
+{
+    if (gHitSeen.pass >= 0 || game_GetHealth(1) >= 200)
+        return;
+    gHitSeen.pass = pass;
+    const int32_t* at = actor_Slots[1].hitPoint;
+    for (auto* n = (EffectNode*)EffectObjectLists[EffectObjectList].head; n; n = n->next) {
+        const EffectObject* o = effect_AsObject(n);
+        if (!o || o == actor_Slots[0].aura || o == actor_Slots[1].aura)
+            continue;
+        if (std::fabs(o->position.x - (float)at[0]) <= 128 && std::fabs(o->position.y - (float)at[1]) <= 128 &&
+            std::fabs(o->position.z - (float)at[2]) <= 128)
+            ++gHitSeen.near;
+    }
+}
 void SabreHitLands()
 {
+    // The blow's hit effect was spawned where it struck.
+    EXPECT_GE(gHitSeen.pass, 0);
+    EXPECT_GT(gHitSeen.near, 0);
     // One blow of 10 at the normal factor: 10 off, the victim marked as
     // struck by player 1.
     EXPECT_EQ(game_GetHealth(1), 190);
@@ -1282,7 +1311,7 @@ const ReplayCase kCases[] = {
     {"guard_script", 1, kGuardPasses, kConfirm, 2, 1, false, GuardReached, WatchGuard, NewGameCombos},
     {"level_tally", 1, kTallyPasses, kTallyKeys.k, (int)(sizeof kTallyKeys.k / sizeof kTallyKeys.k[0]), 1, false,
      TallyReached, WatchTally, NewGameCombos},
-    {"versus_sabre_hit", 1, 100, kSwing, 6, 2, false, SabreHitLands, nullptr, BattleMode, kStand, 1},
+    {"versus_sabre_hit", 1, 100, kSwing, 6, 2, false, SabreHitLands, WatchHit, BattleModeWatchingHits, kStand, 1},
     {"versus_blocked_hit", 1, 100, kSwing, 6, 2, false, BlockedHitCostsNothing, nullptr, BattleMode, kBlock, 1},
     {"versus_felling_blow", 1, 100, kFell, 6, 2, false, FellingBlowKills, nullptr, BattleMode, kStand, 1},
     {"marsh_keep_out_box", 2, kMarshPasses, kRunIntoBox, 3, 1, false, MarshHeld, WatchMarsh, MarshSetup},

@@ -1717,9 +1717,15 @@ TEST_F(ReplayControlTest, BattleModeBlowsLandAreBlockedOrFell)
         const char* scenario;
         void (*check)();
     };
+    // The pass where player 2 first loses health, and the effect objects
+    // then round its hit point (the floor shadows left out).
+    static int hitPass, nearHit;
     const Case cases[] = {
         {"versus_sabre_hit",
          [] {
+             // The blow's hit effect was spawned where it struck.
+             EXPECT_GE(hitPass, 0);
+             EXPECT_GT(nearHit, 0);
              EXPECT_EQ(game_GetHealth(1), game_Record.StatRows[1].MaxHealth - 5);
              EXPECT_EQ(actor_Slots[1].hitByPlayers, 1u);
              EXPECT_EQ(actor_Slots[1].attacker, &actor_Slots[0]);
@@ -1743,7 +1749,22 @@ TEST_F(ReplayControlTest, BattleModeBlowsLandAreBlockedOrFell)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
-        Play(kLevels[0], ScenarioNamed(c.scenario));
+        hitPass = -1;
+        nearHit = 0;
+        Play(kLevels[0], ScenarioNamed(c.scenario), [](int pass) {
+            if (hitPass >= 0 || pass < 3 || game_GetHealth(1) >= game_Record.StatRows[1].MaxHealth)
+                return;
+            hitPass = pass;
+            const int32_t* at = actor_Slots[1].hitPoint;
+            for (auto* n = (EffectNode*)EffectObjectLists[EffectObjectList].head; n; n = n->next) {
+                const EffectObject* o = effect_AsObject(n);
+                if (!o || o == actor_Slots[0].aura || o == actor_Slots[1].aura)
+                    continue;
+                if (std::fabs(o->position.x - (float)at[0]) <= 128 && std::fabs(o->position.y - (float)at[1]) <= 128 &&
+                    std::fabs(o->position.z - (float)at[2]) <= 128)
+                    ++nearHit;
+            }
+        });
         c.check();
     }
 }

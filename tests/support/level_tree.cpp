@@ -232,7 +232,8 @@ Bytes SampleCharacterModel(const std::string& texture, uint32_t colour)
 {
     // The sample figure (hips: zone 0, torso: 1, head: 2) with the other body
     // zones about it, and the sabre hand (8) holding the blade (12), whose
-    // sweep points lie along it; hilt and tips are small boxes. Each zone is
+    // sweep points lie along it, and the base of a second blade behind the
+    // hilt (23); hilt and tips are small boxes. Each zone is
     // placed from its parent (at most eight children a part).
     struct Zone {
         uint32_t n, parent;
@@ -244,7 +245,7 @@ Bytes SampleCharacterModel(const std::string& texture, uint32_t colour)
         {7, 0, 0, 0, 0, 0},     {9, 0, -60, 0, 0, 0},   {10, 0, 60, 0, 0, 0},   {11, 9, 0, 20, 20, 0},
         {13, 0, -20, -60, 0, 0}, {14, 0, 20, -60, 0, 0}, {15, 13, 0, -60, 0, 0}, {8, 0, 48, 40, 32, 0},
         {12, 8, 0, 0, 48, 16},  {17, 12, 0, 0, 96, 0},  {18, 12, 0, 0, 256, 0}, {19, 12, 0, 0, 416, 12},
-        {20, 12, 0, 0, 96, 0},  {21, 12, 0, 0, 256, 0}, {22, 12, 0, 0, 416, 12},
+        {20, 12, 0, 0, 96, 0},  {21, 12, 0, 0, 256, 0}, {22, 12, 0, 0, 416, 12}, {23, 12, 0, 0, -48, 12},
     };
     std::vector<ModelPartSpec> parts(4);
     parts[1] = PaintedCube("root", 0x1000, 60, colour);

@@ -62,6 +62,7 @@
 #include "support/effect_files.h"
 #include "support/images.h"
 #include "support/aiscript.h"
+#include "support/headless_game.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
 #include "vehicle.h"
@@ -69,9 +70,9 @@
 
 namespace {
 
-constexpr int kEnemyModel = 20;
+constexpr int kEnemyModel = kHeadlessEnemyModel;
 // Where the waiting placement stands.
-constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
+constexpr const int32_t (&kAhead)[3] = kHeadlessAhead;
 // On the marsh: just short of its keep-out box (z 8100 .. 9000).
 constexpr int32_t kMarshStart[3] = {-31000, 4096, 7800};
 // The streets level's flying platform and the spinning blades.
@@ -80,9 +81,6 @@ constexpr int kBladesModel = 76;
 constexpr int32_t kPlatformAt[3] = {0, 512, -32000 + 200};
 constexpr int32_t kBladesAt[3] = {1024, 512, -32000 + 1024};
 
-int64_t gFakeNow = 0;
-int64_t FakeClock() { return gFakeNow += 166667; }
-void NoSleep(uint32_t) {}
 
 // FNV-1a over the bytes fed to it.
 struct Digest {
@@ -109,6 +107,15 @@ struct ReplayLevel {
 const ReplayLevel kLevels[] = {
     {"feyl", 1, {0, 256}, -32000, 512.0f, 2048},
     {"shaft", 10, {0, 256}, -32000, 512.0f, 2048},
+};
+// One level of each kind of level handler beyond those above: the three
+// bonus rules, a timed training challenge, the arena, and the streets (no
+// handler; its view follows the level update). Their trees are written as
+// the replay levels' are; they play the plain scenarios.
+const ReplayLevel kHandlerLevels[] = {
+    {"mini1", 11, {0, 256}, -32000, 512.0f, 2048},   {"mini2", 12, {0, 256}, -32000, 512.0f, 2048},
+    {"mini3", 13, {0, 256}, -32000, 512.0f, 2048},   {"challenge", 17, {0, 256}, -32000, 512.0f, 2048},
+    {"arena", 25, {0, 256}, -32000, 512.0f, 2048},   {"streets", 8, {0, 256}, -32000, 512.0f, 2048},
 };
 // Levels with rules of their own, each played by its own scenario.
 const ReplayLevel kRuleLevels[] = {
@@ -703,13 +710,16 @@ using Observer = std::function<void(int pass)>;
 class Replay {
 public:
     static TempDir* dir;
-    static RosterBladeState startBlade;
 
     static void Start()
     {
         dir = new TempDir;
         const std::string res = dir->path() + "res";
-        for (const ReplayLevel& level : kLevels) {
+        std::vector<ReplayLevel> written(std::begin(kLevels), std::end(kLevels));
+        for (const ReplayLevel& level : kHandlerLevels)
+            if (level.level != 25)  // the arena's rule level is written below
+                written.push_back(level);
+        for (const ReplayLevel& level : written) {
             LevelTreeSpec spec;
             spec.shortName = loader_GetLevelNameOf(level.level);
             spec.players = true;
@@ -732,62 +742,20 @@ public:
             ASSERT_TRUE(WriteLevelTree(res, spec));
         }
         WriteRuleLevels(res);
-        ASSERT_TRUE(WriteSampleHuffmanTables(res));
-        TestImage white(4, 4);
-        for (uint8_t& b : white.rgba)
-            b = 255;
-        ASSERT_TRUE(WritePng(res + "/default/white.png", white));
-        {
-            // The projectile table and the effect definitions, which game
-            // main loads once at start-up.
-            std::filesystem::create_directories(res + "/effects");
-            auto put = [&](const std::string& name, const Bytes& bytes) {
-                std::ofstream f(res + "/effects/" + name, std::ios::binary);
-                f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-                return (bool)f;
-            };
-            ASSERT_TRUE(put("project.eff", SampleProjectileTable()));
-            const std::vector<Bytes> defs = SampleEffectDefinitions();
-            for (size_t n = 0; n < defs.size(); ++n)
-                ASSERT_TRUE(put("f" + std::to_string(n) + ".eff", defs[n]));
-        }
-
-        path_SetBaseForTesting(nullptr);
+        ASSERT_TRUE(WriteHeadlessRunFiles(res));
         ::testing::internal::CaptureStdout();
-        HRESULT hr = host_Application->Create(nullptr, nullptr);
+        std::string error;
+        const bool started = HeadlessGameStart(dir->path(), &error);
         std::string out = ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(hr, S_OK) << out;
-        path_SetBaseForTesting(dir->path().c_str());
-        host_SetFrameLimiterSeam(FakeClock, NoSleep);
-        memory_UninstallAllForTesting();
-        memory_Init();
-        ::testing::internal::CaptureStdout();
-        anim_LoadHuffmanTables();
-        filesys_LoadEffects();
-        // The effect materials are made on the first level load of a run,
-        // with two bar steps; make them here so that both runs load alike.
-        front_LoadingBarActive = 0;
-        effect_ParticleListsInit();
-        ::testing::internal::GetCapturedStdout();
-        startBlade = roster_BladeState;
+        ASSERT_TRUE(started) << error << "\n" << out;
     }
     static void Stop()
     {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        for (int r = 0; r < SOUND_BANK_ROWS; ++r)
-            sound_FreeBank(r);
-        filesys_FreeLevelTables();
-        texture_Flush(~MATERIAL_RUN);
+        HeadlessGameStop();
         ::testing::internal::GetCapturedStderr();
         ::testing::internal::GetCapturedStdout();
-        host_ClearMaterialCache();
-        host_SetFrameLimiterSeam(nullptr, nullptr);
-        host_Application->ReleaseDevice();
-        host_Application->windowHandle = nullptr;
-        host_Application->ready = 0;
-        SDL_Quit();
-        path_SetBaseForTesting(nullptr);
         delete dir;
     }
 
@@ -867,102 +835,11 @@ public:
                           aiscript::Script().node("start", 512).build()};
     }
 
-    // One enemy kind on a long floor: a placement waiting ahead of the
-    // start, and a leashed one at the start.
-    static void AddEnemies(LevelTreeSpec& spec)
-    {
-        const int model = kEnemyModel;
-        spec.models = {{std::string("guard_") + loader_GetLevelAnimName(model) + ".baf", loader_GetModelName(model),
-                        loader_GetAnimSetName(loader_ModelRecords[model].animSet)}};
-        spec.floorReach = 6;
-        levelfile::PlacementSpec ahead, leashed;
-        ahead.flags = PLACEMENT_ACTIVE;
-        ahead.halfSize = 500;
-        ahead.params[2] = 2;
-        ahead.name = "ahead";
-        ahead.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}, {kAhead[0], kAhead[1], kAhead[2] + 900}};
-        leashed.flags = PLACEMENT_ACTIVE;
-        leashed.halfSize = 300;
-        leashed.params[0] = 600;
-        leashed.params[2] = 2;
-        leashed.name = "leashed";
-        leashed.waypoints = {{spec.start[0], 512, spec.start[2]}};
-        // The one ahead runs the guard's script, the leashed one counts.
-        ahead.script = 0;
-        leashed.script = 1;
-        spec.placements = {ahead, leashed};
-        spec.aiScripts = {aiscript::GuardScript(), aiscript::CounterScript()};
-        AiDataPart part;
-        part.closeAttacks = {30, 31};
-        part.blockChances = {20};
-        part.reactions = {1, 2};
-        spec.ai[loader_GetModelName(model)] = {part};
-    }
+    static void AddEnemies(LevelTreeSpec& spec) { AddGuardedEnemies(spec); }
 
     // The run-wide state as a fresh program has it before the menus start a
     // level.
-    static void FreshProgram()
-    {
-        std::memset(&game_Record, 0, sizeof game_Record);
-        game_Record.PlayerCount = 1;
-        game_Record.PlayerCharacter[1] = 1;
-        game_Record.ViewCellLimit = 32;
-        game_SetDefaults();
-        // As the start of game main leaves them.
-        for (uint8_t& t : game_Record.DifficultyTuning)
-            t = 8;
-        Checkpoint = CheckpointRecord{};
-        CheckpointFlags[0] = CheckpointFlags[1] = 0;
-        CheckpointCursor = 0;
-        PowerupSpin = PowerupBob = 0;
-        PowerupBobStep = 1;
-        save_Options = save_DefaultOptions;
-        std::memset(SecretBits, 0, sizeof SecretBits);
-        std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
-        std::memset(actor_HitStats, 0, sizeof actor_HitStats);
-        UnlockFlags = 0;
-        // A finished level's ranks and the tally's purchases.
-        std::fill(std::begin(CharacterProgress), std::end(CharacterProgress), CharacterProgressRecord{});
-        front_Tally = TallyState{};
-        front_TallyPlayer = 0;
-        GameClock = 0;
-        math_SeedRand(1);
-        camera_State = CameraState{};
-        camera_Mode = 0;
-        camera_ShakeAmplitude = camera_ShakeCountdown = 0;
-        camera_ShakeStart = 0;
-        camera_Lead = FixedVec3{};
-        camera_LeadAlignment = 0;
-        camera_ControlYaw = 0;
-        // The view glides from where the last run left it.
-        ObjectRecord* const viewObjects = level_View.objects;
-        level_View = LevelViewRecord{};
-        level_View.objects = viewObjects;
-        LevelFrameCounter = 0;
-        LevelLive = 0;
-        LiveFrames = 0;
-        LevelTicks = 0;
-        FrameParity = 0;
-        front_LoadFade = 0;
-        front_OverlayLevel = 0;
-        front_BusyIcon = 0;
-        // The selection flows' choices as the program starts.
-        SelectState = SelectBack = SelectConfirm = 0;
-        SelectList[0] = SelectList[1] = 0;
-        SelectCursor[0][0] = 0;
-        SelectCursor[0][1] = 15;
-        SelectCursor[1][0] = 1;
-        SelectCursor[1][1] = 18;
-        TrainingChoice = 1;
-        game_Hud = HudRecord{};
-        HudModeTimer = 0;
-        roster_BladeState = startBlade;
-        InputClearCountdown = 0;
-        FallenPlayer = nullptr;
-        CarriedScore[0] = CarriedScore[1] = 0;
-        LevelComplete = 0;
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
+    static void FreshProgram() { HeadlessFreshProgram(); }
 
     // A new game of the scenario on the level, as the menus start one; the
     // observer looks after every pass.
@@ -1370,7 +1247,6 @@ public:
     }
 };
 TempDir* Replay::dir = nullptr;
-RosterBladeState Replay::startBlade;
 
 using DigestParam = std::tuple<ReplayLevel, Scenario>;
 class ReplayDigestTest : public Replay, public ::testing::TestWithParam<DigestParam> {
@@ -1384,6 +1260,12 @@ TEST_P(ReplayDigestTest, TwoRunsGiveTheSameDigest)
     const ReplayLevel& level = std::get<0>(GetParam());
     const Scenario& sc = std::get<1>(GetParam());
     const uint64_t first = Play(level, sc);
+    // The plain scenarios end with the level still in play, its handler run.
+    if (std::strcmp(sc.name, "level_start") == 0 || std::strcmp(sc.name, "player_control") == 0) {
+        EXPECT_EQ(game_Record.GameState, 6);
+        EXPECT_EQ(game_Record.ActiveLevelId, level.level);
+        EXPECT_EQ(LevelLive, 1);
+    }
     const uint64_t second = Play(level, sc);
     EXPECT_EQ(first, second);
 
@@ -1393,6 +1275,12 @@ TEST_P(ReplayDigestTest, TwoRunsGiveTheSameDigest)
     EXPECT_TRUE((bool)out);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayDigestTest, ::testing::Combine(::testing::ValuesIn(kLevels), ::testing::ValuesIn(kScenarios)),
+                         [](const ::testing::TestParamInfo<DigestParam>& i) {
+                             return std::string(std::get<1>(i.param).name) + "_" + std::get<0>(i.param).name;
+                         });
+INSTANTIATE_TEST_SUITE_P(Handlers, ReplayDigestTest,
+                         ::testing::Combine(::testing::ValuesIn(kHandlerLevels),
+                                            ::testing::Values(ScenarioNamed("level_start"), ScenarioNamed("player_control"))),
                          [](const ::testing::TestParamInfo<DigestParam>& i) {
                              return std::string(std::get<1>(i.param).name) + "_" + std::get<0>(i.param).name;
                          });

@@ -37,7 +37,6 @@ PENDING_DEF int16_t FixedCameraTarget[3];
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
-PENDING_DEF void level_UpdateCore() {}
 
 // The behaviour callbacks of later modules: each answers "go on".
 #define PENDING_BEHAVIOUR(name) \

@@ -1,7 +1,7 @@
-// The sample levels: the council backdrop (level 0) and the first story
-// level (level 1), each with its level file, camera file, level textures,
-// pick-up models and one animated model; the players' models and animation
-// sets; the default textures a level load asks for.
+// The sample levels: the council backdrop (level 0), the first story level
+// (level 1) and the core (level 10), each with its level file, camera file,
+// level textures, pick-up models and one animated model; the players' models
+// and animation sets; the default textures a level load asks for.
 #include "sample/sample.h"
 
 #include "ai.h"
@@ -91,6 +91,13 @@ bool sample_WriteLevels(const std::string& resDir)
     belt.positions = {{-64, 2, -256}, {64, 2, -256}, {-64, 2, 256}, {64, 2, 256}};
     feyl.meshNodes = {belt};
     ok &= WriteLevelTree(resDir, feyl);
+    // The core level: floors under its first barrier and round its first
+    // shaft, the barrier switched on by a script at the start.
+    LevelTreeSpec core = Level("core");
+    core.floorReach = 4;
+    core.ai = feyl.ai;
+    AddCoreLevel(core);
+    ok &= WriteLevelTree(resDir, core);
     // Console font, particle materials and the level-1 belt.
     for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_water.tga", "a_blob.tga"})
         ok &= Image(resDir + "/default/" + name, false, 200);

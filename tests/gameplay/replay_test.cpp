@@ -439,8 +439,79 @@ const Scenario kScenarios[] = {
     {"versus_felling_blow", 2, 1000, 100, {{2, Act::Versus}},
      Confirmed({{41, SDL_SCANCODE_D}, {51, kUp}, {61, SDL_SCANCODE_K}, {62, kUp}}), nullptr, {{1, -1}}},
 };
+// The core level (the shaft level's tree with the core's floors): from
+// pass 0 the first barrier is switched on (secret bit 96); at pass 5 player 1
+// is put on the floor before it, and the held S (toward the camera, once it
+// has glided there) walks it along +z into the barrier.
+const KeyStep kCoreWalk[] = {{2, SDL_SCANCODE_RETURN}, {3, kUp}, {40, SDL_SCANCODE_S}};
+constexpr int kCorePasses = 170;
+constexpr int32_t kBarrierZ = -16780;
+struct CoreSeen {
+    int32_t startHealth, firstDrop, maxZ, startZ;
+    int lifted;
+    int32_t liftY, maxY;
+};
+CoreSeen gCore;
+void CoreSetup()
+{
+    game_ClearProgressTables();
+    gCore = CoreSeen{0, 0, -32768, 0, 0, 0, 0};
+}
+void WatchBarrier(int pass)
+{
+    CoreSeen& s = gCore;
+    const BodyRecord& b = body_Table[0];
+    game_SetSecretBit(96);
+    if (pass == 5) {
+        actor_SetPosition(&actor_Slots[0], 31100, 2560, -17200);
+        s.startHealth = game_GetHealth(0);
+        s.startZ = -17200;
+        return;
+    }
+    if (pass < 6)
+        return;
+    s.maxZ = std::max(s.maxZ, b.positionInt.z);
+    const int32_t h = game_GetHealth(0);
+    if (!s.firstDrop && h < s.startHealth)
+        s.firstDrop = s.startHealth - h;
+}
+void BarrierHeld()
+{
+    const CoreSeen& s = gCore;
+    EXPECT_EQ(game_Record.ActiveLevelId, 10);
+    EXPECT_EQ(s.firstDrop, 20);
+    EXPECT_LE(s.maxZ, kBarrierZ);
+    EXPECT_GT(s.maxZ, s.startZ + 300) << "walked up to it";
+    EXPECT_LT(body_Table[0].positionInt.z, kBarrierZ);
+}
+// The barrier stays off; player 1 put on the first shaft at pass 30 is
+// lifted.
+void WatchShaft(int pass)
+{
+    CoreSeen& s = gCore;
+    const BodyRecord& b = body_Table[0];
+    if (pass == 30) {
+        actor_SetPosition(&actor_Slots[0], 0x8000 - 72 * 256 + 128, 512, 256 * (87 - 127) + 128);
+        s.liftY = 512;
+        return;
+    }
+    if (pass < 31)
+        return;
+    if (b.moveMode == 5)
+        ++s.lifted;
+    s.maxY = std::max(s.maxY, b.positionInt.y);
+}
+void ShaftLifted()
+{
+    const CoreSeen& s = gCore;
+    EXPECT_GT(s.lifted, 10);
+    EXPECT_GT(s.maxY, s.liftY + 200);
+}
+
 // The scenarios of the levels with rules of their own, and the tally's.
 const Scenario kRuleScenarios[] = {
+    {"core_barrier", 1, 1000, kCorePasses, {}, FromZero(kCoreWalk, 3), CoreSetup, {}, WatchBarrier},
+    {"core_shaft", 1, 1000, 60, {}, Confirmed({}), CoreSetup, {}, WatchShaft},
     {"level_tally", 1, 1000, kTallyPasses, {},
      FromZero(kTallyKeys.k, (int)(sizeof kTallyKeys.k / sizeof kTallyKeys.k[0])), game_ClearProgressTables, {},
      WatchTally},
@@ -585,6 +656,8 @@ public:
             // point at the height of the second jump.
             spec.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
             AddEnemies(spec);
+            if (level.level == 10)
+                AddCoreFloors(spec);
             ASSERT_TRUE(WriteLevelTree(res, spec));
         }
         WriteRuleLevels(res);
@@ -1229,6 +1302,8 @@ const RuleCase kRuleCases[] = {
     {&kRuleLevels[0], "marsh_keep_out_box", MarshHeld},
     {&kRuleLevels[1], "training_objective", TrainingWon},
     {&kRuleLevels[2], "arena_draw", ArenaOver},
+    {&kLevels[1], "core_barrier", BarrierHeld},
+    {&kLevels[1], "core_shaft", ShaftLifted},
 };
 class ReplayRuleTest : public Replay, public ::testing::TestWithParam<RuleCase> {
 protected:

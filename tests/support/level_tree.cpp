@@ -1,5 +1,8 @@
 #include "support/level_tree.h"
 
+#include "support/aiscript.h"
+#include "ai.h"
+
 #include "support/camerafile.h"
 #include "support/combo_files.h"
 #include "support/fbx.h"
@@ -55,7 +58,10 @@ Bytes LevelFile(const LevelTreeSpec& spec)
     using namespace levelfile;
     const int column = (0x8100 - spec.start[0]) >> 8, row = (spec.start[2] + 0x7f00) >> 8;
     const int reach = spec.floorReach < 1 ? 1 : spec.floorReach;
-    GridBuilder g(row + reach + 1 > 4 ? row + reach + 1 : 4);
+    int rows = row + reach + 1 > 4 ? row + reach + 1 : 4;
+    for (const LevelTreeFloor& f : spec.floors)
+        rows = f.row1 + 1 > rows ? f.row1 + 1 : rows;
+    GridBuilder g(rows);
     Piece flat;
     flat.polys.push_back(PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
     const uint32_t piece = g.piece(flat);
@@ -69,6 +75,11 @@ Bytes LevelFile(const LevelTreeSpec& spec)
         for (int r = row - reach; r <= row + reach; ++r)
             if (r >= 0 && r < g.rows() && !special(c, r))
                 g.block(c, r, spec.floorLevel, 8, 0, {Entry{piece}});
+    for (const LevelTreeFloor& f : spec.floors)
+        for (int c = f.column0; c <= f.column1; ++c)
+            for (int r = f.row0; r <= f.row1; ++r)
+                if (r >= 0)
+                    g.block(c, r, f.level, 8, 0, {Entry{piece}});
     for (const LevelTreeSpec::Cell& cell : spec.cells) {
         Piece p;
         if (cell.wall) {
@@ -277,6 +288,26 @@ Bytes SampleModel(const std::string& texture, uint32_t colour)
     parts[1].children = {2};
     parts[2].children = {3};
     return WriteModel(parts);
+}
+
+void AddCoreFloors(LevelTreeSpec& spec)
+{
+    spec.floors.push_back({5, 9, 55, 62, 10});
+    spec.floors.push_back({70, 74, 85, 89, 2});
+}
+
+void AddCoreLevel(LevelTreeSpec& spec)
+{
+    spec.shortName = "core";
+    AddCoreFloors(spec);
+    levelfile::PlacementSpec switcher;
+    switcher.flags = PLACEMENT_ACTIVE;
+    switcher.halfSize = 300;
+    switcher.name = "barrier";
+    switcher.waypoints = {{spec.start[0], 256 * spec.floorLevel, spec.start[2]}};
+    switcher.script = (int32_t)spec.aiScripts.size();
+    spec.placements.push_back(switcher);
+    spec.aiScripts.push_back(aiscript::SwitchBitScript(96, 100));
 }
 
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)

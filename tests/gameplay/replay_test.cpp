@@ -127,6 +127,10 @@ const ReplayLevel kRuleLevels[] = {
 // Beside player 1's start on every replay level: a launch cell to the north
 // (a pad, or the lift shaft on the shaft level).
 constexpr int kLaunchColumn = 128, kLaunchRow = 3;
+// Two cells to the side of player 1's start: a wall on their +x face,
+// across the rows of the start.
+constexpr int kWallColumn = 130;
+constexpr float kWallX = (float)(0x8000 - 256 * kWallColumn + 128 + 128);
 
 // A key held from one pass until the next step.
 struct KeyStep {
@@ -504,6 +508,9 @@ const Scenario kScenarios[] = {
     // up held.
     {"battle_lock_on", 2, 1000, 60, {{7, Act::Versus}, {20, Act::HideEnemies}},
      Confirmed({{21, SDL_SCANCODE_H}, {22, kUp}, {31, SDL_SCANCODE_W}})},
+    // Player 1 runs sideways from its start into the wall and keeps
+    // pushing.
+    {"wall_stop", 1, 1000, 150, {}, Confirmed({{30, SDL_SCANCODE_A}})},
     // Two players, player 1 holding up from pass 61 on.
     {"two_players_button_held", 2, 1000, 90, {}, Confirmed({{61, SDL_SCANCODE_W}})},
     // Battle mode, two players side by side: player 1 turns to player 2 and
@@ -732,7 +739,9 @@ public:
             view.z = 1636;
             spec.zones = {{0, view}, {1, view}};
             // Pushed back south off the pad.
-            spec.cells = {{kLaunchColumn, kLaunchRow, false, {0, 100, -45}}};
+            spec.cells = {{kLaunchColumn, kLaunchRow, false, {0, 100, -45}},
+                          {kWallColumn, 1, true, {}},
+                          {kWallColumn, 2, true, {}}};
             // Over player 1's start: a heal at the height of a jump, a check
             // point at the height of the second jump.
             spec.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
@@ -1857,6 +1866,43 @@ TEST_P(ReplayLevelTest, DeathsUpToTheAllowanceEndTheGame)
     EXPECT_EQ(deaths[1], 2);
     EXPECT_EQ(states[0], 9);
     EXPECT_EQ(states[1], 0);
+}
+
+// Running straight at a wall: the wall flag stays clear in the open, the
+// body stops one radius off the wall without sliding along it, and the
+// flag is set while it pushes.
+TEST_P(ReplayLevelTest, APlayerRunningIntoAWallStopsThere)
+{
+    const ReplayLevel& level = GetParam();
+    const Scenario& sc = ScenarioNamed("wall_stop");
+    std::vector<float> x(sc.passes + 1), z(sc.passes + 1);
+    std::vector<uint32_t> flags(sc.passes + 1);
+    Play(level, sc, [&](int pass) {
+        x[pass] = body_Table[0].position.x;
+        z[pass] = body_Table[0].position.z;
+        flags[pass] = actor_Slots[0].flags;
+    });
+    const float radius = body_Table[0].radius;
+    ASSERT_GT(radius, 0.0f);
+    int stopped = -1;
+    for (int i = 31; i <= sc.passes && stopped < 0; ++i)
+        if (x[i] == x[i - 1] && x[i] < x[30] - 64)
+            stopped = i;
+    ASSERT_GT(stopped, 0) << x[30] << " .. " << x[sc.passes];
+    for (int i = 30; i < stopped; ++i)
+        if (x[i] > kWallX + radius + 32)
+            EXPECT_FALSE(flags[i] & ACTOR_WALL) << i << ": x " << x[i];
+    for (int i = stopped; i <= sc.passes; ++i) {
+        ASSERT_EQ(x[i], x[stopped]) << i;
+        EXPECT_TRUE(flags[i] & ACTOR_WALL) << i;
+    }
+    EXPECT_GE(x[stopped], kWallX + radius - 1);
+    EXPECT_LE(x[stopped], kWallX + radius + 16);
+    // Once turned towards the wall (ten passes) the run is straight and the
+    // stop holds: no slide along the wall.
+    ASSERT_GT(stopped, 40);
+    for (int i = 40; i <= sc.passes; ++i)
+        ASSERT_EQ(z[i], z[40]) << i;
 }
 
 // Two players: the first to fall leaves the camera on the partner; when the

@@ -63,9 +63,11 @@ PENDING_DEF void level_KillPlayer(ActorRecord* actor, int32_t)
     if (actor && actor->slot >= 0 && actor->slot <= 1)
         game_Record.OptionBits |= 0x20u << actor->slot;
 }
-// The level in play becomes LevelId's, loaded, its actors respawned.
+// The level in play becomes LevelId's, its mesh sections shown, loaded, its
+// actors respawned.
 PENDING_DEF void game_SpawnPlayers()
 {
+    world_ResetSections();
     game_Record.ActiveLevelId = LevelId;
     loader_LoadLevel();
     actor_ResetDistanceCache();

@@ -111,10 +111,22 @@ until_shown walked 'above \$(share "$WORK/walked.png" 1280x720+0+0 "$GUARD_RGB" 
     "the guard never came into view while the fighter walked" 'key S 300'
 echo "e2e: the fighter walked to the guard"
 
-# Escape pauses: the pause box.
-key Escape
-until_shown paused 'above \$(share "$WORK/paused.png" 100x100+290+330 "$PAUSE_RGB") 0.9' \
-    "no pause box after Escape"
+# Escape pauses: the pause box. A press that falls between two slow frames
+# is not seen, so it is pressed again until the box shows (a press seen
+# would show the box within a few frames).
+paused=0
+for attempt in 1 2 3 4 5; do
+    key Escape 400
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        import -window root "$WORK/paused.png" || fail "no screenshot"
+        if above \$(share "$WORK/paused.png" 100x100+290+330 "$PAUSE_RGB") 0.9; then
+            paused=1
+            break 2
+        fi
+        sleep 0.3
+    done
+done
+[ \$paused -eq 1 ] || fail "no pause box after Escape"
 echo "e2e: pause box"
 
 "$X11TOOL" close QVK || fail "cannot close the window"

@@ -283,6 +283,10 @@ protected:
         std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
         std::memset(actor_HitStats, 0, sizeof actor_HitStats);
         UnlockFlags = 0;
+        // A finished level's ranks and the tally's purchases.
+        std::fill(std::begin(CharacterProgress), std::end(CharacterProgress), CharacterProgressRecord{});
+        front_Tally = TallyState{};
+        front_TallyPlayer = 0;
         GameClock = 0;
         math_SeedRand(1);
         camera_State = CameraState{};
@@ -1005,6 +1009,65 @@ void GuardReached()
     EXPECT_NE(game_TestSecretBit(60), 0u);
 }
 
+// A level finished with a score: the tally counts it, confirm presses step
+// through its boxes (taking what is offered), and it goes on to the next
+// level's load screen.
+constexpr int kTallyPasses = 420;
+struct TallyKeys {
+    KeyStep k[2 + 2 * 90]{};
+    constexpr TallyKeys()
+    {
+        k[0] = {2, SDL_SCANCODE_RETURN};
+        k[1] = {3, SDL_SCANCODE_UNKNOWN};
+        for (int i = 0; i < 90; ++i) {
+            k[2 + 2 * i] = {40 + 4 * i, SDL_SCANCODE_RETURN};
+            k[3 + 2 * i] = {42 + 4 * i, SDL_SCANCODE_UNKNOWN};
+        }
+    }
+};
+constexpr TallyKeys kTallyKeys;
+struct TallySeen {
+    std::vector<int> states;
+    int loadScreenPass = -1;
+} gTallySeen;
+void WatchTally(int pass)
+{
+    TallySeen& s = gTallySeen;
+    if (pass == 0)
+        s = TallySeen{};
+    if (pass == 20) {
+        game_SetScore(0, 20000);
+        LevelComplete = 1;
+    }
+    const uint16_t top = front_TopScreen();
+    if (top == SCREEN_TALLY && (s.states.empty() || s.states.back() != front_Tally.state))
+        s.states.push_back(front_Tally.state);
+    if (s.loadScreenPass < 0 && top == SCREEN_LEVEL_LOAD && !s.states.empty())
+        s.loadScreenPass = pass;
+    // Held on the load screen: the sample level 2 is not in this tree.
+    if (s.loadScreenPass >= 0)
+        front_LoadFade = -256;
+}
+void TallyReached()
+{
+    const TallySeen& s = gTallySeen;
+    std::string trace;
+    for (int st : s.states)
+        trace += std::to_string(st) + " ";
+    ASSERT_FALSE(s.states.empty());
+    EXPECT_EQ(s.states.front(), 0) << trace;
+    EXPECT_EQ(s.states.back(), 3) << trace;
+    // Both boxes of level 1 open: the combo award and the energy award, each
+    // closed by taking its first row.
+    EXPECT_EQ(trace, "0 9 6 10 7 11 1 3 ");
+    const CharacterProgressRecord& p = CharacterProgress[game_Record.PlayerCharacter[0]];
+    EXPECT_EQ(p.healthUpgrades + p.forceUpgrades, 1);
+    EXPECT_GE(s.loadScreenPass, 0) << trace;
+    EXPECT_EQ(front_TopScreen(), SCREEN_LEVEL_LOAD);
+    EXPECT_EQ(LevelId, 2);
+    EXPECT_EQ(game_Record.GameState, 1);
+}
+
 // Battle mode, two players side by side: player 1 turns to player 2 and
 // swings "n" (a blow of 10) or "w" (a blow of 200); player 2 stands, or
 // holds its block (L1) from pass 30 on.
@@ -1191,6 +1254,8 @@ const ReplayCase kCases[] = {
     {"jump_heal_check_point", 1, 110, kJumps, 6, 1, false, JumpedAndLanded, JumpWatch, JumpSetup},
     {"battle_lock_on", 1, 60, kLockOn, 5, 2, false, LockedOnTheOtherPlayer, BattleMode},
     {"guard_script", 1, kGuardPasses, kConfirm, 2, 1, false, GuardReached, WatchGuard, NewGameCombos},
+    {"level_tally", 1, kTallyPasses, kTallyKeys.k, (int)(sizeof kTallyKeys.k / sizeof kTallyKeys.k[0]), 1, false,
+     TallyReached, WatchTally, NewGameCombos},
     {"versus_sabre_hit", 1, 100, kSwing, 6, 2, false, SabreHitLands, nullptr, BattleMode, kStand, 1},
     {"versus_blocked_hit", 1, 100, kSwing, 6, 2, false, BlockedHitCostsNothing, nullptr, BattleMode, kBlock, 1},
     {"versus_felling_blow", 1, 100, kFell, 6, 2, false, FellingBlowKills, nullptr, BattleMode, kStand, 1},

@@ -26,6 +26,7 @@
 #include "body.h"
 #include "camera.h"
 #include "combo.h"
+#include "effects.h"
 #include "filesys.h"
 #include "frontend/bodydraw.h"
 #include "frontend/select.h"
@@ -150,11 +151,18 @@ protected:
             b = 255;
         ASSERT_TRUE(WritePng(res + "/default/white.png", white));
         {
-            const Bytes shots = SampleProjectileTable();
+            // The projectile table and the effect definitions, which game
+            // main loads once at start-up.
             std::filesystem::create_directories(res + "/effects");
-            std::ofstream f(res + "/effects/project.eff", std::ios::binary);
-            f.write((const char*)shots.data(), (std::streamsize)shots.size());
-            ASSERT_TRUE((bool)f);
+            auto put = [&](const std::string& name, const Bytes& bytes) {
+                std::ofstream f(res + "/effects/" + name, std::ios::binary);
+                f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+                return (bool)f;
+            };
+            ASSERT_TRUE(put("project.eff", SampleProjectileTable()));
+            const std::vector<Bytes> defs = SampleEffectDefinitions();
+            for (size_t n = 0; n < defs.size(); ++n)
+                ASSERT_TRUE(put("f" + std::to_string(n) + ".eff", defs[n]));
         }
 
         path_SetBaseForTesting(nullptr);
@@ -168,6 +176,7 @@ protected:
         memory_Init();
         ::testing::internal::CaptureStdout();
         anim_LoadHuffmanTables();
+        filesys_LoadEffects();
         // The effect materials are made on the first level load of a run,
         // with two bar steps; make them here so that both runs load alike.
         front_LoadingBarActive = 0;
@@ -294,6 +303,9 @@ protected:
         // The camera's look-ahead carries over from the last run's motion.
         camera_Lead = FixedVec3{};
         camera_LeadAlignment = 0;
+        // A burst's shake may still run at the end of the last run.
+        camera_ShakeAmplitude = camera_ShakeCountdown = 0;
+        camera_ShakeStart = 0;
         camera_ControlYaw = 0;
         LevelFrameCounter = 0;
         LevelLive = 0;
@@ -637,6 +649,18 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
             const ModelInstance* m = a.object ? (const ModelInstance*)a.object->links[LINK_MODEL] : nullptr;
             ASSERT_NE(m, nullptr);
             EXPECT_EQ(m->scale[0], 1930);
+            // The spheres of its character (the specials case changes player
+            // 1's type afterwards), its reach and its launch values.
+            int32_t spheres = 0;
+            const CollisionEntry* list = roster_SphereList(p == 0 ? game_Record.PlayerCharacter[0] : a.type, &spheres);
+            EXPECT_EQ(a.collisionEntries, (const uint8_t*)list) << p;
+            EXPECT_EQ(a.collisionCount, spheres) << p;
+            EXPECT_EQ(a.reachScale, 1930) << p;
+            const int16_t launch[8] = {a.fallSpeed,     a.walkJumpSpeed, a.secondJumpSpeed, a.fallParam,
+                                       a.walkJumpAngle, a.walkOffParam,  a.throwLandAngle,  a.launchExtra};
+            const int16_t want[8] = {122, 115, 115, 761, 833, 858, 1365, -7404};
+            EXPECT_EQ(std::vector<int16_t>(launch, launch + 8), std::vector<int16_t>(want, want + 8)) << p;
+            EXPECT_EQ(a.collisionRadius, 20) << p;
         }
         // The player's floor shadow follows its body, at or under it.
         const EffectObject* aura = actor_Slots[0].aura;
@@ -956,6 +980,8 @@ void SpecialsReached()
 {
     const SpecialsSeen& s = gSpecials;
     EXPECT_EQ(s.charges[29], 1);
+    EXPECT_EQ(s.charges[55], 0);  // the blaster used its charge
+    EXPECT_GT(s.bolts, 3);         // and its bolt flew
     EXPECT_EQ(s.force[69] - s.force[90], 10);  // the heal
     EXPECT_EQ(s.health[90] - s.health[69], 25);
     EXPECT_EQ(s.force[109] - s.force[112], 32);  // the push wave

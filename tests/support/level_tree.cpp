@@ -161,6 +161,10 @@ const AnimSetFiles& SampleAnimSet()
         set({39}, 6, 24, 0);                  // hit reaction
         set({23}, 6, 30, 0);                  // death
         set({92, 93, 94}, 3, 24, 0);          // dash attacks
+        // The force specials' moves play out on their own animation: on the
+        // idle's they could never hand back to the idle, and the blaster
+        // fires only after its fourth frame.
+        set({65, 66, 67}, 3, 24, 0);
         spec.moves[1].speedB = 8;
         spec.moves[2].speedB = 40;
         spec.moves[60].speedB = 40;

@@ -64,6 +64,7 @@ until_shown() {
 }
 key() { "$X11TOOL" key QVK "\$@" || fail "cannot press \$1"; }
 size=\$("$X11TOOL" wait QVK 60) || fail "no window"
+touch "$WORK/started"
 [ "\$size" = "1280x720" ] || fail "window is \$size"
 
 until_shown attract 'above \$(share "$WORK/attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
@@ -142,4 +143,15 @@ status=\$?
 echo "e2e: exit status 0"
 INNER
 
-xvfb-run -a -s "-screen 0 1280x720x24 -retro" sh "$WORK/inner.sh"
+# Several test runs share the machine: when two servers take the same
+# display number the window never opens, and the run starts again.
+for attempt in 1 2 3; do
+    rm -f "$WORK/started"
+    if xvfb-run -a -s "-screen 0 1280x720x24 -retro" sh "$WORK/inner.sh"; then
+        exit 0
+    fi
+    [ ! -f "$WORK/started" ] || exit 1
+    echo "e2e: no window on display attempt $attempt"
+    sleep 2
+done
+exit 1

@@ -25,7 +25,6 @@ PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 #include "heap.h"
 #include "shot.h"
 
-
 #include "actor.h"
 #include "body.h"
 PENDING_DEF int16_t FixedCameraTarget[3];
@@ -35,33 +34,10 @@ PENDING_DEF int16_t FixedCameraTarget[3];
 #include "roster.h"
 #include "shot.h"
 #include "vehicle.h"
-PENDING_DEF void game_DrawHud() {}
-PENDING_DEF void actor_DrawSabres() {}
-PENDING_DEF void actor_DrawHealthBar(ActorRecord*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
 PENDING_DEF void level_UpdateCore() {}
-// The player's death bit alone.
-PENDING_DEF void level_KillPlayer(ActorRecord* actor, int32_t)
-{
-    if (actor && actor->slot >= 0 && actor->slot <= 1)
-        game_Record.OptionBits |= 0x20u << actor->slot;
-}
-// The level in play becomes LevelId's, its mesh sections shown, loaded, its
-// actors respawned.
-PENDING_DEF void game_SpawnPlayers()
-{
-    world_ResetSections();
-    game_Record.ActiveLevelId = LevelId;
-    loader_LoadLevel();
-    actor_ResetDistanceCache();
-    actor_RespawnAll();
-    if (game_Record.GameState == 8)
-        front_ResetToTitle();
-    else
-        front_PushLevelStart();
-}
 
 // The behaviour callbacks of later modules: each answers "go on".
 #define PENDING_BEHAVIOUR(name) \
@@ -89,9 +65,6 @@ PENDING_BEHAVIOUR(vehicle_TurretAim)
 PENDING_BEHAVIOUR(ai_GunTurretBrain)
 PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 #undef PENDING_BEHAVIOUR
-
-PENDING_DEF void game_CheckDeaths() {}
-
 
 // The script interpreter and the group attacks: no brain thinks or attacks
 // in a group yet.

@@ -62,7 +62,9 @@ until_shown() {
         sleep 0.25
     done
 }
-key() { "$X11TOOL" key QVK "\$@" || fail "cannot press \$1"; }
+# Keys are held half a second: on a loaded machine a short press can fall
+# between two frames.
+key() { "$X11TOOL" key QVK "\$1" "\${2:-500}" || fail "cannot press \$1"; }
 size=\$("$X11TOOL" wait QVK 60) || fail "no window"
 touch "$WORK/started"
 [ "\$size" = "1280x720" ] || fail "window is \$size"

@@ -57,6 +57,7 @@ struct GameRecord {
     uint8_t ActiveLevelId;
     uint8_t FrontEndActive;
     uint16_t StreamTest[2];  // the stream debug page's words; non-zero holds the level music off
+    uint32_t StreamStartPos, StreamCurrentPos, StreamEndPos;  // shown by the stream debug page
     uint32_t OptionBits;
     uint8_t HudHide;  // 0 all shown, 1 overhead bars hidden, 2 HUD hidden too
     uint8_t HudSpare;

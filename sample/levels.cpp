@@ -38,10 +38,10 @@ LevelTreeSpec Level(const char* shortName)
     for (int i = 0; loader_PowerupNames[i]; ++i)
         if (loader_PowerupNames[i][0])
             spec.pickups.push_back(loader_PowerupNames[i]);
-    // Zone 0: the camera 600 behind and 400 above the focus.
-    spec.zones[0].pitch = 200;
-    spec.zones[0].y = -400;
-    spec.zones[0].z = -600;
+    // Zone 0: the camera above and behind the focus, looking down at it.
+    spec.zones[0].pitch = 372;
+    spec.zones[0].y = 1152;
+    spec.zones[0].z = 1636;
     return spec;
 }
 

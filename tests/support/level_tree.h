@@ -89,7 +89,8 @@ std::vector<ComboSpec> SampleCombos();
 bool WriteSampleHuffmanTables(const std::string& resDir);
 // A figure of three boxes (hips, torso, head) in the colour (0xRRGGBB),
 // with texture coordinates, every part named with the texture.
-Bytes SampleModel(const std::string& texture, uint32_t colour = 0x808080);
+constexpr uint32_t kSampleFigureColour = 0x808080;  // figures other than the fighters
+Bytes SampleModel(const std::string& texture, uint32_t colour = kSampleFigureColour);
 // The colour of player character 0..8's sample figure.
 uint32_t SampleFighterColour(int character);
 // A fighter's figure in the colour, with hit zones 0 to 15 and 17 to 22 (the

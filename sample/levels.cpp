@@ -76,7 +76,8 @@ bool sample_WriteLevels(const std::string& resDir)
                        {feyl.start[0] + 400, 256 * feyl.floorLevel, feyl.start[2] + 700}};
     // Its script (index 0): patrol the path, chase, strike.
     guard.script = 0;
-    // Spinning blades off to the side of the start (script 1 does nothing).
+    // Spinning blades off to the side, behind the camera at the start,
+    // out of the first view (script 1 does nothing).
     feyl.models.push_back({std::string("blades_") + loader_GetLevelAnimName(kBladesModel) + ".baf",
                            loader_GetModelName(kBladesModel),
                            loader_GetAnimSetName(loader_ModelRecords[kBladesModel].animSet)});
@@ -84,7 +85,7 @@ bool sample_WriteLevels(const std::string& resDir)
     blades.flags = PLACEMENT_ACTIVE;
     blades.enemyKind = 1;
     blades.name = "blades";
-    blades.waypoints = {{feyl.start[0] - 700, 256 * feyl.floorLevel, feyl.start[2] + 300}};
+    blades.waypoints = {{feyl.start[0] - 700, 256 * feyl.floorLevel, feyl.start[2] + 2500}};
     blades.script = 1;
     feyl.placements = {guard, blades};
     feyl.aiScripts = {aiscript::GuardScript(), aiscript::Script().node("start", 512).build()};

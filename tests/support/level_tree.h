@@ -102,7 +102,7 @@ Bytes SampleCharacterModel(const std::string& texture, uint32_t colour);
 // (columns 70 to 74, rows 85 to 89).
 void AddCoreFloors(LevelTreeSpec& spec);
 // Those floors, the short name "core", and a placement of enemy kind 0 at
-// the start whose script (appended to the spec's) switches the first barrier
+// the start whose script (appended to the tree's scripts) switches the first barrier
 // on (secret bit 96) until secret bit 100 is set.
 void AddCoreLevel(LevelTreeSpec& spec);
 

@@ -24,5 +24,8 @@ bool sample_WriteSpriteLayouts(const std::string& resDir);
 bool sample_WriteHudIcons(const std::string& resDir);
 // Writes the front-end pictures and the button glyphs of the device folders.
 bool sample_WriteFrontImages(const std::string& resDir);
+// Writes a short movie for every entry of the movie table (and its language
+// versions) into <resDir>/movies/.
+bool sample_WriteMovies(const std::string& resDir);
 // The colour (0xRRGGBB) of the panel of front-end image n.
 uint32_t sample_FrontImageColour(int image);

@@ -34,5 +34,6 @@ int main(int argc, char** argv)
     ok = sample_WriteSpriteLayouts(res) && ok;
     ok = sample_WriteHudIcons(res) && ok;
     ok = sample_WriteFrontImages(res) && ok;
+    ok = sample_WriteMovies(res) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,142 @@
+# Shared steps of the end-to-end scripts, sourced by each of them:
+#
+#   . "$(dirname "$0")/common.sh"
+#   e2e_args "$@"         # <qvk> <qvk_sample> <qvk_x11tool> <work folder>
+#   walk() { ...the steps, on the running program... }
+#   e2e_run walk [after]  # after: checks once the program has ended
+#
+# e2e_run writes the sample tree into the work folder and runs the script
+# again under its own Xvfb server; there it starts the program, waits for
+# its window, runs the steps, closes the window and expects exit status 0
+# and a log without an error line. Every step's screenshot and the program's
+# log (qvk.log) stay in the work folder; a failed step names its screenshot.
+
+e2e_args() {
+    QVK=$1
+    SAMPLE=$2
+    X11TOOL=$3
+    WORK=$4
+}
+
+rgb() { echo "$1" | awk '{ printf "rgb(%d,%d,%d)", $1, $2, $3 }'; }
+# The colour of front-end picture n's panel and of character n's figure
+# (any other n: the guard's), as the sample tree paints them.
+picture_rgb() { rgb "$("$SAMPLE" --colour "$1")"; }
+figure_rgb() { rgb "$("$SAMPLE" --figure "$1")"; }
+
+# The last screenshot taken, named in a failure.
+E2E_SHOT=
+fail() {
+    echo "e2e: $1"
+    [ -z "$E2E_SHOT" ] || echo "e2e: last screenshot $WORK/$E2E_SHOT.png"
+    echo "e2e: log $WORK/qvk.log"
+    e2e_stop
+    cat "$WORK/qvk.log"
+    exit 1
+}
+# Ends the program: a terminate signal, then a kill when it is still there
+# after five seconds (a terminate signal only posts a quit event).
+e2e_stop() {
+    [ -n "${E2E_PID:-}" ] || return 0
+    kill "$E2E_PID" 2>/dev/null
+    e2e_j=0
+    while kill -0 "$E2E_PID" 2>/dev/null && [ $e2e_j -lt 20 ]; do
+        e2e_j=$((e2e_j + 1))
+        sleep 0.25
+    done
+    kill -9 "$E2E_PID" 2>/dev/null
+    wait "$E2E_PID" 2>/dev/null
+}
+# Saves the screen as <name>.png in the work folder.
+shot() {
+    E2E_SHOT=$1
+    import -window root "$WORK/$1.png" || fail "no screenshot"
+}
+# The share of a region's pixels within a few percent (3, or $4) of a colour.
+share() {
+    convert "$1" -crop "$2" +repage -fuzz "${4:-3}%" -fill white -opaque "$3" -fill black +opaque white \
+        -format "%[fx:mean]" info:
+}
+above() { awk "BEGIN { exit !($1 > $2) }"; }
+# Screenshots <name>.png until the condition holds (at most a minute); a step
+# to run before each screenshot may be given.
+until_shown() {
+    e2e_i=0
+    while :; do
+        [ -z "${4:-}" ] || eval "$4"
+        shot "$1"
+        if eval "$2"; then
+            return 0
+        fi
+        e2e_i=$((e2e_i + 1))
+        [ $e2e_i -lt 240 ] || fail "$3"
+        sleep 0.25
+    done
+}
+# Keys are held half a second: on a loaded machine a short press can fall
+# between two frames.
+key() { "$X11TOOL" key QVK "$1" "${2:-500}" || fail "cannot press $1"; }
+
+# The program's log must show no failure (SDL's notice that the sound goes
+# to the disk driver aside).
+e2e_check_log() {
+    e2e_bad=$(grep -i -E 'error|fail|critical|abort|assert' "$WORK/qvk.log" \
+        | grep -v -E 'disk i/o audio driver|Writing to file \[/dev/null\]' || true)
+    [ -z "$e2e_bad" ] || { echo "e2e: error lines in the log:"; echo "$e2e_bad"; cat "$WORK/qvk.log"; exit 1; }
+}
+
+e2e_inner() {
+    cd "$WORK"
+    # The program keeps its shaders and pipelines in the run's own folder;
+    # the sound goes nowhere, on a driver that, unlike the dummy one, lets
+    # the movies open a device beside the mixer's.
+    XDG_CACHE_HOME="$WORK/cache" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+        "$WORK/bin/qvk" > "$WORK/qvk.log" 2>&1 &
+    E2E_PID=$!
+    E2E_SIZE=$("$X11TOOL" wait QVK 60) || fail "no window"
+    touch "$WORK/started"
+    echo "window $E2E_SIZE"
+    [ "$E2E_SIZE" = "1280x720" ] || fail "window is $E2E_SIZE, not the desktop's 1280x720"
+    "$1"
+    "$X11TOOL" close QVK || fail "cannot close the window"
+    e2e_i=0
+    while kill -0 "$E2E_PID" 2>/dev/null; do
+        e2e_i=$((e2e_i + 1))
+        [ $e2e_i -lt 240 ] || fail "still running after the window was closed"
+        sleep 0.25
+    done
+    e2e_status=0
+    wait "$E2E_PID" || e2e_status=$?
+    [ $e2e_status -eq 0 ] || { cat "$WORK/qvk.log"; echo "e2e: exit status $e2e_status"; exit 1; }
+    e2e_check_log
+    [ -z "${2:-}" ] || "$2"
+    echo "e2e: exit status 0"
+}
+
+e2e_run() {
+    if [ "${E2E_INNER:-}" = 1 ]; then
+        set +e
+        e2e_inner "$1" "${2:-}"
+        exit 0
+    fi
+    rm -rf "$WORK"
+    mkdir -p "$WORK/bin"
+    cp "$QVK" "$WORK/bin/qvk"
+    if [ -d "$(dirname "$QVK")/res" ]; then
+        cp -r "$(dirname "$QVK")/res" "$WORK/bin/"
+    fi
+    "$SAMPLE" "$WORK/bin"
+    # Several test runs share the machine: when two servers take the same
+    # display number the window never opens, and the run starts again.
+    for e2e_attempt in 1 2 3; do
+        rm -f "$WORK/started"
+        if E2E_INNER=1 xvfb-run -a -s "-screen 0 1280x720x24 -retro" \
+            sh "$0" "$QVK" "$SAMPLE" "$X11TOOL" "$WORK"; then
+            exit 0
+        fi
+        [ ! -f "$WORK/started" ] || exit 1
+        echo "e2e: no window on display attempt $e2e_attempt"
+        sleep 2
+    done
+    exit 1
+}

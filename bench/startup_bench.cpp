@@ -57,6 +57,9 @@ struct StartTree {
         const std::string sample = std::string("'") + QVK_SAMPLE_PROGRAM + "' '" + dir.path() + "bin' > /dev/null";
         if (std::system(sample.c_str()) != 0)
             error = "the sample tree could not be written";
+        // The start's movies each wait two seconds before their first
+        // frame; what is measured is the program's own start.
+        fs::remove_all(dir.path() + "bin/res/movies", ec);
 #else
         error = "built without the start-up program or the sample generator";
 #endif

@@ -23,14 +23,12 @@ PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
 PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 
 PENDING_DEF int32_t TankDriverSlot = 0;
-PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 #include "heap.h"
 #include "shot.h"
 
 
 #include "actor.h"
 #include "body.h"
-PENDING_DEF int16_t FixedCameraTarget[3];
 // The frame's work of later modules: nothing happens yet.
 #include "force.h"
 #include "level.h"
@@ -79,45 +77,20 @@ PENDING_DEF void game_SpawnPlayers()
 // The behaviour callbacks of later modules: each answers "go on".
 #define PENDING_BEHAVIOUR(name) \
     PENDING_DEF int32_t name(void*, ActorRecord*) { return 0; }
-PENDING_BEHAVIOUR(force_FireMoveShots)
-PENDING_BEHAVIOUR(force_GrabTarget)
 PENDING_BEHAVIOUR(roster_FireCharacterShots)
-PENDING_BEHAVIOUR(force_BodyShotA)
-PENDING_BEHAVIOUR(force_BodyShotB)
-PENDING_BEHAVIOUR(force_BeamWithCollision)
 PENDING_BEHAVIOUR(vehicle_TankDrive)
 PENDING_BEHAVIOUR(vehicle_PlatformRide)
 PENDING_BEHAVIOUR(roster_SabreZoneCallback)
-PENDING_BEHAVIOUR(ai_NullBrain)
-PENDING_BEHAVIOUR(ai_RidingBeastBrain)
-PENDING_BEHAVIOUR(ai_MercenaryBrain)
 PENDING_BEHAVIOUR(vehicle_SpinBlades)
-PENDING_BEHAVIOUR(ai_BossBrain)
-PENDING_BEHAVIOUR(ai_CompanionBrain)
-PENDING_BEHAVIOUR(ai_WormBrain)
-PENDING_BEHAVIOUR(ai_RobotFighterBrain)
-PENDING_BEHAVIOUR(ai_DesertBeastBrain)
-PENDING_BEHAVIOUR(ai_LoaderRobotBrain)
-PENDING_BEHAVIOUR(ai_TroopTransportBrain)
-PENDING_BEHAVIOUR(ai_RespawnOnlyBrain)
 PENDING_BEHAVIOUR(vehicle_TurretAim)
-PENDING_BEHAVIOUR(ai_GunTurretBrain)
-PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 #undef PENDING_BEHAVIOUR
 
 PENDING_DEF void game_CheckDeaths() {}
-
-
-// The script interpreter and the group attacks: no brain thinks or attacks
-// in a group yet.
-PENDING_DEF void ai_ClearGroupList() {}
-PENDING_DEF void ai_CoordinateGroupAttack() {}
 
 // What the hits call of later modules: the challenge counters.
 PENDING_DEF int32_t KillCounter = 0;
 PENDING_DEF int32_t CollectCounter = 0;
 
 #include "ai_script.h"
-// The group attack, the message box and the guild ship's volley: nothing yet.
-PENDING_DEF int32_t ai_ScriptGroupAttack(AiBrain*, const int32_t*) { return 0; }
+// The message box and the guild ship's volley: nothing yet.
 PENDING_DEF void level_BeamVolley() {}

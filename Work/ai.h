@@ -313,3 +313,11 @@ int32_t ai_PitCreatureBrain(void* pads, ActorRecord* actor);
 // Prints the names of the actor's set force flags (the debug print shows
 // nothing).
 void ai_PrintForceFlags(const ActorRecord* actor);
+// Set by the boss of level 5: its level shows the timer.
+extern int32_t ai_BossTimerShown;
+// Uncalled: the robot fighter's two-shot volley alone, the desert beast's
+// clamp alone, one voice per firing zone, and the zones' debug circles.
+void ai_FireTwinVolley(ActorRecord* actor);
+void ai_ClampPlayersAtGate();
+void ai_PlayZoneVoices(ActorRecord* actor, const char* voice);
+void ai_DebugDrawZones(ActorRecord* actor);

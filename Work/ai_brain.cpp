@@ -256,6 +256,7 @@ TurretBlock Turret;
 // The mercenary's shield elements, on the small-block heap while it shields.
 EffectObject** MercenaryShield = nullptr;
 int32_t MercenaryShieldCount = 0;
+int32_t MercenaryShielding = 0;
 
 const Arm LoaderArms[2] = {{75, 12, 2, {2, 3, 4}, 64}, {74, 11, 5, {5, 6, 7}, 32}};
 const Arm TurretArms[2] = {{17, 12, 12, {12, 12, 12}, 64}, {18, 11, 11, {11, 11, 11}, 32}};
@@ -631,7 +632,8 @@ int32_t ai_MercenaryBrain(void*, ActorRecord* a)
     SetSlot(AiMove(a, 65), 25);
     ai_PrintForceFlags(a);
     if (a->flags2 & 0x100) {
-        if (!(a->flags2 & 0x10)) {
+        if (!MercenaryShielding) {
+            MercenaryShielding = 1;
             int32_t n = 0;
             filesys_EffectElements(61, &n);
             n = std::clamp(n, 0, (int32_t)EFFECT_RESULTS);
@@ -661,15 +663,18 @@ int32_t ai_MercenaryBrain(void*, ActorRecord* a)
                 effect_Move(o, to[0] - o->position.x, to[1] - o->position.y, to[2] - o->position.z);
                 o->age = 0;
             }
-    } else if (MercenaryShield) {
+    } else if (MercenaryShielding) {
+        // Ended as well when its array was refused.
         for (int i = 0; i < MercenaryShieldCount; ++i)
             if (EffectObject* o = MercenaryShield[i]) {
                 o->holder = nullptr;
                 effect_Kill(o);
             }
-        heap_Free(MercenaryShield);
+        if (MercenaryShield)
+            heap_Free(MercenaryShield);
         MercenaryShield = nullptr;
         MercenaryShieldCount = 0;
+        MercenaryShielding = 0;
         a->flags2 &= ~0x10u;
     }
     actor_RespawnFromBrain();

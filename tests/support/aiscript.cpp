@@ -107,4 +107,9 @@ Bytes CounterScript()
         .build();
 }
 
+Bytes GroupScript()
+{
+    return Script("near").node("near", 263, {I(1), I(2), F(3.0f)}, "join").node("join", 770, {I(0), I(0)}).build();
+}
+
 }  // namespace aiscript

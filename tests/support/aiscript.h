@@ -56,5 +56,7 @@ private:
 Bytes GuardScript();
 // Counter 0 raised each run; secret bit 60 set once it reaches 3.
 Bytes CounterScript();
+// Joins the group attack on the nearer player once one is within 768.
+Bytes GroupScript();
 
 }  // namespace aiscript

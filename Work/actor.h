@@ -82,7 +82,7 @@ struct ActorRecord {
     int16_t moveBase;     // the move offset of a shifted move table
     uint8_t* comboTable;  // 60-byte combo entries
     int32_t reachScale;   // 4.12
-    uint8_t* collisionEntries;
+    const uint8_t* collisionEntries;  // 4-byte entries: i16 radius, zone, gating zone
     int32_t collisionCount;
     int16_t currentMove;
     int16_t previousMove;

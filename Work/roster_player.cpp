@@ -237,6 +237,10 @@ void roster_SetupSabre(ActorRecord* a)
         const int32_t size = a->type == 51 ? 2509 : kPlayerSize;
         m->scale[0] = m->scale[1] = m->scale[2] = size;
     }
+    a->reachScale = kPlayerSize;
+    int32_t count = 0;
+    a->collisionEntries = reinterpret_cast<const uint8_t*>(roster_SphereList(a->type, &count));
+    a->collisionCount = count;
     // The loader reads the character's combo file into this storage; an
     // actor whose file is not read (player 2 of level 12) finds it empty, not
     // holding an earlier level's combos.

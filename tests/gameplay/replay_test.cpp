@@ -86,6 +86,13 @@ struct KeyStep {
     SDL_Scancode key2 = SDL_SCANCODE_UNKNOWN;  // a second key held with it
 };
 
+// A controller button (SDL's numbering) held from one pass until the next
+// step; -1: all up.
+struct ButtonStep {
+    int pass;
+    int button;
+};
+
 // One replay: a level started as the menus start it, or the menus from the
 // attract screen on a scripted keyboard, and the passes run.
 struct ReplayCase {
@@ -102,6 +109,9 @@ struct ReplayCase {
     void (*watch)(int pass) = nullptr;
     // Run-wide state set before the level starts.
     void (*setup)() = nullptr;
+    // Player 2's controller: its buttons from one pass until the next step.
+    const ButtonStep* buttons = nullptr;
+    int buttonCount = 0;
 };
 
 void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
@@ -231,6 +241,7 @@ protected:
         save_Options = save_DefaultOptions;
         std::memset(SecretBits, 0, sizeof SecretBits);
         std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
+        std::memset(actor_HitStats, 0, sizeof actor_HitStats);
         UnlockFlags = 0;
         GameClock = 0;
         math_SeedRand(1);
@@ -284,9 +295,10 @@ protected:
             LevelId = (LevelIdValue)c.level;
             game_Record.GameState = 3;
         }
+        SDL_GameController* pad2 = c.buttons ? PlugSecondPad() : nullptr;
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        int step = 0;
+        int step = 0, buttonStep = 0;
         for (int i = 0; i < c.passes; ++i) {
             for (; step < c.keyCount && c.keys[step].pass == i; ++step) {
                 std::memset(keys, 0, sizeof keys);
@@ -295,14 +307,60 @@ protected:
                 if (c.keys[step].key2 != SDL_SCANCODE_UNKNOWN)
                     keys[c.keys[step].key2] = 1;
             }
+            for (; pad2 && buttonStep < c.buttonCount && c.buttons[buttonStep].pass == i; ++buttonStep) {
+                SDL_Joystick* j = SDL_GameControllerGetJoystick(pad2);
+                for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+                    SDL_JoystickSetVirtualButton(j, b, b == c.buttons[buttonStep].button ? 1 : 0);
+                SDL_GameControllerUpdate();
+            }
             game_MainLoopPass();
             if (c.watch)
                 c.watch(i);
         }
+        if (pad2)
+            UnplugSecondPad(pad2);
         ::testing::internal::GetCapturedStderr();
         ::testing::internal::GetCapturedStdout();
         pad_SetKeyStateSource(nullptr);
         return TablesDigest();
+    }
+
+    // A virtual controller plugged in and taken by player 2.
+    static SDL_GameController* PlugSecondPad()
+    {
+        // The offscreen window never has the focus.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = SDL_CONTROLLER_AXIS_MAX;
+        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+        d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+        d.name = "replay pad";
+        const int index = SDL_JoystickAttachVirtualEx(&d);
+        EXPECT_GE(index, 0) << SDL_GetError();
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_CONTROLLERDEVICEADDED)
+                pad_OnControllerAdded(e.cdevice.which);
+        SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+        SDL_GameController* c = j ? SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(j)) : nullptr;
+        EXPECT_NE(c, nullptr);
+        pad_State.player2 = c;
+        if (pad_State.player1 == c)
+            pad_State.player1 = nullptr;
+        return c;
+    }
+    static void UnplugSecondPad(SDL_GameController* c)
+    {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id)
+                SDL_JoystickDetachVirtual(i);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        pad_DropDetached();
+        pad_State.player2 = nullptr;
     }
 
     static uint64_t TablesDigest()
@@ -547,12 +605,13 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         EXPECT_NEAR((v[0].z + v[2].z) / 2, (float)body.positionInt.z, 16.0f);
         EXPECT_LE(v[0].y, (float)body.positionInt.y);
         EXPECT_GT(v[1].x - v[0].x, 0.0f);
-        // The player's figure is posed where its object stands, torso and head
-        // above its hips, and its boxes are drawn.
+        // The player's figure is posed where its object stands, torso (the
+        // hips' first child; the others are hit zones) and head above its
+        // hips, and its boxes are drawn.
         const ModelInstance* figure = (const ModelInstance*)actor_Slots[0].object->links[LINK_MODEL];
         const ModelPart* hips = figure->root;
         ASSERT_NE(hips, nullptr);
-        ASSERT_EQ(hips->childCount, 1);
+        ASSERT_GE(hips->childCount, 1);
         EXPECT_EQ(hips->worldPosition[0], actor_Slots[0].object->position[0]);
         EXPECT_EQ(hips->worldPosition[2], actor_Slots[0].object->position[2]);
         EXPECT_GT(hips->children[0].worldPosition[1], hips->worldPosition[1]);
@@ -906,6 +965,40 @@ void GuardReached()
     EXPECT_NE(game_TestSecretBit(60), 0u);
 }
 
+// Battle mode, two players side by side: player 1 turns to player 2 and
+// swings "n" (a blow of 10) or "w" (a blow of 200); player 2 stands, or
+// holds its block (L1) from pass 30 on.
+const KeyStep kSwing[] = {{2, SDL_SCANCODE_RETURN}, {3, kUp}, {40, SDL_SCANCODE_D}, {50, kUp}, {60, SDL_SCANCODE_L}, {61, kUp}};
+const KeyStep kFell[] = {{2, SDL_SCANCODE_RETURN}, {3, kUp}, {40, SDL_SCANCODE_D}, {50, kUp}, {60, SDL_SCANCODE_K}, {61, kUp}};
+const ButtonStep kStand[] = {{0, -1}};  // a pad plugged in, nothing pressed
+const ButtonStep kBlock[] = {{30, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}};
+void BattleMode() { game_Record.VersusMode = 1; }
+void SabreHitLands()
+{
+    // One blow of 10 at the normal factor: 10 off, the victim marked as
+    // struck by player 1.
+    EXPECT_EQ(game_GetHealth(1), 190);
+    EXPECT_EQ(actor_Slots[1].hitByPlayers, 1u);
+    EXPECT_EQ(actor_Slots[1].attacker, &actor_Slots[0]);
+    EXPECT_EQ(actor_Slots[1].blockedTotal, 0);
+    EXPECT_EQ(game_GetHealth(0), 200);
+}
+void BlockedHitCostsNothing()
+{
+    // Every contact of the swing blocked, half of each blow counted.
+    EXPECT_EQ(game_GetHealth(1), 200);
+    EXPECT_GT(actor_Slots[1].blockedTotal, 0);
+    EXPECT_EQ(actor_Slots[1].blockedTotal % 5, 0);
+    EXPECT_EQ(actor_Slots[1].currentMove, 21);  // the block hold after the blocked reaction
+    EXPECT_EQ(actor_Slots[1].hitByPlayers, 0u);
+}
+void FellingBlowKills()
+{
+    const ActorRecord& v = actor_Slots[1];
+    EXPECT_LE(game_GetHealth(1), 0);
+    EXPECT_EQ(v.currentMove, 23);
+    EXPECT_NE(v.flags & 0x400u, 0u);  // down
+}
 const ReplayCase kCases[] = {
     {"level_start", 1, 120, kConfirm, 2},
     {"hand_offs", 1, 80, kHandOffKeys, (int)(sizeof kHandOffKeys / sizeof kHandOffKeys[0]), 1, false, HandOffsEnded,
@@ -920,6 +1013,9 @@ const ReplayCase kCases[] = {
     {"jump_heal_check_point", 1, 110, kJumps, 6, 1, false, JumpedAndLanded, JumpWatch, JumpSetup},
     {"battle_lock_on", 1, 60, kLockOn, 5, 2, false, LockedOnTheOtherPlayer, BattleMode},
     {"guard_script", 1, kGuardPasses, kConfirm, 2, 1, false, GuardReached, WatchGuard, NewGameCombos},
+    {"versus_sabre_hit", 1, 100, kSwing, 6, 2, false, SabreHitLands, nullptr, BattleMode, kStand, 1},
+    {"versus_blocked_hit", 1, 100, kSwing, 6, 2, false, BlockedHitCostsNothing, nullptr, BattleMode, kBlock, 1},
+    {"versus_felling_blow", 1, 100, kFell, 6, 2, false, FellingBlowKills, nullptr, BattleMode, kStand, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

@@ -144,7 +144,7 @@ TEST_F(RosterPlayerTest, EachTypeGetsItsSphereList)
     EXPECT_EQ(k[19].radius, 16);
 }
 
-TEST_F(RosterPlayerTest, SetUpGivesSizesComboStorageAndTheSabreUpkeep)
+TEST_F(RosterPlayerTest, SetUpGivesSizesComboStorageSpheresAndTheSabreUpkeep)
 {
     BehaviourTable[32] = Behaviour32;
     struct Row {
@@ -172,6 +172,12 @@ TEST_F(RosterPlayerTest, SetUpGivesSizesComboStorageAndTheSabreUpkeep)
         EXPECT_EQ(a.comboTable, roster_PlayerCombos[r.row == 0 ? 0 : 1]);
         EXPECT_EQ(a.behaviourC, (BehaviourFn)Behaviour32);
         EXPECT_EQ(CharacterProgress[5].rewardBits, r.kraggWord);
+        // The spheres of its type, at the players' reach; type 51 keeps it
+        // though its model is larger.
+        int32_t count = 0;
+        EXPECT_EQ(a.collisionEntries, reinterpret_cast<const uint8_t*>(roster_SphereList(r.type, &count)));
+        EXPECT_EQ(a.collisionCount, count);
+        EXPECT_EQ(a.reachScale, 1930);
     }
     ActorRecord bare{};
     bare.type = 2;

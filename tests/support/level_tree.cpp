@@ -94,17 +94,31 @@ const AnimSetFiles& SampleAnimSet()
 {
     static const AnimSetFiles files = [] {
         AnimSetSpec spec;
-        spec.boneCount = 1;
+        spec.boneCount = kSampleBones;
         // Anims: 0 idle, 1 walk, 2 run, 3 attack, 4 block, then one for each
         // other looping move (a loop is not queued again while its own
         // animation plays): 5 block hold, 6 hurt idle, 7 lock-on idle, 8
-        // lock-on step, 9 run variant. The root sways so that each shows;
-        // the figure turns a little about its vertical axis.
-        const int lengths[] = {4, 8, 8, 12, 6, 4, 4, 4, 8, 8};
-        for (int a = 0; a < 10; ++a) {
+        // lock-on step, 9 run variant, 10 jump. The root sways so that each
+        // shows; the figure turns a little about its vertical axis. In the
+        // attack the sabre hand swings from a quarter turn to
+        // one side to a quarter turn to the other, the blade and both hands
+        // carrying the active pose flag from frame 3 to 9; the jump moves
+        // like the attack without striking.
+        const int lengths[] = {4, 8, 8, 12, 6, 4, 4, 4, 8, 8, 12};
+        for (int a = 0; a < 11; ++a) {
             AnimSpec anim;
-            for (int f = 0; f < lengths[a]; ++f)
-                anim.frames.push_back({{(int16_t)(2 * f * (a + 1)), 0, 0, 0}, {0, (int16_t)(16 * a + 8 * f), 0, 0}});
+            for (int f = 0; f < lengths[a]; ++f) {
+                Pose pose(1 + kSampleBones, Chan{0, 0, 0, 0});
+                pose[0].x = (int16_t)(2 * f * ((a == 10 ? 3 : a) + 1));
+                pose[1].y = (int16_t)(16 * a + 8 * f);
+                if (a == 3) {
+                    pose[1 + 8].y = (int16_t)((3072 + 186 * f) & 4094);
+                    const bool swing = f >= 3 && f <= 9;
+                    for (int zone : {11, 12, 15})
+                        pose[1 + zone].w = swing ? 1 : 0;
+                }
+                anim.frames.push_back(pose);
+            }
             spec.anims.push_back(anim);
         }
         for (int i = 0; i < kSampleMoves; ++i) {
@@ -130,8 +144,8 @@ const AnimSetFiles& SampleAnimSet()
         set({2}, 2, 5, loop);                 // run
         set({60}, 9, 5, loop);                // run variant
         // Jumps, the long fall and the throw landing are launch moves: the
-        // airborne behaviour runs while they play.
-        set({4, 22, 49, 51}, 3, 24, 0x40000000u);
+        // airborne behaviour runs while they play; they move without striking.
+        set({4, 22, 49, 51}, 10, 24, 0x40000000u);
         set({8, 12, 29, 30}, 1, 24, 0);       // lock-on turn, back and side steps
         set({15, 16, 17, 18}, 4, 10, 0);      // block, blocked hits
         set({21}, 5, 10, loop);               // block hold
@@ -141,7 +155,11 @@ const AnimSetFiles& SampleAnimSet()
             set({i}, 3, 10, 0);
             spec.moves[i].fast = 10;          // damage
             spec.moves[i].stun = 4;
+            spec.moves[i].reaction = 39;      // the victim's reaction
         }
+        spec.moves[32].fast = 200;            // "w": a blow that fells
+        set({39}, 6, 24, 0);                  // hit reaction
+        set({23}, 6, 30, 0);                  // death
         set({92, 93, 94}, 3, 24, 0);          // dash attacks
         spec.moves[1].speedB = 8;
         spec.moves[2].speedB = 40;
@@ -176,6 +194,50 @@ bool WriteSampleHuffmanTables(const std::string& resDir)
     bool ok = Write(resDir + "/animation/huffman.tab", h.tab);
     ok &= Write(resDir + "/animation/huffman.val", h.val);
     return Write(resDir + "/animation/huffman.opt", h.opt) && ok;
+}
+
+Bytes SampleCharacterModel(const std::string& texture, uint32_t colour)
+{
+    // The sample figure (hips: zone 0, torso: 1, head: 2) with the other body
+    // zones about it, and the sabre hand (8) holding the blade (12), whose
+    // sweep points lie along it; hilt and tips are small boxes. Each zone is
+    // placed from its parent (at most eight children a part).
+    struct Zone {
+        uint32_t n, parent;
+        int16_t x, y, z;
+        int32_t box;  // half size of its box; 0: none
+    };
+    const Zone zones[] = {
+        {3, 1, 40, -40, 0, 0},  {4, 0, 0, 60, 0, 0},    {5, 4, -40, -20, 0, 0}, {6, 4, 40, -20, 0, 0},
+        {7, 0, 0, 0, 0, 0},     {9, 0, -60, 0, 0, 0},   {10, 0, 60, 0, 0, 0},   {11, 9, 0, 20, 20, 0},
+        {13, 0, -20, -60, 0, 0}, {14, 0, 20, -60, 0, 0}, {15, 13, 0, -60, 0, 0}, {8, 0, 48, 40, 32, 0},
+        {12, 8, 0, 0, 48, 16},  {17, 12, 0, 0, 96, 0},  {18, 12, 0, 0, 256, 0}, {19, 12, 0, 0, 416, 12},
+        {20, 12, 0, 0, 96, 0},  {21, 12, 0, 0, 256, 0}, {22, 12, 0, 0, 416, 12},
+    };
+    std::vector<ModelPartSpec> parts(4);
+    parts[1] = PaintedCube("root", 0x1000, 60, colour);
+    parts[2] = PaintedCube("torso", 0x1001, 80, colour);
+    parts[3] = PaintedCube("head", 0x1002, 50, ((colour >> 1) & 0x7f7f7f) + 0x808080);
+    parts[2].offset[1] = 160;
+    parts[3].offset[1] = 150;
+    parts[1].children = {2};
+    parts[2].children = {3};
+    uint32_t recordOf[32] = {1, 2, 3};
+    for (const Zone& z : zones) {
+        ModelPartSpec p = z.box ? PaintedCube("zone" + std::to_string(z.n), 0, z.box, 0xe0e0ff) : ModelPartSpec{};
+        p.name = "zone" + std::to_string(z.n);
+        // The sabre hand takes its pose angles: its id lacks bit 13.
+        p.partId = z.n == 8 ? 0x1000u | 8 : ZonePartId(z.n);
+        p.offset[0] = z.x;
+        p.offset[1] = z.y;
+        p.offset[2] = z.z;
+        parts.push_back(p);
+        recordOf[z.n] = (uint32_t)parts.size() - 1;
+        parts[recordOf[z.parent]].children.push_back(recordOf[z.n]);
+    }
+    for (size_t i = 1; i < parts.size(); ++i)
+        parts[i].texture = texture;
+    return WriteModel(parts);
 }
 
 Bytes SampleModel(const std::string& texture, uint32_t colour)
@@ -226,7 +288,7 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
     if (spec.players)
         for (int t = 0; t <= 8; ++t) {
             const std::string name = loader_GetModelName(t);
-            ok &= Write(resDir + "/model/" + name + ".bmd", SampleModel(name + ".bmp", SampleFighterColour(t)));
+            ok &= Write(resDir + "/model/" + name + ".bmd", SampleCharacterModel(name + ".bmp", SampleFighterColour(t)));
             ok &= WriteWhite(resDir + "/model/tga/" + name + ".tga");
             ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
             ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));

@@ -54,8 +54,11 @@ struct LevelTreeSpec {
 
 // The animation set every sample model uses, and its Huffman tables: the
 // moves that actor control and the sample combos start (idles, walk, run,
-// jump, block, run stop, lock-on steps, attacks 30-37, dash attacks).
+// jump, block, run stop, lock-on steps, attacks 30-37, dash attacks), and
+// those of the hits (reaction 39, which the attacks name, death 23).
 constexpr int kSampleMoves = 160;  // both move sets
+// Its bones: one for each hit zone of the fighters' model (0 to 22).
+constexpr int kSampleBones = 23;
 const AnimSetFiles& SampleAnimSet();
 // The nine characters' combo table: n, s, w, fn, n+s, n.n, s.s, n.n.n on
 // moves 30 to 37.
@@ -67,6 +70,9 @@ bool WriteSampleHuffmanTables(const std::string& resDir);
 Bytes SampleModel(const std::string& texture, uint32_t colour = 0x808080);
 // The colour of player character 0..8's sample figure.
 uint32_t SampleFighterColour(int character);
+// A fighter's figure in the colour, with hit zones 0 to 15 and 17 to 22 (the
+// body, the sabre hand 8, the blade 12 and its sweep points).
+Bytes SampleCharacterModel(const std::string& texture, uint32_t colour);
 
 // False when a file cannot be written.
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec);

@@ -68,8 +68,19 @@ bool sample_WriteLevels(const std::string& resDir)
     // Its script (index 0): patrol the path, chase, strike.
     guard.script = 0;
     feyl.placements = {guard};
-    feyl.aiScripts = {aiscript::GuardScript()};
+    // Two more beyond it (script 1) join the group attack on a player who
+    // comes within 768, and take turns with each other.
+    for (int i = 0; i < 2; ++i) {
+        levelfile::PlacementSpec pack = guard;
+        pack.name = "pack";
+        pack.waypoints = {{feyl.start[0] - 300 + 600 * i, 256 * feyl.floorLevel, feyl.start[2] + 900}};
+        pack.script = 1;
+        feyl.placements.push_back(pack);
+    }
+    feyl.aiScripts = {aiscript::GuardScript(), aiscript::GroupScript()};
     AiDataPart part;
+    part.groupAttacks = {30, 31};
+    part.groupDelays = {15, 25};
     part.closeAttacks = {30, 31};
     part.blockChances = {30};
     part.reactions = {1, 2};

@@ -62,6 +62,9 @@ namespace {
 constexpr int kEnemyModel = 20;
 // Where the waiting placement stands.
 constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
+// Behind the start: three enemies that join the group attack on a player
+// who comes near them.
+constexpr int32_t kPack[3] = {128 - 900, 512, -31872 + 300};
 
 int64_t gFakeNow = 0;
 int64_t FakeClock() { return gFakeNow += 166667; }
@@ -213,8 +216,24 @@ protected:
         ahead.script = 0;
         leashed.script = 1;
         spec.placements = {ahead, leashed};
-        spec.aiScripts = {aiscript::GuardScript(), aiscript::CounterScript()};
+        for (int i = 0; i < 3; ++i) {
+            levelfile::PlacementSpec pack;
+            pack.flags = PLACEMENT_ACTIVE;
+            pack.halfSize = 400;
+            pack.params[2] = 2;
+            pack.name = "pack";
+            pack.heading = 0;
+            // 200, 262 and 320 from the pack's point, spread so that none
+            // stands in another's way.
+            const int32_t at[3][2] = {{0, -200}, {200, -170}, {-250, -200}};
+            pack.waypoints = {{kPack[0] + at[i][0], kPack[1], kPack[2] + at[i][1]}};
+            pack.script = 2;
+            spec.placements.push_back(pack);
+        }
+        spec.aiScripts = {aiscript::GuardScript(), aiscript::CounterScript(), aiscript::GroupScript()};
         AiDataPart part;
+        part.groupAttacks = {30};
+        part.groupDelays = {12};
         part.closeAttacks = {30, 31};
         part.blockChances = {20};
         part.reactions = {1, 2};
@@ -580,7 +599,7 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         EXPECT_EQ(LevelFrameCounter, (uint32_t)(c.passes - 1));
         EXPECT_EQ(LevelLive, 1);
         // The level's placements were read and its enemy kind's AI data loaded.
-        EXPECT_EQ(ai_PlacementCount(), 2);
+        EXPECT_EQ(ai_PlacementCount(), 5);
         EXPECT_NE(ai_GetEnemyDataPart(0, 0), nullptr);
         EXPECT_NE(ai_GetEnemyDataPart(0, 3), nullptr);
         // Each player was set up as a sabre bearer: its model sizes, its
@@ -999,7 +1018,51 @@ void FellingBlowKills()
     EXPECT_EQ(v.currentMove, 23);
     EXPECT_NE(v.flags & 0x400u, 0u);  // down
 }
+constexpr int kPackPasses = 150;
+struct PackSeen {
+    int16_t move[3][kPackPasses];
+    uint32_t flags[3][kPackPasses];
+} gPackSeen;
+ActorRecord* PackActor(int i)
+{
+    const int32_t id = ai_Placement(2 + i).brainIndex();
+    const AiBrain* b = id < 0 ? nullptr : (const AiBrain*)host_IndexToPointer(id, REG_AI_BRAIN);
+    return b ? b->actor : nullptr;
+}
+void WatchPack(int pass)
+{
+    // The player steps up to the pack.
+    if (pass == 30)
+        actor_SetPosition(&actor_Slots[0], kPack[0], kPack[1], kPack[2]);
+    for (int i = 0; i < 3; ++i) {
+        const ActorRecord* a = PackActor(i);
+        gPackSeen.move[i][pass] = a ? a->currentMove : -1;
+        gPackSeen.flags[i][pass] = a ? a->flags : 0;
+    }
+}
+void PackTookTurns()
+{
+    const PackSeen& s = gPackSeen;
+    std::string trace;
+    for (int i = 30; i < kPackPasses; i += 5)
+        trace += std::to_string(i) + ":" + std::to_string(s.move[0][i]) + "/" + std::to_string(s.move[1][i]) + "/" +
+                 std::to_string(s.move[2][i]) + " ";
+    // The two nearest attack (move 30); the third never does and flanks,
+    // locked on (0x400000), walking to its position (move 26).
+    bool attacked[3] = {}, flanked = false;
+    for (int p = 30; p < kPackPasses; ++p) {
+        for (int i = 0; i < 3; ++i)
+            attacked[i] |= s.move[i][p] == 30;
+        flanked |= s.move[2][p] == 26 && (s.flags[2][p] & 0x400000);
+    }
+    EXPECT_TRUE(attacked[0]) << trace;
+    EXPECT_TRUE(attacked[1]) << trace;
+    EXPECT_FALSE(attacked[2]) << trace;
+    EXPECT_TRUE(flanked) << trace;
+}
+
 const ReplayCase kCases[] = {
+    {"group_attack", 1, kPackPasses, kConfirm, 2, 1, false, PackTookTurns, WatchPack, NewGameCombos},
     {"level_start", 1, 120, kConfirm, 2},
     {"hand_offs", 1, 80, kHandOffKeys, (int)(sizeof kHandOffKeys / sizeof kHandOffKeys[0]), 1, false, HandOffsEnded,
      HandOffs},

@@ -639,7 +639,7 @@ void actor_DeathReaction(ActorRecord* v, ActorRecord* a)
         game_SetSecretBit(24);
     }
     if (v->type == 59 && game_Record.ActiveLevelId == 9) {
-        game_AddLevelCounter(1);
+        level_HangarTargets += 1;
         ai_PlacePlayersAtWarpPoint();
         game_ClearSecretBit(0);
     }

@@ -236,6 +236,8 @@ void roster_SetupSabre(ActorRecord* a)
     if (m) {
         const int32_t size = a->type == 51 ? 2509 : kPlayerSize;
         m->scale[0] = m->scale[1] = m->scale[2] = size;
+        if (a->type == 30)
+            m->displayFlags |= MODEL_ALWAYS_IN_VIEW;
     }
     a->reachScale = kPlayerSize;
     int32_t count = 0;

@@ -18,9 +18,7 @@
 #include "frontend/lang.h"
 #include "wHook.h"
 
-PENDING_DEF float level_TextureScroll[2] = {0.0f, 0.0f};
 
-PENDING_DEF void level_LoadBeltTexture(int32_t) {}
 
 PENDING_DEF int32_t TankDriverSlot = 0;
 #include "heap.h"
@@ -41,20 +39,7 @@ PENDING_DEF void actor_DrawHealthBar(ActorRecord*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
-PENDING_DEF void level_UpdateGuildShip() {}
-PENDING_DEF void level_UpdateMarsh() {}
-PENDING_DEF void level_UpdateCapital() {}
-PENDING_DEF void level_UpdatePalace() {}
-PENDING_DEF void level_UpdateDesert() {}
-PENDING_DEF void level_UpdateCity1() {}
-PENDING_DEF void level_UpdateRuins() {}
-PENDING_DEF void level_UpdateHangar() {}
 PENDING_DEF void level_UpdateCore() {}
-PENDING_DEF void level_UpdateMini1(int32_t, int32_t) {}
-PENDING_DEF void level_UpdateMini2() {}
-PENDING_DEF void level_UpdateMini3() {}
-PENDING_DEF void level_UpdateChallenge(int32_t, int32_t, int32_t) {}
-PENDING_DEF void level_UpdateArena() {}
 // The player's death bit alone.
 PENDING_DEF void level_KillPlayer(ActorRecord* actor, int32_t)
 {
@@ -87,10 +72,3 @@ PENDING_BEHAVIOUR(vehicle_TurretAim)
 
 PENDING_DEF void game_CheckDeaths() {}
 
-// What the hits call of later modules: the challenge counters.
-PENDING_DEF int32_t KillCounter = 0;
-PENDING_DEF int32_t CollectCounter = 0;
-
-#include "ai_script.h"
-// The message box and the guild ship's volley: nothing yet.
-PENDING_DEF void level_BeamVolley() {}

@@ -389,6 +389,39 @@ TEST_F(AiBrainTest, BossStunMeterAndTheResetRule)
     EXPECT_EQ(ai_Move(a, 86)->behaviourSlot(), 29);
 }
 
+TEST_F(AiBrainTest, GrabNeedsATargetCloseAndAhead)
+{
+    struct Case {
+        const char* what;
+        int32_t z;
+        uint32_t flags;
+        bool target;
+        int32_t answer;
+    } cases[] = {
+        {"close and ahead", 100, 0, true, 1},
+        {"beyond 128", 200, 0, true, 0},
+        {"no target", 100, 0, false, 0},
+        {"airborne", 100, 0x1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ActorRecord* a = Enemy(50);
+        actor_SetHeading(a, 0);
+        Place(&actor_Slots[0], 0, 0, c.z);
+        a->flags |= c.flags;
+        a->opponent = c.target ? &actor_Slots[0] : nullptr;
+        EXPECT_EQ(Call(force_GrabTarget, a), c.answer) << c.what;
+        const bool grabbed = c.answer == 1;
+        EXPECT_EQ((actor_Slots[0].flags & 0x801) == 0x801, grabbed) << c.what;
+        if (grabbed) {
+            EXPECT_EQ(a->currentMove, 73);
+            EXPECT_EQ(actor_Slots[0].opponent, a);
+            EXPECT_EQ(ai_Move(a, 74)->behaviourSlot(), 5);
+            EXPECT_EQ(ai_Move(a, 74)->bytes[13], 30);
+        }
+    }
+}
+
 TEST_F(AiBrainTest, BodyShotsFromTheSecondFrame)
 {
     for (BehaviourFn shot : {force_BodyShotA, force_BodyShotB}) {

@@ -151,14 +151,16 @@ TEST_F(RosterPlayerTest, SetUpGivesSizesComboStorageSpheresAndTheSabreUpkeep)
         int16_t type, row;
         int32_t size;
         uint16_t kraggWord;
+        uint32_t display;
     };
-    const Row rows[] = {{0, 0, 1930, 0x1234}, {3, 1, 1930, 0x1234}, {5, 0, 1930, 0xf800},
-                        {51, 1, 2509, 0x1234}, {30, 5, 1930, 0x1234}};
+    const Row rows[] = {{0, 0, 1930, 0x1234, 0x1}, {3, 1, 1930, 0x1234, 0x1}, {5, 0, 1930, 0xf800, 0x1},
+                        {51, 1, 2509, 0x1234, 0x1}, {30, 5, 1930, 0x1234, 0x9}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type);
         CharacterProgress[5].rewardBits = 0x1234;
         ModelInstance& m = model_Slots[r.row];
         m.scale[0] = m.scale[1] = m.scale[2] = 8192;
+        m.displayFlags = 0x1;
         ObjectRecord o{};
         o.links[LINK_MODEL] = &m;
         ActorRecord a{};
@@ -169,6 +171,7 @@ TEST_F(RosterPlayerTest, SetUpGivesSizesComboStorageSpheresAndTheSabreUpkeep)
         EXPECT_EQ(m.scale[0], r.size);
         EXPECT_EQ(m.scale[1], r.size);
         EXPECT_EQ(m.scale[2], r.size);
+        EXPECT_EQ(m.displayFlags, r.display);  // type 30 alone adds 0x8
         EXPECT_EQ(a.comboTable, roster_PlayerCombos[r.row == 0 ? 0 : 1]);
         EXPECT_EQ(a.behaviourC, (BehaviourFn)Behaviour32);
         EXPECT_EQ(CharacterProgress[5].rewardBits, r.kraggWord);

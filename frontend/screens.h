@@ -5,6 +5,7 @@
 #include "frontend/front.h"
 #include "frontend/front_assets.h"
 #include "frontend/menu.h"
+#include "game.h"
 
 #include <cstdint>
 
@@ -208,13 +209,40 @@ struct EligibleComboList {
     uint8_t entries[ELIGIBLE_COMBO_MAX];
     const char* buttons[ELIGIBLE_COMBO_MAX];
     int32_t count;
+    int32_t character;  // the character the list was built for
 };
 extern EligibleComboList EligibleCombos;
 void front_BuildEligibleComboList(int32_t player);
-// The glyph text of a button string (out holds 256 bytes).
+// 1 when every entry along the follow-up chain from entry i is earned by the
+// player's character; a chain that leaves the table or loops answers 0.
+int32_t front_ComboChainUsable(int32_t player, int32_t i);
+// The glyph text of a button string; out holds FRONT_PROMPT_TEXT_BYTES.
+constexpr int32_t FRONT_PROMPT_TEXT_BYTES = 256;
 void front_MoveToPromptText(char* out, const char* buttons, int32_t index);
-// Per player the tally's offers: bit 0 a health, bit 1 a force increase.
+// The move list: per combo-table entry a slot whose low byte is the entry
+// and whose high byte counts the listed strings that are its prefixes.
+constexpr int32_t MOVE_LIST_SLOTS = 48;
+struct MoveListState {
+    uint32_t count;
+    uint16_t slots[MOVE_LIST_SLOTS];
+};
+extern MoveListState MoveList;
+// Per player the tally's level-result bits: bit 0 a health, bit 1 a force
+// increase offered, bit 2 a new combo, the rest awards.
 extern uint32_t front_TallyOffers[2];
+// Set while the tally draws the content of boxes already passed: the move
+// prompts and the award list show no highlight.
+extern uint8_t front_TallyHighlightOff;
+// The front end's draw-skip bit word; the gallery and the memory page clear it.
+extern uint32_t front_DrawSkipBits;
+// The gallery's two arrow timers (frames).
+extern int32_t front_GalleryArrowTimer[2];
+constexpr int32_t FRONT_GALLERY_PAGES = 42;
+constexpr int32_t FRONT_GALLERY_IMAGE = 121;
+// The credits: the lines (a leading byte 1 marks a heading), ended by null.
+constexpr int32_t FRONT_CREDITS_LINES = 719;
+constexpr int32_t FRONT_CREDITS_SHOWN = 706;
+extern const char* const front_CreditsLines[FRONT_CREDITS_LINES + 1];
 void front_DrawCredits();
 void front_DrawLevelSelect(int32_t flag);
 // Stores the level in LevelId, stepping past bonus levels not open.
@@ -224,6 +252,84 @@ void front_DrawLevelTally();
 // when the tally is not drawing).
 extern uint8_t front_TallyPlayer;
 extern float front_TallyTextDepth;
+// Per player the tally of the level: the panel masks (0 not earned), kinds
+// (0 combo, 1 energy, 2 bonus award), panels shown and earned, points.
+struct TallyRecord {
+    uint32_t panelMask[3];
+    uint8_t panelKind[3];
+    uint8_t panelsShown;
+    uint8_t panelsEarned;  // state 13 also marks its start here
+    uint32_t panelPoints[3];
+    uint32_t largestPoints;
+};
+extern TallyRecord front_TallyRecords[2];
+// One award box: x, y (console units), slide (0 idle, 1 sliding in,
+// 2 settled), width and target width.
+struct TallyBox {
+    int16_t x, y, slide, width, target;
+};
+struct TallyState {
+    uint8_t state;       // 0..13
+    uint8_t nextState;   // after the current count
+    uint8_t neighbour;   // the byte beside the selecting player
+    uint8_t soundCounter;
+    uint32_t shownScore;
+    int32_t countDelta;  // the whole distance of the current count
+    uint8_t level;       // the tally level: 15 counts as 6, 0 as 1
+    int32_t slideIn;     // 0..96
+    int32_t skipped;     // gauge units of panels not earned
+    int32_t currentBox;  // 0..2 in states 6 to 8, else -1
+    uint8_t counted[3], shown[3];
+    int32_t lineCount[3];
+    TallyBox box[3];
+    int32_t gauge;       // 16.16, 177.0 at each turn's start
+};
+extern TallyState front_Tally;
+// The gauge's fall per count step (16.16).
+extern uint32_t front_TallyGaugeRate;
+constexpr int32_t TALLY_LEVEL_ROWS = 16;
+// Where the tally takes a player's level-result bits from (the roster's
+// bookkeeping; tests put a fake here).
+using TallyResultSource = uint32_t (*)(int32_t slot, int32_t score);
+extern TallyResultSource front_TallyResultSource;
+// Counts the shown score 250 a call toward the target; 1 once there.
+uint32_t front_TallyCount(uint32_t target);
+void front_TallyAdvance(int32_t state);
+// The gauge falls by n units over the current count.
+void front_TallyRate(int32_t n);
+// The selecting player's awards as lines at the menu pen; answers the count.
+int32_t front_DrawAwardList();
+// The award boxes' headers and frames, and the slide of the open box.
+void front_AnimateMenu(int32_t player, const TallyRecord* kinds);
+void front_DrawTallyPanels();
+// A debug page of the pool use that loops until the test stop is set (one
+// pass is front_DrawMemoryBanksPass).
+void front_DrawMemoryBanks(const char* title);
+void front_DrawMemoryBanksPass(const char* title);
+extern int32_t (*front_MemoryBanksStop)();
+// The progress count of a saved game, 0..157.
+int32_t front_CompletionCount();
+// The console-era save slots and the slot byte that chooses one.
+struct OldSaveSlot {
+    uint8_t valid;
+    uint8_t slot;
+    uint8_t levelType;
+    OptionsRecord options;
+    uint8_t secretBits[GAME_SECRET_BYTES];
+    CharacterProgressRecord progress[GAME_PLAYER_CHARACTERS];
+    int16_t playerCharacter[2];
+    uint8_t activeLevel;
+    uint8_t playerCount;
+    StatRow statRows[GAME_STAT_ROWS];
+    uint8_t comboBits[GAME_CHARACTER_ENTRIES][GAME_COMBO_BIT_BYTES];
+    uint32_t unlockFlags;
+    uint8_t rosterPosition[2];
+    int32_t completion;
+};
+constexpr int32_t OLD_SAVE_SLOTS = 4;
+extern OldSaveSlot front_OldSaveSlots[OLD_SAVE_SLOTS];
+extern uint8_t front_OldSaveSlot;
+void front_FillOldSaveSlot();
 void front_DrawMemoryUse(int32_t x, int32_t y);
 // The selection pages' arrows by the press flags: the left one ends at x1,
 // the right one starts at x2.

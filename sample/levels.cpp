@@ -89,6 +89,11 @@ bool sample_WriteLevels(const std::string& resDir)
     // A heal, a force pick-up and a check point on the floor near the start.
     const int16_t x = (int16_t)feyl.start[0], z = (int16_t)feyl.start[2], y = (int16_t)(256 * feyl.floorLevel);
     feyl.powerups = {{x, y, (int16_t)(z + 250), 0}, {(int16_t)(x + 250), y, z, 2}, {x, y, (int16_t)(z - 250), 5}};
+    // The conveyor: a strip across the floor with the belt texture, which
+    // level 1's rules scroll.
+    FbxTestNode belt = FbxQuad("belt", -64, 0, 64, 0, 0, "belt.bmp");
+    belt.positions = {{-64, 2, -256}, {64, 2, -256}, {-64, 2, 256}, {64, 2, 256}};
+    feyl.meshNodes = {belt};
     ok &= WriteLevelTree(resDir, feyl);
     // Console font, particle materials and the level-1 belt.
     for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_water.tga", "a_blob.tga"})

@@ -221,7 +221,7 @@ TEST_F(PlayTest, LevelEndByLevelAndKind)
         std::set<int> awards;
     };
     const Case cases[] = {
-        {2, 3, 1, {39, 102, 50}, 3, {}},
+        {2, 3, 1, {39, 102, 50}, 3, {8}},       // the tally's bookkeeping awards the level
         {6, 3, 3, {39, 50}, 15, {}},            // straight on, the tally first
         {11, 3, 0, {0, 0}, 12, {17}},
         {12, 3, 0, {0, 0}, 13, {18}},

@@ -3,6 +3,7 @@
 // ship's volley, with the draws and sounds recorded.
 #include "actor.h"
 #include "ai.h"
+#include "anim.h"
 #include "filesys.h"
 #include "frontend/lang.h"
 #include "frontend/ui_testing.h"
@@ -644,6 +645,270 @@ TEST_F(LevelRulesTest, PlayerOnASparkBeamLosesTwenty)
     ASSERT_TRUE(hit);
     EXPECT_EQ(game_GetHealth(0), 80);
     EXPECT_EQ(game_GetHealth(1), 100);
+}
+
+// ---------------------------------------------------------------------------
+// The challenges, bonus levels and the arena, frame by frame.
+
+class ChallengeTest : public LevelRulesTest {
+protected:
+    static constexpr uint32_t kStart = 15360u * 2000u;  // a whole second
+
+    struct Outcome {
+        int wonFrame = -1;     // secret bit 1 first set
+        int failedFrame = -1;  // secret bit 24 first set
+        int overFrame = -1;    // GameOverFlag first set
+        // Frames of each message up to the first outcome.
+        int completeShown = 0, failedShown = 0, watchShown = 0;
+        int secrets = 0;             // "xsecret" plays
+        std::vector<int> beepLefts;  // the seconds left at each beep
+    };
+    std::string watch;  // a further text to count
+
+    // Primes the rule with a new pulse one frame early, so that frame 0 is
+    // the start; then runs the frames, calling `each` before the rule (it
+    // sees the texts of the frame before).
+    template <class Rule, class Each>
+    Outcome Run(Rule rule, int frames, int32_t limit, Each each)
+    {
+        Outcome o;
+        LevelResetPulse = 1;
+        GameClock = kStart - 256;
+        rule();
+        for (int f = 0; f < frames; ++f) {
+            GameClock = kStart + 256u * (uint32_t)f;
+            each(f);
+            gTexts.clear();
+            gSounds.clear();
+            rule();
+            if (o.wonFrame < 0 && o.failedFrame < 0) {
+                o.completeShown += Shows("Objective Complete!");
+                o.failedShown += Shows("Objective Failed!");
+                o.watchShown += !watch.empty() && Shows(watch);
+            }
+            // The first outcome ends the level in play.
+            if (o.wonFrame < 0 && o.failedFrame < 0) {
+                if (game_TestSecretBit(1))
+                    o.wonFrame = f;
+                else if (game_TestSecretBit(24))
+                    o.failedFrame = f;
+            }
+            if (o.overFrame < 0 && game_Record.GameOverFlag)
+                o.overFrame = f;
+            for (const Played& p : gSounds) {
+                if (p.name == "xtimerbp")
+                    o.beepLefts.push_back(limit - f / 60);
+                o.secrets += p.name == "xsecret";
+            }
+        }
+        return o;
+    }
+    static bool Shows(const std::string& text)
+    {
+        for (const Shown& t : gTexts)
+            if (t.text == text)
+                return true;
+        return false;
+    }
+    void Clear()
+    {
+        std::memset(SecretBits, 0, sizeof SecretBits);
+        game_Record.OptionBits = 0;
+        game_Record.StatRows[0].Score = 0;
+        KillCounter = 0;
+        UnlockFlags = 0;
+    }
+};
+
+TEST_F(ChallengeTest, TimedChallengesCaseTable)
+{
+    struct Case {
+        const char* what;
+        int level;
+        int32_t seconds, kills, score;
+        int scoreFrame, killFrame;  // when the goal is reached, -1 never
+        int wonFrame, failedFrame;
+    } cases[] = {
+        {"17: 12,500 points at 30 s", 17, 35, 0, 12500, 30 * 60, -1, 30 * 60 + 255, -1},
+        {"17: time out at 35 s", 17, 35, 0, 12500, -1, -1, -1, 35 * 60 + 255},
+        {"17: the points after the time", 17, 35, 0, 12500, 35 * 60 + 10, -1, -1, 35 * 60 + 255},
+        {"19: the 15th kill", 19, 0, 15, 0, -1, 100, 100 + 255, -1},
+        {"20: kills before the time", 20, 55, 20, 0, -1, 50 * 60, 50 * 60 + 255, -1},
+        {"20: too few kills", 20, 55, 20, 0, -1, -1, -1, 55 * 60 + 255},
+        {"16: the score goal alone", 16, 0, 0, 10500, 10, -1, 10 + 255, -1},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        game_Record.ActiveLevelId = (uint8_t)c.level;
+        const Outcome o = Run([&] { level_UpdateChallenge(c.seconds, c.kills, c.score); }, 60 * 60, c.seconds,
+                              [&](int f) {
+                                  if (f == c.scoreFrame)
+                                      game_Record.StatRows[0].Score = c.score;
+                                  if (f == c.killFrame)
+                                      KillCounter = c.kills;
+                              });
+        EXPECT_EQ(o.wonFrame, c.wonFrame) << c.what;
+        EXPECT_EQ(o.failedFrame, c.failedFrame) << c.what;
+        EXPECT_EQ(o.completeShown, c.wonFrame < 0 ? 0 : 254) << c.what;
+        EXPECT_EQ(o.failedShown, c.failedFrame < 0 ? 0 : 254) << c.what;
+        if (c.failedFrame >= 0)
+            EXPECT_EQ(game_Record.OptionBits & 0x60, 0x60u) << c.what;
+    }
+}
+
+TEST_F(ChallengeTest, BeepsEveryTenSecondsThenEverySecond)
+{
+    Clear();
+    game_Record.ActiveLevelId = 17;
+    const Outcome o = Run([] { level_UpdateChallenge(35, 0, 12500); }, 35 * 60 + 1, 35, [](int) {});
+    EXPECT_EQ(o.beepLefts, (std::vector<int>{30, 20, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+}
+
+TEST_F(ChallengeTest, KillsLeftShownAndTheUltimateSabreOnlyOnLevel14)
+{
+    for (int level : {14, 19}) {
+        Clear();
+        game_Record.ActiveLevelId = (uint8_t)level;
+        bool enemiesLeft = false;
+        const Outcome o = Run([] { level_UpdateChallenge(0, 100, 0); }, 300, 0, [&](int f) {
+            if (f == 2)
+                enemiesLeft = Shows("Enemies Left") && Shows("098");
+            KillCounter = f < 10 ? 2 : 100;
+        });
+        EXPECT_TRUE(enemiesLeft) << level;
+        EXPECT_EQ(o.wonFrame, 10 + 255) << level;
+        EXPECT_EQ(UnlockFlags & 0x100, level == 14 ? 0x100u : 0u) << level;
+    }
+    // The immortal flag is held while the message shows.
+    Clear();
+    Run([] { level_UpdateChallenge(0, 1, 0); }, 20, 0, [](int) { KillCounter = 1; });
+    EXPECT_NE(actor_Slots[0].flags2 & ACTOR2_IMMORTAL, 0u);
+    const Outcome o = Run([] { level_UpdateChallenge(0, 1, 0); }, 257, 0, [](int) { KillCounter = 1; });
+    EXPECT_EQ(o.wonFrame, 256);
+    EXPECT_EQ(actor_Slots[0].flags2 & ACTOR2_IMMORTAL, 0u);
+}
+
+TEST_F(ChallengeTest, ScriptedObjectiveWinsAndDebugOverlayOrPauseHoldsTheRule)
+{
+    Clear();
+    game_Record.ActiveLevelId = 18;
+    Outcome o = Run([] { level_UpdateChallenge(50, 0, 0); }, 400, 50, [](int f) {
+        if (f == 5)
+            game_SetSecretBit(25);
+    });
+    EXPECT_EQ(o.wonFrame, 5 + 255);
+
+    Clear();
+    save_Options.debugOverlay = 1;
+    o = Run([] { level_UpdateChallenge(1, 0, 0); }, 400, 1, [](int) {});
+    EXPECT_EQ(o.failedFrame, -1);
+    save_Options.debugOverlay = 0;
+    Clear();
+    game_Record.OptionBits = OPTION_PAUSED;
+    o = Run([] { level_UpdateChallenge(1, 0, 0); }, 400, 1, [](int) {});
+    EXPECT_EQ(o.failedFrame, -1);
+    EXPECT_TRUE(o.beepLefts.empty());
+}
+
+TEST_F(ChallengeTest, BonusLevelRules)
+{
+    // 11: 21 kills in 150 s, no kill text, no sabre.
+    Clear();
+    game_Record.ActiveLevelId = 11;
+    bool killText = false;
+    Outcome o = Run([] { level_UpdateMini1(150, 21); }, 400, 150, [&](int f) {
+        killText = killText || Shows("Enemies Left");
+        KillCounter = f < 20 ? 3 : 21;
+    });
+    EXPECT_FALSE(killText);
+    EXPECT_EQ(o.wonFrame, 20 + 255);
+    EXPECT_EQ(UnlockFlags & 0x100, 0u);
+
+    // 12: lost after 200 seconds; the player labels shown.
+    Clear();
+    bool labels = false;
+    o = Run(level_UpdateMini2, 202 * 60, 0, [&](int f) {
+        if (f == 2)
+            labels = Shows("Player 1") && Shows("Player 2");
+    });
+    EXPECT_TRUE(labels);
+    EXPECT_EQ(o.failedFrame, 201 * 60);
+    EXPECT_EQ(game_Record.OptionBits & 0x60, 0x60u);
+}
+
+TEST_F(ChallengeTest, BonusThirteenCountsSecretsToThree)
+{
+    struct Case {
+        const char* what;
+        int players, bit;
+        int wonFrame, failedFrame;
+    } cases[] = {
+        {"one player scores three", 1, 47, 2 + 255, -1},
+        {"one player, the other side scores", 1, 48, -1, 2 + 30},
+        {"two players, the second scores", 2, 48, 2 + 255, -1},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        game_Record.PlayerCount = (uint8_t)c.players;
+        const Outcome o = Run(level_UpdateMini3, 400, 90, [&](int f) {
+            game_ClearSecretBit(c.bit);
+            if (f < 3)
+                game_SetSecretBit(c.bit);
+        });
+        EXPECT_EQ(o.secrets, 3) << c.what;
+        EXPECT_EQ(o.wonFrame, c.wonFrame) << c.what;
+        EXPECT_EQ(o.failedFrame, c.failedFrame) << c.what;
+        EXPECT_EQ(o.failedShown, c.failedFrame < 0 ? 0 : 29) << c.what;
+    }
+    // Time out after 89 seconds; the second move's travel forced to 12.
+    Clear();
+    std::vector<MoveRecord> moves(2);
+    for (MoveRecord& m : moves)
+        std::memset(m.bytes, 0, sizeof m.bytes);
+    actor_Slots[0].moveTable = moves.data();
+    actor_Slots[0].moveCount = 2;
+    const Outcome o = Run(level_UpdateMini3, 91 * 60, 90, [](int) {});
+    actor_Slots[0].moveTable = nullptr;
+    actor_Slots[0].moveCount = 0;
+    EXPECT_EQ(moves[1].blendValue(), 12);
+    EXPECT_EQ(moves[0].blendValue(), 0);
+    EXPECT_EQ(o.wonFrame, -1);
+    EXPECT_EQ(o.failedShown, 91 * 60 - 90 * 60 - 1);
+    EXPECT_EQ(o.beepLefts.front(), 90);
+}
+
+TEST_F(ChallengeTest, ArenaShowsTheWinnerThenEndsTheMatch)
+{
+    struct Case {
+        int32_t score0, score1;
+        const char* shown;
+    } cases[] = {{100, 100, "DRAW!!!"}, {200, 100, "PLAYER 1 WINS!"}, {0, 50, "PLAYER 2 WINS!"}};
+    for (const Case& c : cases) {
+        Clear();
+        game_Record.GameOverFlag = 0;
+        game_Record.LivesAllowance = 3;
+        game_Record.DeathCount = 2;
+        game_Record.StatRows[0].Score = c.score0;
+        game_Record.StatRows[1].Score = c.score1;
+        FallenPlayer = &actor_Slots[0];
+        watch = c.shown;
+        const Outcome o = Run(level_UpdateArena, 300, 0, [](int f) {
+            if (f == 10)
+                game_Record.DeathCount = 3;
+        });
+        EXPECT_EQ(o.watchShown, 254) << c.shown;
+        EXPECT_EQ(o.overFrame, 10 + 255) << c.shown;
+        EXPECT_EQ(FallenPlayer, nullptr);
+    }
+    // A player out of play keeps the other at 220.
+    Clear();
+    game_Record.DeathCount = 0;
+    actor_Slots[0].flags |= ACTOR_DEAD;
+    level_UpdateArena();
+    actor_Slots[0].flags &= ~ACTOR_DEAD;
+    EXPECT_EQ(game_GetHealth(1), 220);
+    EXPECT_EQ(game_GetForce(1), 220);
+    EXPECT_EQ(game_GetHealth(0), 100);
 }
 
 } // namespace

@@ -31,9 +31,11 @@
 #include "frontend/select.h"
 #include "frontend/effect.h"
 #include "frontend/gfx.h"
+#include "frontend/lang.h"
 #include "frontend/menu.h"
 #include "frontend/screens.h"
 #include "frontend/ui.h"
+#include "frontend/ui_testing.h"
 #include "game.h"
 #include "host/pad.h"
 #include "host/save.h"
@@ -65,6 +67,8 @@ constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
 // Behind the start: three enemies that join the group attack on a player
 // who comes near them.
 constexpr int32_t kPack[3] = {128 - 900, 512, -31872 + 300};
+// On the marsh: just short of its keep-out box (z 8100 .. 9000).
+constexpr int32_t kMarshStart[3] = {-31000, 4096, 7800};
 
 int64_t gFakeNow = 0;
 int64_t FakeClock() { return gFakeNow += 166667; }
@@ -142,6 +146,7 @@ protected:
         feyl.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
         AddEnemies(feyl);
         ASSERT_TRUE(WriteLevelTree(res, feyl));
+        WriteRuleLevels(res, view);
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
         TestImage white(4, 4);
         for (uint8_t& b : white.rgba)
@@ -190,6 +195,41 @@ protected:
         SDL_Quit();
         path_SetBaseForTesting(nullptr);
         delete dir;
+    }
+
+    // The levels of the level rules' cases: the marsh with a floor beside
+    // its keep-out box, a training level whose placement's script meets the
+    // objective after 30 runs, and the arena.
+    static void WriteRuleLevels(const std::string& res, const CameraZone& view)
+    {
+        LevelTreeSpec marsh;
+        marsh.shortName = loader_GetLevelNameOf(2);
+        marsh.start[0] = kMarshStart[0];
+        marsh.start[1] = kMarshStart[1];
+        marsh.start[2] = kMarshStart[2];
+        marsh.floorLevel = kMarshStart[1] / 256;
+        marsh.floorReach = 4;
+        marsh.zones[0] = view;
+        ASSERT_TRUE(WriteLevelTree(res, marsh));
+
+        LevelTreeSpec training;
+        training.shortName = loader_GetLevelNameOf(19);
+        training.zones[0] = view;
+        AddEnemies(training);
+        levelfile::PlacementSpec scripted;
+        scripted.flags = PLACEMENT_ACTIVE;
+        scripted.halfSize = 0;  // spawns at once
+        scripted.name = "goal";
+        scripted.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}};
+        scripted.script = 0;
+        training.placements = {scripted};
+        training.aiScripts = {aiscript::SetBitScript(25, 30)};
+        ASSERT_TRUE(WriteLevelTree(res, training));
+
+        LevelTreeSpec arena;
+        arena.shortName = loader_GetLevelNameOf(25);
+        arena.zones[0] = view;
+        ASSERT_TRUE(WriteLevelTree(res, arena));
     }
 
     // One enemy kind on a long floor: a placement waiting ahead of the
@@ -262,6 +302,10 @@ protected:
         std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
         std::memset(actor_HitStats, 0, sizeof actor_HitStats);
         UnlockFlags = 0;
+        // A finished level's ranks and the tally's purchases.
+        std::fill(std::begin(CharacterProgress), std::end(CharacterProgress), CharacterProgressRecord{});
+        front_Tally = TallyState{};
+        front_TallyPlayer = 0;
         GameClock = 0;
         math_SeedRand(1);
         camera_State = CameraState{};
@@ -984,6 +1028,65 @@ void GuardReached()
     EXPECT_NE(game_TestSecretBit(60), 0u);
 }
 
+// A level finished with a score: the tally counts it, confirm presses step
+// through its boxes (taking what is offered), and it goes on to the next
+// level's load screen.
+constexpr int kTallyPasses = 420;
+struct TallyKeys {
+    KeyStep k[2 + 2 * 90]{};
+    constexpr TallyKeys()
+    {
+        k[0] = {2, SDL_SCANCODE_RETURN};
+        k[1] = {3, SDL_SCANCODE_UNKNOWN};
+        for (int i = 0; i < 90; ++i) {
+            k[2 + 2 * i] = {40 + 4 * i, SDL_SCANCODE_RETURN};
+            k[3 + 2 * i] = {42 + 4 * i, SDL_SCANCODE_UNKNOWN};
+        }
+    }
+};
+constexpr TallyKeys kTallyKeys;
+struct TallySeen {
+    std::vector<int> states;
+    int loadScreenPass = -1;
+} gTallySeen;
+void WatchTally(int pass)
+{
+    TallySeen& s = gTallySeen;
+    if (pass == 0)
+        s = TallySeen{};
+    if (pass == 20) {
+        game_SetScore(0, 20000);
+        LevelComplete = 1;
+    }
+    const uint16_t top = front_TopScreen();
+    if (top == SCREEN_TALLY && (s.states.empty() || s.states.back() != front_Tally.state))
+        s.states.push_back(front_Tally.state);
+    if (s.loadScreenPass < 0 && top == SCREEN_LEVEL_LOAD && !s.states.empty())
+        s.loadScreenPass = pass;
+    // Held on the load screen: the sample level 2 is not in this tree.
+    if (s.loadScreenPass >= 0)
+        front_LoadFade = -256;
+}
+void TallyReached()
+{
+    const TallySeen& s = gTallySeen;
+    std::string trace;
+    for (int st : s.states)
+        trace += std::to_string(st) + " ";
+    ASSERT_FALSE(s.states.empty());
+    EXPECT_EQ(s.states.front(), 0) << trace;
+    EXPECT_EQ(s.states.back(), 3) << trace;
+    // Both boxes of level 1 open: the combo award and the energy award, each
+    // closed by taking its first row.
+    EXPECT_EQ(trace, "0 9 6 10 7 11 1 3 ");
+    const CharacterProgressRecord& p = CharacterProgress[game_Record.PlayerCharacter[0]];
+    EXPECT_EQ(p.healthUpgrades + p.forceUpgrades, 1);
+    EXPECT_GE(s.loadScreenPass, 0) << trace;
+    EXPECT_EQ(front_TopScreen(), SCREEN_LEVEL_LOAD);
+    EXPECT_EQ(LevelId, 2);
+    EXPECT_EQ(game_Record.GameState, 1);
+}
+
 // Battle mode, two players side by side: player 1 turns to player 2 and
 // swings "n" (a blow of 10) or "w" (a blow of 200); player 2 stands, or
 // holds its block (L1) from pass 30 on.
@@ -1060,6 +1163,143 @@ void PackTookTurns()
     EXPECT_FALSE(attacked[2]) << trace;
     EXPECT_TRUE(flanked) << trace;
 }
+// The texts drawn in a pass, recorded while a rules case runs.
+std::vector<std::string> gPassTexts;
+void RecordPassText(const UiTextCall& call)
+{
+    std::string t;
+    for (char16_t ch : call.text)
+        t.push_back((char)ch);
+    gPassTexts.push_back(t);
+}
+bool PassShowed(const char* text)
+{
+    bool shown = false;
+    for (const std::string& t : gPassTexts)
+        shown = shown || t == text;
+    gPassTexts.clear();
+    return shown;
+}
+
+// The marsh: player 1 starts beside the keep-out box and runs into it; the
+// box puts the body back at its edge in every frame.
+const KeyStep kRunIntoBox[] = {{2, SDL_SCANCODE_RETURN}, {3, kUp}, {20, SDL_SCANCODE_S}};
+constexpr int kMarshPasses = 120;
+struct MarshSeen {
+    float x[kMarshPasses], y[kMarshPasses], z[kMarshPasses];
+} gMarsh;
+void MarshSetup()
+{
+    NewGameCombos();
+    Checkpoint.stored = 1;
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < 3; ++i)
+            Checkpoint.point[p][i] = (int16_t)(kMarshStart[i] + (i == 0 ? 256 * p : 0));
+}
+void WatchMarsh(int pass)
+{
+    gMarsh.x[pass] = body_Table[0].position.x;
+    gMarsh.y[pass] = body_Table[0].position.y;
+    gMarsh.z[pass] = body_Table[0].position.z;
+}
+void MarshHeld()
+{
+    const MarshSeen& s = gMarsh;
+    EXPECT_EQ(game_Record.ActiveLevelId, 2);
+    EXPECT_EQ(s.z[19], (float)kMarshStart[2]);
+    // It ran on the box's floor up to the edge and stays there.
+    int reached = -1;
+    for (int i = 20; i < kMarshPasses && reached < 0; ++i)
+        if (s.z[i] >= 8100.0f)
+            reached = i;
+    ASSERT_GT(reached, 20) << s.z[kMarshPasses - 1];
+    EXPECT_GT(s.z[reached - 1], (float)kMarshStart[2]);
+    for (int i = reached; i < kMarshPasses; ++i) {
+        ASSERT_EQ(s.z[i], 8100.0f) << i;
+        EXPECT_GE(s.y[i], 4080.0f) << i;
+    }
+    EXPECT_NE(s.x[kMarshPasses - 1], 0.0f);
+}
+
+// Training level 19: the placement's script sets the objective bit; the
+// rule shows "Objective Complete!" for 254 frames, then the level ends.
+constexpr int kTrainingPasses = 330;
+struct TrainingSeen {
+    int bitSet = -1, shownFirst = -1, shown = 0, ended = -1;
+    bool immortal = false;
+} gTraining;
+void TrainingSetup()
+{
+    NewGameCombos();
+    gTraining = TrainingSeen{};
+    gPassTexts.clear();
+    ui_TextRecorder = RecordPassText;
+    lang_SelectLanguage(0);  // the texts as game main loads them
+}
+void WatchTraining(int pass)
+{
+    TrainingSeen& s = gTraining;
+    if (s.bitSet < 0 && game_TestSecretBit(25))
+        s.bitSet = pass;
+    if (PassShowed("Objective Complete!")) {
+        if (s.shownFirst < 0)
+            s.shownFirst = pass;
+        ++s.shown;
+        s.immortal = s.immortal || (actor_Slots[0].flags2 & ACTOR2_IMMORTAL);
+    }
+    if (s.ended < 0 && game_Record.GameState != 6 && pass > 10)
+        s.ended = pass;
+    if (pass == kTrainingPasses - 1)
+        ui_TextRecorder = nullptr;
+}
+void TrainingWon()
+{
+    const TrainingSeen& s = gTraining;
+    ASSERT_GT(s.bitSet, 0);
+    EXPECT_EQ(s.shownFirst, s.bitSet + 1);
+    EXPECT_EQ(s.shown, 254);
+    EXPECT_TRUE(s.immortal);
+    EXPECT_FALSE(actor_Slots[0].flags2 & ACTOR2_IMMORTAL);
+    // Secret bit 1 in the frame after the message, the level complete in
+    // the next pass: on to level 20.
+    EXPECT_GT(s.ended, s.shownFirst + 254);
+    EXPECT_LE(s.ended, s.shownFirst + 257);
+    EXPECT_EQ(LevelId, 20);
+}
+
+// The arena, two players: when the deaths reach the allowance the match is
+// over; equal scores show "DRAW!!!" while the countdown runs, then the game
+// is over.
+constexpr int kArenaPasses = 320;
+constexpr int kArenaEnd = 40;
+struct ArenaSeen {
+    int shown = 0, gameOver = -1;
+} gArena;
+void ArenaSetup()
+{
+    NewGameCombos();
+    gArena = ArenaSeen{};
+    game_Record.LivesAllowance = 2;
+    gPassTexts.clear();
+    ui_TextRecorder = RecordPassText;
+    lang_SelectLanguage(0);  // the texts as game main loads them
+}
+void WatchArena(int pass)
+{
+    if (pass == kArenaEnd)
+        game_Record.DeathCount = 2;
+    gArena.shown += PassShowed("DRAW!!!");
+    if (gArena.gameOver < 0 && game_Record.GameState == 9)
+        gArena.gameOver = pass;
+    if (pass == kArenaPasses - 1)
+        ui_TextRecorder = nullptr;
+}
+void ArenaOver()
+{
+    EXPECT_EQ(gArena.shown, 254);
+    EXPECT_GT(gArena.gameOver, kArenaEnd + 254);
+    EXPECT_LE(gArena.gameOver, kArenaEnd + 258);
+}
 
 const ReplayCase kCases[] = {
     {"group_attack", 1, kPackPasses, kConfirm, 2, 1, false, PackTookTurns, WatchPack, NewGameCombos},
@@ -1076,9 +1316,14 @@ const ReplayCase kCases[] = {
     {"jump_heal_check_point", 1, 110, kJumps, 6, 1, false, JumpedAndLanded, JumpWatch, JumpSetup},
     {"battle_lock_on", 1, 60, kLockOn, 5, 2, false, LockedOnTheOtherPlayer, BattleMode},
     {"guard_script", 1, kGuardPasses, kConfirm, 2, 1, false, GuardReached, WatchGuard, NewGameCombos},
+    {"level_tally", 1, kTallyPasses, kTallyKeys.k, (int)(sizeof kTallyKeys.k / sizeof kTallyKeys.k[0]), 1, false,
+     TallyReached, WatchTally, NewGameCombos},
     {"versus_sabre_hit", 1, 100, kSwing, 6, 2, false, SabreHitLands, nullptr, BattleMode, kStand, 1},
     {"versus_blocked_hit", 1, 100, kSwing, 6, 2, false, BlockedHitCostsNothing, nullptr, BattleMode, kBlock, 1},
     {"versus_felling_blow", 1, 100, kFell, 6, 2, false, FellingBlowKills, nullptr, BattleMode, kStand, 1},
+    {"marsh_keep_out_box", 2, kMarshPasses, kRunIntoBox, 3, 1, false, MarshHeld, WatchMarsh, MarshSetup},
+    {"training_objective", 19, kTrainingPasses, kConfirm, 2, 1, false, TrainingWon, WatchTraining, TrainingSetup},
+    {"arena_draw", 25, kArenaPasses, kConfirm, 2, 2, false, ArenaOver, WatchArena, ArenaSetup},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

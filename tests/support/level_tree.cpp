@@ -274,6 +274,13 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
         // Lying flat on y = 0.
         quad.positions = {{-256, 0, -256}, {256, 0, -256}, {-256, 0, 256}, {256, 0, 256}};
         scene.nodes.push_back(quad);
+        for (const FbxTestNode& node : spec.meshNodes) {
+            scene.nodes.push_back(node);
+            for (const FbxTestPart& part : node.parts) {
+                const std::string base = part.texture.substr(0, part.texture.rfind('.'));
+                ok &= WriteImage(folder + base + ".tga", false);
+            }
+        }
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         ok &= WriteFbx(folder + n + ".fbx", scene);

@@ -6,6 +6,7 @@
 #include "support/ai_files.h"
 #include "support/anim_files.h"
 #include "support/combo_files.h"
+#include "support/fbx.h"
 #include "support/levelfile.h"
 #include "support/powerup_files.h"
 #include "camera.h"
@@ -38,6 +39,9 @@ struct LevelTreeSpec {
     // <name>_floor.bmp (loaded as level/jpx/<name>/<name>_floor.tga), at
     // x -256..256, y 0, z -256..256.
     bool mesh = true;
+    // Further nodes of that mesh; their textures are written beside it as
+    // "<base>.tga".
+    std::vector<FbxTestNode> meshNodes;
     // The nine player characters' models (model/<name>.bmd with its texture),
     // animation sets and combo files, so that a level start creates its
     // players.

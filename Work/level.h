@@ -124,6 +124,10 @@ struct LevelRuleHooks {
 extern const LevelRuleHooks level_HostRuleHooks;
 extern LevelRuleHooks level_RuleHooks;
 
+// Things destroyed by explosions, counted on bonus level 11 (the HUD shows
+// it there).
+extern int32_t CollectCounter;
+
 // Adds delta (negative) to a player's health and makes the player dead when
 // it runs out.
 void level_KillPlayer(ActorRecord* actor, int32_t delta);

@@ -14,6 +14,10 @@ int32_t vehicle_TurretAim(void* pads, ActorRecord* actor);
 void vehicle_CopyRiderPose(int32_t player);
 // The streets ending's countdown, at the end of the body update.
 void vehicle_StreetsEnding();
+
+// Takes a killed player off the vehicle it rides: its seat empties, its
+// remount waits a second and the vehicle's brain forgets it.
+void vehicle_DropRider(ActorRecord* actor);
 // Stops the spinning blades nearest the point.
 void actor_MarkNearestKind76(const int32_t point[3]);
 // A dying player leaves the tank it rides: its seat empties, its remount

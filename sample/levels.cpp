@@ -53,6 +53,13 @@ bool sample_WriteLevels(const std::string& resDir)
     ok &= WriteLevelTree(resDir, council);
     LevelTreeSpec feyl = Level("feyl");
     feyl.players = true;  // the nine player characters' models and sets
+    // The floor mesh under the players' start (x 0 and 256, z -32000, on
+    // the floor at 512): level 1's view puts mesh point p at world
+    // (256 (1 - px), 256 py + 256, 256 pz).
+    feyl.meshCentre[0] = 0.5f;
+    feyl.meshCentre[1] = 1.0f;
+    feyl.meshCentre[2] = -125.0f;
+    feyl.meshHalf = 8.0f;
     // A guard of the level's enemy kind waits 700 ahead of the start and
     // wakes once a player comes within 500 of it.
     feyl.floorReach = 4;

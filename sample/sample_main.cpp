@@ -26,6 +26,7 @@ int main(int argc, char** argv)
     ok = sample_WriteLevels(res) && ok;
     ok = sample_WriteEffects(res) && ok;
     ok = sample_WriteSpriteLayouts(res) && ok;
+    ok = sample_WriteHudIcons(res) && ok;
     ok = sample_WriteFrontImages(res) && ok;
     return ok ? 0 : 1;
 }

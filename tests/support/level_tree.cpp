@@ -59,10 +59,27 @@ Bytes LevelFile(const LevelTreeSpec& spec)
     Piece flat;
     flat.polys.push_back(PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
     const uint32_t piece = g.piece(flat);
+    auto special = [&](int c, int r) {
+        for (const LevelTreeSpec::Cell& cell : spec.cells)
+            if (cell.column == c && cell.row == r)
+                return true;
+        return false;
+    };
     for (int c = column - reach; c <= column + reach; ++c)
         for (int r = row - reach; r <= row + reach; ++r)
-            if (r >= 0 && r < g.rows())
+            if (r >= 0 && r < g.rows() && !special(c, r))
                 g.block(c, r, spec.floorLevel, 8, 0, {Entry{piece}});
+    for (const LevelTreeSpec::Cell& cell : spec.cells) {
+        Piece p;
+        if (cell.wall) {
+            p.polys.push_back(PiecePoly{g.plane(511, 0, 0), 0, 2, 4, 6});
+        } else {
+            const uint32_t launch = g.plane(cell.launch[0], cell.launch[1], cell.launch[2], 0x40000);
+            p.polys.push_back(PiecePoly{launch, 1, 0, 3, 2});
+        }
+        if (cell.row >= 0 && cell.row < g.rows())
+            g.block(cell.column, cell.row, spec.floorLevel, 8, 0, {Entry{g.piece(p)}});
+    }
     LevelWriter w;
     std::vector<std::string> names;
     for (const LevelTreeModel& m : spec.models)
@@ -161,6 +178,10 @@ const AnimSetFiles& SampleAnimSet()
         set({39}, 6, 24, 0);                  // hit reaction
         set({23}, 6, 30, 0);                  // death
         set({92, 93, 94}, 3, 24, 0);          // dash attacks
+        // The force specials' moves play out on their own animation: on the
+        // idle's they could never hand back to the idle, and the blaster
+        // fires only after its fourth frame.
+        set({65, 66, 67}, 3, 24, 0);
         spec.moves[1].speedB = 8;
         spec.moves[2].speedB = 40;
         spec.moves[60].speedB = 40;
@@ -271,8 +292,8 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
         const std::string folder = resDir + "/level/jpx/" + n + "/";
         FbxTestScene scene;
         FbxTestNode quad = FbxQuad("floor", -256, 0, 256, 0, 0, n + "_floor.bmp");
-        // Lying flat on y = 0.
-        quad.positions = {{-256, 0, -256}, {256, 0, -256}, {-256, 0, 256}, {256, 0, 256}};
+        const float cx = spec.meshCentre[0], cy = spec.meshCentre[1], cz = spec.meshCentre[2], h = spec.meshHalf;
+        quad.positions = {{cx - h, cy, cz - h}, {cx + h, cy, cz - h}, {cx - h, cy, cz + h}, {cx + h, cy, cz + h}};
         scene.nodes.push_back(quad);
         for (const FbxTestNode& node : spec.meshNodes) {
             scene.nodes.push_back(node);

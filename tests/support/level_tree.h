@@ -28,6 +28,15 @@ struct LevelTreeSpec {
     // (128, 2) and (127, 2), height 2) lie on the floor around it.
     int32_t start[3] = {128, 1024, -31872};
     int floorLevel = 2;                      // flat floor at 256 x level round the start
+    // Cells at the floor's level (replacing the floor there): a wall on the
+    // cell's +x face, or a launch pad (the lift shaft on the shaft level)
+    // whose plane fields are the launch.
+    struct Cell {
+        int column, row;
+        bool wall;
+        int16_t launch[3];
+    };
+    std::vector<Cell> cells;
     int floorReach = 1;                      // the floor's cells on each side of the start's
     std::vector<LevelTreeModel> models;
     std::vector<std::string> pickups;        // model/<name>.BMD, texture model/tga/<name>.png
@@ -36,9 +45,12 @@ struct LevelTreeSpec {
     bool camera = true;
     bool textures = true;                    // level/3ds/<name>0.tga .. 3.tga
     // level/jpx/<name>/<name>.fbx: one quad node "floor" with the texture
-    // <name>_floor.bmp (loaded as level/jpx/<name>/<name>_floor.tga), at
-    // x -256..256, y 0, z -256..256.
+    // <name>_floor.bmp (loaded as level/jpx/<name>/<name>_floor.tga), lying
+    // flat at meshCentre, meshHalf to each side (mesh units: the level's
+    // view scales them by 256).
     bool mesh = true;
+    float meshCentre[3] = {0, 0, 0};
+    float meshHalf = 256;
     // Further nodes of that mesh; their textures are written beside it as
     // "<base>.tga".
     std::vector<FbxTestNode> meshNodes;

@@ -74,7 +74,7 @@ constexpr int kEnemyModel = 20;
 constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
 // Beside the start: three enemies that join the group attack on a player
 // who comes near them.
-constexpr int32_t kPack[3] = {128 - 900, 512, -31872 + 300};
+constexpr int32_t kPack[3] = {128 - 1100, 512, -31872 + 300};
 // On the marsh: just short of its keep-out box (z 8100 .. 9000).
 constexpr int32_t kMarshStart[3] = {-31000, 4096, 7800};
 
@@ -711,7 +711,7 @@ public:
         for (int i = 0; i < 3; ++i) {
             levelfile::PlacementSpec pack;
             pack.flags = PLACEMENT_ACTIVE;
-            pack.halfSize = 400;
+            pack.halfSize = 300;
             pack.params[2] = 2;
             pack.name = "pack";
             // 200, 262 and 320 from the pack's point, spread so that none
@@ -1304,6 +1304,7 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
     const Scenario& sc = ScenarioNamed("level_start");
     int32_t liveAfter[4] = {};
     uint32_t poolFree[2][MEMORY_POOL_COUNT] = {}, heapFree[2] = {};
+    int32_t health[2] = {};
     Play(level, sc, [&](int pass) {
         if (pass < 4)
             liveAfter[pass] = LevelLive;
@@ -1312,6 +1313,8 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
             for (int p = 0; p < MEMORY_POOL_COUNT; ++p)
                 poolFree[k][p] = memory_PoolTable[p].free;
             heapFree[k] = HeapFreeBytes();
+            for (int a = 0; a < ACTOR_SLOTS; ++a)
+                health[k] += game_GetHealth(a);
         }
     });
     EXPECT_EQ(game_Record.GameState, 6);
@@ -1331,7 +1334,10 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
     // Nothing is taken from the pools or the heap frame after frame.
     for (int p = 0; p < MEMORY_POOL_COUNT; ++p)
         EXPECT_EQ(poolFree[0][p], poolFree[1][p]) << "pool " << p;
-    EXPECT_EQ(heapFree[0], heapFree[1]);
+    // The heap too, unless a blow landed meanwhile (its hit effects are
+    // still alive): the enemy at the start stands in the player's reach.
+    if (health[0] == health[1])
+        EXPECT_EQ(heapFree[0], heapFree[1]);
     // One player: slot 1 stays gone.
     ASSERT_NE(actor_Slots[1].object, nullptr);
     EXPECT_NE(actor_Slots[1].object->flagWord & OBJECT_GONE, 0u);

@@ -20,7 +20,6 @@
 
 
 
-PENDING_DEF int32_t TankDriverSlot = 0;
 #include "heap.h"
 #include "shot.h"
 
@@ -32,17 +31,9 @@ PENDING_DEF int32_t TankDriverSlot = 0;
 #include "roster.h"
 #include "shot.h"
 #include "vehicle.h"
-PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
-PENDING_DEF void vehicle_StreetsEnding() {}
-PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
-PENDING_DEF void level_UpdateCore() {}
 
 // The behaviour callbacks of later modules: each answers "go on".
 #define PENDING_BEHAVIOUR(name) \
     PENDING_DEF int32_t name(void*, ActorRecord*) { return 0; }
-PENDING_BEHAVIOUR(vehicle_TankDrive)
-PENDING_BEHAVIOUR(vehicle_PlatformRide)
-PENDING_BEHAVIOUR(vehicle_SpinBlades)
-PENDING_BEHAVIOUR(vehicle_TurretAim)
 #undef PENDING_BEHAVIOUR
 

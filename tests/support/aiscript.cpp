@@ -112,6 +112,15 @@ Bytes SetBitScript(int32_t bit, int32_t runs)
         .build();
 }
 
+Bytes SwitchBitScript(int32_t bit, int32_t offBit)
+{
+    return Script()
+        .node("start", 1538, {I(offBit)}, "off", "on")
+        .node("on", 1552, {I(bit), I(1)})
+        .node("off", 1552, {I(bit), I(0)})
+        .build();
+}
+
 Bytes GroupScript()
 {
     return Script("near").node("near", 263, {I(1), I(2), F(3.0f)}, "join").node("join", 770, {I(0), I(0)}).build();

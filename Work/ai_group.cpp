@@ -543,7 +543,7 @@ void ai_GroupAttackBehaviour(AiGroupRecord* record)
     int32_t walk = (t->flags & 0x100) || (int64_t)d * 5 > 1536 ? 2 : 1;
     if (walk == 1 && (a->flags & 0x400000) && !(a->flags & 0x8000))
         walk = 26;
-    const int32_t reach = TankDriverSlot != 0 && TankDriverSlot == t->slot + 1 ? 460 : 256;
+    const int32_t reach = ai_TankDriverSlot >= 0 && ai_TankDriverSlot == t->slot ? 460 : 256;
     if (rank <= 2 || (a->flags & 0x8000)) {
         CloseAttack(record, brain, a, t, d, walk, reach);
         return;

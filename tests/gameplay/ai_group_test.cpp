@@ -65,7 +65,7 @@ protected:
         actor_ResetDistanceCache();
         loader_ClearTables();
         game_FillBehaviourTable();
-        TankDriverSlot = 0;
+        ai_TankDriverSlot = -1;
         GameClock = 0x100;
         math_SeedRand(1);
         ai_Init();
@@ -405,6 +405,23 @@ TEST_F(AiGroupTest, FarAttackersAndCloseAttackers)
     EXPECT_GT(ai_GroupRecords[a[3]->slot].score, 256);
     EXPECT_EQ(ai_GroupHandled[0], 3);  // the far one is never handled
     EXPECT_EQ(a[3]->currentMove, 0);
+}
+
+// A target driving the tank is struck from further off: at 300 the
+// attacker only closes in on a walking player, but strikes the driver.
+TEST_F(AiGroupTest, TheTankDriverIsStruckFromFurther)
+{
+    for (int32_t driver : {-1, 0}) {
+        SetUp();
+        ai_TankDriverSlot = driver;
+        actor_SetPosition(&actor_Slots[0], 0, 0, 0);
+        actor_SetPosition(&actor_Slots[1], 9000, 0, 0);
+        std::vector<ActorRecord*> a = Attackers({{0, 300}});
+        ASSERT_EQ(a.size(), 1u);
+        Turn(a);
+        EXPECT_EQ(a[0]->currentMove == 30, driver == 0) << driver;
+    }
+    ai_TankDriverSlot = -1;
 }
 
 TEST_F(AiGroupTest, WithOnePlayerTheThirdStandsFacingAtItsPosition)

@@ -891,13 +891,7 @@ int32_t force_BeamWithCollision(void*, ActorRecord* a)
         ActorRecord* v = &actor_Slots[slot];
         if (v == a || !actor_Present(v))
             continue;
-        const int32_t* z = ZonePoint(v, 0);
-        const BodyRecord* b = body_OfActor(v);
-        if (!z || !b)
-            continue;
-        const FixedVec3 c = Short(z);
-        const int32_t d2 = math_SegmentDistSqShort(&s, &e, &c, nullptr);
-        if (d2 < 0 || d2 >= (int32_t)b->radius * b->radius)
+        if (!force_BeamTouches(v, &s, &e))
             continue;
         SpawnAt(9, BodyPoint(v));
         v->contactCount = (uint8_t)(v->contactCount + 1);

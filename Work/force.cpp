@@ -223,6 +223,17 @@ int32_t FieldPulseCopy = 0;
 
 } // namespace
 
+bool force_BeamTouches(ActorRecord* v, const FixedVec3* s, const FixedVec3* e)
+{
+    const int32_t* z = Zone(v, 0);
+    const BodyRecord* b = Body(v);
+    if (!z || !b)
+        return false;
+    const FixedVec3 c = Short(z);
+    const int32_t d2 = math_SegmentDistSqShort(s, e, &c, nullptr);
+    return d2 >= 0 && d2 < (int32_t)b->radius * b->radius;
+}
+
 int32_t force_ShouldFireCallback(void* pads, ActorRecord* a)
 {
     if (!a)
@@ -755,13 +766,7 @@ int32_t force_LightningBeam(void*, ActorRecord* a)
         ActorRecord* v = &actor_Slots[s];
         if (v == a || !actor_InPlay(v))
             continue;
-        const int32_t* z = Zone(v, 0);
-        const BodyRecord* b = Body(v);
-        if (!z || !b)
-            continue;
-        const FixedVec3 c = Short(z);
-        const int32_t d2 = math_SegmentDistSqShort(&a0, &a1, &c, nullptr);
-        if (d2 < 0 || d2 >= (int32_t)b->radius * b->radius)
+        if (!force_BeamTouches(v, &a0, &a1))
             continue;
         v->contactCount = 1;
         v->attacker = a;

@@ -28,6 +28,7 @@
 #include "vehicle.h"
 #include "world.h"
 #include "support/ai_files.h"
+#include "support/fresh_tables.h"
 #include "support/level_tree.h"
 #include "support/levelfile.h"
 #include "support/tempdir.h"
@@ -50,20 +51,8 @@ protected:
         effect_ResetLists();
         path_SetBaseForTesting(dir.path().c_str());
         LevelId = 1;
-        game_Record = GameRecord{};
+        ResetLevelTables();
         game_Record.PlayerCount = 1;
-        save_Options = save_DefaultOptions;
-        std::memset(SecretBits, 0, sizeof SecretBits);
-        filesys_FreeLevelTables();
-        std::memset(&level_Record, 0, sizeof level_Record);
-        host_ClearPointerIndex();
-        model_ResetSlots();
-        actor_InitSlots(0);
-        actor_InitBodies(0);
-        actor_ResetObjects(0);
-        anim_InitPlayers(0);
-        actor_ResetDistanceCache();
-        loader_ClearTables();
         std::memset(MountCooldown, 0, sizeof MountCooldown);
         TankSlot = 0;
         ai_Init();

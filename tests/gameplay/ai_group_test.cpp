@@ -129,15 +129,7 @@ protected:
             p.params[2] = 2;
             specs.push_back(p);
         }
-        levelfile::LevelWriter w;
-        std::vector<Bytes> records;
-        for (const PlacementSpec& p : specs)
-            records.push_back(levelfile::placementRecord(p));
-        w.enemies(records);
-        const Bytes& bytes = w.bytes();
-        images.emplace_back((bytes.size() + 7) / 8 + 1, 0);
-        std::memcpy(images.back().data(), bytes.data(), bytes.size());
-        EXPECT_NE(filesys_WalkLevel((uint8_t*)images.back().data(), (uint32_t)bytes.size()), nullptr);
+        EXPECT_TRUE(WalkPlacements(images, specs));
         ai_Init();
         actor_ResetDistanceCache();
         ai_Update();

@@ -84,16 +84,7 @@ protected:
     // start.
     void Level(const std::vector<PlacementSpec>& placements, const std::vector<Bytes>& scripts)
     {
-        levelfile::LevelWriter w;
-        std::vector<Bytes> records;
-        for (const PlacementSpec& p : placements)
-            records.push_back(levelfile::placementRecord(p));
-        w.enemies(records);
-        w.aiScripts(scripts);
-        const Bytes& bytes = w.bytes();
-        images.emplace_back((bytes.size() + 7) / 8 + 1, 0);
-        std::memcpy(images.back().data(), bytes.data(), bytes.size());
-        ASSERT_NE(filesys_WalkLevel((uint8_t*)images.back().data(), (uint32_t)bytes.size()), nullptr);
+        ASSERT_TRUE(WalkPlacements(images, placements, scripts));
         ai_Init();
     }
     // Placement 0 with script 0, spawned.

@@ -86,15 +86,7 @@ protected:
     // The placements as a level file's enemy chunk, read, then a level start.
     void Level(const std::vector<PlacementSpec>& placements)
     {
-        levelfile::LevelWriter w;
-        std::vector<Bytes> records;
-        for (const PlacementSpec& p : placements)
-            records.push_back(levelfile::placementRecord(p));
-        w.enemies(records);
-        const Bytes& bytes = w.bytes();
-        images.emplace_back((bytes.size() + 7) / 8 + 1, 0);
-        std::memcpy(images.back().data(), bytes.data(), bytes.size());
-        ASSERT_NE(filesys_WalkLevel((uint8_t*)images.back().data(), (uint32_t)bytes.size()), nullptr);
+        ASSERT_TRUE(WalkPlacements(images, placements));
         ai_Init();
     }
     static PlacementSpec At(int32_t x, int32_t y, int32_t z, uint32_t flags = PLACEMENT_ACTIVE, int32_t half = 0)

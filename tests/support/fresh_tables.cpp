@@ -35,3 +35,20 @@ void ResetLevelTables()
     ResetActorTables();
     loader_ClearTables();
 }
+
+bool WalkPlacements(std::vector<std::vector<uint64_t>>& images, const std::vector<levelfile::PlacementSpec>& placements,
+                    const std::vector<Bytes>& scripts)
+{
+    levelfile::LevelWriter w;
+    std::vector<Bytes> records;
+    for (const levelfile::PlacementSpec& p : placements)
+        records.push_back(levelfile::placementRecord(p));
+    w.enemies(records);
+    if (!scripts.empty())
+        w.aiScripts(scripts);
+    const Bytes& bytes = w.bytes();
+    // Eight-byte aligned, as the level loader keeps its images.
+    images.emplace_back((bytes.size() + 7) / 8 + 1, 0);
+    std::memcpy(images.back().data(), bytes.data(), bytes.size());
+    return filesys_WalkLevel((uint8_t*)images.back().data(), (uint32_t)bytes.size()) != nullptr;
+}

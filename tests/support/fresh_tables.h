@@ -2,6 +2,12 @@
 // leaves them.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "support/bytes.h"
+#include "support/levelfile.h"
+
 // The model slots, hit zones, objects, actors, bodies, animation players and
 // the distance cache.
 void ResetActorTables();
@@ -9,3 +15,9 @@ void ResetActorTables();
 // options and the secret bits as a fresh program has them, then the actor
 // tables and the loader's.
 void ResetLevelTables();
+
+// The placements (and AI scripts) as a level file's chunks, walked into the
+// level's tables from an image kept in `images` for as long as the level
+// lives: false when the walk refuses it.
+bool WalkPlacements(std::vector<std::vector<uint64_t>>& images, const std::vector<levelfile::PlacementSpec>& placements,
+                    const std::vector<Bytes>& scripts = {});

@@ -57,6 +57,7 @@ struct GameRecord {
     uint8_t ActiveLevelId;
     uint8_t FrontEndActive;
     uint16_t StreamTest[2];  // the stream debug page's words; non-zero holds the level music off
+    uint32_t StreamStartPos, StreamCurrentPos, StreamEndPos;  // shown by the stream debug page
     uint32_t OptionBits;
     uint8_t HudHide;  // 0 all shown, 1 overhead bars hidden, 2 HUD hidden too
     uint8_t HudSpare;
@@ -333,8 +334,6 @@ int32_t ai_LoadEnemyData(int32_t entry, const char* name);
 // copied into the scene constants by the opaque level draw.
 extern float level_TextureScroll[2];
 
-// The driving actor's slot + 1 while the tank behaviour runs, else 0.
-extern int32_t TankDriverSlot;
 // The 50 behaviour callbacks, slot 0 empty.
 extern BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE];
 // Streets level: the world x the view window's first column follows.

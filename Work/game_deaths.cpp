@@ -165,7 +165,7 @@ void game_CheckDeaths()
 void game_SpawnPlayers()
 {
     GameRecord& g = game_Record;
-    TankDriverSlot = 0;
+    TankSlot = 0;
     CheckpointFlags[0] = CheckpointFlags[1] = 0;
     world_ResetSections();
     host_ResetTextureRules();

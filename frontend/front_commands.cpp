@@ -593,3 +593,9 @@ void front_ResetPickState()
     front_RosterPosition[0] = front_RosterPrevious[0] = 0;
     front_RosterPosition[1] = front_RosterPrevious[1] = 3;
 }
+
+// The display screen's items applied as its command does (nothing calls it).
+void front_ApplyDisplayItems()
+{
+    ApplyDisplayMode();
+}

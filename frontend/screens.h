@@ -335,6 +335,24 @@ void front_DrawMemoryUse(int32_t x, int32_t y);
 // the right one starts at x2.
 void front_DrawSelectArrows(int32_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void front_DrawStreamPage();
+// The stream page's five prints at column x from rows top and bottom; the
+// placed form (column 256 or 20, the lower or the usual rows) nothing calls.
+void front_DrawStreamPrints(int32_t x, int32_t top, int32_t bottom);
+void front_DrawStreamPagePlaced(int32_t column, int32_t lowRows);
+// While no level is chosen: picture 120 over the largest 16:9 area of the
+// window, then the selection markers of the backdrop's shown actors.
+void front_DrawLetterbox();
+// Routines of the debug pages that nothing calls.
+extern int32_t front_FormatCardChoice;  // 0 "NO", 1 "YES"
+int32_t front_FormatCardPromptOld(int32_t card);
+void front_DrawDebugTextRects(float x, float y, float width, float height);
+void front_DrawBackdropOutsidePlay();
+int32_t front_TopIsScreen55();
+void front_ClearDeferred();
+void front_EnableBrowserConfirm();
+void front_ClearBusyIcon();
+extern void* front_OrderTable;
+void front_ClearStoredOrderTable();
 
 // ---------------------------------------------------------------------------
 // Play and the front end.

@@ -20,7 +20,6 @@
 
 
 
-PENDING_DEF int32_t TankDriverSlot = 0;
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 #include "heap.h"
 #include "shot.h"
@@ -34,10 +33,6 @@ PENDING_DEF int16_t FixedCameraTarget[3];
 #include "roster.h"
 #include "shot.h"
 #include "vehicle.h"
-PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
-PENDING_DEF void vehicle_StreetsEnding() {}
-PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
-PENDING_DEF void level_UpdateCore() {}
 
 // The behaviour callbacks of later modules: each answers "go on".
 #define PENDING_BEHAVIOUR(name) \
@@ -47,12 +42,9 @@ PENDING_BEHAVIOUR(force_GrabTarget)
 PENDING_BEHAVIOUR(force_BodyShotA)
 PENDING_BEHAVIOUR(force_BodyShotB)
 PENDING_BEHAVIOUR(force_BeamWithCollision)
-PENDING_BEHAVIOUR(vehicle_TankDrive)
-PENDING_BEHAVIOUR(vehicle_PlatformRide)
 PENDING_BEHAVIOUR(ai_NullBrain)
 PENDING_BEHAVIOUR(ai_RidingBeastBrain)
 PENDING_BEHAVIOUR(ai_MercenaryBrain)
-PENDING_BEHAVIOUR(vehicle_SpinBlades)
 PENDING_BEHAVIOUR(ai_BossBrain)
 PENDING_BEHAVIOUR(ai_CompanionBrain)
 PENDING_BEHAVIOUR(ai_WormBrain)
@@ -61,7 +53,6 @@ PENDING_BEHAVIOUR(ai_DesertBeastBrain)
 PENDING_BEHAVIOUR(ai_LoaderRobotBrain)
 PENDING_BEHAVIOUR(ai_TroopTransportBrain)
 PENDING_BEHAVIOUR(ai_RespawnOnlyBrain)
-PENDING_BEHAVIOUR(vehicle_TurretAim)
 PENDING_BEHAVIOUR(ai_GunTurretBrain)
 PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 #undef PENDING_BEHAVIOUR

@@ -62,21 +62,25 @@
 #include "support/effect_files.h"
 #include "support/images.h"
 #include "support/aiscript.h"
+#include "support/headless_game.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
+#include "vehicle.h"
 #include "wHook.h"
 
 namespace {
 
-constexpr int kEnemyModel = 20;
+constexpr int kEnemyModel = kHeadlessEnemyModel;
 // Where the waiting placement stands.
-constexpr int32_t kAhead[3] = {128, 512, -31872 + 1200};
+constexpr const int32_t (&kAhead)[3] = kHeadlessAhead;
 // On the marsh: just short of its keep-out box (z 8100 .. 9000).
 constexpr int32_t kMarshStart[3] = {-31000, 4096, 7800};
+// The streets level's flying platform and the spinning blades.
+constexpr int kPlatformModel = 23;
+constexpr int kBladesModel = 76;
+constexpr int32_t kPlatformAt[3] = {0, 512, -32000 + 200};
+constexpr int32_t kBladesAt[3] = {1024, 512, -32000 + 1024};
 
-int64_t gFakeNow = 0;
-int64_t FakeClock() { return gFakeNow += 166667; }
-void NoSleep(uint32_t) {}
 
 // FNV-1a over the bytes fed to it.
 struct Digest {
@@ -104,15 +108,29 @@ const ReplayLevel kLevels[] = {
     {"feyl", 1, {0, 256}, -32000, 512.0f, 2048},
     {"shaft", 10, {0, 256}, -32000, 512.0f, 2048},
 };
+// One level of each kind of level handler beyond those above: the three
+// bonus rules, a timed training challenge, the arena, and the streets (no
+// handler; its view follows the level update). Their trees are written as
+// the replay levels' are; they play the plain scenarios.
+const ReplayLevel kHandlerLevels[] = {
+    {"mini1", 11, {0, 256}, -32000, 512.0f, 2048},   {"mini2", 12, {0, 256}, -32000, 512.0f, 2048},
+    {"mini3", 13, {0, 256}, -32000, 512.0f, 2048},   {"challenge", 17, {0, 256}, -32000, 512.0f, 2048},
+    {"arena", 25, {0, 256}, -32000, 512.0f, 2048},   {"streets", 8, {0, 256}, -32000, 512.0f, 2048},
+};
 // Levels with rules of their own, each played by its own scenario.
 const ReplayLevel kRuleLevels[] = {
     {"marsh", 2, {kMarshStart[0], kMarshStart[0] + 256}, kMarshStart[2], (float)kMarshStart[1], 2048},
     {"training", 19, {0, 256}, -32000, 512.0f, 2048},
     {"arena", 25, {0, 256}, -32000, 512.0f, 2048},
+    {"streets", 8, {0, 256}, -32000, 512.0f, 2048},
 };
 // Beside player 1's start on every replay level: a launch cell to the north
 // (a pad, or the lift shaft on the shaft level).
 constexpr int kLaunchColumn = 128, kLaunchRow = 3;
+// Two cells to the side of player 1's start: a wall on their +x face,
+// across the rows of the start.
+constexpr int kWallColumn = 130;
+constexpr float kWallX = (float)(0x8000 - 256 * kWallColumn + 128 + 128);
 
 // A key held from one pass until the next step.
 struct KeyStep {
@@ -339,6 +357,77 @@ void ArenaOver()
     EXPECT_LE(gArena.gameOver, kArenaEnd + 258);
 }
 
+// The streets: the platform's script offers it and player 1, standing
+// within 256, boards; holding left from pass 60 turns it to 3200 and no
+// further. The blades spin 96 a frame until a switch marks them on pass 40,
+// then slow to a stop.
+constexpr int kStreetsPasses = 240;
+constexpr int kStreetsLeft = 60;
+const KeyStep kStreetsKeys[] = {{2, SDL_SCANCODE_RETURN}, {3, kUp}, {kStreetsLeft, SDL_SCANCODE_LEFT}};
+struct StreetsSeen {
+    int platform = -1, blades = -1, boardedAt = -1;
+    int32_t heading[kStreetsPasses];
+    int32_t bladeHeading[kStreetsPasses];
+} gStreets;
+int FindType(int type)
+{
+    for (int s = 2; s < ACTOR_SLOTS; ++s)
+        if (actor_Present(&actor_Slots[s]) && actor_Slots[s].type == type)
+            return s;
+    return -1;
+}
+void StreetsSetup()
+{
+    gStreets = StreetsSeen{};
+    std::memset(PlatformRider, 0, sizeof PlatformRider);
+    std::memset(PlatformState, 0, sizeof PlatformState);
+    PlatformSound = 0;
+    StreetsCountdown = 0;
+}
+void WatchStreets(int pass)
+{
+    StreetsSeen& s = gStreets;
+    if (s.platform < 0)
+        s.platform = FindType(kPlatformModel);
+    if (s.blades < 0)
+        s.blades = FindType(kBladesModel);
+    if (s.blades >= 0) {
+        ActorRecord& b = actor_Slots[s.blades];
+        // The blades' behaviour, as their enemy set-up gives it.
+        if (!b.behaviourC)
+            b.behaviourC = BehaviourTable[36];
+        // A switch stops the blades nearest it.
+        if (pass == 40)
+            actor_MarkNearestKind76(actor_GetPosition(&b));
+        s.bladeHeading[pass] = body_Table[s.blades].angles[1];
+    }
+    if (s.boardedAt < 0 && PlatformRider[0] != 0)
+        s.boardedAt = pass;
+    s.heading[pass] = s.platform >= 0 ? body_Table[s.platform].angles[1] : -1;
+}
+void StreetsReached()
+{
+    const StreetsSeen& s = gStreets;
+    ASSERT_GE(s.platform, 2);
+    ASSERT_GE(s.boardedAt, 0) << "the platform was never boarded";
+    EXPECT_LT(s.boardedAt, kStreetsLeft);
+    EXPECT_EQ(PlatformRider[0], s.platform + 1);
+    EXPECT_EQ(actor_Slots[s.platform].behaviourC, BehaviourTable[31]);
+    EXPECT_TRUE(body_Table[0].flags & BODY_COPY_POSE);
+    // Steady at 3072 until left is held, then up to 3200 and no further.
+    EXPECT_EQ(s.heading[kStreetsLeft - 1], 3072);
+    int32_t most = 0;
+    for (int i = kStreetsLeft; i < kStreetsPasses; ++i)
+        most = std::max(most, s.heading[i]);
+    EXPECT_EQ(most, 3200);
+    EXPECT_EQ(s.heading[kStreetsPasses - 1], 3200);
+    // The blades: 96 a frame before the switch, still at the end.
+    ASSERT_GE(s.blades, 2);
+    EXPECT_EQ((s.bladeHeading[30] - s.bladeHeading[29]) & 4095, 96);
+    EXPECT_EQ(s.bladeHeading[kStreetsPasses - 1], s.bladeHeading[kStreetsPasses - 2]);
+    EXPECT_EQ(body_Table[s.blades].modeTimer, 192);
+}
+
 // What a script does before a pass.
 enum class Act {
     KillPlayer1, KillPlayer2, Pause, Resume, OntoLaunchCell, BeforeGuard,
@@ -419,6 +508,9 @@ const Scenario kScenarios[] = {
     // up held.
     {"battle_lock_on", 2, 1000, 60, {{7, Act::Versus}, {20, Act::HideEnemies}},
      Confirmed({{21, SDL_SCANCODE_H}, {22, kUp}, {31, SDL_SCANCODE_W}})},
+    // Player 1 runs sideways from its start into the wall and keeps
+    // pushing.
+    {"wall_stop", 1, 1000, 150, {}, Confirmed({{30, SDL_SCANCODE_A}})},
     // Two players, player 1 holding up from pass 61 on.
     {"two_players_button_held", 2, 1000, 90, {}, Confirmed({{61, SDL_SCANCODE_W}})},
     // Battle mode, two players side by side: player 1 turns to player 2 and
@@ -432,14 +524,87 @@ const Scenario kScenarios[] = {
     {"versus_felling_blow", 2, 1000, 100, {{2, Act::Versus}},
      Confirmed({{41, SDL_SCANCODE_D}, {51, kUp}, {61, SDL_SCANCODE_K}, {62, kUp}}), nullptr, {{1, -1}}},
 };
+// The core level (the shaft level's tree with the core's floors): from
+// pass 0 the first barrier is switched on (secret bit 96); at pass 5 player 1
+// is put on the floor before it, and the held S (toward the camera, once it
+// has glided there) walks it along +z into the barrier.
+const KeyStep kCoreWalk[] = {{2, SDL_SCANCODE_RETURN}, {3, kUp}, {40, SDL_SCANCODE_S}};
+constexpr int kCorePasses = 170;
+constexpr int32_t kBarrierZ = -16780;
+struct CoreSeen {
+    int32_t startHealth, firstDrop, maxZ, startZ;
+    int lifted;
+    int32_t liftY, maxY;
+};
+CoreSeen gCore;
+void CoreSetup()
+{
+    game_ClearProgressTables();
+    gCore = CoreSeen{0, 0, -32768, 0, 0, 0, 0};
+}
+void WatchBarrier(int pass)
+{
+    CoreSeen& s = gCore;
+    const BodyRecord& b = body_Table[0];
+    game_SetSecretBit(96);
+    if (pass == 5) {
+        actor_SetPosition(&actor_Slots[0], 31100, 2560, -17200);
+        s.startHealth = game_GetHealth(0);
+        s.startZ = -17200;
+        return;
+    }
+    if (pass < 6)
+        return;
+    s.maxZ = std::max(s.maxZ, b.positionInt.z);
+    const int32_t h = game_GetHealth(0);
+    if (!s.firstDrop && h < s.startHealth)
+        s.firstDrop = s.startHealth - h;
+}
+void BarrierHeld()
+{
+    const CoreSeen& s = gCore;
+    EXPECT_EQ(game_Record.ActiveLevelId, 10);
+    EXPECT_EQ(s.firstDrop, 20);
+    EXPECT_LE(s.maxZ, kBarrierZ);
+    EXPECT_GT(s.maxZ, s.startZ + 300) << "walked up to it";
+    EXPECT_LT(body_Table[0].positionInt.z, kBarrierZ);
+}
+// The barrier stays off; player 1 put on the first shaft at pass 30 is
+// lifted.
+void WatchShaft(int pass)
+{
+    CoreSeen& s = gCore;
+    const BodyRecord& b = body_Table[0];
+    if (pass == 30) {
+        actor_SetPosition(&actor_Slots[0], 0x8000 - 72 * 256 + 128, 512, 256 * (87 - 127) + 128);
+        s.liftY = 512;
+        return;
+    }
+    if (pass < 31)
+        return;
+    if (b.moveMode == 5)
+        ++s.lifted;
+    s.maxY = std::max(s.maxY, b.positionInt.y);
+}
+void ShaftLifted()
+{
+    const CoreSeen& s = gCore;
+    EXPECT_GT(s.lifted, 10);
+    EXPECT_GT(s.maxY, s.liftY + 200);
+}
+
 // The scenarios of the levels with rules of their own, and the tally's.
 const Scenario kRuleScenarios[] = {
+    {"core_barrier", 1, 1000, kCorePasses, {}, FromZero(kCoreWalk, 3), CoreSetup, {}, WatchBarrier},
+    {"core_shaft", 1, 1000, 60, {}, Confirmed({}), CoreSetup, {}, WatchShaft},
     {"level_tally", 1, 1000, kTallyPasses, {},
      FromZero(kTallyKeys.k, (int)(sizeof kTallyKeys.k / sizeof kTallyKeys.k[0])), game_ClearProgressTables, {},
      WatchTally},
     {"marsh_keep_out_box", 1, 1000, kMarshPasses, {}, FromZero(kRunIntoBox, 3), MarshSetup, {}, WatchMarsh},
     {"training_objective", 1, 1000, kTrainingPasses, {}, Confirmed({}), TrainingSetup, {}, WatchTraining},
     {"arena_draw", 2, 2, kArenaPasses, {}, Confirmed({}), ArenaSetup, {}, WatchArena},
+    {"streets_platform_and_blades", 1, 1000, kStreetsPasses, {}, FromZero(kStreetsKeys, 3), StreetsSetup, {},
+     WatchStreets},
 };
 const Scenario& ScenarioNamed(const char* name)
 {
@@ -552,13 +717,16 @@ using Observer = std::function<void(int pass)>;
 class Replay {
 public:
     static TempDir* dir;
-    static RosterBladeState startBlade;
 
     static void Start()
     {
         dir = new TempDir;
         const std::string res = dir->path() + "res";
-        for (const ReplayLevel& level : kLevels) {
+        std::vector<ReplayLevel> written(std::begin(kLevels), std::end(kLevels));
+        for (const ReplayLevel& level : kHandlerLevels)
+            if (level.level != 25)  // the arena's rule level is written below
+                written.push_back(level);
+        for (const ReplayLevel& level : written) {
             LevelTreeSpec spec;
             spec.shortName = loader_GetLevelNameOf(level.level);
             spec.players = true;
@@ -571,70 +739,32 @@ public:
             view.z = 1636;
             spec.zones = {{0, view}, {1, view}};
             // Pushed back south off the pad.
-            spec.cells = {{kLaunchColumn, kLaunchRow, false, {0, 100, -45}}};
+            spec.cells = {{kLaunchColumn, kLaunchRow, false, {0, 100, -45}},
+                          {kWallColumn, 1, true, {}},
+                          {kWallColumn, 2, true, {}}};
             // Over player 1's start: a heal at the height of a jump, a check
             // point at the height of the second jump.
             spec.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
             AddEnemies(spec);
+            if (level.level == 10)
+                AddCoreFloors(spec);
             ASSERT_TRUE(WriteLevelTree(res, spec));
         }
         WriteRuleLevels(res);
-        ASSERT_TRUE(WriteSampleHuffmanTables(res));
-        TestImage white(4, 4);
-        for (uint8_t& b : white.rgba)
-            b = 255;
-        ASSERT_TRUE(WritePng(res + "/default/white.png", white));
-        {
-            // The projectile table and the effect definitions, which game
-            // main loads once at start-up.
-            std::filesystem::create_directories(res + "/effects");
-            auto put = [&](const std::string& name, const Bytes& bytes) {
-                std::ofstream f(res + "/effects/" + name, std::ios::binary);
-                f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-                return (bool)f;
-            };
-            ASSERT_TRUE(put("project.eff", SampleProjectileTable()));
-            const std::vector<Bytes> defs = SampleEffectDefinitions();
-            for (size_t n = 0; n < defs.size(); ++n)
-                ASSERT_TRUE(put("f" + std::to_string(n) + ".eff", defs[n]));
-        }
-
-        path_SetBaseForTesting(nullptr);
+        ASSERT_TRUE(WriteHeadlessRunFiles(res));
         ::testing::internal::CaptureStdout();
-        HRESULT hr = host_Application->Create(nullptr, nullptr);
+        std::string error;
+        const bool started = HeadlessGameStart(dir->path(), &error);
         std::string out = ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(hr, S_OK) << out;
-        path_SetBaseForTesting(dir->path().c_str());
-        host_SetFrameLimiterSeam(FakeClock, NoSleep);
-        memory_UninstallAllForTesting();
-        memory_Init();
-        ::testing::internal::CaptureStdout();
-        anim_LoadHuffmanTables();
-        filesys_LoadEffects();
-        // The effect materials are made on the first level load of a run,
-        // with two bar steps; make them here so that both runs load alike.
-        front_LoadingBarActive = 0;
-        effect_ParticleListsInit();
-        ::testing::internal::GetCapturedStdout();
-        startBlade = roster_BladeState;
+        ASSERT_TRUE(started) << error << "\n" << out;
     }
     static void Stop()
     {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        for (int r = 0; r < SOUND_BANK_ROWS; ++r)
-            sound_FreeBank(r);
-        filesys_FreeLevelTables();
-        texture_Flush(~MATERIAL_RUN);
+        HeadlessGameStop();
         ::testing::internal::GetCapturedStderr();
         ::testing::internal::GetCapturedStdout();
-        host_ClearMaterialCache();
-        host_SetFrameLimiterSeam(nullptr, nullptr);
-        host_Application->ReleaseDevice();
-        host_Application->windowHandle = nullptr;
-        host_Application->ready = 0;
-        SDL_Quit();
-        path_SetBaseForTesting(nullptr);
         delete dir;
     }
 
@@ -675,104 +805,50 @@ public:
         arena.shortName = loader_GetLevelNameOf(25);
         arena.zones[0] = view;
         ASSERT_TRUE(WriteLevelTree(res, arena));
+
+        LevelTreeSpec streets;
+        streets.shortName = loader_GetLevelNameOf(8);
+        streets.zones[0] = view;
+        AddVehicles(streets);
+        ASSERT_TRUE(WriteLevelTree(res, streets));
     }
 
-    // One enemy kind on a long floor: a placement waiting ahead of the
-    // start, and a leashed one at the start.
-    static void AddEnemies(LevelTreeSpec& spec)
+    // The streets: the flying platform beside player 1's start, which its
+    // own script offers to a player near it, and spinning blades further on.
+    static void AddVehicles(LevelTreeSpec& spec)
     {
-        const int model = kEnemyModel;
-        spec.models = {{std::string("guard_") + loader_GetLevelAnimName(model) + ".baf", loader_GetModelName(model),
-                        loader_GetAnimSetName(loader_ModelRecords[model].animSet)}};
-        spec.floorReach = 6;
-        levelfile::PlacementSpec ahead, leashed;
-        ahead.flags = PLACEMENT_ACTIVE;
-        ahead.halfSize = 500;
-        ahead.params[2] = 2;
-        ahead.name = "ahead";
-        ahead.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}, {kAhead[0], kAhead[1], kAhead[2] + 900}};
-        leashed.flags = PLACEMENT_ACTIVE;
-        leashed.halfSize = 300;
-        leashed.params[0] = 600;
-        leashed.params[2] = 2;
-        leashed.name = "leashed";
-        leashed.waypoints = {{spec.start[0], 512, spec.start[2]}};
-        // The one ahead runs the guard's script, the leashed one counts.
-        ahead.script = 0;
-        leashed.script = 1;
-        spec.placements = {ahead, leashed};
-        spec.aiScripts = {aiscript::GuardScript(), aiscript::CounterScript()};
-        AiDataPart part;
-        part.closeAttacks = {30, 31};
-        part.blockChances = {20};
-        part.reactions = {1, 2};
-        spec.ai[loader_GetModelName(model)] = {part};
+        auto model = [](const char* prefix, int m) {
+            return LevelTreeModel{std::string(prefix) + loader_GetLevelAnimName(m) + ".baf", loader_GetModelName(m),
+                                  loader_GetAnimSetName(loader_ModelRecords[m].animSet)};
+        };
+        spec.models = {model("platform_", kPlatformModel), model("blades_", kBladesModel)};
+        spec.floorReach = 8;
+        levelfile::PlacementSpec platform, blades;
+        platform.flags = PLACEMENT_ACTIVE;
+        platform.movementMode = 2;  // hovers
+        platform.heading = 3072;
+        platform.name = "platform";
+        platform.waypoints = {{kPlatformAt[0], kPlatformAt[1], kPlatformAt[2]}};
+        // Its script offers the brain its link 0 names: on this level a link
+        // names the brain registered before that placement's, so the next
+        // placement's link names this one.
+        platform.script = 0;
+        platform.links[0] = 1;
+        blades.flags = PLACEMENT_ACTIVE;
+        blades.enemyKind = 1;
+        blades.name = "blades";
+        blades.waypoints = {{kBladesAt[0], kBladesAt[1], kBladesAt[2]}};
+        blades.script = 1;
+        spec.placements = {platform, blades};
+        spec.aiScripts = {aiscript::Script().node("start", 1543, {aiscript::I(0), aiscript::I(0)}).build(),
+                          aiscript::Script().node("start", 512).build()};
     }
+
+    static void AddEnemies(LevelTreeSpec& spec) { AddGuardedEnemies(spec); }
 
     // The run-wide state as a fresh program has it before the menus start a
     // level.
-    static void FreshProgram()
-    {
-        std::memset(&game_Record, 0, sizeof game_Record);
-        game_Record.PlayerCount = 1;
-        game_Record.PlayerCharacter[1] = 1;
-        game_Record.ViewCellLimit = 32;
-        game_SetDefaults();
-        // As the start of game main leaves them.
-        for (uint8_t& t : game_Record.DifficultyTuning)
-            t = 8;
-        Checkpoint = CheckpointRecord{};
-        CheckpointFlags[0] = CheckpointFlags[1] = 0;
-        CheckpointCursor = 0;
-        PowerupSpin = PowerupBob = 0;
-        PowerupBobStep = 1;
-        save_Options = save_DefaultOptions;
-        std::memset(SecretBits, 0, sizeof SecretBits);
-        std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
-        std::memset(actor_HitStats, 0, sizeof actor_HitStats);
-        UnlockFlags = 0;
-        // A finished level's ranks and the tally's purchases.
-        std::fill(std::begin(CharacterProgress), std::end(CharacterProgress), CharacterProgressRecord{});
-        front_Tally = TallyState{};
-        front_TallyPlayer = 0;
-        GameClock = 0;
-        math_SeedRand(1);
-        camera_State = CameraState{};
-        camera_Mode = 0;
-        camera_ShakeAmplitude = camera_ShakeCountdown = 0;
-        camera_ShakeStart = 0;
-        camera_Lead = FixedVec3{};
-        camera_LeadAlignment = 0;
-        camera_ControlYaw = 0;
-        // The view glides from where the last run left it.
-        ObjectRecord* const viewObjects = level_View.objects;
-        level_View = LevelViewRecord{};
-        level_View.objects = viewObjects;
-        LevelFrameCounter = 0;
-        LevelLive = 0;
-        LiveFrames = 0;
-        LevelTicks = 0;
-        FrameParity = 0;
-        front_LoadFade = 0;
-        front_OverlayLevel = 0;
-        front_BusyIcon = 0;
-        // The selection flows' choices as the program starts.
-        SelectState = SelectBack = SelectConfirm = 0;
-        SelectList[0] = SelectList[1] = 0;
-        SelectCursor[0][0] = 0;
-        SelectCursor[0][1] = 15;
-        SelectCursor[1][0] = 1;
-        SelectCursor[1][1] = 18;
-        TrainingChoice = 1;
-        game_Hud = HudRecord{};
-        HudModeTimer = 0;
-        roster_BladeState = startBlade;
-        InputClearCountdown = 0;
-        FallenPlayer = nullptr;
-        CarriedScore[0] = CarriedScore[1] = 0;
-        LevelComplete = 0;
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
+    static void FreshProgram() { HeadlessFreshProgram(); }
 
     // A new game of the scenario on the level, as the menus start one; the
     // observer looks after every pass.
@@ -1180,7 +1256,6 @@ public:
     }
 };
 TempDir* Replay::dir = nullptr;
-RosterBladeState Replay::startBlade;
 
 using DigestParam = std::tuple<ReplayLevel, Scenario>;
 class ReplayDigestTest : public Replay, public ::testing::TestWithParam<DigestParam> {
@@ -1194,6 +1269,12 @@ TEST_P(ReplayDigestTest, TwoRunsGiveTheSameDigest)
     const ReplayLevel& level = std::get<0>(GetParam());
     const Scenario& sc = std::get<1>(GetParam());
     const uint64_t first = Play(level, sc);
+    // The plain scenarios end with the level still in play, its handler run.
+    if (std::strcmp(sc.name, "level_start") == 0 || std::strcmp(sc.name, "player_control") == 0) {
+        EXPECT_EQ(game_Record.GameState, 6);
+        EXPECT_EQ(game_Record.ActiveLevelId, level.level);
+        EXPECT_EQ(LevelLive, 1);
+    }
     const uint64_t second = Play(level, sc);
     EXPECT_EQ(first, second);
 
@@ -1203,6 +1284,12 @@ TEST_P(ReplayDigestTest, TwoRunsGiveTheSameDigest)
     EXPECT_TRUE((bool)out);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayDigestTest, ::testing::Combine(::testing::ValuesIn(kLevels), ::testing::ValuesIn(kScenarios)),
+                         [](const ::testing::TestParamInfo<DigestParam>& i) {
+                             return std::string(std::get<1>(i.param).name) + "_" + std::get<0>(i.param).name;
+                         });
+INSTANTIATE_TEST_SUITE_P(Handlers, ReplayDigestTest,
+                         ::testing::Combine(::testing::ValuesIn(kHandlerLevels),
+                                            ::testing::Values(ScenarioNamed("level_start"), ScenarioNamed("player_control"))),
                          [](const ::testing::TestParamInfo<DigestParam>& i) {
                              return std::string(std::get<1>(i.param).name) + "_" + std::get<0>(i.param).name;
                          });
@@ -1220,6 +1307,9 @@ const RuleCase kRuleCases[] = {
     {&kRuleLevels[0], "marsh_keep_out_box", MarshHeld},
     {&kRuleLevels[1], "training_objective", TrainingWon},
     {&kRuleLevels[2], "arena_draw", ArenaOver},
+    {&kRuleLevels[3], "streets_platform_and_blades", StreetsReached},
+    {&kLevels[1], "core_barrier", BarrierHeld},
+    {&kLevels[1], "core_shaft", ShaftLifted},
 };
 class ReplayRuleTest : public Replay, public ::testing::TestWithParam<RuleCase> {
 protected:
@@ -1524,9 +1614,15 @@ TEST_F(ReplayControlTest, BattleModeBlowsLandAreBlockedOrFell)
         const char* scenario;
         void (*check)();
     };
+    // The pass where player 2 first loses health, and the effect objects
+    // then round its hit point (the floor shadows left out).
+    static int hitPass, nearHit;
     const Case cases[] = {
         {"versus_sabre_hit",
          [] {
+             // The blow's hit effect was spawned where it struck.
+             EXPECT_GE(hitPass, 0);
+             EXPECT_GT(nearHit, 0);
              EXPECT_EQ(game_GetHealth(1), game_Record.StatRows[1].MaxHealth - 5);
              EXPECT_EQ(actor_Slots[1].hitByPlayers, 1u);
              EXPECT_EQ(actor_Slots[1].attacker, &actor_Slots[0]);
@@ -1550,7 +1646,22 @@ TEST_F(ReplayControlTest, BattleModeBlowsLandAreBlockedOrFell)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
-        Play(kLevels[0], ScenarioNamed(c.scenario));
+        hitPass = -1;
+        nearHit = 0;
+        Play(kLevels[0], ScenarioNamed(c.scenario), [](int pass) {
+            if (hitPass >= 0 || pass < 3 || game_GetHealth(1) >= game_Record.StatRows[1].MaxHealth)
+                return;
+            hitPass = pass;
+            const int32_t* at = actor_Slots[1].hitPoint;
+            for (auto* n = (EffectNode*)EffectObjectLists[EffectObjectList].head; n; n = n->next) {
+                const EffectObject* o = effect_AsObject(n);
+                if (!o || o == actor_Slots[0].aura || o == actor_Slots[1].aura)
+                    continue;
+                if (std::fabs(o->position.x - (float)at[0]) <= 128 && std::fabs(o->position.y - (float)at[1]) <= 128 &&
+                    std::fabs(o->position.z - (float)at[2]) <= 128)
+                    ++nearHit;
+            }
+        });
         c.check();
     }
 }
@@ -1755,6 +1866,43 @@ TEST_P(ReplayLevelTest, DeathsUpToTheAllowanceEndTheGame)
     EXPECT_EQ(deaths[1], 2);
     EXPECT_EQ(states[0], 9);
     EXPECT_EQ(states[1], 0);
+}
+
+// Running straight at a wall: the wall flag stays clear in the open, the
+// body stops one radius off the wall without sliding along it, and the
+// flag is set while it pushes.
+TEST_P(ReplayLevelTest, APlayerRunningIntoAWallStopsThere)
+{
+    const ReplayLevel& level = GetParam();
+    const Scenario& sc = ScenarioNamed("wall_stop");
+    std::vector<float> x(sc.passes + 1), z(sc.passes + 1);
+    std::vector<uint32_t> flags(sc.passes + 1);
+    Play(level, sc, [&](int pass) {
+        x[pass] = body_Table[0].position.x;
+        z[pass] = body_Table[0].position.z;
+        flags[pass] = actor_Slots[0].flags;
+    });
+    const float radius = body_Table[0].radius;
+    ASSERT_GT(radius, 0.0f);
+    int stopped = -1;
+    for (int i = 31; i <= sc.passes && stopped < 0; ++i)
+        if (x[i] == x[i - 1] && x[i] < x[30] - 64)
+            stopped = i;
+    ASSERT_GT(stopped, 0) << x[30] << " .. " << x[sc.passes];
+    for (int i = 30; i < stopped; ++i)
+        if (x[i] > kWallX + radius + 32)
+            EXPECT_FALSE(flags[i] & ACTOR_WALL) << i << ": x " << x[i];
+    for (int i = stopped; i <= sc.passes; ++i) {
+        ASSERT_EQ(x[i], x[stopped]) << i;
+        EXPECT_TRUE(flags[i] & ACTOR_WALL) << i;
+    }
+    EXPECT_GE(x[stopped], kWallX + radius - 1);
+    EXPECT_LE(x[stopped], kWallX + radius + 16);
+    // Once turned towards the wall (ten passes) the run is straight and the
+    // stop holds: no slide along the wall.
+    ASSERT_GT(stopped, 40);
+    for (int i = 40; i <= sc.passes; ++i)
+        ASSERT_EQ(z[i], z[40]) << i;
 }
 
 // Two players: the first to fall leaves the camera on the partner; when the

@@ -112,4 +112,13 @@ Bytes SetBitScript(int32_t bit, int32_t runs)
         .build();
 }
 
+Bytes SwitchBitScript(int32_t bit, int32_t offBit)
+{
+    return Script()
+        .node("start", 1538, {I(offBit)}, "off", "on")
+        .node("on", 1552, {I(bit), I(1)})
+        .node("off", 1552, {I(bit), I(0)})
+        .build();
+}
+
 }  // namespace aiscript

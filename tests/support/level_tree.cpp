@@ -1,5 +1,8 @@
 #include "support/level_tree.h"
 
+#include "support/aiscript.h"
+#include "ai.h"
+
 #include "support/camerafile.h"
 #include "support/combo_files.h"
 #include "support/fbx.h"
@@ -55,7 +58,10 @@ Bytes LevelFile(const LevelTreeSpec& spec)
     using namespace levelfile;
     const int column = (0x8100 - spec.start[0]) >> 8, row = (spec.start[2] + 0x7f00) >> 8;
     const int reach = spec.floorReach < 1 ? 1 : spec.floorReach;
-    GridBuilder g(row + reach + 1 > 4 ? row + reach + 1 : 4);
+    int rows = row + reach + 1 > 4 ? row + reach + 1 : 4;
+    for (const LevelTreeFloor& f : spec.floors)
+        rows = f.row1 + 1 > rows ? f.row1 + 1 : rows;
+    GridBuilder g(rows);
     Piece flat;
     flat.polys.push_back(PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
     const uint32_t piece = g.piece(flat);
@@ -69,6 +75,11 @@ Bytes LevelFile(const LevelTreeSpec& spec)
         for (int r = row - reach; r <= row + reach; ++r)
             if (r >= 0 && r < g.rows() && !special(c, r))
                 g.block(c, r, spec.floorLevel, 8, 0, {Entry{piece}});
+    for (const LevelTreeFloor& f : spec.floors)
+        for (int c = f.column0; c <= f.column1; ++c)
+            for (int r = f.row0; r <= f.row1; ++r)
+                if (r >= 0)
+                    g.block(c, r, f.level, 8, 0, {Entry{piece}});
     for (const LevelTreeSpec::Cell& cell : spec.cells) {
         Piece p;
         if (cell.wall) {
@@ -221,7 +232,8 @@ Bytes SampleCharacterModel(const std::string& texture, uint32_t colour)
 {
     // The sample figure (hips: zone 0, torso: 1, head: 2) with the other body
     // zones about it, and the sabre hand (8) holding the blade (12), whose
-    // sweep points lie along it; hilt and tips are small boxes. Each zone is
+    // sweep points lie along it, and the base of a second blade behind the
+    // hilt (23); hilt and tips are small boxes. Each zone is
     // placed from its parent (at most eight children a part).
     struct Zone {
         uint32_t n, parent;
@@ -233,7 +245,7 @@ Bytes SampleCharacterModel(const std::string& texture, uint32_t colour)
         {7, 0, 0, 0, 0, 0},     {9, 0, -60, 0, 0, 0},   {10, 0, 60, 0, 0, 0},   {11, 9, 0, 20, 20, 0},
         {13, 0, -20, -60, 0, 0}, {14, 0, 20, -60, 0, 0}, {15, 13, 0, -60, 0, 0}, {8, 0, 48, 40, 32, 0},
         {12, 8, 0, 0, 48, 16},  {17, 12, 0, 0, 96, 0},  {18, 12, 0, 0, 256, 0}, {19, 12, 0, 0, 416, 12},
-        {20, 12, 0, 0, 96, 0},  {21, 12, 0, 0, 256, 0}, {22, 12, 0, 0, 416, 12},
+        {20, 12, 0, 0, 96, 0},  {21, 12, 0, 0, 256, 0}, {22, 12, 0, 0, 416, 12}, {23, 12, 0, 0, -48, 12},
     };
     std::vector<ModelPartSpec> parts(4);
     parts[1] = PaintedCube("root", 0x1000, 60, colour);
@@ -277,6 +289,26 @@ Bytes SampleModel(const std::string& texture, uint32_t colour)
     parts[1].children = {2};
     parts[2].children = {3};
     return WriteModel(parts);
+}
+
+void AddCoreFloors(LevelTreeSpec& spec)
+{
+    spec.floors.push_back({5, 9, 55, 62, 10});
+    spec.floors.push_back({70, 74, 85, 89, 2});
+}
+
+void AddCoreLevel(LevelTreeSpec& spec)
+{
+    spec.shortName = "core";
+    AddCoreFloors(spec);
+    levelfile::PlacementSpec switcher;
+    switcher.flags = PLACEMENT_ACTIVE;
+    switcher.halfSize = 300;
+    switcher.name = "barrier";
+    switcher.waypoints = {{spec.start[0], 256 * spec.floorLevel, spec.start[2]}};
+    switcher.script = (int32_t)spec.aiScripts.size();
+    spec.placements.push_back(switcher);
+    spec.aiScripts.push_back(aiscript::SwitchBitScript(96, 100));
 }
 
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)

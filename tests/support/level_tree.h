@@ -22,6 +22,11 @@ struct LevelTreeModel {
     std::string animSetName;  // animation/<name>.cad; empty: none
 };
 
+// A further flat floor: columns and rows (inclusive) at a height level.
+struct LevelTreeFloor {
+    int column0, column1, row0, row1, level;
+};
+
 struct LevelTreeSpec {
     std::string shortName;
     // x, y, z: cell column 128, row 2. The game's player starts (cells
@@ -38,6 +43,7 @@ struct LevelTreeSpec {
     };
     std::vector<Cell> cells;
     int floorReach = 1;                      // the floor's cells on each side of the start's
+    std::vector<LevelTreeFloor> floors;      // further floors elsewhere
     std::vector<LevelTreeModel> models;
     std::vector<std::string> pickups;        // model/<name>.BMD, texture model/tga/<name>.png
     std::vector<PowerupSpec> powerups;       // level/powerups/<name>.pwr; empty: no file
@@ -83,12 +89,22 @@ std::vector<ComboSpec> SampleCombos();
 bool WriteSampleHuffmanTables(const std::string& resDir);
 // A figure of three boxes (hips, torso, head) in the colour (0xRRGGBB),
 // with texture coordinates, every part named with the texture.
-Bytes SampleModel(const std::string& texture, uint32_t colour = 0x808080);
+constexpr uint32_t kSampleFigureColour = 0x808080;  // figures other than the fighters
+Bytes SampleModel(const std::string& texture, uint32_t colour = kSampleFigureColour);
 // The colour of player character 0..8's sample figure.
 uint32_t SampleFighterColour(int character);
 // A fighter's figure in the colour, with hit zones 0 to 15 and 17 to 22 (the
 // body, the sabre hand 8, the blade 12 and its sweep points).
 Bytes SampleCharacterModel(const std::string& texture, uint32_t colour);
+
+// The core level's floors: at height level 10 under the first barrier
+// (columns 5 to 9, rows 55 to 62) and at level 2 round the first shaft
+// (columns 70 to 74, rows 85 to 89).
+void AddCoreFloors(LevelTreeSpec& spec);
+// Those floors, the short name "core", and a placement of enemy kind 0 at
+// the start whose script (appended to the tree's scripts) switches the first barrier
+// on (secret bit 96) until secret bit 100 is set.
+void AddCoreLevel(LevelTreeSpec& spec);
 
 // False when a file cannot be written.
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec);

@@ -21,7 +21,8 @@ struct ObjectRecord {
     int16_t angles[3];
     int16_t shortPosition[3];
     int32_t position[3];
-    void* extraData;
+    void* extraData;          // the animation pose (AnimPose)
+    TransformMatrix rootMatrix;  // the model's root of this frame's drawing
 };
 
 struct EffectObject;

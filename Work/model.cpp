@@ -300,6 +300,7 @@ void model_PrepareTextures(ModelPart* part, ModelFilePart* filePart)
     // The blocks hold registry indices by now, whether prepared here or before.
     part->mesh = ModelMesh{f.countB(), f.countC() / 3, f.countC(), (int32_t)f.block(ModelFilePart::BLOCK_C0),
                            (int32_t)f.block(ModelFilePart::BLOCK_C1), (int32_t)f.block(ModelFilePart::BLOCK_B8)};
+    part->drawMesh = model_DrawMeshOf(&f);
     if (g_current)
         g_current->partMask |= 1u << (part->partId & 31);
     if (g_currentSlot >= 0)
@@ -372,4 +373,29 @@ int32_t model_HasSuffix(const char* text, const char* suffix)
         return 0;
     size_t a = std::strlen(text), b = std::strlen(suffix);
     return a >= b && std::strcmp(text + a - b, suffix) == 0;
+}
+
+MeshRecord model_DrawMeshOf(const ModelFilePart* part)
+{
+    MeshRecord m{};
+    if (!part)
+        return m;
+    const ModelFilePart& f = *part;
+    const int32_t c = f.countC() > 0 ? f.countC() : 0, b = f.countB() > 0 ? f.countB() : 0;
+    m.packedCount = c;
+    m.vertexCount = c / 3 + (c % 3 != 0);
+    m.vertices = (int32_t)f.block(ModelFilePart::BLOCK_C0);
+    m.faceCount = b;
+    m.faces = (int32_t)f.block(ModelFilePart::BLOCK_B8);
+    m.cornerCoords = (int32_t)f.block(ModelFilePart::BLOCK_B128);
+    m.cornerColours = (int32_t)f.block(ModelFilePart::BLOCK_B16);
+    // A texture name of one character or none stays text: only a handle of
+    // the material table is a material.
+    MaterialHandle h = nullptr;
+    std::memcpy(&h, f.bytes + 72, sizeof h);
+    const uintptr_t at = (uintptr_t)h, first = (uintptr_t)&texture_MaterialTable[0];
+    const uintptr_t end = (uintptr_t)&texture_MaterialTable[MATERIAL_SLOT_COUNT];
+    if (at >= first && at < end && (at - first) % sizeof(MaterialSlot) == 0)
+        m.material = h;
+    return m;
 }

@@ -62,6 +62,25 @@ struct ModelMesh {
     int32_t faces;
 };
 
+// The mesh a part is drawn with, from its file part's blocks (registry
+// indices): packed vertices (kind 0; three signed 10-bit fields, x in bits
+// 0-9, y 10-19, z 20-29), drawn in threes from firstVertex (words past
+// packedCount read as 0); faces (kind 4: four 16-bit vertex indices, 0x7fff
+// fourth for a triangle); per face the four corners' u, v as floats (the
+// first 32 bytes of a 128-byte item, kind 2) and their red, green, blue and
+// code bytes (a 16-byte item, kind 3); the material, null when it has none.
+struct MeshRecord {
+    int32_t vertexCount;
+    int32_t firstVertex;
+    int32_t packedCount;
+    int32_t vertices;
+    int32_t faceCount;
+    int32_t faces;
+    int32_t cornerCoords;
+    int32_t cornerColours;
+    MaterialHandle material;
+};
+
 // A part of an instance; the hit zones are such parts (hitzone.h).
 struct ModelPart {
     int32_t partId;      // zone number in the low 12 bits; 0x3000: a zone; -1: not one
@@ -84,14 +103,28 @@ struct ModelPart {
     int16_t debrisPosition[3];  // a part broken off (flag 0x4000000) flies from here
     int16_t debrisVelocity[3];
     int32_t debrisTimer;
-    ModelMesh mesh;
+    ModelMesh mesh;            // the collision mesh
+    int16_t angles[3];         // this frame's pose angles
+    int16_t restAngles[3];     // taken instead with part flag 0x800000 or 0x20000000
+    int16_t distance;          // 0 while the part is drawn
+    MeshRecord drawMesh;
 };
-// Part flags.
+// Part flags the body drawing reads and sets.
 constexpr uint32_t PART_DEBRIS = 0x4000000;
+constexpr uint32_t PART_MARKS_OBJECT = 0x1;  // sets the object's flag 0x10
+constexpr uint32_t PART_HIDDEN = 0x4;        // no mesh this frame
+constexpr uint32_t PART_AT_REST = 0x20;      // a piece broken off that has landed
+constexpr uint32_t PART_HIDE = 0x1000;
+constexpr uint32_t PART_SCALED = 0x400000;
+constexpr uint32_t PART_REST_ANGLES = 0x20800000;
+constexpr uint32_t PART_MARK = 0x40000000;   // sets bit 0
+// Part-id bits: such a part takes no pose angles.
+constexpr int32_t PART_ID_NO_POSE = 0xa000;
 
 // Display flags of an instance.
 constexpr uint32_t MODEL_SOLID = 0x2;
 constexpr uint32_t MODEL_OUT_OF_VIEW = 0x4;
+constexpr uint32_t MODEL_ALWAYS_IN_VIEW = 0x8;
 constexpr uint32_t MODEL_NOT_DRAWN = 0x10;
 constexpr uint32_t MODEL_DRAWN = 0x20;
 
@@ -104,7 +137,13 @@ struct ModelInstance {
     int32_t scale[3];  // 4.12
     uint32_t partMask;
     uint32_t displayFlags;
-    uint32_t triggerMask;  // the move sounds (and shots) of the frame, one bit each
+    // The two touched-part words: bit 1 << part number of the parts whose
+    // pose flag byte has bit 1 (the frame's move sounds and shots) and bit 3.
+    uint32_t triggerMask;
+    uint32_t touchedParts;
+    int32_t radius;             // the margin of the view test
+    int32_t viewMask;           // planes the root lies near or behind
+    int32_t viewDistances[5];   // a player's distances to the view planes
     ModelPart parts[MODEL_MAX_PARTS];
     int32_t partCount;
 };
@@ -115,6 +154,9 @@ extern char model_Registry[MODEL_REGISTRY_NAMES][MODEL_NAME_BYTES];
 extern int32_t model_RegistryCount;
 extern uint16_t model_TexturePages[256];
 extern int32_t model_TexturePagesOn;
+
+// The draw mesh of a prepared file part.
+MeshRecord model_DrawMeshOf(const ModelFilePart* part);
 
 // Checks a loaded model (the file after its first 4 bytes, size bytes) and
 // records it: the part tree from record 1 must reach at most 32 parts, each

@@ -1,6 +1,8 @@
 // The front end's services to the engine core and the platform layer.
 #pragma once
 
+#include "frontend/bodydraw.h"
+#include "frontend/effect_draw.h"
 #include "types.h"
 
 #include <cstdint>
@@ -24,8 +26,6 @@ void front_LoadingDone();
 // The amount loaded, and whether the load screen's bar is shown.
 extern uint32_t LoadProgress;
 extern int32_t front_LoadingBarActive;
-// Makes the particle materials on first use and empties the particle lists.
-void effect_ParticleListsInit();
 // Takes a file path and a value and does nothing.
 void effect_Nop(const char* path, int32_t value);
 // Pauses the level in play: the pause menu over it, the game clock stopped.
@@ -74,8 +74,6 @@ constexpr uint8_t FRONT_MODE_TWO_PLAYER = 0x2;
 void front_SetPlayerCount(int32_t n);
 // The start of a level start: loading progress reset, intro movies.
 void front_LevelIntro();
-// The drawing of the level's bodies, once per level frame.
-void body_DrawAll();
 // The console-era background colour of the draw buffers (frontend/gfx.h).
 void gfx_SetBackgroundColour(int32_t red, int32_t green, int32_t blue);
 // Resets the front end (the screen ring and its state); 0 at start-up.
@@ -90,16 +88,3 @@ extern float UiScale;
 extern float UiScale169;
 float ui_GetScaleY();
 float ui_GetScale169();
-
-// Effect drawing primitives, drawn at once through the host primitives.
-// A glowing capsule from a to b of the width (colour 0xAARRGGBB).
-void effect_DrawGlowSegment(const FixedVec3* a, const FixedVec3* b, int32_t width, uint32_t colour);
-// A textured ring of 16 segments around the position, turned by the angles.
-void effect_DrawRing(const int32_t position[3], const FixedVec3* angles, float innerRadius, float outerRadius,
-                     float innerHeight, float outerHeight, uint32_t colour, int32_t unused, int32_t material,
-                     int32_t unused2, int32_t unused3);
-// The same ring untextured, one colour at its inner and another at its
-// outer edge.
-void effect_DrawGradientRing(const int32_t position[3], const FixedVec3* angles, float innerRadius,
-                             float outerRadius, float innerHeight, float outerHeight, uint32_t innerColour,
-                             uint32_t outerColour);

@@ -2,6 +2,8 @@
 // tip), recorded per frame, subdivided, and faded out with age.
 #pragma once
 
+#include "types.h"
+
 #include <cstdint>
 
 struct TrailPosition {
@@ -48,3 +50,38 @@ struct TrailRecord {
 // Lowers each live point's fade by the fade step; expired points advance the
 // first live index, and a trail whose points have all expired is emptied.
 void trail_AgePoints(TrailRecord* trail);
+
+constexpr int32_t TRAIL_MAX = 3;
+// Points a trail records before it only fades.
+constexpr int32_t TRAIL_RECORDED = 24;
+extern TrailRecord trail_Records[TRAIL_MAX];
+extern int32_t trail_Count;
+
+// Sets up the next trail (at most three) with its two quad arrays from
+// pool 2; the fade step is the given one.
+void trail_Alloc(int32_t fadeStep);
+// Forgets every trail; their quad arrays go with the pool at the level start.
+void trail_Reset();
+// Records the edge's base and tip (and their previous positions) on trail
+// `index`. Answers the new point count; 1 when the tip moved less than 4 and
+// the last point took the new base and tip; 0 once 24 points are recorded
+// or for a trail not made.
+int32_t trail_AddPoint(int32_t index, const FixedVec3L* base, const FixedVec3L* tip, const FixedVec3L* previousBase,
+                       const FixedVec3L* previousTip);
+// Subdivides every segment whose tips lie 64 or more apart.
+void trail_SubdivideIfLong(TrailRecord* trail);
+// The cubic subdivision of the segment from point first + 1 to first + 2
+// of one edge (0 base, 1 tip) over points first .. first + 3.
+void trail_Subdivide(TrailRecord* trail, int32_t first, int32_t edge);
+// Sub-points of every segment not yet done from the previous positions.
+void trail_Interpolate(TrailRecord* trail);
+// Interpolates and ages every trail with more than one live point.
+void trail_Update();
+// Pulls each of the eight sub-points of one edge (0 base, 1 tip) of a point
+// onto the next one where they lie less than 16 apart on an axis.
+void trail_SmoothSubPoints(TrailPoint* point, int32_t edge);
+// Blends in 4.12 (t from 0 to 4096): the smoothed curve through p1 and p2
+// of four values, and the cubic Hermite blend of p0, p1 with the tangents
+// t0, t1.
+int32_t trail_CurveBlend(int32_t p0, int32_t p1, int32_t p2, int32_t p3, int32_t t);
+int32_t trail_HermiteBlend(int32_t p0, int32_t p1, int32_t t0, int32_t t1, int32_t t);

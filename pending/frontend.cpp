@@ -16,16 +16,6 @@ PENDING_DEF void front_LoadingDone()
         LoadProgress += 10000000u;
     front_LoadingBarActive = 0;
 }
-// The bar steps of the first set-up (the materials are not made yet).
-PENDING_DEF void effect_ParticleListsInit()
-{
-    static bool made = false;
-    if (!made) {
-        front_LoadingBarAdvance(100);
-        front_LoadingBarAdvance(100);
-        made = true;
-    }
-}
 // The level load screen is not drawn yet.
 PENDING_DEF void front_DrawLevelLoadScreen() {}
 
@@ -40,84 +30,10 @@ PENDING_DEF void front_PauseLevel()
     g.FrontEndActive = 1;
 }
 
-PENDING_DEF void effect_DrawGradientRing(const int32_t*, const FixedVec3*, float, float, float, float, uint32_t,
-                                         uint32_t)
-{
-}
 
 // What the level start and frame call of the front end: the least each
 // caller needs, no screens.
 PENDING_DEF void front_LevelIntro() { LoadProgress = 0; }
-// Until the bodies are drawn: every object's model posed (root matrix and
-// the part walk's matrices, positions, motions and pose flags), so that the
-// hit zones follow their actors; nothing is drawn.
-#include "anim.h"
-#include "matrix.h"
-#include "model.h"
-namespace {
-void pendingPosePart(ModelPart* p, const TransformMatrix& parent, const AnimPose* pose, ObjectRecord* object,
-                     bool walkChildren)
-{
-    TransformMatrix m = parent;
-    const int32_t n = p->partId & 0xfff;
-    FloatVector offset{(float)p->position[0], (float)p->position[1], (float)p->position[2]}, off{};
-    math_RotateFloat(&m, &offset, &off);
-    FixedVec3 angles{};
-    if (pose && !(p->partId & 0xa000) && n + 1 < ANIM_CHANNELS)
-        angles = FixedVec3{pose->channels[n + 1].x, pose->channels[n + 1].y, pose->channels[n + 1].z, 0};
-    if (n != 0) {
-        m.t[0] = wrap_Add32(m.t[0], math_TruncF(off.x));
-        m.t[1] = wrap_Add32(m.t[1], math_TruncF(off.y));
-        m.t[2] = wrap_Add32(m.t[2], math_TruncF(off.z));
-    }
-    TransformMatrix local;
-    math_MatrixFromAnglesXYZ(&angles, &local);
-    if (p->flags & 0x400000) {
-        const FixedVec3L scale{p->scale[0], p->scale[1], p->scale[2]};
-        math_ScaleMatrix(&local, &scale);
-    }
-    math_MulMatrixInPlace(&m, &local);
-    for (int k = 0; k < 3; k++) {
-        p->motion[k] = wrap_To16(wrap_Sub32(m.t[k], p->worldPosition[k]));
-        p->worldPosition[k] = m.t[k];
-    }
-    const uint8_t poseFlags = pose && n < ANIM_MAX_BONES ? pose->flags[n] : 0;
-    p->flags = (poseFlags & 0xbu) | (p->flags & 0xffffff04u);
-    if (p->flags & 0x40000000u)
-        p->flags |= 1;
-    if (p->flags & 1)
-        object->flagWord |= 0x10;
-    if (!walkChildren)
-        return;
-    for (int16_t k = 0; p->children && k < p->childCount; k++)
-        pendingPosePart(&p->children[k], m, pose, object, walkChildren);
-}
-}  // namespace
-PENDING_DEF void body_DrawAll()
-{
-    for (int32_t slot = 0; slot < OBJECT_SLOTS; slot++) {
-        ObjectRecord* o = &actor_Objects[slot];
-        ModelInstance* model = (ModelInstance*)o->links[LINK_MODEL];
-        if (o->index == -1 || (o->flagWord & OBJECT_GONE) || !model || !model->root)
-            continue;
-        const AnimPose* pose = (const AnimPose*)o->extraData;
-        TransformMatrix r;
-        const FixedVec3 angles{o->angles[0], o->angles[1], o->angles[2], 0};
-        math_MatrixFromAngles(&angles, &r);
-        const FixedVec3L scale{model->scale[0], model->scale[1], model->scale[2]};
-        math_ScaleMatrix(&r, &scale);
-        FloatVector root{}, rootOff{};
-        if (pose)
-            root = FloatVector{(float)pose->channels[0].x, (float)pose->channels[0].y, (float)pose->channels[0].z};
-        math_RotateFloat(&r, &root, &rootOff);
-        for (int k = 0; k < 3; k++) {
-            r.t[k] = wrap_Add32(o->shortPosition[k], math_TruncF(k == 0 ? rootOff.x : k == 1 ? rootOff.y : rootOff.z));
-            o->position[k] = r.t[k];
-        }
-        pendingPosePart(model->root, r, pose, o, slot < 2 || !(model->displayFlags & 0x10));
-    }
-}
-PENDING_DEF void front_Init(int32_t) {}
 // The level-end flow's choice of the next state, without its screens: the
 // title after bonus levels 1 to 3 and after a game over, level 15 at once
 // after level 6, else the next level's load.
@@ -185,11 +101,6 @@ PENDING_DEF MenuCondition MenuConditionTable[MENU_CONDITION_COUNT] = {
 };
 PENDING_DEF float GlyphScaleOverride = -1.0f;
 PENDING_DEF int32_t Player2PromptFlag = 0;
-PENDING_DEF void effect_DrawGlowSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t) {}
-PENDING_DEF void effect_DrawRing(const int32_t[3], const FixedVec3*, float, float, float, float, uint32_t, int32_t,
-                                 int32_t, int32_t, int32_t)
-{
-}
 
 // State of the load screens, the gallery and the credits, and the routines of
 // the level browser and the tally that the screen set-up and the menu

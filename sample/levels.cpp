@@ -75,8 +75,10 @@ bool sample_WriteLevels(const std::string& resDir)
     feyl.powerups = {{x, y, (int16_t)(z + 250), 0}, {(int16_t)(x + 250), y, z, 2}, {x, y, (int16_t)(z - 250), 5}};
     ok &= WriteLevelTree(resDir, feyl);
     // Console font, particle materials and the level-1 belt.
-    for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_glow.tga", "a_water.tga", "a_blob.tga"})
+    for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_water.tga", "a_blob.tga"})
         ok &= Image(resDir + "/default/" + name, false, 200);
+    // The glow: one quadrant of a round glow, brightest at (1, 1).
+    ok &= WriteTga(resDir + "/default/a_glow.tga", TestImage::GlowQuadrant(32));
     ok &= Image(resDir + "/level/jpx/feyl/belt.tga", false);
     return ok;
 }

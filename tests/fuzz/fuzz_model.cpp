@@ -1,11 +1,16 @@
 // Model files: the checks at load, then an instance built and prepared,
-// and each of its zones' meshes built as a collider and probed.
+// each of its zones' meshes built as a collider and probed, and the model
+// posed and its meshes drawn (the draw calls go nowhere).
 #include "actor.h"
 #include "body.h"
 #include "collide.h"
+#include "frontend/bodydraw.h"
 #include "game.h"
 #include "heap.h"
 #include "hitzone.h"
+#include "host/texture.h"
+#include "level.h"
+#include "matrix.h"
 #include "model.h"
 #include "host/registry.h"
 #include "support.h"
@@ -61,5 +66,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     body = BodyRecord{};
     body.slot = -1;
+
+    // Object 4 of the model, posed and drawn with a material of our own.
+    static MaterialSlot material{};
+    material.shade = -1;
+    actor_ResetObjects(0);
+    actor_InitBodies(0);
+    ObjectRecord* drawn = actor_CreateModelObject("fuzz", file.data(), 4);
+    if (!drawn)
+        return 0;
+    ModelInstance* dm = (ModelInstance*)drawn->links[LINK_MODEL];
+    for (int32_t i = 0; i < dm->partCount && i < MODEL_MAX_PARTS; ++i)
+        if (!dm->parts[i].drawMesh.material)
+            dm->parts[i].drawMesh.material = &material;
+    util_IdentityMatrix(&level_View.matrix);
+    body_DrawHooks = BodyDrawHooks{[](int32_t, MaterialHandle) {},
+                                   [](int32_t, float, float, float, uint32_t, float, float) {}, [] {},
+                                   [](const uint8_t*, int32_t, int32_t, int32_t) -> EffectNode** { return nullptr; },
+                                   [](const int32_t*, int32_t, const char*, int32_t) -> uint16_t { return 0; }};
+    body_DrawAll();
+    body_DrawAll();
+    actor_ResetObjects(0);
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "camera.h"
 #include "combo.h"
 #include "filesys.h"
+#include "frontend/bodydraw.h"
 #include "frontend/effect.h"
 #include "frontend/gfx.h"
 #include "frontend/menu.h"
@@ -345,6 +346,18 @@ protected:
             d.add(m.linkWord);
             d.add(m.slot);
             d.add(m.displayFlags);
+            d.add(m.triggerMask);
+            d.add(m.touchedParts);
+            d.add(m.viewMask);
+            d.add(m.partCount);
+            // The parts as the body drawing posed them.
+            for (int32_t i = 0; i < m.partCount && i < MODEL_MAX_PARTS; ++i) {
+                const ModelPart& p = m.parts[i];
+                d.add(p.worldPosition);
+                d.add(p.motion);
+                d.add(p.angles);
+                d.add(p.flags);
+            }
         }
         // The brains and the placements' states.
         for (const AiBrain& b : ai_Brains) {
@@ -362,6 +375,7 @@ protected:
             d.add(ai_Placement(i).spawnState());
             d.add(ai_Placement(i).flags());
         }
+        d.add(body_MeshCount);
         d.add(DistanceCache);
         d.add(actor_PadPair);
         d.add(actor_HitStats);
@@ -499,6 +513,18 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         EXPECT_FLOAT_EQ((v[0].z + v[2].z) / 2, (float)body.positionInt.z);
         EXPECT_LE(v[0].y, (float)body.positionInt.y);
         EXPECT_GT(v[1].x - v[0].x, 0.0f);
+        // The player's figure is posed where its object stands, torso and head
+        // above its hips, and its boxes are drawn.
+        const ModelInstance* figure = (const ModelInstance*)actor_Slots[0].object->links[LINK_MODEL];
+        const ModelPart* hips = figure->root;
+        ASSERT_NE(hips, nullptr);
+        ASSERT_EQ(hips->childCount, 1);
+        EXPECT_EQ(hips->worldPosition[0], actor_Slots[0].object->position[0]);
+        EXPECT_EQ(hips->worldPosition[2], actor_Slots[0].object->position[2]);
+        EXPECT_GT(hips->children[0].worldPosition[1], hips->worldPosition[1]);
+        EXPECT_GT(hips->children[0].children[0].worldPosition[1], hips->children[0].worldPosition[1]);
+        EXPECT_TRUE(figure->displayFlags & MODEL_DRAWN);
+        EXPECT_GE(body_MeshCount, 3);
         // Both players were allocated, respawned at the level's start
         // (facing 2048 on level 1, on its floor) and updated in every frame;
         // the second stays gone in a one-player game.

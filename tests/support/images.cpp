@@ -2,6 +2,8 @@
 
 #include "support/debugfont.h"
 
+#include <cmath>
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -23,6 +25,20 @@ TestImage TestImage::Pattern(int w, int h, uint8_t alpha)
             p[1] = (uint8_t)r;
             p[2] = (uint8_t)(r ^ c);
             p[3] = alpha;
+        }
+    return img;
+}
+
+TestImage TestImage::GlowQuadrant(int size)
+{
+    TestImage img(size, size);
+    for (int r = 0; r < size; r++)
+        for (int c = 0; c < size; c++) {
+            const double du = 1.0 - (c + 0.5) / size, dv = 1.0 - (r + 0.5) / size;
+            const double glow = 1.0 - std::sqrt(du * du + dv * dv);
+            uint8_t* p = img.at(r, c);
+            p[0] = p[1] = p[2] = 255;
+            p[3] = (uint8_t)(glow > 0.0 ? glow * 255.0 + 0.5 : 0.0);
         }
     return img;
 }

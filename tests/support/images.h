@@ -16,6 +16,10 @@ struct TestImage {
     const uint8_t* at(int row, int column) const { return &rgba[((size_t)row * width + column) * 4]; }
     // Every pixel different: R = column, G = row, B = row ^ column, A as given.
     static TestImage Pattern(int w, int h, uint8_t alpha = 255);
+    // One quadrant of a round glow: white, its alpha 255 at texture
+    // coordinate (1, 1) (the last row and column) falling to 0 one
+    // texture width away.
+    static TestImage GlowQuadrant(int size);
 };
 
 // Each answers false when the file cannot be written.

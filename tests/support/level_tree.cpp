@@ -31,6 +31,17 @@ bool WriteImage(const std::string& path, bool png)
     return png ? WritePng(path, image) : WriteTga(path, image);
 }
 
+// Model textures are white, so that the figures show their vertex colours.
+bool WriteWhite(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    TestImage image(8, 8);
+    for (uint8_t& b : image.rgba)
+        b = 255;
+    return WriteTga(path, image);
+}
+
 Bytes CameraFile(const std::map<int, CameraZone>& zones)
 {
     std::vector<CameraZone> all(256, CameraZone{});
@@ -70,6 +81,13 @@ Bytes LevelFile(const LevelTreeSpec& spec)
 
 } // namespace
 
+uint32_t SampleFighterColour(int character)
+{
+    static const uint32_t colours[9] = {0xd02020, 0x2040d0, 0x20b040, 0xd0a020, 0x9030c0,
+                                        0x20b0b0, 0xd06020, 0x606060, 0xc04080};
+    return colours[(unsigned)character % 9];
+}
+
 const AnimSetFiles& SampleAnimSet()
 {
     static const AnimSetFiles files = [] {
@@ -78,12 +96,13 @@ const AnimSetFiles& SampleAnimSet()
         // Anims: 0 idle, 1 walk, 2 run, 3 attack, 4 block, then one for each
         // other looping move (a loop is not queued again while its own
         // animation plays): 5 block hold, 6 hurt idle, 7 lock-on idle, 8
-        // lock-on step, 9 run variant. The root sways so that each shows.
+        // lock-on step, 9 run variant. The root sways so that each shows;
+        // the figure turns a little about its vertical axis.
         const int lengths[] = {4, 8, 8, 12, 6, 4, 4, 4, 8, 8};
         for (int a = 0; a < 10; ++a) {
             AnimSpec anim;
             for (int f = 0; f < lengths[a]; ++f)
-                anim.frames.push_back({{(int16_t)(2 * f * (a + 1)), 0, 0, 0}, {(int16_t)(2000 + 16 * a), 0, 0, 0}});
+                anim.frames.push_back({{(int16_t)(2 * f * (a + 1)), 0, 0, 0}, {0, (int16_t)(16 * a + 8 * f), 0, 0}});
             spec.anims.push_back(anim);
         }
         for (int i = 0; i < kSampleMoves; ++i) {
@@ -155,16 +174,22 @@ bool WriteSampleHuffmanTables(const std::string& resDir)
     return Write(resDir + "/animation/huffman.opt", h.opt) && ok;
 }
 
-Bytes SampleModel(const std::string& texture)
+Bytes SampleModel(const std::string& texture, uint32_t colour)
 {
-    ModelPartSpec spare;
-    ModelPartSpec root;
-    root.name = "root";
-    root.partId = ZonePartId(0);
-    root.b = 1;
-    root.c = 1;
-    root.texture = texture;
-    return WriteModel({spare, root});
+    // Hips at the feet, a torso above them and a head on top, each a box in
+    // the colour (the head lighter); parts 0, 1, 2, registered as zones.
+    std::vector<ModelPartSpec> parts(4);
+    parts[1] = PaintedCube("root", 0x1000, 60, colour);
+    parts[2] = PaintedCube("torso", 0x1001, 80, colour);
+    const uint32_t light = ((colour >> 1) & 0x7f7f7f) + 0x808080;
+    parts[3] = PaintedCube("head", 0x1002, 50, light);
+    for (int i = 1; i <= 3; ++i)
+        parts[i].texture = texture;
+    parts[2].offset[1] = 160;
+    parts[3].offset[1] = 150;
+    parts[1].children = {2};
+    parts[2].children = {3};
+    return WriteModel(parts);
 }
 
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
@@ -197,8 +222,8 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
     if (spec.players)
         for (int t = 0; t <= 8; ++t) {
             const std::string name = loader_GetModelName(t);
-            ok &= Write(resDir + "/model/" + name + ".bmd", SampleModel(name + ".bmp"));
-            ok &= WriteImage(resDir + "/model/tga/" + name + ".tga", false);
+            ok &= Write(resDir + "/model/" + name + ".bmd", SampleModel(name + ".bmp", SampleFighterColour(t)));
+            ok &= WriteWhite(resDir + "/model/tga/" + name + ".tga");
             ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
             ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));
         }
@@ -209,8 +234,8 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
     for (const LevelTreeModel& m : spec.models) {
         if (m.modelName.empty())
             continue;
-        ok &= Write(resDir + "/model/" + m.modelName + ".bmd", SampleModel(m.modelName + ".bmp"));
-        ok &= WriteImage(resDir + "/model/tga/" + m.modelName + ".tga", false);
+        ok &= Write(resDir + "/model/" + m.modelName + ".bmd", SampleModel(m.modelName + ".bmp", 0x808080));
+        ok &= WriteWhite(resDir + "/model/tga/" + m.modelName + ".tga");
         if (!m.animSetName.empty())
             ok &= Write(resDir + "/animation/" + m.animSetName + ".cad", SampleAnimSet().set);
     }

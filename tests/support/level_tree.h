@@ -60,8 +60,11 @@ const AnimSetFiles& SampleAnimSet();
 std::vector<ComboSpec> SampleCombos();
 // animation/huffman.tab, .val and .opt of SampleAnimSet.
 bool WriteSampleHuffmanTables(const std::string& resDir);
-// A model of a spare record and a root part with the texture name.
-Bytes SampleModel(const std::string& texture);
+// A figure of three boxes (hips, torso, head) in the colour (0xRRGGBB),
+// with texture coordinates, every part named with the texture.
+Bytes SampleModel(const std::string& texture, uint32_t colour = 0x808080);
+// The colour of player character 0..8's sample figure.
+uint32_t SampleFighterColour(int character);
 
 // False when a file cannot be written.
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec);

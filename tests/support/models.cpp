@@ -1,5 +1,7 @@
 #include "support/models.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 Bytes WriteModel(const std::vector<ModelPartSpec>& parts)
@@ -33,9 +35,18 @@ Bytes WriteModel(const std::vector<ModelPartSpec>& parts)
             PutU32(blocks, normals - base + 4 * k, p.packedNormals[k]);
         PutU32(records, r + 56, vertices);
         PutU32(records, r + 60, normals);
-        PutU32(records, r + 64, block(128 * p.b));
+        if (p.cornerCoords.size() > 8 * (size_t)p.b || p.cornerColours.size() > 16 * (size_t)p.b)
+            throw std::invalid_argument("model part blocks hold less than their contents");
+        const uint32_t items128 = block(128 * p.b);
+        for (size_t k = 0; k < p.cornerCoords.size(); ++k) {
+            uint32_t bits;
+            std::memcpy(&bits, &p.cornerCoords[k], sizeof bits);
+            PutU32(blocks, items128 - base + 128 * (k / 8) + 4 * (k % 8), bits);
+        }
+        PutU32(records, r + 64, items128);
         const uint32_t items16 = block(16 * p.b);
         PutU32(records, r + 68, items16);
+        std::copy(p.cornerColours.begin(), p.cornerColours.end(), blocks.begin() + (items16 - base));
         if (p.blend && p.b > 0)
             blocks[items16 - base + 3] |= 0x2;
         std::memcpy(&records[r + 72], p.texture.data(), p.texture.size());
@@ -101,5 +112,17 @@ ModelPartSpec CubePart(const std::string& name, uint32_t partId, int32_t half)
     const int32_t n = 511;
     p.packedNormals = {PackVertex(0, n, 0), PackVertex(0, -n, 0), PackVertex(n, 0, 0),
                        PackVertex(-n, 0, 0), PackVertex(0, 0, n), PackVertex(0, 0, -n)};
+    return p;
+}
+
+ModelPartSpec PaintedCube(const std::string& name, uint32_t partId, int32_t half, uint32_t colour)
+{
+    ModelPartSpec p = CubePart(name, partId, half);
+    for (uint32_t f = 0; f < p.b; ++f) {
+        p.cornerCoords.insert(p.cornerCoords.end(), {0, 0, 1, 0, 0, 1, 1, 1});
+        for (int k = 0; k < 4; ++k)
+            p.cornerColours.insert(p.cornerColours.end(),
+                                   {(uint8_t)(colour >> 16), (uint8_t)(colour >> 8), (uint8_t)colour, 0});
+    }
     return p;
 }

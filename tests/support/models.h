@@ -23,6 +23,11 @@ struct ModelPartSpec {
     std::vector<uint32_t> packedVertices;
     std::vector<uint32_t> packedNormals;
     std::vector<int16_t> faces;
+    // Per face: its four corners' texture coordinates (u, v as floats, the
+    // first 32 bytes of its 128-byte item) and colours (red, green, blue and
+    // a code byte each, its 16-byte item).
+    std::vector<float> cornerCoords;
+    std::vector<uint8_t> cornerColours;
 };
 
 // The id of a part that registers as hit zone n (0..31).
@@ -39,6 +44,9 @@ uint32_t PackVertex(int32_t x, int32_t y, int32_t z);
 // vertices (the last a spare, so that they come in threes), six quad faces
 // and their outward normals (4.12 unit x 511 / 4096 in the packed fields).
 ModelPartSpec CubePart(const std::string& name, uint32_t partId, int32_t half);
+// The same cube with its faces' texture coordinates running 0 to 1 and
+// every corner in the colour (0xRRGGBB).
+ModelPartSpec PaintedCube(const std::string& name, uint32_t partId, int32_t half, uint32_t colour);
 
 // The records in the given order (index 0 is record 0, a spare one when the
 // model starts at record 1); every block is written after the records and

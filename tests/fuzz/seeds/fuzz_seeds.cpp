@@ -193,12 +193,23 @@ int main(int argc, char** argv)
     parts[3] = {"arm", 0, {-1, -2, -3}, 1, 0, false, "x.bmp", {4}};
     parts[4] = {"hand", 0xFFFFFFFFu, {0, 0, 9}, 0, 0, false, "a.png", {}};
     Bytes model = WriteModel(parts);
+    // A drawn tree: a painted box with a child box and a triangle leaf.
+    std::vector<ModelPartSpec> drawn(4);
+    drawn[1] = PaintedCube("root", 0x1000, 20, 0xff0000);
+    drawn[2] = PaintedCube("child", 0x1001, 10, 0x00ff00);
+    drawn[3] = PaintedCube("leaf", 0x1002, 5, 0x0000ff);
+    drawn[3].faces[3] = 0x7fff;
+    drawn[2].offset[0] = 100;
+    drawn[1].children = {2};
+    drawn[2].children = {3};
+    Bytes painted = WriteModel(drawn);
     std::vector<ModelPartSpec> cube(3);
     cube[1] = CubePart("cube", 0x3000, 100);
     cube[1].children = {2};
     cube[2] = CubePart("lid", 0x3001, 20);
     Bytes cubeModel = WriteModel(cube);
-    Seeds(out + "/model", {Bytes(model.begin() + 4, model.end()), Bytes(cubeModel.begin() + 4, cubeModel.end())});
+    Seeds(out + "/model", {Bytes(model.begin() + 4, model.end()), Bytes(painted.begin() + 4, painted.end()),
+                           Bytes(cubeModel.begin() + 4, cubeModel.end())});
     // Weapon: a character model of 45 records with a weapon1 stub, then the
     // donor with its weapon1 part, blocks and two sub-parts.
     std::vector<ModelPartSpec> body(45), donor(6);

@@ -7,6 +7,7 @@
 #include "console.h"
 #include "filesys.h"
 #include "host/registry.h"
+#include "ai_script.h"
 #include "host/texture.h"
 #include "maths.h"
 #include "memory.h"
@@ -169,6 +170,7 @@ bool chunkAi(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint32_t B, uint64
         *next = P;
         replaceTable(TABLE_AI, nullptr);
         L.aiTable = nullptr;
+        L.aiLengths = nullptr;
         L.aiCount = 0;
         return true;
     }
@@ -190,14 +192,18 @@ bool chunkAi(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint32_t B, uint64
         if (s > lens[i]) return w.fail("AI script outside its record", offs[i]);
         script[i] = s;
     }
-    uint8_t** table = (uint8_t**)std::calloc((size_t)n, sizeof(uint8_t*));
+    // The pointers, then the lengths, in one block.
+    uint8_t** table = (uint8_t**)std::calloc((size_t)n, sizeof(uint8_t*) + sizeof(uint32_t));
+    uint32_t* lengths = (uint32_t*)(table + n);
     for (int32_t i = 0; i < n; ++i) {
         uint8_t* r = w.image + offs[i];
         wr32(r + 12, host_PointerToIndex(r + script[i], REG_AI_SCRIPT));
         table[i] = r;
+        lengths[i] = ai_ScriptCheck(r, lens[i]) ? lens[i] : 0;
     }
     replaceTable(TABLE_AI, table);
     L.aiTable = table;
+    L.aiLengths = lengths;
     L.aiCount = n;
     *next = end;
     return true;
@@ -475,6 +481,7 @@ void filesys_FreeLevelTables()
     L.enemyTable = nullptr;
     L.enemyLengths = nullptr;
     L.aiTable = nullptr;
+    L.aiLengths = nullptr;
     L.animNames = nullptr;
     L.enemyCount = L.aiCount = L.animNameCount = 0;
 }

@@ -57,6 +57,8 @@ struct LevelRecord {
     float spare;
     // Each enemy record's length from the chunk's size list.
     uint32_t* enemyLengths;
+    // Each AI script's length; 0 for a script whose layout failed its check.
+    uint32_t* aiLengths;
     // The floor triggers: trigger byte -> placement index. No chunk gives
     // it, so the reader leaves it empty.
     int16_t* triggerTable;

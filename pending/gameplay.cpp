@@ -32,7 +32,6 @@ PENDING_DEF void shot_Free(Projectile* p) { heap_Free(p); }
 #include "actor.h"
 #include "body.h"
 PENDING_DEF int16_t FixedCameraTarget[3];
-PENDING_DEF ScriptedCameraBoxRecord ScriptedCameraBox;
 // The frame's work of later modules: nothing happens yet.
 #include "force.h"
 #include "level.h"
@@ -169,10 +168,15 @@ PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
 
 // The script interpreter and the group attacks: no brain thinks or attacks
 // in a group yet.
-PENDING_DEF void ai_RunScript(AiBrain*) {}
 PENDING_DEF void ai_ClearGroupList() {}
 PENDING_DEF void ai_CoordinateGroupAttack() {}
 
 // What the hits call of later modules: the challenge counters.
 PENDING_DEF int32_t KillCounter = 0;
 PENDING_DEF int32_t CollectCounter = 0;
+
+#include "ai_script.h"
+// The group attack, the message box and the guild ship's volley: nothing yet.
+PENDING_DEF int32_t ai_ScriptGroupAttack(AiBrain*, const int32_t*) { return 0; }
+PENDING_DEF void front_ShowMessage(const char*) {}
+PENDING_DEF void level_BeamVolley() {}

@@ -7,6 +7,7 @@
 #include "ai.h"
 #include "loader.h"
 #include "support/images.h"
+#include "support/aiscript.h"
 #include "support/level_tree.h"
 
 #include <filesystem>
@@ -62,8 +63,12 @@ bool sample_WriteLevels(const std::string& resDir)
     guard.params[2] = 2;  // hostile
     guard.name = "guard";
     guard.heading = 2048;  // facing the start
-    guard.waypoints = {{feyl.start[0], 256 * feyl.floorLevel, feyl.start[2] + 700}};
+    guard.waypoints = {{feyl.start[0], 256 * feyl.floorLevel, feyl.start[2] + 700},
+                       {feyl.start[0] + 400, 256 * feyl.floorLevel, feyl.start[2] + 700}};
+    // Its script (index 0): patrol the path, chase, strike.
+    guard.script = 0;
     feyl.placements = {guard};
+    feyl.aiScripts = {aiscript::GuardScript()};
     AiDataPart part;
     part.closeAttacks = {30, 31};
     part.blockChances = {30};

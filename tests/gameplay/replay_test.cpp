@@ -20,6 +20,7 @@
 #include "actor.h"
 #include "actor_hit.h"
 #include "ai.h"
+#include "host/registry.h"
 #include "anim.h"
 #include "body.h"
 #include "camera.h"
@@ -45,6 +46,7 @@
 #include "model.h"
 #include "roster.h"
 #include "support/images.h"
+#include "support/aiscript.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
 #include "wHook.h"
@@ -163,15 +165,20 @@ protected:
         ahead.halfSize = 500;
         ahead.params[2] = 2;
         ahead.name = "ahead";
-        ahead.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}};
+        ahead.waypoints = {{kAhead[0], kAhead[1], kAhead[2]}, {kAhead[0], kAhead[1], kAhead[2] + 900}};
         leashed.flags = PLACEMENT_ACTIVE;
         leashed.halfSize = 300;
         leashed.params[0] = 600;
         leashed.params[2] = 2;
         leashed.name = "leashed";
         leashed.waypoints = {{spec.start[0], 512, spec.start[2]}};
+        // The one ahead runs the guard's script, the leashed one counts.
+        ahead.script = 0;
+        leashed.script = 1;
         spec.placements = {ahead, leashed};
+        spec.aiScripts = {aiscript::GuardScript(), aiscript::CounterScript()};
         AiDataPart part;
+        part.closeAttacks = {30, 31};
         part.blockChances = {20};
         part.reactions = {1, 2};
         spec.ai[loader_GetModelName(model)] = {part};
@@ -654,6 +661,53 @@ void ControlReached()
     EXPECT_EQ(ComboUseCounts[0][0], 1);
 }
 
+// One player walks up to the guard ahead and stands: it wakes, chases and
+// strikes; the leashed placement's count sets its bit on its third run.
+constexpr int kGuardPasses = 240;
+struct GuardSeen {
+    int16_t state[kGuardPasses];
+    int16_t move[kGuardPasses];
+    int32_t z[kGuardPasses];
+    int32_t playerZ[kGuardPasses];
+} gGuardSeen;
+void WatchGuard(int pass)
+{
+    // The player steps in front of the guard, inside its wake range.
+    if (pass == 30)
+        actor_SetPosition(&actor_Slots[0], kAhead[0], kAhead[1], kAhead[2] + 450);
+    const int32_t id = ai_Placement(0).brainIndex();
+    const AiBrain* b = id < 0 ? nullptr : (const AiBrain*)host_IndexToPointer(id, REG_AI_BRAIN);
+    gGuardSeen.state[pass] = b ? b->state : -1;
+    gGuardSeen.move[pass] = b && b->actor ? b->actor->currentMove : -1;
+    gGuardSeen.z[pass] = b && b->actor ? body_OfActor(b->actor)->positionInt.z : 0;
+    gGuardSeen.playerZ[pass] = body_Table[0].positionInt.z;
+}
+void GuardReached()
+{
+    const GuardSeen& s = gGuardSeen;
+    std::string trace;
+    for (int i = 0; i < kGuardPasses; i += 5)
+        trace += std::to_string(i) + ":" + std::to_string(s.state[i]) + "/" + std::to_string(s.move[i]) + " ";
+    // Asleep until the player comes; then patrol (state 0, walking its path
+    // toward the player), the chase (state 1) and its close attacks.
+    EXPECT_EQ(s.state[29], -1) << trace;
+    int walked = -1, chased = -1, struck = -1;
+    for (int i = 30; i < kGuardPasses; ++i) {
+        if (walked < 0 && s.state[i] == 0 && s.move[i] == 1)
+            walked = i;
+        if (chased < 0 && s.state[i] == 1)
+            chased = i;
+        if (struck < 0 && (s.move[i] == 30 || s.move[i] == 31))
+            struck = i;
+    }
+    ASSERT_GE(walked, 0) << trace;
+    EXPECT_GT(chased, walked) << trace;
+    EXPECT_GE(struck, chased) << trace;
+    EXPECT_GT(s.z[chased], s.z[walked]) << "the patrol heads for the next waypoint";
+    // The leashed placement's count reached 3.
+    EXPECT_NE(game_TestSecretBit(60), 0u);
+}
+
 const ReplayCase kCases[] = {
     {"level_start", 1, 120},
     {"menus", 0, 150, kMenuKeys, (int)(sizeof kMenuKeys / sizeof kMenuKeys[0]), 1, true},
@@ -661,6 +715,7 @@ const ReplayCase kCases[] = {
     {"two_players_button_held", 1, 90, kHoldUp, 1, 2},
     {"player_control", 1, kControlPasses, kControlKeys, (int)(sizeof kControlKeys / sizeof kControlKeys[0]), 1,
      false, ControlReached, WatchControl, NewGameCombos},
+    {"guard_script", 1, kGuardPasses, nullptr, 0, 1, false, GuardReached, WatchGuard, NewGameCombos},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplayCase>& i) { return std::string(i.param.name); });

@@ -75,6 +75,8 @@ Bytes LevelFile(const LevelTreeSpec& spec)
             records.push_back(placementRecord(p));
         w.enemies(records);
     }
+    if (!spec.aiScripts.empty())
+        w.aiScripts(spec.aiScripts);
     w.grid(0x00405060, spec.start[0], spec.start[1], spec.start[2], g.build());
     return w.bytes();
 }

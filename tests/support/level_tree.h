@@ -44,6 +44,8 @@ struct LevelTreeSpec {
     bool players = false;
     // The enemy placements (the "B3D_ENMY" chunk, written when not empty).
     std::vector<levelfile::PlacementSpec> placements;
+    // The AI script records (the "B3D_AI  " chunk, written when not empty).
+    std::vector<Bytes> aiScripts;
     // AI data parts by model name (ai/<name>.01 ..), and ai/dummy.wai, which
     // every enemy kind without its own parts falls back to.
     std::map<std::string, std::vector<AiDataPart>> ai;

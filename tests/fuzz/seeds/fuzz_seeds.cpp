@@ -1,6 +1,7 @@
 // Writes the seed corpus of every fuzz target: <out>/<target>/<n>.
 #include "effects.h"
 #include "support/ai_files.h"
+#include "support/aiscript.h"
 #include "support/anim_files.h"
 #include "support/archive.h"
 #include "support/console_files.h"
@@ -306,6 +307,34 @@ int main(int argc, char** argv)
     woken.links[0] = 0;
     Seeds(out + "/ai", {aiSeed(0, fighter, {near, far, woken}), aiSeed(5, AiDataPart{}, {near}),
                         aiSeed(8, fighter, {})});
+
+    // AI scripts: level, record count, then the size list and the records.
+    {
+        using aiscript::F;
+        using aiscript::I;
+        using aiscript::Script;
+        auto scripts = [](uint8_t level, const std::vector<Bytes>& records) {
+            Bytes b = {level, (uint8_t)records.size()};
+            for (const Bytes& r : records)
+                for (int i = 0; i < 4; ++i)
+                    b.push_back((uint8_t)(r.size() >> (8 * i)));
+            for (const Bytes& r : records)
+                b.insert(b.end(), r.begin(), r.end());
+            return b;
+        };
+        const Bytes counter = Script().node("start", 515, {I(0)}, "", "cmp").node("cmp", 257, {I(0), I(1), I(3)}, "set")
+                                  .node("set", 1552, {I(60), I(1)}).build();
+        const Bytes states = Script("go").node("go", 262, {}, "", "h0").header("h0", "walk", "h1").header("h1", "chase")
+                                 .node("walk", 513, {I(1), I(0), F(1.0f)}, "", "near")
+                                 .node("near", 263, {I(1), I(2), F(4.0f)}, "push").node("push", 1024, {I(1)})
+                                 .node("chase", 513, {I(4), I(1), F(1.0f)}, "hit").node("hit", 775, {I(0), I(0), I(1), I(0)})
+                                 .build();
+        const Bytes level = Script().node("start", 261, {I(5)}, "a", "b").caseNode("a", 0, "x", "c").caseNode("c", 0, "y")
+                                .node("x", 1542, {I(16), I(52), F(1.0f)}, "", "b").node("y", 1542, {I(18), I(0), F(0.0f)})
+                                .node("b", 1551, {I(0), I(1)}, "", "z").node("z", 1543, {I(0), I(0)}).build();
+        Seeds(out + "/aiscript", {scripts(1, {counter, states, level}), scripts(15, {states, states}),
+                                  scripts(5, {level, counter, states})});
+    }
 
     // A shader entry with an included file, and a pipeline-cache file of the
     // identity the target checks against (vendor 0x10005, device 0, UUID of

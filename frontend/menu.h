@@ -81,6 +81,23 @@ extern const MenuPanel MenuPanelTable[MENU_PANEL_COUNT];
 using MenuCondition = int32_t (*)(const int32_t* instruction);
 constexpr int32_t MENU_CONDITION_COUNT = 9;
 extern MenuCondition MenuConditionTable[MENU_CONDITION_COUNT];
+int32_t front_CondProgress(const int32_t* instruction);
+// Player 2's presses applied to the row; 0 without a second player.
+int32_t front_CondPlayer2Item(const int32_t* instruction);
+int32_t front_CondAwardBit0(const int32_t* instruction);
+int32_t front_CondAwardBit1(const int32_t* instruction);
+// The tally player's newly usable combos as label rows.
+int32_t front_CondComboList(const int32_t* instruction);
+int32_t front_CondTrue(const int32_t* instruction);
+int32_t front_CondUltimateSabre(const int32_t* instruction);
+int32_t front_CondConceptArt(const int32_t* instruction);
+// A current player's character item holds one with two sabre colours.
+int32_t front_CondTwoColourChosen(const int32_t* instruction);
+// Uncalled helpers: string equality, the prefix joined before a 256-byte
+// buffer's text (cut at 255 characters), the level access query.
+int32_t front_StringsEqual(const char* a, const char* b);
+void front_PrependString(char* buffer, const char* prefix);
+int32_t front_LevelAccess(int32_t level, int32_t* out);
 
 // ---------------------------------------------------------------------------
 // Animated menu boxes: an older sequencer that moves boxes by a byte code

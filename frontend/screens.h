@@ -195,6 +195,20 @@ extern int32_t front_ControlsPlayer;
 void front_ArtGallery();
 void front_DrawMoveList();
 void front_BuildMoveList(int32_t player);
+// The combos the player may now use, in list order: combo-table entries and
+// their button strings.
+constexpr int32_t ELIGIBLE_COMBO_MAX = 64;
+struct EligibleComboList {
+    uint8_t entries[ELIGIBLE_COMBO_MAX];
+    const char* buttons[ELIGIBLE_COMBO_MAX];
+    int32_t count;
+};
+extern EligibleComboList EligibleCombos;
+void front_BuildEligibleComboList(int32_t player);
+// The glyph text of a button string (out holds 256 bytes).
+void front_MoveToPromptText(char* out, const char* buttons, int32_t index);
+// Per player the tally's offers: bit 0 a health, bit 1 a force increase.
+extern uint32_t front_TallyOffers[2];
 void front_DrawCredits();
 void front_DrawLevelSelect(int32_t flag);
 // Stores the level in LevelId, stepping past bonus levels not open.
@@ -205,6 +219,9 @@ void front_DrawLevelTally();
 extern uint8_t front_TallyPlayer;
 extern float front_TallyTextDepth;
 void front_DrawMemoryUse(int32_t x, int32_t y);
+// The selection pages' arrows by the press flags: the left one ends at x1,
+// the right one starts at x2.
+void front_DrawSelectArrows(int32_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void front_DrawStreamPage();
 // Ends a pause and returns to play.
 void front_ResumeGame();

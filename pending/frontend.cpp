@@ -54,11 +54,22 @@ PENDING_DEF void front_LevelEnd(int32_t kind)
 
 // The front-end screens that later modules draw, and the flows they run: the
 // least the frame and the menus need.
-PENDING_DEF int32_t front_SelectTraining() { return -1; }
-PENDING_DEF int32_t front_SelectPair(int32_t) { return -1; }
-PENDING_DEF int32_t front_SelectStoryOne() { return -1; }
-PENDING_DEF int32_t SelectConfirm = 0;
-PENDING_DEF void front_CycleCharacter(int32_t) {}
+// The selection pages: the backdrop alone.
+#include "frontend/select.h"
+#include "frontend/ui.h"
+namespace {
+void PendingSelectBackdrop()
+{
+    if (game_Record.GameState != 6 && game_Record.GameState != 7)
+        ui_DrawBackdrop(175);
+}
+} // namespace
+PENDING_DEF void front_DrawSelectPageOne(int32_t, int32_t) { PendingSelectBackdrop(); }
+PENDING_DEF void front_DrawSelectPagePair(int32_t, int32_t, uint32_t, uint32_t, int32_t) { PendingSelectBackdrop(); }
+PENDING_DEF void front_DrawTrainingPage(int32_t) { PendingSelectBackdrop(); }
+PENDING_DEF void front_DrawSelectPairOld(int32_t, int32_t) {}
+PENDING_DEF void front_DrawLevelSelectPanel() {}
+PENDING_DEF void front_DrawPlayerPanels() {}
 PENDING_DEF void front_DrawDisconnectNotice()
 {
     dbgtext_ClipOff();
@@ -74,7 +85,6 @@ PENDING_DEF void front_SkipLockedBonusLevel(int32_t level, int32_t) { LevelId = 
 PENDING_DEF void front_DrawLevelTally() {}
 PENDING_DEF uint8_t front_TallyPlayer = 0;
 PENDING_DEF float front_TallyTextDepth = -1.0f;
-PENDING_DEF void front_DrawMemoryUse(int32_t, int32_t) {}
 PENDING_DEF void front_DrawStreamPage() {}
 PENDING_DEF void front_ResumeGame()
 {
@@ -86,19 +96,11 @@ PENDING_DEF void front_ResumeGame()
     sound_ResumeMusic();
 }
 PENDING_DEF void front_InPlayInputStep() {}
-namespace {
-int32_t PendingProgress(const int32_t*) { return game_Record.ProgressFlag; }
-int32_t PendingTrue(const int32_t*) { return 1; }
-int32_t PendingFalse(const int32_t*) { return 0; }
-int32_t PendingSabre(const int32_t*) { return (UnlockFlags & 0x100) != 0; }
-int32_t PendingArt(const int32_t*) { return (UnlockFlags & 0x80) != 0; }
-} // namespace
-// The conditions as they answer with no second player, no tally and no
-// eligible combos.
-PENDING_DEF MenuCondition MenuConditionTable[MENU_CONDITION_COUNT] = {
-    PendingProgress, PendingFalse, PendingFalse, PendingFalse, PendingTrue,
-    PendingTrue, PendingSabre, PendingArt, PendingFalse,
-};
+// The tally's combo list and offers: nothing eligible, nothing offered.
+PENDING_DEF EligibleComboList EligibleCombos = {};
+PENDING_DEF void front_BuildEligibleComboList(int32_t) { EligibleCombos.count = 0; }
+PENDING_DEF void front_MoveToPromptText(char* out, const char*, int32_t) { out[0] = 0; }
+PENDING_DEF uint32_t front_TallyOffers[2] = {};
 PENDING_DEF float GlyphScaleOverride = -1.0f;
 PENDING_DEF int32_t Player2PromptFlag = 0;
 

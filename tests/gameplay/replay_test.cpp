@@ -27,6 +27,7 @@
 #include "combo.h"
 #include "filesys.h"
 #include "frontend/bodydraw.h"
+#include "frontend/select.h"
 #include "frontend/effect.h"
 #include "frontend/gfx.h"
 #include "frontend/menu.h"
@@ -206,6 +207,14 @@ protected:
         LiveFrames = 0;
         LevelTicks = 0;
         FrameParity = 0;
+        // The selection flows' choices as the program starts.
+        SelectState = SelectBack = SelectConfirm = 0;
+        SelectList[0] = SelectList[1] = 0;
+        SelectCursor[0][0] = 0;
+        SelectCursor[0][1] = 15;
+        SelectCursor[1][0] = 1;
+        SelectCursor[1][1] = 18;
+        TrainingChoice = 1;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
@@ -579,26 +588,24 @@ const KeyStep kMenuKeys[] = {
 };
 
 // A new game: Return on the attract and on "New Game" (without saved
-// progress the confirmation is skipped), one player, the "Kesh Mode"
-// difficulty, the story flow back to the title; then "Options", its
-// "Controls" screen and back out with Escape twice.
+// progress the confirmation is skipped), the "Kesh Mode" difficulty, one
+// player; in the story flow right, right and left, then Return takes
+// character 1 to the level select.
 const KeyStep kNewGameKeys[] = {
     {5, SDL_SCANCODE_RETURN}, {6, kUp}, {25, SDL_SCANCODE_RETURN}, {26, kUp},
     {35, SDL_SCANCODE_RETURN}, {36, kUp}, {45, SDL_SCANCODE_RETURN}, {46, kUp},
-    {60, SDL_SCANCODE_DOWN}, {61, kUp}, {80, SDL_SCANCODE_DOWN}, {81, kUp}, {100, SDL_SCANCODE_DOWN}, {101, kUp},
+    {60, SDL_SCANCODE_RIGHT}, {61, kUp}, {80, SDL_SCANCODE_RIGHT}, {81, kUp}, {100, SDL_SCANCODE_LEFT}, {101, kUp},
     {120, SDL_SCANCODE_RETURN}, {121, kUp},
-    {130, SDL_SCANCODE_DOWN}, {131, kUp}, {140, SDL_SCANCODE_DOWN}, {141, kUp},
-    {150, SDL_SCANCODE_RETURN}, {151, kUp}, {160, SDL_SCANCODE_ESCAPE}, {161, kUp},
-    {170, SDL_SCANCODE_ESCAPE}, {171, kUp},
 };
 void NewGameReached()
 {
     EXPECT_EQ(game_Record.Difficulty, 1);
     EXPECT_EQ(game_Record.GameState, 0);
     EXPECT_EQ(game_Record.PlayerCount, 1);
-    EXPECT_EQ(front_TopScreen(), SCREEN_TITLE);
-    // The title's set-up made player 1 character 0.
-    EXPECT_TRUE(game_TestSecretBit(3));
+    EXPECT_EQ(front_TopScreen(), 26);
+    EXPECT_EQ(game_Record.PlayerCharacter[0], 1);
+    EXPECT_EQ(SelectCursor[0][0], 1);
+    EXPECT_EQ(SelectState, 0);
 }
 
 // Level start: mode 3 on level 1 from game state 3, then frames of play.

@@ -1,0 +1,129 @@
+// The conditions that a menu script's opcode 18 asks about the instruction
+// after it, and small front-end routines of the same family.
+#include "frontend/menu.h"
+
+#include "frontend/front.h"
+#include "frontend/screens.h"
+#include "frontend/ui.h"
+#include "game.h"
+#include "roster.h"
+
+#include <cstring>
+
+int32_t front_CondProgress(const int32_t*) { return game_Record.ProgressFlag; }
+
+// Player 2 drives the row too; each test rereads the presses, since a
+// command may clear them.
+int32_t front_CondPlayer2Item(const int32_t* item)
+{
+    if (game_Record.PlayerCount != 2)
+        return 0;
+    const bool valueRow = item[0] == 9;
+    if (valueRow && (front_Input.press[1] & FRONT_LEFT))
+        front_ItemStepDown(item);
+    if (valueRow && (front_Input.press[1] & FRONT_RIGHT))
+        front_ItemStepUp(item);
+    if (front_Input.press[1] & FRONT_CONFIRM)
+        front_MenuCommand((uint32_t)item[3]);
+    if (front_Input.press[1] & FRONT_BACK)
+        front_PopScreen();
+    return 1;
+}
+
+namespace {
+uint32_t TallyOffers() { return front_TallyOffers[front_TallyPlayer & 1]; }
+constexpr uint32_t MENU_FLAG_SUPPLIED_TEXT = 0x100;
+} // namespace
+
+int32_t front_CondAwardBit0(const int32_t*) { return (TallyOffers() & 1) != 0; }
+int32_t front_CondAwardBit1(const int32_t*) { return (TallyOffers() & 2) != 0; }
+
+// The tally's newly usable combos as label rows under the cursor.
+int32_t front_CondComboList(const int32_t*)
+{
+    MenuScriptState& m = front_Menu;
+    const int32_t player = front_TallyPlayer == 1 ? 1 : 0;
+    m.cursorSet = (uint8_t)player;
+    front_BuildEligibleComboList(player);
+    int32_t count = EligibleCombos.count;
+    if (count < 0)
+        count = 0;
+    if (count > ELIGIBLE_COMBO_MAX)
+        count = ELIGIBLE_COMBO_MAX;
+    const int32_t begin[] = {0, count, MENU_END};
+    front_ScriptStep(begin, 0);
+    const int32_t align[] = {6, 0, MENU_END};
+    front_ScriptStep(align, 0);
+    if (count == 0)
+        return 1;
+    float x = (float)m.x * UiTexelScaleX;
+    float y = (float)m.y * UiTexelScaleY;
+    ui_AnchorPoint169(&x, &y, 0);
+    m.x = (int32_t)x;
+    m.y = (int32_t)y;
+    float y2 = y;
+    // The rows outlive this call: the interpreter keeps the highlighted one.
+    static int32_t rows[ELIGIBLE_COMBO_MAX][5];
+    static char texts[ELIGIBLE_COMBO_MAX][256];
+    for (int32_t i = 0; i < count; ++i) {
+        m.y -= 1;
+        const char* buttons = EligibleCombos.buttons[i] ? EligibleCombos.buttons[i] : "";
+        front_MoveToPromptText(texts[i], buttons, i);
+        texts[i][255] = 0;
+        m.flags |= MENU_FLAG_SUPPLIED_TEXT;
+        m.customText = texts[i];
+        int32_t* row = rows[i];
+        row[0] = 25;
+        row[1] = i;
+        row[2] = 0;
+        row[3] = 77;
+        row[4] = MENU_END;
+        front_ScriptStep(row, 0);
+        y2 += 60.0f * UiScale169 - 1.0f;
+    }
+    m.x = (int32_t)x;
+    m.y = (int32_t)y2;
+    return 1;
+}
+
+int32_t front_CondTrue(const int32_t*) { return 1; }
+int32_t front_CondUltimateSabre(const int32_t*) { return (UnlockFlags & 0x100) != 0; }
+int32_t front_CondConceptArt(const int32_t*) { return (UnlockFlags & 0x80) != 0; }
+
+int32_t front_CondTwoColourChosen(const int32_t*)
+{
+    const int32_t players = game_Record.PlayerCount < 2 ? game_Record.PlayerCount : 2;
+    for (int32_t p = 0; p < players; ++p) {
+        const int32_t id = RosterOrder[front_RosterPosition[p] % ROSTER_ORDER_COUNT];
+        if (id == 2 || id == 3 || id == 4 || id == 8)
+            return 1;
+    }
+    return 0;
+}
+
+MenuCondition MenuConditionTable[MENU_CONDITION_COUNT] = {
+    front_CondProgress,  front_CondPlayer2Item,   front_CondAwardBit0,
+    front_CondAwardBit1, front_CondComboList,     front_CondTrue,
+    front_CondUltimateSabre, front_CondConceptArt, front_CondTwoColourChosen,
+};
+
+int32_t front_StringsEqual(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// The prefix and the old text, cut to the 255 characters the buffer of 256
+// bytes holds.
+void front_PrependString(char* buffer, const char* prefix)
+{
+    char joined[256];
+    size_t n = std::strlen(prefix);
+    if (n > 255)
+        n = 255;
+    std::memcpy(joined, prefix, n);
+    size_t rest = std::strlen(buffer);
+    if (rest > 255 - n)
+        rest = 255 - n;
+    std::memcpy(joined + n, buffer, rest);
+    joined[n + rest] = 0;
+    std::memcpy(buffer, joined, n + rest + 1);
+}
+
+int32_t front_LevelAccess(int32_t level, int32_t* out) { return roster_GetLevelAccess(level, out); }

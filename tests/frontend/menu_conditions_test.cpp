@@ -1,0 +1,95 @@
+// The menu conditions as the scripts' opcode 18 asks them, and the bounded
+// string join.
+#include "front_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace front_test;
+
+class MenuConditionsTest : public FrontTest {};
+
+TEST_F(MenuConditionsTest, Player2DrivesTheRowOnlyWithTwoPlayers)
+{
+    // A plain row whose command sets the difficulty and pushes screen 4.
+    const int32_t row[] = {8, 0, 363, 104, MENU_END};
+    Show(55, SCREEN_TITLE);
+    game_Record.Difficulty = 1;
+    front_Input.press[1] = FRONT_CONFIRM;
+    game_Record.PlayerCount = 1;
+    EXPECT_EQ(MenuConditionTable[1](row), 0);
+    EXPECT_EQ(game_Record.Difficulty, 1);
+    EXPECT_EQ(front_TopScreen(), 55);
+
+    game_Record.PlayerCount = 2;
+    front_Input.press[1] = FRONT_CONFIRM;
+    EXPECT_EQ(MenuConditionTable[1](row), 1);
+    EXPECT_EQ(game_Record.Difficulty, 0);
+    EXPECT_EQ(front_TopScreen(), 4);
+    front_Input.press[1] = FRONT_BACK;
+    EXPECT_EQ(MenuConditionTable[1](row), 1);
+    EXPECT_EQ(front_TopScreen(), 55);
+}
+
+TEST_F(MenuConditionsTest, NoEligibleComboLeavesOnlyTheHeading)
+{
+    front_Menu.x = 40;
+    front_Menu.y = 70;
+    front_Menu.itemCount = 5;
+    front_Menu.alignment = 2;
+    EXPECT_EQ(MenuConditionTable[4](nullptr), 1);
+    EXPECT_EQ(front_Menu.itemCount, 0u);
+    EXPECT_EQ(front_Menu.alignment, 0u);
+    EXPECT_EQ(front_Menu.x, 40);
+    EXPECT_EQ(front_Menu.y, 70);
+}
+
+TEST_F(MenuConditionsTest, TwoColourCharacterOfTheCurrentPlayers)
+{
+    // Position 0 holds character 0, position 1 character 3.
+    front_RosterPosition[0] = 0;
+    front_RosterPosition[1] = 1;
+    const struct {
+        uint8_t players;
+        int32_t answer;
+    } cases[] = {{1, 0}, {2, 1}};
+    for (const auto& c : cases) {
+        game_Record.PlayerCount = c.players;
+        EXPECT_EQ(MenuConditionTable[8](nullptr), c.answer) << (int)c.players;
+    }
+    front_RosterPosition[0] = 2;  // character 8
+    game_Record.PlayerCount = 1;
+    EXPECT_EQ(MenuConditionTable[8](nullptr), 1);
+    front_RosterPosition[0] = 0;
+    front_RosterPosition[1] = 3;
+}
+
+TEST_F(MenuConditionsTest, FlagConditions)
+{
+    const uint32_t savedUnlock = UnlockFlags;
+    UnlockFlags = 0x100;
+    game_Record.ProgressFlag = 1;
+    EXPECT_EQ(MenuConditionTable[0](nullptr), 1);
+    EXPECT_EQ(MenuConditionTable[5](nullptr), 1);
+    EXPECT_EQ(MenuConditionTable[6](nullptr), 1);
+    EXPECT_EQ(MenuConditionTable[7](nullptr), 0);
+    UnlockFlags = savedUnlock;
+}
+
+TEST(PrependString, JoinsWithinTheBuffer)
+{
+    char buffer[256];
+    std::strcpy(buffer, "Level");
+    front_PrependString(buffer, "> ");
+    EXPECT_STREQ(buffer, "> Level");
+
+    const std::string old(200, 'b');
+    const std::string prefix(100, 'a');
+    std::strcpy(buffer, old.c_str());
+    front_PrependString(buffer, prefix.c_str());
+    EXPECT_EQ(std::strlen(buffer), 255u);
+    EXPECT_EQ(std::string(buffer), prefix + std::string(155, 'b'));
+}
+
+} // namespace

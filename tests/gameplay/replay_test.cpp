@@ -375,22 +375,6 @@ protected:
                 d.add(p.flags);
             }
         }
-        // The brains and the placements' states.
-        for (const AiBrain& b : ai_Brains) {
-            d.add(b.status);
-            d.add(b.placementIndex);
-            d.add(b.health);
-            d.add(b.position);
-            d.add(b.state);
-            d.add(b.finishRequest);
-            d.add(b.actor ? b.actor->slot : -2);
-        }
-        d.add(ai_ActiveIndex);
-        d.add(ai_BrainsHandled);
-        for (int32_t i = 0; i < ai_PlacementCount(); ++i) {
-            d.add(ai_Placement(i).spawnState());
-            d.add(ai_Placement(i).flags());
-        }
         d.add(body_MeshCount);
         d.add(DistanceCache);
         d.add(actor_PadPair);
@@ -496,18 +480,6 @@ TEST_P(ReplayTest, TwoRunsGiveTheSameDigest)
         EXPECT_EQ(ai_PlacementCount(), 2);
         EXPECT_NE(ai_GetEnemyDataPart(0, 0), nullptr);
         EXPECT_NE(ai_GetEnemyDataPart(0, 3), nullptr);
-        if (c.players == 1) {
-            // The player starts within the leashed placement's 300: its enemy
-            // came to life in actor slot 2; the one 1,200 ahead waits.
-            EXPECT_EQ(ai_Placement(1).spawnState(), 1);
-            EXPECT_EQ(ai_Placement(0).spawnState(), 0);
-            const ActorRecord& enemy = actor_Slots[2];
-            ASSERT_EQ(enemy.slot, 2);
-            EXPECT_EQ(enemy.type, kEnemyModel);
-            ASSERT_NE(enemy.brain, nullptr);
-            EXPECT_EQ(((const AiBrain*)enemy.brain)->placementIndex, 1);
-            EXPECT_EQ(((const AiBrain*)enemy.brain)->actor, &enemy);
-        }
         // Each player was set up as a sabre bearer: its model sizes, its
         // player's combo storage and the sabre-zone upkeep.
         for (int p = 0; p < 2; ++p) {

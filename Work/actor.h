@@ -256,9 +256,21 @@ void actor_ClearControlInput(ActorRecord* actor);
 // GameClock when start is 0 or more than span ticks have passed since
 // start, else 0.
 uint32_t actor_TimerElapsed(uint32_t start, uint32_t span);
-// Jump and airborne behaviours of the behaviour table.
+// Jump and airborne behaviours of the behaviour table: the airborne one
+// (jumps, knock-ups, falls) and the AI double jump.
 int32_t actor_AirborneBehaviour(void* pads, ActorRecord* actor);
 int32_t actor_AiDoubleJump(void* pads, ActorRecord* actor);
+// Behaviours that nothing installs: a jump at the end of the move, the air
+// knock-down (1 when it started), block sparks, speeds from the move vector.
+int32_t actor_DelayedJump(void* pads, ActorRecord* actor);
+int32_t actor_AirKnockDown(void* pads, ActorRecord* actor);
+int32_t actor_BlockSparks(void* pads, ActorRecord* actor);
+int32_t actor_FaceMoveVector(void* pads, ActorRecord* actor);
+// The seven jump values of a character (fallSpeed to throwLandAngle) as
+// the set-ups start them.
+constexpr int ACTOR_JUMP_VALUES = 7;
+extern const int16_t ActorJumpDefaults[ACTOR_JUMP_VALUES];
+void actor_SetJumpDefaults(ActorRecord* actor);
 // Jump values for a standing (1) or moving (0) jump.
 void actor_SetJumpParams(ActorRecord* actor, int32_t standing);
 // The launch values of a fall off an edge.
@@ -273,4 +285,10 @@ BodyRecord* actor_PickTarget(ActorRecord* actor, int32_t kind);
 void actor_LockUpkeep(ActorRecord* actor);
 // The lock-on button of the frame; answers 0.
 int32_t actor_ToggleLockOn(void* pads, ActorRecord* actor);
+// The release flash at the target, and the marker ended and forgotten.
+void actor_ReleaseLock(ActorRecord* actor);
+// A marker over the target, kept as the actor's; nothing calls it.
+void actor_SpawnLockMarker(ActorRecord* actor);
+// What the lock-on plays its sound with; tests put a recorder here.
+extern uint16_t (*actor_LockSound)(const int32_t* position, int32_t row, const char* name, int32_t flags);
 // The hits taken and the knock-downs: actor_hit.h.

@@ -245,6 +245,9 @@ void roster_SetupSabre(ActorRecord* a)
     if (a->type == ROSTER_KRAGG)
         CharacterProgress[ROSTER_KRAGG].rewardBits = 0xf800;
     a->behaviourC = BehaviourTable[32];
+    actor_SetJumpDefaults(a);
+    a->launchExtra = -7404;
+    a->collisionRadius = 20;
 }
 
 int32_t roster_SabreIgniteCallback(void*, ActorRecord* a)

@@ -46,28 +46,6 @@ PENDING_DEF void shot_Fire(Projectile*, ActorRecord*, const FixedVec3*, const Fi
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
-PENDING_DEF void actor_SetWalkOffParams(ActorRecord* actor)
-{
-    if (!actor) return;
-    bool player = actor->slot == 0 || actor->slot == 1;
-    actor->launchSpeed = player ? actor->fallSpeed / 4 : actor->fallSpeed / 2;
-    actor->launchParam = player ? 512 : actor->walkOffParam;
-}
-// The launch itself: the body's air velocity from the speed and angle, the
-// actor airborne.
-PENDING_DEF void actor_Launch(ActorRecord* actor, int32_t speed, int32_t angle)
-{
-    BodyRecord* b = body_OfActor(actor);
-    if (!b) return;
-    if (speed != -1) b->bodyLaunchSpeed = (int16_t)speed;
-    if (angle != -1) b->bodyLaunchAngle = (int16_t)angle;
-    if (b->moveVector.y <= 0.0f) b->splashGuard = b->fallTime = 0;
-    int32_t s = b->bodyLaunchSpeed, a = b->bodyLaunchAngle;
-    int32_t up = math_Sin(a) * s / 4096, forward = math_Cos(a) * (s < 0 ? -s : s) / 4096;
-    b->airVelocity = FloatVector{0.0f, (float)(up < 0 ? -up : up), (float)forward};
-    actor->flags |= 0x1;
-    actor->flags &= ~(0x4000000u | 0x40000000u);
-}
 PENDING_DEF void shot_InitTypeTable() {}
 PENDING_DEF void level_UpdateGuildShip() {}
 PENDING_DEF void level_UpdateMarsh() {}
@@ -103,10 +81,6 @@ PENDING_DEF void game_SpawnPlayers()
     PENDING_DEF int32_t name(void*, ActorRecord*) { return 0; }
 PENDING_BEHAVIOUR(force_FireMoveShots)
 PENDING_BEHAVIOUR(force_GrabTarget)
-PENDING_BEHAVIOUR(force_LedgeHang)
-PENDING_BEHAVIOUR(force_MoveSparks)
-PENDING_BEHAVIOUR(force_ThrowEnd)
-PENDING_BEHAVIOUR(actor_AirborneBehaviour)
 PENDING_BEHAVIOUR(force_HoldDrain)
 PENDING_BEHAVIOUR(force_LimbGlowTrails)
 PENDING_BEHAVIOUR(force_GuardDrain)
@@ -148,17 +122,12 @@ PENDING_BEHAVIOUR(ai_RespawnOnlyBrain)
 PENDING_BEHAVIOUR(vehicle_TurretAim)
 PENDING_BEHAVIOUR(ai_GunTurretBrain)
 PENDING_BEHAVIOUR(ai_PitCreatureBrain)
-PENDING_BEHAVIOUR(actor_AiDoubleJump)
 #undef PENDING_BEHAVIOUR
 
 PENDING_DEF void game_CheckDeaths() {}
 
-// What actor control calls of the lock-on, jumps, force powers and the
-// brains: nothing happens. The force call is counted for the tests.
-PENDING_DEF BodyRecord* actor_PickTarget(ActorRecord*, int32_t) { return nullptr; }
-PENDING_DEF void actor_LockUpkeep(ActorRecord*) {}
-PENDING_DEF int32_t actor_ToggleLockOn(void*, ActorRecord*) { return 0; }
-PENDING_DEF void actor_SetJumpParams(ActorRecord*, int32_t) {}
+// What actor control calls of the force powers: nothing happens. The call
+// is counted for the tests.
 PENDING_DEF int32_t pending_ForceFireCalls = 0;
 PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
 {

@@ -84,6 +84,24 @@ public:
         anim_UpdateAll();
         GameClock += TICKS_PER_FRAME;
     }
+    // A live actor in slot 2 at the point (the actor stands at the origin),
+    // for the lock-on to hold on to.
+    ActorRecord* Target(int32_t x, int32_t z)
+    {
+        ObjectRecord& o = actor_Objects[2];
+        ActorRecord* t = &actor_Slots[2];
+        o.index = 2;
+        o.links[LINK_ACTOR] = t;
+        t->object = &o;
+        t->slot = 2;
+        t->statRow = 2;
+        actor_AttachBody(&o);
+        game_SetMaxHealth(2, 100);
+        game_SetHealth(2, 100);
+        actor_SetPosition(t, x, 0, z);
+        actor_ResetDistanceCache();
+        return t;
+    }
     void Stick(float x, float y, int player = 0)
     {
         pad_State.stickX[player] = x;
@@ -289,8 +307,6 @@ TEST_F(ControlTest, TheRunningJumpSnapsTheHeading)
 
 TEST_F(ControlTest, LockedOnStrafes)
 {
-    ActorRecord* t = &actor_Slots[2];
-    t->slot = 2;
     struct Row {
         const char* name;
         uint32_t held;
@@ -310,9 +326,12 @@ TEST_F(ControlTest, LockedOnStrafes)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Prepare();
+        // The lock turns the actor to its target; the camera turns the
+        // desired heading so that the row's heading would have the same r.
+        ActorRecord* t = Target(0, -1000);
         a->flags |= 0x400000;
         a->target = t;
-        actor_SetHeading(a, r.heading);
+        camera_ControlYaw = actor_HeadingTo(a, t) - r.heading;
         Stick(0, -1);
         Run(0, r.held);
         EXPECT_EQ(a->currentMove, r.move);
@@ -366,6 +385,7 @@ TEST_F(ControlTest, IdleMoveByLockAndHealth)
         SCOPED_TRACE(r.idle);
         Prepare();
         a->flags = r.flags;
+        a->target = Target(0, 500);
         game_SetHealth(0, r.health);
         anim_Play(a, M(7));
         anim_LowerPriority(a, 0);

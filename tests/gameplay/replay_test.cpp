@@ -45,6 +45,7 @@
 #include "matrix.h"
 #include "memory.h"
 #include "model.h"
+#include "powerup.h"
 #include "roster.h"
 #include "support/images.h"
 #include "support/aiscript.h"
@@ -112,6 +113,9 @@ protected:
         LevelTreeSpec feyl;
         feyl.shortName = loader_GetLevelNameOf(1);
         feyl.players = true;
+        // Over player 1's start: a heal at the height of a jump, a check
+        // point at the height of the second jump.
+        feyl.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
         AddEnemies(feyl);
         ASSERT_TRUE(WriteLevelTree(res, feyl));
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
@@ -194,6 +198,14 @@ protected:
         game_Record.PlayerCharacter[1] = 1;
         game_Record.ViewCellLimit = 32;
         game_SetDefaults();
+        // As the start of game main leaves them.
+        for (uint8_t& t : game_Record.DifficultyTuning)
+            t = 8;
+        Checkpoint = CheckpointRecord{};
+        CheckpointFlags[0] = CheckpointFlags[1] = 0;
+        CheckpointCursor = 0;
+        PowerupSpin = PowerupBob = 0;
+        PowerupBobStep = 1;
         save_Options = save_DefaultOptions;
         std::memset(SecretBits, 0, sizeof SecretBits);
         std::memset(ComboUseCounts, 0, sizeof ComboUseCounts);
@@ -377,6 +389,10 @@ protected:
         }
         d.add(body_MeshCount);
         d.add(DistanceCache);
+        for (const PowerupNode& n : PowerupBlock)
+            d.add(n.kind);
+        d.add(Checkpoint);
+        d.add(CheckpointCount);
         d.add(actor_PadPair);
         d.add(actor_HitStats);
         d.add(body_ColliderCount);
@@ -580,6 +596,56 @@ void NewGameReached()
     EXPECT_EQ(SelectState, 0);
 }
 
+// A jump and a second jump (the keyboard's back key is the jump while the
+// level-start screen is up) straight up from player 1's start: the first
+// takes the heal above it, at reduced health, the second the check point;
+// then it lands back on the floor.
+const KeyStep kJumps[] = {{20, SDL_SCANCODE_ESCAPE}, {21, kUp}, {40, SDL_SCANCODE_ESCAPE}, {41, kUp}};
+int32_t gHighest = 0;
+void JumpSetup() { gHighest = 0; }
+void JumpWatch(int pass)
+{
+    if (pass == 5)
+        game_SetHealth(0, 40);
+    if (pass > 0 && body_Table[0].positionInt.y > gHighest)
+        gHighest = body_Table[0].positionInt.y;
+}
+void JumpedAndLanded()
+{
+    EXPECT_GT(gHighest, 1100);
+    EXPECT_EQ(body_Table[0].positionInt.y, 512);
+    EXPECT_FALSE(actor_Slots[0].flags & ACTOR_AIRBORNE);
+    EXPECT_EQ(game_GetHealth(0), 90);
+    EXPECT_EQ(game_GetScore(0), 100);  // the heal's 50 and the check point's 50
+    EXPECT_EQ(PowerupBlock[0].kind, PWRUP_TAKEN | PWRUP_HEAL);
+    EXPECT_EQ(PowerupBlock[1].kind, PWRUP_TAKEN | PWRUP_CHECKPOINT);
+    EXPECT_EQ(Checkpoint.stored, 1);
+    EXPECT_EQ(Checkpoint.point[0][1], 1100);
+    EXPECT_EQ(Checkpoint.point[1][2], -32000);
+}
+
+// Battle mode: lock-on (the keyboard's H) picks the other player once the
+// enemies round the start are hidden (as a cutscene hides them); the held up
+// then strafes round it.
+const KeyStep kLockOn[] = {{20, SDL_SCANCODE_H}, {21, kUp}, {30, SDL_SCANCODE_W}};
+void BattleMode(int pass)
+{
+    if (pass == 5)
+        game_Record.VersusMode = 1;
+    if (pass == 18)
+        for (int s = 2; s < ACTOR_SLOTS; ++s)
+            if (actor_Present(&actor_Slots[s]))
+                actor_SetPartFlags(&actor_Slots[s], LINK_MODEL, 0x4);
+}
+void LockedOnTheOtherPlayer()
+{
+    const ActorRecord& a = actor_Slots[0];
+    EXPECT_TRUE(a.flags & ACTOR_LOCKED_ON);
+    EXPECT_EQ(a.target, &actor_Slots[1]);
+    const int16_t m = a.currentMove;
+    EXPECT_TRUE(m == 26 || m == 29 || m == 30 || m == 12) << m;
+}
+
 // Level start: mode 3 on level 1 from game state 3, then frames of play.
 // Two players on level 1, player 1 holding up from pass 60 on.
 const KeyStep kHoldUp[] = {{60, SDL_SCANCODE_W}};
@@ -694,6 +760,8 @@ const ReplayCase kCases[] = {
     {"two_players_button_held", 1, 90, kHoldUp, 1, 2},
     {"player_control", 1, kControlPasses, kControlKeys, (int)(sizeof kControlKeys / sizeof kControlKeys[0]), 1,
      false, ControlReached, WatchControl, NewGameCombos},
+    {"jump_heal_check_point", 1, 110, kJumps, 4, 1, false, JumpedAndLanded, JumpWatch, JumpSetup},
+    {"battle_lock_on", 1, 60, kLockOn, 3, 2, false, LockedOnTheOtherPlayer, BattleMode},
     {"guard_script", 1, kGuardPasses, nullptr, 0, 1, false, GuardReached, WatchGuard, NewGameCombos},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest, ::testing::ValuesIn(kCases),

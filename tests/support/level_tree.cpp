@@ -129,7 +129,9 @@ const AnimSetFiles& SampleAnimSet()
         set({26}, 8, 5, loop);                // lock-on step
         set({2}, 2, 5, loop);                 // run
         set({60}, 9, 5, loop);                // run variant
-        set({4, 22}, 3, 24, 0);               // jumps
+        // Jumps, the long fall and the throw landing are launch moves: the
+        // airborne behaviour runs while they play.
+        set({4, 22, 49, 51}, 3, 24, 0x40000000u);
         set({8, 12, 29, 30}, 1, 24, 0);       // lock-on turn, back and side steps
         set({15, 16, 17, 18}, 4, 10, 0);      // block, blocked hits
         set({21}, 5, 10, loop);               // block hold

@@ -5,9 +5,37 @@
 
 #include <cstdint>
 
+struct AnimPlayer;
+struct EffectObject;
+
+// One special of a character: its move (negative: the second move set,
+// |m| + 59), up to three queued follow-ups (0 ends the list) and the kind
+// of set-up.
+struct ForceMoveEntry {
+    int16_t move;
+    int16_t followUps[3];
+    int32_t kind;
+};
+static_assert(sizeof(ForceMoveEntry) == 12, "a force-move entry is 12 bytes");
+// Rows by character type 0..8 (any other type uses row 7); entries by
+// button 0x10, 0x80, 0x20, 0x40.
+constexpr int32_t FORCE_MOVE_ROWS = 9;
+extern const ForceMoveEntry ForceMoveTable[FORCE_MOVE_ROWS][4];
+
+// The animation player of the last blaster special (type 30 moves on).
+extern AnimPlayer* force_BlasterPlayer;
+// The objects of each actor's timed field ring.
+constexpr int32_t FORCE_RING_OBJECTS = 8;
+extern EffectObject* force_FieldRing[20][FORCE_RING_OBJECTS];
+// How far the lightning beam reaches before it meets the level.
+constexpr int32_t FORCE_BEAM_LENGTH = 2048;
+
 // Holding force with an attack: non-zero when a special started (control
 // then ends for the frame).
 int32_t force_ShouldFireCallback(void* pads, ActorRecord* actor);
+// Runs the entry's set-up and starts its move with its follow-ups queued:
+// 1 when the move started.
+int32_t force_StartForceMove(const ForceMoveEntry* entry, ActorRecord* actor);
 // Behaviour callbacks: (pad pair, actor) -> 0 go on, 1 done, -1 stop.
 int32_t force_FireMoveShots(void* pads, ActorRecord* actor);
 int32_t force_GrabTarget(void* pads, ActorRecord* actor);

@@ -9,9 +9,14 @@
 #include "maths.h"
 #include "model.h"
 #include "roster.h"
+#include "shot.h"
+#include "effects.h"
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 ModelPart* HitZoneTable[HITZONE_ROWS][HITZONE_ZONES];
@@ -320,4 +325,118 @@ int32_t hitzone_SabreVsBody(ActorRecord* attacker, const CollisionEntry* entry, 
         return 1;
     }
     return 0;
+}
+
+namespace {
+
+// One row per axis pick: x, y, z offsets around the struck zone.
+const int16_t kDeflectRows[5][3] = {{64, 32, -64}, {-64, 32, 64}, {-64, 32, -64}, {64, 32, 64}, {64, -8, -96}};
+
+bool BlocksBolts(const ActorRecord& v)
+{
+    return v.type <= 5 || v.type == 8 || ((v.slot == 0 || v.slot == 1) && ai_PlayableEnemyBlocks(v.type));
+}
+
+// The shooter body's move vector as launch velocity words (marker 0).
+FixedVec3 LaunchVelocity(ActorRecord* shooter)
+{
+    const BodyRecord* b = shooter ? body_OfActor(shooter) : nullptr;
+    if (!b)
+        return FixedVec3{};
+    return FixedVec3{wrap_To16(math_TruncF(b->moveVector.x)), wrap_To16(math_TruncF(b->moveVector.y)),
+                     wrap_To16(math_TruncF(b->moveVector.z)), 0};
+}
+
+FixedVec3 Short3(const int32_t p[3])
+{
+    return FixedVec3{wrap_To16(p[0]), wrap_To16(p[1]), wrap_To16(p[2]), 0};
+}
+
+} // namespace
+
+int32_t hitzone_ShotVsBody(Projectile* s)
+{
+    if (!s || !s->target)
+        return 0;
+    ActorRecord& v = *s->target;
+    const ProjectileType t = effect_ReadProjectileType(s->type);
+    const bool streets = game_Record.ActiveLevelId == 8;
+    int64_t d = t.rad;
+    if (s->flags & SHOT_BURST)
+        d *= 4;
+    if (s->flags & SHOT_DEFLECTED)
+        d *= 2;
+    if (streets)
+        d = 256;
+    if (s->owner && PlayerOfPlayableEnemy(s->owner) && v.type == 47)
+        d *= 4;
+    if (!v.collisionEntries || v.collisionCount <= 0 || (v.flags & ACTOR_DOWN))
+        return 0;
+    const int32_t entries = streets ? 1 : v.collisionCount;
+    ModelPart* r = nullptr;
+    for (int32_t i = 0; i < entries && !r; i++) {
+        const CollisionEntry e = EntryAt(v.collisionEntries, i);
+        ModelPart* z = e.control == COLLISION_OWN_ZONE ? hitzone_Get(v.slot, e.zone) : nullptr;
+        if (!z)
+            continue;
+        bool inside = true;
+        for (int k = 0; k < 3; k++) {
+            const int64_t dk = (int64_t)s->position[k] - z->worldPosition[k];
+            inside = inside && dk <= d && dk >= -d;
+        }
+        if (inside)
+            r = z;
+    }
+    if (!r)
+        return 0;
+    v.opponent = s->owner;
+    if (!(t.flags & SHOT_NRFT) && v.slot >= 0 && v.slot < HITZONE_ROWS &&
+        actor_HitStats[v.slot].guardPressure < 112.0f && BlocksBolts(v)) {
+        if (hitzone_IsActive(v.slot, 12))
+            v.flags |= ACTOR_BLOCKING;
+        if ((v.flags & ACTOR_BLOCKING) || (v.flags2 & ACTOR2_REFLECT)) {
+            ActorRecord* shooter = s->owner;
+            const FixedVec3 launch = LaunchVelocity(shooter);
+            const FixedVec3 from = Short3(s->position);
+            const int32_t* home = shooter ? hitzone_GetPosition(shooter->slot, 0) : nullptr;
+            if (home && (hitzone_IsHeld(v.slot, 12) || (v.flags2 & ACTOR2_REFLECT) || v.currentMove == 15)) {
+                const BodyRecord* b = body_OfActor(shooter);
+                int64_t dist2 = 0;
+                for (int k = 0; k < 3; k++) {
+                    const int64_t dk = (int64_t)home[k] - s->position[k];
+                    dist2 += dk * dk;
+                }
+                const int64_t dist = (int64_t)std::sqrt((double)dist2);
+                // A spent bolt (speed 0 or below) is aimed at the shooter as it stands.
+                const int64_t k = s->speed > 0 ? dist / (2 * (int64_t)s->speed) : 0;
+                const float mv[3] = {b ? b->moveVector.x : 0.0f, b ? b->moveVector.y : 0.0f,
+                                     b ? b->moveVector.z : 0.0f};
+                int32_t aim[3];
+                for (int c = 0; c < 3; c++)
+                    aim[c] = home[c] + math_TruncF(mv[c] * (float)k);
+                const FixedVec3 to = Short3(aim);
+                shot_Fire(s, &v, &from, &to, &launch);
+                s->speed = (int16_t)std::min<int32_t>(2 * s->speed, INT16_MAX);
+            } else {
+                int32_t aim[3];
+                for (int c = 0; c < 3; c++)
+                    aim[c] = r->worldPosition[c] + kDeflectRows[math_Rand() % 5][c];
+                const FixedVec3 at = Short3(r->worldPosition);
+                const FixedVec3 to = Short3(aim);
+                shot_Fire(s, &v, &at, &to, &launch);
+                s->speed = (int16_t)std::min<int32_t>(2 * s->speed, INT16_MAX);
+                s->life = (int16_t)(s->life / 2);
+            }
+            BodyRecord* vb = body_OfActor(&v);
+            sound_PlayAt(vb ? &vb->positionInt.x : nullptr, 0, ai_IsPlayableEnemy(v.type) ? "ricoext" : "rico1", 0);
+            return -1;
+        }
+    }
+    for (int k = 0; k < 3; k++)
+        v.hitPoint[k] = (int32_t)(((int64_t)s->position[k] + r->worldPosition[k]) / 2);
+    r->flags |= ZONE_HIT;
+    v.hitDirection[0] = s->direction[0];
+    v.hitDirection[1] = s->direction[1];
+    v.hitDirection[2] = s->direction[2];
+    return 1;
 }

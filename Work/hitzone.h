@@ -8,6 +8,7 @@
 
 struct ActorRecord;
 struct ModelPart;
+struct Projectile;
 
 constexpr int HITZONE_ROWS = 20;
 constexpr int HITZONE_ZONES = 32;
@@ -96,6 +97,11 @@ void hitzone_SetValue(int32_t slot, int32_t zone, int16_t value);
 int32_t hitzone_SweepActor(ActorRecord* attacker, ActorRecord* victim);
 // One attacker entry against every entry of the victim: 1 on a hit.
 int32_t hitzone_SabreVsBody(ActorRecord* attacker, const CollisionEntry* entry, ActorRecord* victim);
+
+// The projectile against its candidate (its target field): 0 no hit, 1 a
+// hit (the victim is marked by the caller), -1 sent back by a block or the
+// reflect power (fired again with the victim as its owner).
+int32_t hitzone_ShotVsBody(Projectile* shot);
 
 // 1 when a - offsetA lies strictly inside the box spanned by b - offsetB
 // and b - offsetA, grown by margin on every axis. Nothing calls it.

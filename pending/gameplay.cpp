@@ -26,7 +26,6 @@ PENDING_DEF int32_t TankDriverSlot = 0;
 PENDING_DEF void ai_SetupEnemyType(ActorRecord*) {}
 #include "heap.h"
 #include "shot.h"
-PENDING_DEF void shot_Free(Projectile* p) { heap_Free(p); }
 
 
 #include "actor.h"
@@ -41,12 +40,9 @@ PENDING_DEF int16_t FixedCameraTarget[3];
 PENDING_DEF void game_DrawHud() {}
 PENDING_DEF void actor_DrawSabres() {}
 PENDING_DEF void actor_DrawHealthBar(ActorRecord*) {}
-PENDING_DEF Projectile* shot_Alloc(int32_t) { return nullptr; }
-PENDING_DEF void shot_Fire(Projectile*, ActorRecord*, const FixedVec3*, const FixedVec3*, const FixedVec3*) {}
 PENDING_DEF void vehicle_CopyRiderPose(int32_t) {}
 PENDING_DEF void vehicle_StreetsEnding() {}
 PENDING_DEF void actor_MarkNearestKind76(const int32_t*) {}
-PENDING_DEF void shot_InitTypeTable() {}
 PENDING_DEF void level_UpdateGuildShip() {}
 PENDING_DEF void level_UpdateMarsh() {}
 PENDING_DEF void level_UpdateCapital() {}
@@ -81,25 +77,6 @@ PENDING_DEF void game_SpawnPlayers()
     PENDING_DEF int32_t name(void*, ActorRecord*) { return 0; }
 PENDING_BEHAVIOUR(force_FireMoveShots)
 PENDING_BEHAVIOUR(force_GrabTarget)
-PENDING_BEHAVIOUR(force_HoldDrain)
-PENDING_BEHAVIOUR(force_LimbGlowTrails)
-PENDING_BEHAVIOUR(force_GuardDrain)
-PENDING_BEHAVIOUR(force_TimedAura)
-PENDING_BEHAVIOUR(force_FireHandShots)
-PENDING_BEHAVIOUR(force_HealSelf)
-PENDING_BEHAVIOUR(force_PushArea)
-PENDING_BEHAVIOUR(force_ThrowAtTarget)
-PENDING_BEHAVIOUR(force_TwinShots)
-PENDING_BEHAVIOUR(force_ReflectCallBack)
-PENDING_BEHAVIOUR(force_BodyBlast)
-PENDING_BEHAVIOUR(force_SabreSpin)
-PENDING_BEHAVIOUR(force_SabreThrow)
-PENDING_BEHAVIOUR(force_SabreSweep)
-PENDING_BEHAVIOUR(force_TimedField)
-PENDING_BEHAVIOUR(force_TimedStomp)
-PENDING_BEHAVIOUR(force_FireBlaster)
-PENDING_BEHAVIOUR(force_LightningBeam)
-PENDING_BEHAVIOUR(force_FireAimedShot)
 PENDING_BEHAVIOUR(roster_FireCharacterShots)
 PENDING_BEHAVIOUR(force_BodyShotA)
 PENDING_BEHAVIOUR(force_BodyShotB)
@@ -126,14 +103,6 @@ PENDING_BEHAVIOUR(ai_PitCreatureBrain)
 
 PENDING_DEF void game_CheckDeaths() {}
 
-// What actor control calls of the force powers: nothing happens. The call
-// is counted for the tests.
-PENDING_DEF int32_t pending_ForceFireCalls = 0;
-PENDING_DEF int32_t force_ShouldFireCallback(void*, ActorRecord*)
-{
-    ++pending_ForceFireCalls;
-    return 0;
-}
 
 // The script interpreter and the group attacks: no brain thinks or attacks
 // in a group yet.

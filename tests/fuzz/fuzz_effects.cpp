@@ -1,7 +1,9 @@
 // Effect definition files: one definition read, every element decoded, then
 // spawned with one that embeds it (at once and delayed) and run for 300
-// frames of the effects runtime.
+// frames of the effects runtime. The same bytes are the projectile table:
+// a bolt of every type is fired and flown.
 #include "effects.h"
+#include "shot.h"
 #include "frontend/effect.h"
 #include "game.h"
 #include "heap.h"
@@ -16,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     FuzzFreshPools();
     FuzzWrite("res/effects/f0.eff", data, size);
+    FuzzWrite("res/effects/project.eff", data, size);
     static const Bytes embedding = WriteEffectFile(
         {EmbedElement({.definition = 0}), EmbedElement({.definition = 0, .delay = 2, .repeat = 3, .interval = 5})});
     FuzzWrite("res/effects/f1.eff", embedding.data(), embedding.size());
@@ -59,6 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t n = 0;
     const uint8_t* embed = filesys_EffectElements(1, &n);
     effect_Spawn(embed, n, at, nullptr);
+    for (int frame = 0; frame < 300; frame++) {
+        effect_FrameUpdate(&view);
+        FrameParity ^= 1;
+        GameClock += TICKS_PER_FRAME;
+    }
+    effect_ResetLists();
+
+    shot_InitTypeTable();
+    for (int32_t type = 0; type < SHOT_TYPES; type++) {
+        const FixedVec3 from{100, -200, 300, 0}, to{(int16_t)(type * 97), 50, -400, 0};
+        const FixedVec3 velocity{3, 4, 5, (int16_t)(type & 1 ? 0x5432 : 0)};
+        if (Projectile* p = shot_Alloc(type))
+            shot_Fire(p, nullptr, &from, &to, &velocity);
+    }
     for (int frame = 0; frame < 300; frame++) {
         effect_FrameUpdate(&view);
         FrameParity ^= 1;

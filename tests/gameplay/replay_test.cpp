@@ -47,6 +47,9 @@
 #include "model.h"
 #include "powerup.h"
 #include "roster.h"
+#include "force.h"
+#include "shot.h"
+#include "support/effect_files.h"
 #include "support/images.h"
 #include "support/aiscript.h"
 #include "support/level_tree.h"
@@ -123,6 +126,12 @@ protected:
         for (uint8_t& b : white.rgba)
             b = 255;
         ASSERT_TRUE(WritePng(res + "/default/white.png", white));
+        {
+            const Bytes shots = SampleProjectileTable();
+            std::ofstream f(res + "/effects/project.eff", std::ios::binary);
+            f.write((const char*)shots.data(), (std::streamsize)shots.size());
+            ASSERT_TRUE((bool)f);
+        }
 
         path_SetBaseForTesting(nullptr);
         ::testing::internal::CaptureStdout();
@@ -706,6 +715,64 @@ void ControlReached()
     EXPECT_EQ(ComboUseCounts[0][0], 1);
 }
 
+// Specials on level 1: the stat row is filled as pick-ups would fill it;
+// the blaster (force chord with Y), then, as character 1 with its reward,
+// the heal (U), then, as character 3, the push wave (I).
+const KeyStep kSpecialKeys[] = {
+    {30, SDL_SCANCODE_Y}, {31, kUp}, {70, SDL_SCANCODE_U}, {71, kUp}, {110, SDL_SCANCODE_I}, {111, kUp},
+};
+constexpr int kSpecialPasses = 140;
+struct SpecialsSeen {
+    int16_t force[kSpecialPasses], health[kSpecialPasses], charges[kSpecialPasses];
+    int bolts = 0;  // passes with a bolt in flight
+    bool pushing = false;
+} gSpecials;
+void SpecialsSetup()
+{
+    gSpecials = SpecialsSeen{};
+    CharacterProgress[1].rewardBits |= 0x2000;
+}
+void WatchSpecials(int pass)
+{
+    StatRow& r = game_Record.StatRows[0];
+    ActorRecord& a = actor_Slots[0];
+    if (pass == 20) {
+        r.MaxForce = 255;
+        r.Force = 100;
+        r.Charges = 1;
+        game_SetMaxHealth(0, 400);
+        game_SetHealth(0, 100);
+    }
+    if (pass == 60) {
+        a.type = 1;
+        a.behaviour = nullptr;
+    }
+    if (pass == 100) {
+        a.type = 3;
+        a.behaviour = nullptr;
+    }
+    gSpecials.force[pass] = r.Force;
+    gSpecials.health[pass] = (int16_t)game_GetHealth(0);
+    gSpecials.charges[pass] = r.Charges;
+    for (auto* o = (EffectObject*)EffectObjectLists[EffectObjectList].head; o; o = (EffectObject*)o->next)
+        if (o->index != EFFECT_RING_INDEX && o->behaviour == shot_Update) {
+            ++gSpecials.bolts;
+            break;
+        }
+    gSpecials.pushing = gSpecials.pushing || a.behaviourB == force_PushArea;
+}
+void SpecialsReached()
+{
+    const SpecialsSeen& s = gSpecials;
+    EXPECT_EQ(s.charges[29], 1);
+    EXPECT_EQ(s.charges[55], 0);  // the blaster used its charge
+    EXPECT_GT(s.bolts, 3);         // and its bolt flew
+    EXPECT_EQ(s.force[69] - s.force[90], 10);  // the heal
+    EXPECT_EQ(s.health[90] - s.health[69], 25);
+    EXPECT_EQ(s.force[109] - s.force[112], 32);  // the push wave
+    EXPECT_TRUE(s.pushing);
+}
+
 // One player walks up to the guard ahead and stands: it wakes, chases and
 // strikes; the leashed placement's count sets its bit on its third run.
 constexpr int kGuardPasses = 240;
@@ -760,6 +827,8 @@ const ReplayCase kCases[] = {
     {"two_players_button_held", 1, 90, kHoldUp, 1, 2},
     {"player_control", 1, kControlPasses, kControlKeys, (int)(sizeof kControlKeys / sizeof kControlKeys[0]), 1,
      false, ControlReached, WatchControl, NewGameCombos},
+    {"force_specials", 1, kSpecialPasses, kSpecialKeys, (int)(sizeof kSpecialKeys / sizeof kSpecialKeys[0]), 1,
+     false, SpecialsReached, WatchSpecials, SpecialsSetup},
     {"jump_heal_check_point", 1, 110, kJumps, 4, 1, false, JumpedAndLanded, JumpWatch, JumpSetup},
     {"battle_lock_on", 1, 60, kLockOn, 3, 2, false, LockedOnTheOtherPlayer, BattleMode},
     {"guard_script", 1, kGuardPasses, nullptr, 0, 1, false, GuardReached, WatchGuard, NewGameCombos},

@@ -314,6 +314,55 @@ Bytes SampleParticleTable()
     return WriteRecordTable(records, PARTICLE_RECORD_BYTES);
 }
 
+Bytes SampleProjectileTable()
+{
+    std::vector<Bytes> types;
+    for (int t = 0; t < 32; t++) {
+        ProjectileFields f;
+        f.rng = 40;
+        f.rad = 24;
+        f.len = 96;
+        f.wid = 8;
+        f.muzzle = 1;
+        f.hit = 0;
+        f.remove = 0;
+        f.die = 1;
+        f.spr = 4;  // the spark material
+        f.spd = 48;
+        f.dmg = 10;
+        f.fxr = 4;
+        f.bullet = 0;
+        f.colour = (uint8_t)(t % 32);
+        switch (t) {
+        case 5:  // the thrown push homes on its target
+        case 16:
+            f.flags = 0x100;
+            break;
+        case 6:  // blasts that burst where they land
+        case 9:
+        case 24:
+            f.flags = 0x40 | 0x1;
+            f.fireSound = "pozzlasr";
+            break;
+        case 11:  // standing body blasts
+        case 14:
+        case 25:
+            f.rng = 2;
+            f.spd = 0;
+            f.rad = 64;
+            f.flags = 0x40 | 0x1 | 0x4;
+            break;
+        case 23:  // a lobbed grenade
+            f.flags = 0x2 | 0x80 | 0x40;
+            break;
+        default:
+            break;
+        }
+        types.push_back(ProjectileTypeRecord(f));
+    }
+    return WriteRecordTable(types, PROJECTILE_RECORD_BYTES);
+}
+
 bool WriteEffectTree(const std::string& resDir)
 {
     bool ok = true;
@@ -321,6 +370,7 @@ bool WriteEffectTree(const std::string& resDir)
     for (size_t n = 0; n < defs.size(); n++)
         ok &= WriteFile(resDir + "/effects/f" + std::to_string(n) + ".eff", defs[n]);
     ok &= WriteFile(resDir + "/effects/particle.prt", SampleParticleTable());
+    ok &= WriteFile(resDir + "/effects/project.eff", SampleProjectileTable());
     const bool started = TTF_WasInit() == 0;
     if (started && TTF_Init() != 0)
         return false;

@@ -81,13 +81,17 @@ Bytes WriteEffectFile(const std::vector<Bytes>& elements, std::optional<uint32_t
 // records of 48 (particles) or 34 (projectiles) bytes, concatenated.
 Bytes WriteRecordTable(const std::vector<Bytes>& records, size_t recordBytes);
 
+// The 32 sample projectile types: bolts with a muzzle flash and a hit
+// spark, the blasters' and blasts' types bursting over an area.
+Bytes SampleProjectileTable();
+
 // The sample set of definitions 0..83, by number modulo 4: a burst of
 // sparks, a shock ring with a flash, a dome that brightens and fades, and
 // a repeating embed of the burst before it (jittered) with a streak.
 std::vector<Bytes> SampleEffectDefinitions();
 // 32 particle records within the editor's ranges.
 Bytes SampleParticleTable();
-// effects/f0.eff .. f83.eff, effects/particle.prt and the 50 effect
+// effects/f0.eff .. f83.eff, effects/particle.prt, effects/project.eff and the 50 effect
 // textures in effects/tga/ (each its number on a coloured disc) under
 // resDir; false when a file cannot be written.
 bool WriteEffectTree(const std::string& resDir);

@@ -55,7 +55,7 @@ struct LevelTreeSpec {
 // The animation set every sample model uses, and its Huffman tables: the
 // moves that actor control and the sample combos start (idles, walk, run,
 // jump, block, run stop, lock-on steps, attacks 30-37, dash attacks).
-constexpr int kSampleMoves = 100;
+constexpr int kSampleMoves = 160;  // both move sets
 const AnimSetFiles& SampleAnimSet();
 // The nine characters' combo table: n, s, w, fn, n+s, n.n, s.s, n.n.n on
 // moves 30 to 37.

@@ -1,0 +1,560 @@
+#include "actor.h"
+#include "actor_hit.h"
+#include "ai.h"
+#include "anim.h"
+#include "body.h"
+#include "effects.h"
+#include "game.h"
+#include "heap.h"
+#include "hitzone.h"
+#include "level.h"
+#include "levelfile.h"
+#include "loader.h"
+#include "maths.h"
+#include "model.h"
+#include "shot.h"
+#include "world.h"
+#include "frontend/effect.h"
+#include "frontend/effect_draw.h"
+#include "host/save.h"
+#include "support/anim_files.h"
+#include "support/level_tree.h"
+#include "support/effect_files.h"
+#include "support/levelfile.h"
+#include "support/models.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace levelfile;
+
+namespace {
+
+// Players in slots 0 and 1 (monks, type 0), enemies (type 12) in 2 and 3,
+// each with a body zone 0 and a blade zone 12, placed by hand.
+class ShotTest : public ::testing::Test {
+protected:
+    Bytes model = WriteZonedModel({0, 8, 12});
+    std::vector<uint8_t> tab, val, opt;
+    Bytes set;
+    CollisionEntry bodyEntry[1] = {{32, 0, COLLISION_OWN_ZONE}};
+    std::vector<Bytes> types = std::vector<Bytes>(PROJECTILE_RECORDS, Bytes(PROJECTILE_RECORD_BYTES, 0));
+    std::vector<uint64_t> image;
+
+    void SetUp() override
+    {
+        const AnimSetFiles& files = SampleAnimSet();
+        set = files.set;
+        tab = files.huff.tab;
+        val = files.huff.val;
+        opt = files.huff.opt;
+        huff_SetTables(opt.data(), val.data(), tab.data());
+        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
+        ASSERT_EQ(model_CheckFile(model.data() + 4, (int32_t)model.size() - 4), 1);
+        std::memset(&level_Record, 0, sizeof level_Record);
+        world_ClearGrid();
+        LevelId = 1;
+        game_Record.ActiveLevelId = 1;
+        game_Record.OptionBits = 0;
+        game_Record.VersusMode = 0;
+        save_Options.effectSwitches = 0;
+        ai_TankDriverSlot = -1;
+        GameClock = 1000;
+        math_SeedRand(1);
+        model_ResetSlots();
+        hitzone_ClearAll();
+        actor_ResetObjects(0);
+        actor_InitSlots(0);
+        actor_InitBodies(0);
+        anim_InitPlayers(0);
+        heap_Init();
+        effect_ResetLists();
+        std::memset(filesys_EffectTable, 0, sizeof filesys_EffectTable);
+        std::memset(actor_HitStats, 0, sizeof actor_HitStats);
+        for (int s = 0; s < 4; ++s) {
+            ActorRecord* a = loader_CreateActor(0, s < 2 ? 0 : 12, model.data() + 4, set.data() + 4, nullptr);
+            ASSERT_NE(a, nullptr);
+            a->reachScale = 4096;
+            a->collisionEntries = (uint8_t*)bodyEntry;
+            a->collisionCount = 1;
+            // Far apart: nothing is in reach unless a case moves it.
+            Place(s, 20000 + 2000 * s, 0, 0);
+        }
+        // The default bolt: radius 10, speed 16 x 8, lives 20 frames.
+        Type(1, {.rng = 10, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 16});
+    }
+    void TearDown() override
+    {
+        world_ClearGrid();
+        LevelId = 0;
+        game_Record.ActiveLevelId = 0;
+    }
+
+    void Type(int n, const ProjectileFields& f)
+    {
+        types[n] = ProjectileTypeRecord(f);
+        const Bytes table = WriteRecordTable(types, PROJECTILE_RECORD_BYTES);
+        std::memcpy(filesys_ProjectileTable, table.data(), sizeof filesys_ProjectileTable);
+    }
+    // The actor's body and its zones 0 and 12 at the point.
+    static void Place(int slot, int32_t x, int32_t y, int32_t z)
+    {
+        BodyRecord* b = body_OfActor(actor_GetSlot(slot));
+        b->positionInt = FixedVec3L{x, y, z};
+        b->position = FloatVector{(float)x, (float)y, (float)z};
+        for (int zone : {0, 12}) {
+            ModelPart* p = hitzone_Get(slot, zone);
+            p->worldPosition[0] = x;
+            p->worldPosition[1] = y;
+            p->worldPosition[2] = z;
+        }
+    }
+    static FixedVec3 V(int x, int y, int z) { return FixedVec3{(int16_t)x, (int16_t)y, (int16_t)z, 0}; }
+
+    // A bolt of the type fired by slot from a toward b.
+    Projectile* Fire(int type, int slot, FixedVec3 a, FixedVec3 b, const FixedVec3* v = nullptr)
+    {
+        Projectile* p = shot_Alloc(type);
+        if (!p)
+            return nullptr;
+        shot_Fire(p, actor_GetSlot(slot), &a, &b, v);
+        return p;
+    }
+    static int32_t Step(Projectile* p) { return shot_Update(p->effectA); }
+
+    // A wall facing +x at the low x of grid column 11, rows 2 (y 600 meets it).
+    void InstallWall()
+    {
+        GridBuilder g(8);
+        Piece w;
+        w.polys.push_back(PiecePoly{g.plane(511, 0, 0), 0, 2, 4, 6});
+        g.block(12, 2, 2, 8, 0, {Entry{g.piece(w)}});
+        LevelWriter lw;
+        lw.grid(0, 0, 0, 0, g.build());
+        image.assign(lw.bytes().size() / 8 + 2, 0);
+        std::memcpy(image.data(), lw.bytes().data(), lw.bytes().size());
+        ASSERT_NE(filesys_WalkLevel((uint8_t*)image.data(), (uint32_t)lw.bytes().size()), nullptr);
+    }
+};
+
+TEST_F(ShotTest, AllocTakesOnlyTableTypesAndAnswersNullWhenTheHeapIsFull)
+{
+    for (int type : {-1, 32, 48, 255})
+        EXPECT_EQ(shot_Alloc(type), nullptr) << type;
+    Projectile* p = shot_Alloc(31);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->type, 31);
+    EXPECT_EQ(p->owner, nullptr);
+    EXPECT_EQ(p->flags, 0u);
+    int taken = 0;
+    while (shot_Alloc(1))
+        ++taken;
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(shot_Alloc(1), nullptr);
+}
+
+TEST_F(ShotTest, FlightLifeSpeedAndSteering)
+{
+    Type(2, {.rng = 1, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 16});
+    Type(4, {.rng = 50, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 16, .flags = SHOT_GRAV});
+    Type(5, {.rng = 50, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 16, .flags = SHOT_GRAV | SHOT_WEAK_GRAV});
+    Type(6, {.rng = 50, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 16, .flags = SHOT_2D});
+    Type(17, {.rng = 50, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 4});
+    Type(18, {.rng = 50, .spd = 30});
+    const FixedVec3 marker{0, 0, 0, 0x5432};
+    const struct {
+        const char* what;
+        int type, slot;
+        const FixedVec3* velocity;
+        int frames;
+        int32_t lastResult;
+        int16_t speed, life;
+        int32_t y, z;
+    } cases[] = {
+        {"straight: 8 units a frame", 1, 2, nullptr, 3, 0, 128, 17, 0, 24},
+        {"rng 1 lives 2 frames", 2, 2, nullptr, 2, 1, 0, 0, 0, 0},
+        {"rng 1, first frame", 2, 2, nullptr, 1, 0, 128, 1, 0, 8},
+        {"the marker doubles the speed", 1, 2, &marker, 1, 0, 256, 19, 0, 16},
+        {"gravity 16", 4, 2, nullptr, 1, 0, 128, 99, 0, 8},
+        {"weak gravity 4", 5, 2, nullptr, 1, 0, 128, 99, 0, 8},
+        {"a 2D bolt without its effect is never made", 6, 2, nullptr, 0, 0, 0, 0, 0, 0},
+        {"type 17 of a player flies at type 18's speed", 17, 0, nullptr, 1, 0, 240, 99, 0, 15},
+        {"type 17 of an enemy at its own", 17, 2, nullptr, 1, 0, 32, 99, 0, 2},
+    };
+    for (const auto& c : cases) {
+        heap_Init();
+        effect_ResetLists();
+        Projectile* p = Fire(c.type, c.slot, V(0, 0, 0), V(0, 0, 1000), c.velocity);
+        ASSERT_NE(p, nullptr) << c.what;
+        if (c.frames == 0) {
+            EXPECT_EQ(p->effectA, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(p->effectA, nullptr) << c.what;
+        int32_t r = 0;
+        for (int f = 0; f < c.frames; f++)
+            r = Step(p);
+        EXPECT_EQ(r, c.lastResult) << c.what;
+        if (r != 0)
+            continue;
+        EXPECT_EQ(p->speed, c.speed) << c.what;
+        if (c.life != 99)
+            EXPECT_EQ(p->life, c.life) << c.what;
+        EXPECT_EQ(p->position[2], c.z) << c.what;
+        if (c.type == 4 || c.type == 5) {
+            // v = (0, -16, 128): the bolt turns down and keeps its length.
+            const int drop = c.type == 4 ? 16 : 4;
+            FixedVec3 u{};
+            math_NormaliseIntToUnit(0, -drop, 128, &u);
+            EXPECT_EQ(p->direction[1], u.y) << c.what;
+        }
+    }
+}
+
+TEST_F(ShotTest, HomingBendsTowardTheOpponent)
+{
+    Type(3, {.rng = 50, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 16, .flags = SHOT_TRAK});
+    ActorRecord* a = actor_GetSlot(2);
+    a->opponent = actor_GetSlot(0);
+    Place(0, 3000, 0, 0);
+    Projectile* p = Fire(3, 2, V(0, 0, 0), V(0, 0, 1000));
+    ASSERT_EQ(p->target, actor_GetSlot(0));
+    Step(p);
+    // 4096 + 0 and 0 + 512 along x, renormalised.
+    FixedVec3 u{};
+    math_NormaliseIntToUnit(512, 0, 4096, &u);
+    EXPECT_EQ(p->direction[0], u.x);
+    EXPECT_EQ(p->direction[2], u.z);
+}
+
+TEST_F(ShotTest, ExpiryReleasesOrBurstsAndAreaBurstsHitAgain)
+{
+    Type(3, {.rng = 1, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 1});
+    Type(4, {.rng = 1, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 1, .flags = SHOT_EXPL | SHOT_AREA});
+    Type(5, {.rng = 10, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 1, .flags = SHOT_EXPL | SHOT_AREA});
+    // Expiry without a burst touches no one, even in reach.
+    Place(3, 0, 0, 30);
+    Projectile* p = Fire(3, 2, V(0, 0, 0), V(0, 0, 100));
+    EXPECT_EQ(Step(p), 0);
+    EXPECT_EQ(Step(p), 1);
+    EXPECT_EQ(actor_GetSlot(3)->contactCount, 0);
+    // The burst quadruples the radius: 40 reaches a body 30 away.
+    p = Fire(4, 2, V(0, 0, 0), V(0, 0, 100));
+    EXPECT_EQ(Step(p), 0);
+    EXPECT_EQ(Step(p), 1);
+    EXPECT_EQ(actor_GetSlot(3)->contactCount, 1);
+    EXPECT_EQ(actor_GetSlot(3)->attacker, actor_GetSlot(2));
+    EXPECT_EQ(actor_GetSlot(3)->hitShotType, filesys_ProjectileTable + 4 * PROJECTILE_RECORD_BYTES);
+    // An area bolt that hits bursts then and there, and hits everyone in
+    // the larger reach, the first victim again.
+    actor_GetSlot(3)->contactCount = 0;
+    Place(3, 0, 0, 5);
+    Place(1, 0, 0, 35);
+    p = Fire(5, 2, V(0, 0, 0), V(0, 0, 100));
+    EXPECT_EQ(Step(p), 1);
+    EXPECT_EQ(actor_GetSlot(3)->contactCount, 1);
+    EXPECT_EQ(actor_GetSlot(1)->contactCount, 1);
+}
+
+TEST_F(ShotTest, PlayerBoltsAndTheOtherPlayer)
+{
+    Type(4, {.rng = 1, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 1, .flags = SHOT_EXPL | SHOT_AREA});
+    const struct {
+        const char* what;
+        int type;
+        uint16_t versus;
+        uint8_t hit;
+    } cases[] = {
+        {"outside versus play", 1, 0, 0},
+        {"in versus play", 1, 1, 1},
+        {"in versus play, after a burst", 4, 1, 0},
+    };
+    for (const auto& c : cases) {
+        game_Record.VersusMode = c.versus;
+        actor_GetSlot(1)->contactCount = 0;
+        Place(1, 0, 0, 30);
+        Projectile* p = Fire(c.type, 0, V(0, 0, 0), V(0, 0, 100));
+        if (c.type == 1)
+            Place(1, 0, 0, 8);
+        for (int f = 0; f < 3 && Step(p) == 0; f++) {
+        }
+        EXPECT_EQ(actor_GetSlot(1)->contactCount, c.hit) << c.what;
+    }
+}
+
+TEST_F(ShotTest, LevelRulesOfTheHitTest)
+{
+    const struct {
+        const char* what;
+        int level, ownerSlot, victimType;
+        uint32_t victimFlags;
+        int32_t at[3];
+        int32_t result;
+        uint8_t hit;
+    } cases[] = {
+        {"a plain hit ends the bolt", 1, 0, 12, 0, {0, 0, 8}, 1, 1},
+        {"level 4: type 98 makes it vanish unmarked", 4, 0, 98, 0, {0, 0, 8}, 1, 0},
+        {"level 4: an enemy's bolt is not concerned", 4, 3, 98, 0, {0, 0, 8}, 1, 1},
+        {"flag 0x80 passes", 1, 0, 12, ACTOR_NO_CONTROL, {0, 0, 8}, 0, 0},
+        {"flag 0x80 of the tank is hit", 1, 0, 35, ACTOR_NO_CONTROL, {0, 0, 8}, 1, 1},
+        {"type 97 inside its box spends it", 1, 0, 97, 0, {-8000, 3500, -25000}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        heap_Init();
+        effect_ResetLists();
+        game_Record.ActiveLevelId = (uint8_t)c.level;
+        ActorRecord* v = actor_GetSlot(2);
+        v->type = (int16_t)c.victimType;
+        v->flags = c.victimFlags;
+        v->contactCount = 0;
+        Place(2, c.at[0] + (c.victimType == 97 ? 3000 : 0), c.at[1], c.at[2]);
+        if (c.victimType == 97)
+            body_OfActor(v)->positionInt.x = c.at[0] + 100;  // in the cube, its zone out of reach
+        Projectile* p = Fire(1, c.ownerSlot, V(c.at[0], c.at[1], c.at[2] - 8), V(c.at[0], c.at[1], c.at[2] + 1000));
+        EXPECT_EQ(Step(p), c.result) << c.what;
+        EXPECT_EQ(v->contactCount, c.hit) << c.what;
+    }
+}
+
+TEST_F(ShotTest, TheMaskSparesTheTankDriverAndTheMiddleSlots)
+{
+    Place(2, 0, 0, 8);
+    ai_TankDriverSlot = 2;
+    Projectile* p = Fire(1, 0, V(0, 0, 0), V(0, 0, 1000));
+    EXPECT_EQ(Step(p), 0);
+    ai_TankDriverSlot = -1;
+    p->flags |= SHOT_SPARE_MID;
+    Place(2, p->position[0], p->position[1], p->position[2] + 8);
+    EXPECT_EQ(Step(p), 0);
+    p->flags &= ~SHOT_SPARE_MID;
+    Place(2, p->position[0], p->position[1], p->position[2] + 8);
+    EXPECT_EQ(Step(p), 1);
+    EXPECT_EQ(actor_GetSlot(2)->contactCount, 1);
+}
+
+TEST_F(ShotTest, BoltsBounceOffTheLevelAndSlowDown)
+{
+    InstallWall();
+    Type(3, {.rng = 100, .rad = 1, .len = 8, .wid = 2, .spr = 3, .spd = 60, .flags = SHOT_BNCE | SHOT_EXPL});
+    const int32_t wallX = GridBuilder::cellX0(11);
+    const int32_t z = GridBuilder::cellZ0(2) + 128;
+    Projectile* p = Fire(3, 2, V(wallX + 100, 600, z), V(wallX - 1000, 600, z));
+    ASSERT_NE(p->effectA, nullptr);
+    int16_t speeds[4] = {};
+    int bounces = 0;
+    for (int f = 0; f < 200 && bounces < 3; f++) {
+        const int16_t before = p->direction[0];
+        ASSERT_EQ(Step(p), 0);
+        if ((before < 0) != (p->direction[0] < 0)) {
+            speeds[bounces++] = p->speed;
+            // Back toward the wall for the next bounce.
+            p->direction[0] = (int16_t)-p->direction[0];
+        }
+    }
+    ASSERT_EQ(bounces, 3);
+    EXPECT_EQ(speeds[0], 480 * 3500 / 4096);
+    EXPECT_EQ(speeds[1], speeds[0] * 3500 / 4096);
+    EXPECT_EQ(speeds[2], speeds[1] * 3500 / 4096);
+    // Too slow to move (below 8), it stands until its life ends, then bursts.
+    p->speed = 7;
+    p->life = 2;
+    const int32_t x = p->position[0];
+    EXPECT_EQ(Step(p), 0);
+    EXPECT_EQ(p->position[0], x);
+    EXPECT_EQ(Step(p), 1);
+    // Without a bounce a wall ends the bolt.
+    Type(4, {.rng = 100, .rad = 1, .len = 8, .wid = 2, .spr = 3, .spd = 60});
+    p = Fire(4, 2, V(wallX + 20, 600, z), V(wallX - 1000, 600, z));
+    EXPECT_EQ(Step(p), 1);
+}
+
+TEST_F(ShotTest, FrozenBoltsNeitherMoveNorFire)
+{
+    Projectile* p = Fire(1, 2, V(0, 0, 0), V(0, 0, 1000));
+    game_Record.OptionBits |= OPTION_PAUSED;
+    EXPECT_EQ(Step(p), -1);
+    EXPECT_EQ(p->position[2], 0);
+    Projectile* q = shot_Alloc(1);
+    const FixedVec3 a = V(0, 0, 0), b = V(0, 0, 100);
+    shot_Fire(q, actor_GetSlot(2), &a, &b, nullptr);  // freed, never flies
+    game_Record.OptionBits = 0;
+    EXPECT_EQ(Step(p), 0);
+    EXPECT_EQ(p->position[2], 8);
+}
+
+uint32_t gBoltColour = 0;
+int gBoltSegments = 0;
+void CountSegment(const FixedVec3*, const FixedVec3*, int32_t, uint32_t colour)
+{
+    ++gBoltSegments;
+    gBoltColour = colour;
+}
+
+TEST_F(ShotTest, ALightningTailRunsFromItsOwnersZone)
+{
+    const EffectDrawHooks saved = effect_DrawHooks;
+    effect_DrawHooks.glowSegment = CountSegment;
+    gBoltSegments = 0;
+    Projectile* p = Fire(1, 2, V(0, 0, 0), V(0, 0, 1000));
+    Step(p);
+    EXPECT_EQ(gBoltSegments, 0);
+    p->flags |= SHOT_LIGHTNING;
+    p->lightningZone = 12;
+    p->lightningColour = 0x7F004000u;
+    Step(p);
+    EXPECT_EQ(gBoltSegments, 9);
+    EXPECT_EQ(gBoltColour & 0xFFFFFF, 0x004000u);
+    effect_DrawHooks = saved;
+}
+
+// The projectile against one victim, slot 0 (a monk player) shot by slot 2.
+class ShotVsBodyTest : public ShotTest {
+protected:
+    Projectile* At(int type, int32_t x, int32_t y, int32_t z)
+    {
+        Projectile* p = Fire(type, 2, V(x, y, z), V(x, y, z + 1000));
+        p->target = actor_GetSlot(0);
+        return p;
+    }
+};
+
+TEST_F(ShotVsBodyTest, ReachPerAxisAndItsScales)
+{
+    Place(0, 0, 0, 0);
+    Place(3, 5000, 0, 0);
+    const struct {
+        const char* what;
+        int32_t at[3];
+        uint32_t flags;
+        int level;
+        int32_t result;
+    } cases[] = {
+        {"10 away on x", {10, 0, 0}, 0, 1, 1},
+        {"11 away on x", {11, 0, 0}, 0, 1, 0},
+        {"11 away on y", {0, 11, 0}, 0, 1, 0},
+        {"11 away on z", {0, 0, -11}, 0, 1, 0},
+        {"10 on every axis", {10, -10, 10}, 0, 1, 1},
+        {"burst: x 4", {40, 0, 0}, SHOT_BURST, 1, 1},
+        {"burst: x 4, not 41", {41, 0, 0}, SHOT_BURST, 1, 0},
+        {"deflected: x 2", {20, 0, 0}, SHOT_DEFLECTED, 1, 1},
+        {"both: x 8", {80, 0, 0}, SHOT_BURST | SHOT_DEFLECTED, 1, 1},
+        {"level 8: 256", {256, 0, 0}, 0, 8, 1},
+        {"level 8: not 257", {257, 0, 0}, 0, 8, 0},
+    };
+    actor_GetSlot(0)->type = 12;  // no blocking here
+    for (const auto& c : cases) {
+        game_Record.ActiveLevelId = (uint8_t)c.level;
+        Projectile* p = At(1, c.at[0], c.at[1], c.at[2]);
+        p->flags |= c.flags;
+        EXPECT_EQ(hitzone_ShotVsBody(p), c.result) << c.what;
+    }
+    game_Record.ActiveLevelId = 1;
+    // A hit marks the point and the zone; down victims are never hit.
+    Projectile* p = At(1, 10, 0, 0);
+    ASSERT_EQ(hitzone_ShotVsBody(p), 1);
+    EXPECT_EQ(actor_GetSlot(0)->hitPoint[0], 5);
+    EXPECT_EQ(actor_GetSlot(0)->hitDirection[2], 4096);
+    EXPECT_EQ(actor_GetSlot(0)->opponent, actor_GetSlot(2));
+    EXPECT_TRUE(hitzone_Get(0, 0)->flags & ZONE_HIT);
+    actor_GetSlot(0)->flags |= ACTOR_DOWN;
+    EXPECT_EQ(hitzone_ShotVsBody(p), 0);
+    p->target = nullptr;
+    EXPECT_EQ(hitzone_ShotVsBody(p), 0);
+}
+
+TEST_F(ShotVsBodyTest, DeflectionsSendTheBoltBack)
+{
+    Type(7, {.rng = 10, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 16, .flags = SHOT_NRFT});
+    Place(0, 0, 0, 0);
+    Place(2, 0, 0, 4000);
+    const struct {
+        const char* what;
+        int type;
+        uint32_t zoneFlags, flags2;
+        int16_t move;
+        float pressure;
+        int16_t speed;
+        int32_t result;
+        bool aimed;
+    } cases[] = {
+        {"a swinging blade blocks at random", 1, ZONE_ACTIVE, 0, 0, 0, 128, -1, false},
+        {"a held blade aims it back", 1, ZONE_ACTIVE | ZONE_HELD, 0, 0, 0, 128, -1, true},
+        {"block start aims it back", 1, ZONE_ACTIVE, 0, 15, 0, 128, -1, true},
+        {"the reflect power aims it back", 1, 0, ACTOR2_REFLECT, 0, 0, 128, -1, true},
+        {"nrft is never deflected", 7, ZONE_ACTIVE, ACTOR2_REFLECT, 15, 0, 128, 1, false},
+        {"guard pressure 112 blocks no more", 1, ZONE_ACTIVE, 0, 0, 112.0f, 128, 1, false},
+        {"a spent bolt: speed 0", 1, ZONE_ACTIVE, ACTOR2_REFLECT, 0, 0, 0, -1, true},
+        {"a spent bolt: speed -8", 1, ZONE_ACTIVE, ACTOR2_REFLECT, 0, 0, -8, -1, true},
+        {"no blade, no power: a hit", 1, 0, 0, 0, 0, 128, 1, false},
+    };
+    for (const auto& c : cases) {
+        heap_Init();
+        effect_ResetLists();
+        ActorRecord* v = actor_GetSlot(0);
+        v->flags = 0;
+        v->flags2 = c.flags2;
+        v->currentMove = c.move;
+        actor_HitStats[0].guardPressure = c.pressure;
+        hitzone_Get(0, 12)->flags = c.zoneFlags;
+        Projectile* p = At(c.type, 0, 0, 8);
+        p->speed = c.speed;
+        p->life = 20;
+        ASSERT_EQ(hitzone_ShotVsBody(p), c.result) << c.what;
+        if (c.result != -1)
+            continue;
+        EXPECT_EQ(p->owner, v) << c.what;
+        EXPECT_EQ(p->speed, 256) << c.what;  // fired again at its type's speed, doubled
+        if (c.aimed) {
+            // Straight back at the shooter's zone 0, 4,000 away on +z.
+            EXPECT_EQ(p->direction[2], 4096) << c.what;
+            EXPECT_EQ(p->life, 20) << c.what;
+        } else {
+            EXPECT_EQ(p->life, 10) << c.what;
+            EXPECT_TRUE(v->flags & ACTOR_BLOCKING) << c.what;
+        }
+    }
+}
+
+TEST_F(ShotVsBodyTest, ADeflectedBoltChangesHandsInFlight)
+{
+    Place(0, 0, 0, 100);
+    Place(2, 0, 0, 0);
+    hitzone_Get(0, 12)->flags = ZONE_ACTIVE | ZONE_HELD;
+    Projectile* p = Fire(1, 2, V(0, 0, 0), V(0, 0, 1000));
+    EffectObject* sprite = p->effectA;
+    for (int f = 0; f < 40 && !(p->flags & SHOT_DEFLECTED); f++)
+        ASSERT_EQ(Step(p), 0);
+    ASSERT_TRUE(p->flags & SHOT_DEFLECTED);
+    EXPECT_EQ(p->effectA, sprite);  // the same sprites fly it
+    EXPECT_EQ(p->owner, actor_GetSlot(0));
+    EXPECT_EQ(p->speed, 256);
+    EXPECT_LT(p->direction[2], 0);
+    EXPECT_TRUE(filesys_ProjectileTable[1 * PROJECTILE_RECORD_BYTES + 31] & (SHOT_TYPE_DEFLECTED >> 8));
+    EXPECT_EQ(actor_GetSlot(0)->contactCount, 1);
+    // Back at the shooter, now an enemy's target: a hit.
+    hitzone_Get(0, 12)->flags = 0;
+    int32_t r = 0;
+    for (int f = 0; f < 40 && r == 0; f++)
+        r = Step(p);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(actor_GetSlot(2)->contactCount, 1);
+    EXPECT_EQ(actor_GetSlot(2)->attacker, actor_GetSlot(0));
+}
+
+TEST(ShotTypeTable, LevelStartWritesTheSoundNamesIntoTheLoadedTable)
+{
+    std::memset(filesys_ProjectileTable, 0, sizeof filesys_ProjectileTable);
+    std::memset(filesys_ProjectileTable + 17 * PROJECTILE_RECORD_BYTES + 18, 'x', 8);
+    shot_InitTypeTable();
+    const ProjectileType t0 = effect_ReadProjectileType(0), t17 = effect_ReadProjectileType(17),
+                         t5 = effect_ReadProjectileType(5);
+    EXPECT_EQ(std::string(t0.fireSound, 8), std::string("barnlasr", 8));
+    EXPECT_EQ(std::string(t17.fireSound, 8), std::string("riflfire", 8));
+    EXPECT_EQ(std::string(t17.hitSound, 8), std::string("explomed", 8));  
+    EXPECT_EQ(std::string(t5.hitSound, 8), std::string("pushkesh", 8));
+    EXPECT_EQ(t5.fireSound[0], 0);
+}
+
+}  // namespace

@@ -82,7 +82,7 @@ struct ActorRecord {
     int16_t moveBase;     // the move offset of a shifted move table
     uint8_t* comboTable;  // 60-byte combo entries
     int32_t reachScale;   // 4.12
-    uint8_t* collisionEntries;
+    const uint8_t* collisionEntries;  // 4-byte entries: i16 radius, zone, gating zone
     int32_t collisionCount;
     int16_t currentMove;
     int16_t previousMove;
@@ -243,8 +243,6 @@ void actor_GetObjectPositionF(int32_t index, FloatVector* shortOut, FloatVector*
 void actor_SetObjectPosition(int32_t index, const int32_t position[3]);
 // Points the actor's move table at the set's moves.
 void actor_LoadEventTable(ActorRecord* actor, const uint8_t* set);
-// The overhead health and force bars of an actor.
-void actor_DrawHealthBar(ActorRecord* actor);
 void roster_SetupSabre(ActorRecord* actor);
 void ai_SetupEnemyType(ActorRecord* actor);
 int32_t ai_IsPlayableEnemy(int32_t type);
@@ -292,3 +290,13 @@ void actor_SpawnLockMarker(ActorRecord* actor);
 // What the lock-on plays its sound with; tests put a recorder here.
 extern uint16_t (*actor_LockSound)(const int32_t* position, int32_t row, const char* name, int32_t flags);
 // The hits taken and the knock-downs: actor_hit.h.
+
+// ---- presentation beside the actor table ---------------------------------------------
+// The small health and force bars over an actor at its integer position.
+void actor_DrawHealthBar(ActorRecord* actor, const int32_t position[3]);
+// A flat quad in camera space from the point, width + 1 by height + 1, in the
+// colour (0xAARRGGBB), of the white material.
+void actor_DrawQuad(const FloatVector* point, float width, float height, uint32_t colour);
+// A screen rectangle of the white material from the point (pixels) in the
+// colour (0xAARRGGBB).
+void actor_DrawScreenRect(const float point[2], float width, float height, uint32_t colour);

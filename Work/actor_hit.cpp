@@ -9,6 +9,7 @@
 #include "effects.h"
 #include "frontend/effect.h"
 #include "game.h"
+#include "vehicle.h"
 #include "hitzone.h"
 #include "host/pad.h"
 #include "host/sound.h"
@@ -155,7 +156,7 @@ bool UltimateSabre()
 }
 
 // The tank that a player drives on its level.
-bool IsMountActor(const ActorRecord* a) { return TankDriverSlot != 0 && a->slot + 1 == TankDriverSlot; }
+bool IsMountActor(const ActorRecord* a) { return TankSlot != 0 && a->slot + 1 == TankSlot; }
 
 uint32_t PolygonFlags(const uint8_t* polygon) { return polygon ? anim_U32(polygon) : 0; }
 
@@ -639,7 +640,7 @@ void actor_DeathReaction(ActorRecord* v, ActorRecord* a)
         game_SetSecretBit(24);
     }
     if (v->type == 59 && game_Record.ActiveLevelId == 9) {
-        game_AddLevelCounter(1);
+        level_HangarTargets += 1;
         ai_PlacePlayersAtWarpPoint();
         game_ClearSecretBit(0);
     }

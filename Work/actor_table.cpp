@@ -569,8 +569,10 @@ void actor_UpdateAll()
         if (s < 2 && b && b->groundBlock)
             ai_WakeFromFloor(b->groundBlock);
         if (!objectGone(a) && !(a.flags2 & ACTOR2_BARS_HIDDEN) && !(a.flags & ACTOR_NO_CONTROL) &&
-            !(b && (b->flags & BODY_COPY_POSE)) && game_GetMaxHealth(a.statRow) != 255)
-            actor_DrawHealthBar(&a);
+            !(b && (b->flags & BODY_COPY_POSE)) && game_GetMaxHealth(a.statRow) != 255 && b) {
+            const int32_t at[3] = {b->positionInt.x, b->positionInt.y, b->positionInt.z};
+            actor_DrawHealthBar(&a, at);
+        }
         debugLabel(a, b);
         int32_t skip = 0;
         if (s < 2 && !a.brain) {

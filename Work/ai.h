@@ -65,6 +65,7 @@ struct EnemyPlacement {
     int32_t defaultScript() const { return (int32_t)u32(164); }
     void setDefaultScript(int32_t v) { put32(164, (uint32_t)v); }
     int32_t enemyKind() const { return (int32_t)u32(168); }
+    void setEnemyKind(int32_t v) { put32(168, (uint32_t)v); }
     void position(int32_t out[3]) const;
     void setPosition(const int32_t p[3]);
     // The name, at most 15 characters, always ended.

@@ -6,6 +6,7 @@
 #include "combo.h"
 #include "console.h"
 #include "game.h"
+#include "vehicle.h"
 #include "host/sound.h"
 #include "levelfile.h"
 #include "wHook.h"
@@ -59,7 +60,7 @@ AnimBitReader* ReaderFor(AnimPlayer* p, const MoveRecord* m)
 
 bool TankException(const ActorRecord* a, const MoveRecord* m)
 {
-    return a->type == 26 && LevelId == 3 && std::strncmp(m->trigger(0), "dstroll1", 8) == 0 && TankDriverSlot != 0;
+    return a->type == 26 && LevelId == 3 && std::strncmp(m->trigger(0), "dstroll1", 8) == 0 && TankSlot != 0;
 }
 
 void TriggerName(const MoveRecord* m, int32_t n, char* out)

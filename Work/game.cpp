@@ -304,6 +304,7 @@ uint8_t game_GetGameState()
     return game_Record.GameState;
 }
 
+void game_EmptyHook1() {}
 void game_EmptyHook2() {}
 void game_EmptyHook3() {}
 

@@ -57,6 +57,7 @@ struct GameRecord {
     uint8_t ActiveLevelId;
     uint8_t FrontEndActive;
     uint16_t StreamTest[2];  // the stream debug page's words; non-zero holds the level music off
+    uint32_t StreamStartPos, StreamCurrentPos, StreamEndPos;  // shown by the stream debug page
     uint32_t OptionBits;
     uint8_t HudHide;  // 0 all shown, 1 overhead bars hidden, 2 HUD hidden too
     uint8_t HudSpare;
@@ -88,6 +89,8 @@ struct GameRecord {
     // last (0: none), and the check points taken.
     int8_t LastCheckpoint[16];
     int32_t CheckpointsTaken;
+    // Frames that player 1 has held select and start together in play.
+    int32_t QuitChordCounter;
 };
 
 extern GameRecord game_Record;
@@ -177,7 +180,9 @@ uint32_t game_ToggleOptionBits(uint32_t mask);
 uint32_t game_TestOptionBits(uint32_t mask);
 uint32_t game_GetOptionBits();
 uint8_t game_GetGameState();
-// Empty gameplay hooks that the front end calls around a pause.
+// Empty gameplay hooks that the front end calls after an intro movie and
+// around a pause.
+void game_EmptyHook1();
 void game_EmptyHook2();
 void game_EmptyHook3();
 
@@ -263,6 +268,61 @@ int32_t game_PauseCommand(int32_t argc, char** argv, int32_t* ints, float* float
 int32_t game_StepCommand(int32_t argc, char** argv, int32_t* ints, float* floats);
 
 // ---------------------------------------------------------------------------
+// Deaths, continues, restarts and the players' spawn.
+
+// The tuning rows of the two difficulties by LevelId (ids from 16 up use row
+// 0): DifficultyTuning bytes 0 to 4 at every spawn.
+constexpr int GAME_TUNING_ROWS = 16;
+constexpr int GAME_TUNING_SPAWN_BYTES = 5;
+extern const uint8_t DifficultyTables[2][GAME_TUNING_ROWS][GAME_TUNING_SPAWN_BYTES];
+// Looping channels a level remembers (0 = none); the spawn stops them.
+constexpr int GAME_LEVEL_LOOPS = 3;
+extern int32_t LevelLoopChannels[GAME_LEVEL_LOOPS];
+// The secret bits of the death rules and the spawn.
+constexpr int32_t SECRET_EASY = 17;              // difficulty 0
+constexpr int32_t SECRET_OBJECTIVE_FAILED = 24;  // set by level logic
+// The text of the objective-failed message.
+constexpr int32_t TEXT_OBJECTIVE_FAILED = 376;
+
+// ---------------------------------------------------------------------------
+// The in-game HUD.
+
+struct EffectQuad;
+constexpr int HUD_LIFE_ICONS = 16;
+constexpr int HUD_PANEL_ELEMENTS = 6;
+constexpr int HUD_CHARACTER_ICONS = 10;
+struct HudRecord {
+    // The faded levels: text towards 130, sprites towards 200 while shown.
+    float textLevel, spriteLevel;
+    int32_t textLevelInt, spriteLevelInt;  // the floats truncated
+    EffectQuad* lifeIcons[HUD_LIFE_ICONS];
+    EffectQuad* counterIcon;
+    EffectQuad* characterIcons[2];
+    EffectQuad* panels[2];
+    EffectQuad* panelElements[HUD_PANEL_ELEMENTS];
+    int32_t lifeFade[HUD_LIFE_ICONS];  // 0..200
+    int32_t panelElementFade[HUD_PANEL_ELEMENTS];
+    int32_t blink;  // 0..32, wrapping
+};
+extern HudRecord game_Hud;
+// The front-end pictures of the characters' HUD icons (front/), one per
+// character 0..8 and a spare.
+extern const char* const HudCharacterIconNames[HUD_CHARACTER_ICONS];
+
+// The HUD's quads forgotten (the level start empties the heap they live in).
+void game_ForgetHudQuads();
+// Moves the text level towards a and the sprite level towards b.
+void game_SmoothHudBars(float a, float b);
+void game_DrawPlayerPanel(int32_t player);
+void game_DrawPlayerCharges(int32_t player);
+// The health and force bars of a player's panel from (x, y) in pixels.
+void game_DrawPlayerBars(ActorRecord* actor, float x, float y, int32_t alpha);
+// A screen rectangle at half alpha (0x7F) in the colour (0xRRGGBB).
+void game_DrawHalfAlphaRect(float x, float y, float width, float height, uint32_t colour);
+// Two digit sprites of a value 0..99; nothing calls it.
+void game_DrawTwoDigits(int32_t value, float x, float y);
+
+// ---------------------------------------------------------------------------
 // Services of other modules declared here until their headers hold them.
 
 // The level-specific textures of a level (the conveyor belt of level 1).
@@ -272,8 +332,6 @@ void level_LoadBeltTexture(int32_t level);
 // copied into the scene constants by the opaque level draw.
 extern float level_TextureScroll[2];
 
-// The driving actor's slot + 1 while the tank behaviour runs, else 0.
-extern int32_t TankDriverSlot;
 // The 50 behaviour callbacks, slot 0 empty.
 extern BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE];
 // Streets level: the world x the view window's first column follows.

@@ -199,8 +199,11 @@ void level_FrameUpdate()
     world_MakeViewMatrix(&v.matrix, &level_GridView);
     int32_t eye[3] = {0, 0, 0};
     camera_GetEye(eye);
-    actor_BuildFrustumPlanes(&v.matrix, ViewPlanes[0], eye, 115, 320, 180);
-    actor_BuildFrustumPlanes(&v.matrix, ViewPlanes[1], eye, farPlanePercent(), 320, 180);
+    // The plane builder reads its rows in the grid-space layout; fed the
+    // plain view matrix its side planes meet at the eye's focus line and
+    // fence the players in where they stand.
+    actor_BuildFrustumPlanes(&level_GridView, ViewPlanes[0], eye, 115, 320, 180);
+    actor_BuildFrustumPlanes(&level_GridView, ViewPlanes[1], eye, farPlanePercent(), 320, 180);
     DesertNarrowView = 0;
 
     if (!frozen())

@@ -81,6 +81,52 @@ extern int32_t CollectCounter;
 // Time limit in seconds, kill goal, score goal.
 void level_UpdateChallenge(int32_t seconds, int32_t kills, int32_t score);
 void level_UpdateArena();
+// Bonus level 14's kills left as digit sprites (nothing calls it).
+void level_DrawKillsLeft14();
+
+// ---- water, conveyors and the guild ship's volley ---------------------------
+
+// A water zone: its grid column, height level and row, and its size (low
+// byte width in cells, high byte depth in cells).
+struct WaterZone {
+    int16_t column, level, row, size;
+};
+// A level's water look: speed, amplitude x 128 and colour of each of the
+// two surfaces (b0, b1, w0 the lower one; b2, b3, w1 the upper one).
+struct WaterParams {
+    uint8_t b0, b1, b2, b3;
+    uint32_t w0, w1;
+};
+// By level id; only the levels with water have a row that is not zero.
+constexpr int LEVEL_WATER_ROWS = 26;
+extern const WaterParams level_WaterParams[LEVEL_WATER_ROWS];
+// Draws the zones near the level's focus point that the view can see, each
+// as two animated surfaces.
+void level_DrawWaterZones(const WaterZone* zones, int32_t count, const WaterParams* params);
+// Run by the guild ship's script: a beam volley between the two rows of
+// emitters and the five spark beams.
+void level_BeamVolley();
+// The hangar's destroyed targets, raised by the hits and cleared by its
+// handler at every level start.
+extern int32_t level_HangarTargets;
+// Level 1's conveyor material, made after its level load.
+extern MaterialHandle level_BeltMaterial;
+
+// What the level rules draw and play with; tests put recorders here.
+struct LevelRuleHooks {
+    void (*waterField)(const int32_t origin[3], int32_t columns, int32_t rows, uint32_t colour, float amplitude,
+                       int32_t speed);
+    void (*boltTriple)(uint32_t c1, uint32_t c2, uint32_t c3, const FixedVec3* a, const FixedVec3* b,
+                       int32_t unused, int32_t width);
+    void (*glowSegment)(const FixedVec3* a, const FixedVec3* b, int32_t width, uint32_t colour);
+    uint16_t (*playAt)(const int32_t* position, int32_t row, const char* name, int32_t flags);
+};
+extern const LevelRuleHooks level_HostRuleHooks;
+extern LevelRuleHooks level_RuleHooks;
+
+// Things destroyed by explosions, counted on bonus level 11 (the HUD shows
+// it there).
+extern int32_t CollectCounter;
 
 // Adds delta (negative) to a player's health and makes the player dead when
 // it runs out.

@@ -2,6 +2,7 @@
 #include "roster.h"
 
 #include "actor.h"
+#include "actor_hit.h"
 #include "anim.h"
 #include "body.h"
 #include "collide.h"
@@ -14,6 +15,8 @@
 #include "maths.h"
 #include "matrix.h"
 #include "model.h"
+#include "force.h"
+#include "shot.h"
 #include "wHook.h"
 
 #include <cstdlib>
@@ -236,7 +239,13 @@ void roster_SetupSabre(ActorRecord* a)
     if (m) {
         const int32_t size = a->type == 51 ? 2509 : kPlayerSize;
         m->scale[0] = m->scale[1] = m->scale[2] = size;
+        if (a->type == 30)
+            m->displayFlags |= MODEL_ALWAYS_IN_VIEW;
     }
+    a->reachScale = kPlayerSize;
+    int32_t count = 0;
+    a->collisionEntries = reinterpret_cast<const uint8_t*>(roster_SphereList(a->type, &count));
+    a->collisionCount = count;
     // The loader reads the character's combo file into this storage; an
     // actor whose file is not read (player 2 of level 12) finds it empty, not
     // holding an earlier level's combos.
@@ -248,6 +257,89 @@ void roster_SetupSabre(ActorRecord* a)
     actor_SetJumpDefaults(a);
     a->launchExtra = -7404;
     a->collisionRadius = 20;
+}
+
+int32_t roster_SabreZoneCallback(void*, ActorRecord* a)
+{
+    if (!a)
+        return 0;
+    const bool keeps = (a->type == 2 && a->currentMove != 96 && a->currentMove != 102 && a->currentMove != 127) ||
+                       (a->type == 8 && a->currentMove != 141);
+    ModelPart* z = keeps ? hitzone_Get(a->slot, kBlade) : nullptr;
+    if (!z || !(z->flags & ZONE_LIT))
+        return 0;
+    // The blade a sabre power lit stays lit only through that power's moves.
+    z->flags &= ~(ZONE_LIT | ZONE_DETACHED);
+    z->bladeVector[0] = z->bladeVector[1] = z->bladeVector[2] = 0;
+    z->bladeExtras[2] = 0;
+    z->bladeExtra = 0;
+    a->flags2 &= ~(ACTOR2_REFLECT | ACTOR2_IMMORTAL);
+    a->flags &= ~ACTOR_BOSS;
+    a->launchSpeed = 0;
+    a->launchParam = 0;
+    return 0;
+}
+
+int32_t roster_FireCharacterShots(void* pads, ActorRecord* a)
+{
+    if (!a)
+        return 0;
+    if (a->type == 21 || a->type == 22) {
+        force_FireHandShots(pads, a);
+        return 0;
+    }
+    const ModelInstance* m = a->object ? (const ModelInstance*)a->object->links[LINK_MODEL] : nullptr;
+    const bool done = m && (m->displayFlags & MODEL_OUT_OF_VIEW);
+    if (!m || (!m->triggerMask && !done))
+        return 0;
+    const MoveRecord* move = CurrentMove(a);
+    int32_t type = move ? move->shotType() : 0;
+    if ((uint32_t)game_GetPowerEndTime(a->statRow) > GameClock)
+        type = game_GetPowerKind(a->statRow) == kPowerExtender ? 4 : 17;
+
+    struct Shot {
+        int32_t from, aim;
+    };
+    Shot shots[2] = {{12, 17}, {0, 0}};
+    int32_t n = 1;
+    switch (a->type) {
+    case 17: shots[0] = {11, 12}; break;
+    case 18: shots[0] = {12, 19}; break;
+    case 48: shots[0] = {12, 18}; break;
+    case 26: case 28:
+        shots[0] = {12, 26};
+        shots[1] = {11, 27};
+        n = 2;
+        break;
+    default: break;
+    }
+    const BodyRecord* body = body_OfActor(a);
+    for (int32_t i = 0; i < n; ++i) {
+        Projectile* p = shot_Alloc(type);
+        if (!p)
+            continue;
+        const int32_t* from = hitzone_GetPosition(a->slot, shots[i].from);
+        ActorRecord* target = body ? actor_FindTargetInFront(&body->positionInt.x, a, 18, 256, 2560,
+                                                             game_Record.VersusMode)
+                                   : nullptr;
+        const int32_t* aim = nullptr;
+        if (target) {
+            a->opponent = target;
+            aim = hitzone_GetPosition(target->slot, 0);
+        } else {
+            aim = hitzone_GetPosition(a->slot, shots[i].aim);
+            p->flags |= SHOT_AT_AIM;
+        }
+        if (!from || !aim) {
+            // No point to fire from or at: the record never flies.
+            shot_Free(p);
+            continue;
+        }
+        const FixedVec3 a0{(int16_t)from[0], (int16_t)from[1], (int16_t)from[2], 0};
+        const FixedVec3 a1{(int16_t)aim[0], (int16_t)aim[1], (int16_t)aim[2], 0};
+        shot_Fire(p, a, &a0, &a1, nullptr);
+    }
+    return done ? 1 : 0;
 }
 
 int32_t roster_SabreIgniteCallback(void*, ActorRecord* a)

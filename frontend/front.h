@@ -81,6 +81,17 @@ void front_Init(int32_t mode);
 // Hands an ended level (kind 3) or a game over (kind 9) to the front end,
 // which chooses the next game state.
 void front_LevelEnd(int32_t kind);
+// A level has loaded: the level-start screen over it, the camera in place.
+void front_PushLevelStart();
+// The death rules' screens: a message over the paused level, the game-over
+// menu.
+void front_ShowMessage(const char* text);
+void front_ShowGameOver();
+// The level start in game state 8 hands over to the title screen.
+void front_ResetToTitle();
+// Frames left of the HUD's showing of a new display mode: set to 12 when
+// select changes the mode in play; the HUD counts it down.
+extern int32_t HudModeTimer;
 
 // The UI scale factors of the 1080-line layout: H / 1080, and that of the
 // centred 16:9 area. The main loop stores both at the start of every pass.

@@ -449,8 +449,7 @@ int32_t front_MenuCommand(uint32_t code)
     case 96:
     case 97:
     case 98:
-        camera_SetFlags(code - 96);
-        front_ResumeGame();
+        front_ResumeWithCamera(code - 96);
         break;
     case 103:
         if (front_TopScreen() == 16) {
@@ -593,4 +592,10 @@ void front_ResetPickState()
         w = 0;
     front_RosterPosition[0] = front_RosterPrevious[0] = 0;
     front_RosterPosition[1] = front_RosterPrevious[1] = 3;
+}
+
+// The display screen's items applied as its command does (nothing calls it).
+void front_ApplyDisplayItems()
+{
+    ApplyDisplayMode();
 }

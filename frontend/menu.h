@@ -2,6 +2,8 @@
 // the menu items it edits, the interface sounds and the scripts themselves.
 #pragma once
 
+#include "types.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -48,6 +50,8 @@ struct MenuScriptState {
     uint8_t slideMode;        // 0 none, 1 labels slide, 2 delay only
     int8_t repeatDelay;       // 0 when the highlight may move
     const char* customText;   // the text of opcodes 25 and 26
+    ScreenRect windowRect;    // the current window's rectangle (the disconnect notice's box)
+    int32_t windowKind;       // its frame kind; -1 none of the opcodes' frames
 };
 extern MenuScriptState front_Menu;
 
@@ -98,6 +102,32 @@ int32_t front_CondTwoColourChosen(const int32_t* instruction);
 int32_t front_StringsEqual(const char* a, const char* b);
 void front_PrependString(char* buffer, const char* prefix);
 int32_t front_LevelAccess(int32_t level, int32_t* out);
+// Small routines of the menus that nothing calls.
+void front_ClearWindowKind();
+// The last n presses of player 1's history, then of player 2's, against the
+// sequence: on a match the action runs with the argument, that player's
+// history is cleared and the answer is 1.
+int32_t front_MatchPadSequence(const uint16_t* sequence, int32_t n, void (*action)(int32_t), int32_t argument);
+// The last n keys of the key history, oldest first: on a match the history
+// is cleared, the action runs and the answer is 1.
+int32_t front_MatchKeySequence(const uint8_t* sequence, int32_t n, void (*action)());
+void front_ScanKeys();
+void front_ResetRingTo50();
+void front_WindowToSafeArea(float* x, float* y);
+void front_AppendPressHistory();
+void front_ResetIdle();
+extern uint32_t front_DrawSkipBits;
+extern uint8_t front_DrawSkipFlag;
+void front_SetDrawSkipBits();
+void front_LegacyDrawInit();
+int32_t front_DrawPausePanel();
+int32_t front_DrawSpriteRow(int32_t n, float x, float y, int32_t red, int32_t green, int32_t blue);
+void front_DrawPlayerTag(int32_t x, int32_t y, int32_t player);
+void front_ApplyDisplayItems();
+extern uint8_t front_FlushFlags[2];
+void front_FlushFrontTextures();
+void front_FlushFrontTextures2();
+void front_RunBoxList();
 
 // ---------------------------------------------------------------------------
 // Animated menu boxes: an older sequencer that moves boxes by a byte code

@@ -6,7 +6,11 @@
 #include "frontend/screens.h"
 #include "frontend/ui.h"
 #include "game.h"
+#include "host/pad.h"
+#include "host/save.h"
+#include "host/texture.h"
 #include "roster.h"
+#include "stub.h"
 
 #include <cstring>
 
@@ -127,3 +131,139 @@ void front_PrependString(char* buffer, const char* prefix)
 }
 
 int32_t front_LevelAccess(int32_t level, int32_t* out) { return roster_GetLevelAccess(level, out); }
+
+// ---------------------------------------------------------------------------
+// Small routines of the menus that nothing calls.
+
+void front_ClearWindowKind()
+{
+    front_Menu.windowKind = -1;
+}
+
+int32_t front_MatchPadSequence(const uint16_t* sequence, int32_t n, void (*action)(int32_t), int32_t argument)
+{
+    if (!sequence || n <= 0 || n > FRONT_PRESS_HISTORY)
+        return 0;
+    for (int32_t p = 0; p < 2; ++p) {
+        uint16_t* history = front_Input.history[p];
+        if (std::memcmp(history + FRONT_PRESS_HISTORY - n, sequence, (size_t)n * sizeof(uint16_t)) != 0)
+            continue;
+        if (action)
+            action(argument);
+        std::memset(history, 0, FRONT_PRESS_HISTORY * sizeof(uint16_t));
+        return 1;
+    }
+    return 0;
+}
+
+int32_t front_MatchKeySequence(const uint8_t* sequence, int32_t n, void (*action)())
+{
+    if (!sequence || n <= 0 || n > FRONT_KEY_HISTORY)
+        return 0;
+    FrontInput& in = front_Input;
+    // The last n keys, oldest first; keyIndex is where the next one goes.
+    for (int32_t j = 0; j < n; ++j) {
+        const uint32_t at = (in.keyIndex % FRONT_KEY_HISTORY + FRONT_KEY_HISTORY - (uint32_t)n + (uint32_t)j) %
+                            FRONT_KEY_HISTORY;
+        if (in.keys[at] != sequence[j])
+            return 0;
+    }
+    std::memset(in.keys, 0, sizeof in.keys);
+    if (action)
+        action();
+    return 1;
+}
+
+void front_ResetRingTo50()
+{
+    game_Record.FrontEndActive = 0;
+    front_ClearCursorSets();
+    for (uint16_t& id : front_Ring.ids)
+        id = SCREEN_FLOOR;
+    front_ClearPressHistory(0);
+}
+
+void front_WindowToSafeArea(float* x, float* y)
+{
+    constexpr float kWide = 1.7777778f;
+    const float w = (float)save_Options.width, h = (float)save_Options.height;
+    if (!x || !y || h <= 0.0f)
+        return;
+    const float a = w / h;
+    if (a > kWide)
+        *x = *x / a * kWide + (a - kWide) / a * 0.5f * (w / UiTexelScaleX);
+    else
+        *y = *y / kWide * a + (kWide - a) / kWide * 0.5f * (h / UiTexelScaleY);
+}
+
+void front_ResetIdle()
+{
+    FrontInput& in = front_Input;
+    in.idleCounter = 0;
+    in.idleFlag = 0;
+    in.idleLevel = 0;
+    in.attractTimer = 0;
+}
+
+uint32_t front_DrawSkipBits = 0;
+uint8_t front_DrawSkipFlag = 0;
+
+void front_SetDrawSkipBits()
+{
+    if (front_DrawSkipFlag) {
+        front_DrawSkipBits |= front_DrawSkipFlag;
+    } else {
+        front_DrawSkipBits |= 1;
+        front_DrawSkipFlag = 1;
+    }
+}
+
+void front_LegacyDrawInit()
+{
+    stub_WaitGpuIdle(0);
+    stub_SetDisplayEnable(1);
+    front_DrawSkipBits = 1;
+}
+
+int32_t front_DrawPausePanel()
+{
+    const GameRecord& g = game_Record;
+    if (g.PlayerCount != 2 || g.VersusMode || (pad_State.deviceBits & 2))
+        return 0;
+    const float W = (float)save_Options.width, H = (float)save_Options.height;
+    ui_DrawPanel(157, 200, W / 2 - 180.0f, H / 2 - 12.0f, 360.0f, 50.0f, 75, 75, 75);
+    return 1;
+}
+
+int32_t front_DrawSpriteRow(int32_t n, float x, float y, int32_t red, int32_t green, int32_t blue)
+{
+    return ui_DrawSprite(181 + n, x, y, 0.0f, 0.0f, 0x8000, red, green, blue) + 1;
+}
+
+void front_DrawPlayerTag(int32_t x, int32_t y, int32_t player)
+{
+    const uint32_t bit = 1u << (player & 1);
+    if (!(pad_State.deviceBits & bit))
+        return;
+    ui_PrintSpriteFont(11, 2, x + 64, y - 12, "%s", front_Text(237 + (player & 1)));
+    if (pad_State.menuFlag & bit)
+        ui_DrawSprite(154, (float)(x + 29), (float)(y + 26), 0.0f, 0.0f, 0x8000, 128, 128, 128);
+    ui_DrawSprite(168, (float)x, (float)y, 0.0f, 0.0f, 0x8000, 128, 128, 128);
+}
+
+uint8_t front_FlushFlags[2] = {};
+
+namespace {
+void FlushFrontTextures(int32_t times)
+{
+    for (int32_t i = 0; i < times; ++i)
+        texture_Flush(0xF90);
+    front_FlushFlags[0] = front_FlushFlags[1] = 0;
+    texture_Flush(0x100);
+}
+} // namespace
+
+void front_FlushFrontTextures() { FlushFrontTextures(5); }
+void front_FlushFrontTextures2() { FlushFrontTextures(4); }
+
+void front_RunBoxList() { front_RunBoxes(); }

@@ -103,6 +103,18 @@ void Run(MenuScript script)
     front_RunScreenScript(script);
 }
 
+// Each player's press of the frame joins his history, newest last.
+void AppendPressHistory()
+{
+    FrontInput& in = front_Input;
+    for (int32_t p = 0; p < 2; ++p) {
+        if (!in.press[p])
+            continue;
+        std::memmove(&in.history[p][0], &in.history[p][1], (FRONT_PRESS_HISTORY - 1) * sizeof(uint16_t));
+        in.history[p][FRONT_PRESS_HISTORY - 1] = (uint16_t)(in.press[p] & ~kPadSequenceBits);
+    }
+}
+
 // Steps 3 to 5 of the frame: presses, press history and the key history.
 void ReadPresses()
 {
@@ -111,12 +123,7 @@ void ReadPresses()
     in.press[1] = pad_ReadButtonsMasked(1, 0, &in.padWord[1]);
     if (G().GameState == 6 && G().PlayerCount == 1)
         in.press[1] = 0;
-    for (int32_t p = 0; p < 2; ++p) {
-        if (!in.press[p])
-            continue;
-        std::memmove(&in.history[p][0], &in.history[p][1], (FRONT_PRESS_HISTORY - 1) * sizeof(uint16_t));
-        in.history[p][FRONT_PRESS_HISTORY - 1] = (uint16_t)(in.press[p] & ~kPadSequenceBits);
-    }
+    AppendPressHistory();
 }
 
 // Every key that goes down while none is held is recorded, in scancode
@@ -671,6 +678,16 @@ void front_ReadInputs()
 void front_IdleStep()
 {
     IdleStep();
+}
+
+void front_ScanKeys()
+{
+    ScanKeys();
+}
+
+void front_AppendPressHistory()
+{
+    AppendPressHistory();
 }
 
 void front_DrawCardPromptPage()

@@ -44,6 +44,23 @@ int32_t front_SlotCharacterName(int32_t player);
 void front_DrawSelectPageOne(int32_t id, int32_t final);
 void front_DrawSelectPagePair(int32_t id1, int32_t id2, uint32_t presses1, uint32_t presses2, int32_t versus);
 void front_DrawTrainingPage(int32_t id);
+void front_DrawSelectBackHints();
+// Older drawings that nothing calls.
 void front_DrawSelectPairOld(int32_t id1, int32_t id2);
 void front_DrawLevelSelectPanel();
 void front_DrawPlayerPanels();
+void front_DrawHintsLeft();
+void front_DrawOldArrows(uint32_t presses, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+void front_DrawPanelSlide(int32_t player, int32_t shown, int32_t title);
+struct PanelSlide {
+    int32_t offset[2];  // 0 shown .. 291 hidden
+    int32_t bar[2];     // 0 .. 291
+};
+extern PanelSlide front_PanelSlide;
+// Copies the notice's stored rectangle into front_NoticeRectCopy.
+void front_CopyNoticeRect();
+extern ScreenRect front_NoticeRectCopy;
+// The tag and arrow over a menu backdrop actor whose character a player's
+// roster position names, while screen 7 is on top.
+struct ActorRecord;
+void front_DrawSelectMarkers(const ActorRecord* actor);

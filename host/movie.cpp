@@ -55,6 +55,7 @@ LARGE_INTEGER gPassStamp;
 // The test seam's clock of the passes (null in play) and its stamp.
 uint32_t (*gTestTicks)() = nullptr;
 void (*gTestSleep)(uint32_t) = nullptr;
+void (*gTestIndexPlayer)(int32_t) = nullptr;
 uint32_t gTestPassStamp = 0;
 
 Uint32 PassTicks()
@@ -352,10 +353,19 @@ void movie_SetPassClock(uint32_t (*ticks)(), void (*sleep)(uint32_t milliseconds
     gTestPassStamp = gTestTicks ? gTestTicks() : 0;
 }
 
+void movie_SetIndexPlayerForTesting(void (*player)(int32_t number))
+{
+    gTestIndexPlayer = player;
+}
+
 void movie_PlayByIndex(int32_t number, int32_t)
 {
     if (number < 0 || number >= MOVIE_COUNT)
         return;
+    if (gTestIndexPlayer) {
+        gTestIndexPlayer(number);
+        return;
+    }
     movie_Play(path_Resource(movie_Table[number], kMovieFolder));
 }
 

@@ -26,6 +26,9 @@ void movie_Play(const char* path);
 // ticks and the performance counter. The clock's stamp restarts at its
 // present reading. Play never installs it.
 void movie_SetPassClock(uint32_t (*ticks)(), void (*sleep)(uint32_t milliseconds));
+// Test seam: a player that gets the number of each movie played by index in
+// place of playing it; null restores the real player.
+void movie_SetIndexPlayerForTesting(void (*player)(int32_t number));
 
 // The SDL audio callback: signed 16-bit samples from the audio list.
 void movie_AudioCallback(void* userData, uint8_t* stream, int length);

@@ -20,6 +20,8 @@ bool sample_WriteLevels(const std::string& resDir);
 bool sample_WriteEffects(const std::string& resDir);
 // Writes the front end's sprite layout files into <resDir>/front/.
 bool sample_WriteSpriteLayouts(const std::string& resDir);
+// Writes the HUD's character icons into <resDir>/front/hud/.
+bool sample_WriteHudIcons(const std::string& resDir);
 // Writes the front-end pictures and the button glyphs of the device folders.
 bool sample_WriteFrontImages(const std::string& resDir);
 // The colour (0xRRGGBB) of the panel of front-end image n.

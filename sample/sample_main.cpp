@@ -1,7 +1,11 @@
 // qvk_sample <bindir>: writes the sample resource tree into <bindir>/res/.
 // qvk_sample --colour <n>: prints the colour of front-end picture n as
 // "R G B" (for the end-to-end tests' screenshots).
+// qvk_sample --figure <n>: the same for the figure of player character n
+// (0..8); any other n gives the grey of the other figures (the guard).
 #include "sample/sample.h"
+
+#include "support/level_tree.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,13 +14,15 @@
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--colour") == 0) {
-        const uint32_t c = sample_FrontImageColour(std::atoi(argv[2]));
+    const bool figure = argc == 3 && std::strcmp(argv[1], "--figure") == 0;
+    if (figure || (argc == 3 && std::strcmp(argv[1], "--colour") == 0)) {
+        const int n = std::atoi(argv[2]);
+        const uint32_t c = !figure ? sample_FrontImageColour(n) : n >= 0 && n <= 8 ? SampleFighterColour(n) : kSampleFigureColour;
         std::printf("%u %u %u\n", (unsigned)(c >> 16), (unsigned)(c >> 8 & 0xff), (unsigned)(c & 0xff));
         return 0;
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: qvk_sample <bindir> | --colour <n>\n");
+        std::fprintf(stderr, "usage: qvk_sample <bindir> | --colour <n> | --figure <n>\n");
         return 2;
     }
     const std::string res = std::string(argv[1]) + "/res";
@@ -26,6 +32,7 @@ int main(int argc, char** argv)
     ok = sample_WriteLevels(res) && ok;
     ok = sample_WriteEffects(res) && ok;
     ok = sample_WriteSpriteLayouts(res) && ok;
+    ok = sample_WriteHudIcons(res) && ok;
     ok = sample_WriteFrontImages(res) && ok;
     return ok ? 0 : 1;
 }

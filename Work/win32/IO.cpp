@@ -196,7 +196,20 @@ int32_t WriteWhole(const char* name, const void* data, int32_t length, const cha
 
 int32_t io_WriteFile(const char* name, const void* data, int32_t length)
 {
-    return WriteWhole(name, data, length, "wb", "can't create:%s\n", "write error:%s\n");
+    if (!name || !*name)
+        return WriteWhole(name, data, length, "wb", "can't create:%s\n", "write error:%s\n");
+    // A device or a link is written in place: renaming a file over it
+    // would replace it.
+    const std::string path = io_ResolvePath(name);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return WriteWhole(name, data, length, "wb", "can't create:%s\n", "write error:%s\n");
+    host_Printf("write:%s\n", name);
+    if (!io_WriteAtomic(path.c_str(), data, length > 0 ? (size_t)length : 0)) {
+        host_Printf("can't create:%s\n", name);
+        return 0;
+    }
+    return 1;
 }
 
 bool io_WriteAtomic(const char* path, const void* data, size_t size)

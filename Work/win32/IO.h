@@ -26,6 +26,8 @@ int32_t io_GetSize(IoHandle handle);
 intptr_t io_Read(IoHandle* handle, void* buffer, int32_t length, int32_t mode);
 int32_t io_Seek(IoHandle handle, int32_t offset);
 int32_t io_Close(IoHandle handle);
+// Replaces the file whole (io_WriteAtomic), so that a failure keeps the old
+// one; a device or a link is written in place. 1 when written, else 0.
 int32_t io_WriteFile(const char* name, const void* data, int32_t length);
 // Writes the whole file beside the old one as path + ".tmp", flushes it to
 // the disk and renames it over the old one, so that a crash or a full disk

@@ -109,6 +109,9 @@ BOOL SetProcessDPIAware();
 #define VK_ESCAPE 0x1B
 // The high bit is set while the key is held (SDL's keyboard state).
 SHORT GetAsyncKeyState(int key);
+// Test support: the key state (one byte per SDL scancode) that
+// GetAsyncKeyState reads in place of SDL's; null goes back to SDL's.
+void win32_SetAsyncKeySource(const unsigned char* scancodes);
 
 // Message boxes: SDL's simple message box, or a line on standard error when
 // SDL cannot show one.

@@ -107,10 +107,19 @@ BOOL SetProcessDPIAware()
     return TRUE;
 }
 
+namespace {
+const unsigned char* gAsyncKeySource = nullptr;
+} // namespace
+
+void win32_SetAsyncKeySource(const unsigned char* scancodes)
+{
+    gAsyncKeySource = scancodes;
+}
+
 SHORT GetAsyncKeyState(int key)
 {
-    int count = 0;
-    const Uint8* state = SDL_GetKeyboardState(&count);
+    int count = SDL_NUM_SCANCODES;
+    const Uint8* state = gAsyncKeySource ? gAsyncKeySource : SDL_GetKeyboardState(&count);
     auto held = [&](SDL_Scancode s) { return state && (int)s < count && state[s]; };
     bool down = false;
     switch (key) {

@@ -65,7 +65,8 @@ until_shown attract 'above \$(share "$WORK/attract.png" 200x120+1000+300 "$SPLAS
 echo "e2e: attract screen"
 
 # Return: the title menu in its frame, rows inside it.
-"$X11TOOL" key QVK Return || fail "cannot press Return"
+# Held half a second: under load a short press can fall between two frames.
+"$X11TOOL" key QVK Return 500 || fail "cannot press Return"
 until_shown title 'above \$(share "$WORK/title.png" 520x80+380+460 "$FRAME_RGB") 0.5' \
     "no title frame after Return"
 sleep 1
@@ -74,7 +75,7 @@ above \$(share "$WORK/title.png" 564x100+358+450 "$HIGHLIGHT_RGB") 0.003 || fail
 echo "e2e: title menu"
 
 # Down: the rows slide to the next one, which is highlighted in turn.
-"$X11TOOL" key QVK Down || fail "cannot press Down"
+"$X11TOOL" key QVK Down 500 || fail "cannot press Down"
 sleep 1.5
 convert "$WORK/title.png" -crop 564x100+358+450 +repage "$WORK/rows-before.png"
 changed() {

@@ -92,4 +92,45 @@ TEST(PrependString, JoinsWithinTheBuffer)
     EXPECT_EQ(std::string(buffer), prefix + std::string(155, 'b'));
 }
 
+TEST_F(MenuConditionsTest, KeySequencesMatchTheNewestKeysOldestFirstAcrossTheRing)
+{
+    static int calls = 0;
+    calls = 0;
+    auto action = [] { ++calls; };
+    FrontInput& in = front_Input;
+    // The last three keys went into slots 9, 0 and 1; the next goes to 2.
+    in.keys[9] = 10;
+    in.keys[0] = 11;
+    in.keys[1] = 12;
+    in.keyIndex = 2;
+    const uint8_t wrongOrder[] = {12, 11, 10}, tooOld[] = {10, 11}, right[] = {10, 11, 12};
+    EXPECT_EQ(front_MatchKeySequence(wrongOrder, 3, action), 0);
+    EXPECT_EQ(front_MatchKeySequence(tooOld, 2, action), 0);
+    EXPECT_EQ(front_MatchKeySequence(right, 11, action), 0);  // longer than the history
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(front_MatchKeySequence(right, 3, action), 1);
+    EXPECT_EQ(calls, 1);
+    for (uint8_t k : in.keys)
+        EXPECT_EQ(k, 0);
+}
+
+TEST_F(MenuConditionsTest, PadSequencesMatchEitherPlayerAndClearOnlyHisHistory)
+{
+    static int32_t got = 0;
+    got = 0;
+    auto action = [](int32_t a) { got = a; };
+    FrontInput& in = front_Input;
+    in.history[0][FRONT_PRESS_HISTORY - 1] = FRONT_UP;
+    in.history[1][FRONT_PRESS_HISTORY - 2] = FRONT_LEFT;
+    in.history[1][FRONT_PRESS_HISTORY - 1] = FRONT_RIGHT;
+    const uint16_t sequence[] = {FRONT_LEFT, FRONT_RIGHT};
+    EXPECT_EQ(front_MatchPadSequence(sequence, 2, action, 7), 1);
+    EXPECT_EQ(got, 7);
+    EXPECT_EQ(in.history[0][FRONT_PRESS_HISTORY - 1], FRONT_UP);
+    EXPECT_EQ(in.history[1][FRONT_PRESS_HISTORY - 1], 0);
+    EXPECT_EQ(front_MatchPadSequence(sequence, 2, action, 8), 0);
+    EXPECT_EQ(front_MatchPadSequence(sequence, FRONT_PRESS_HISTORY + 1, action, 8), 0);
+    EXPECT_EQ(got, 7);
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 // the pause screen's sequences, the second player's prompt and the quit.
 #include "front_fixture.h"
 
+#include <filesystem>
+
 #include "frontend/front_settings.h"
 #include "level.h"
 
@@ -169,7 +171,14 @@ TEST_F(ScreensTest, TheQuitScreenEndsTheProcessWithStatusOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Show(147);
-    EXPECT_EXIT(front_FrameUpdate(), testing::ExitedWithCode(1), "");
+    // The exit skips the destructors: the child's copy of the fonts goes first.
+    EXPECT_EXIT(
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(dir.path(), ec);
+            front_FrameUpdate();
+        },
+        testing::ExitedWithCode(1), "");
 }
 
 TEST_F(ScreensTest, InPlayTheFrameOnlyReadsInputs)

@@ -5,6 +5,7 @@
 #include "actor.h"
 #include "anim.h"
 #include "combo.h"
+#include "frontend/screens.h"
 #include "game.h"
 #include "host/save.h"
 #include "loader.h"
@@ -132,6 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (int32_t e = 0; e <= a->comboCount; ++e)
         combo_IsUnlocked(0, e);
+    // The move list and the tally's combo list walk the file's follow-ups.
+    front_BuildMoveList(0);
+    front_BuildEligibleComboList(0);
+    char prompt[FRONT_PROMPT_TEXT_BYTES];
+    for (int32_t e = 0; e < a->comboCount; ++e) {
+        front_ComboChainUsable(0, e);
+        front_MoveToPromptText(prompt, combo_Entry(a, e)->buttons(), e);
+        if (std::memchr(prompt, 0, sizeof prompt) == nullptr)
+            __builtin_trap();
+    }
     loader_SetupCharacter(a);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Effect definition files: one definition read, every element decoded, then
 // spawned with one that embeds it (at once and delayed) and run for 300
-// frames of the effects runtime. The same bytes are the projectile table:
+// frames of the effects runtime; the effect editor's first frame copies
+// it. The same bytes are the projectile table:
 // a bolt of every type is fired and flown.
 #include "effects.h"
 #include "shot.h"
@@ -11,6 +12,9 @@
 #include "matrix.h"
 #include "support.h"
 #include "support/effect_files.h"
+#include "tools/effedit.h"
+
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -50,6 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     heap_Init();
     effect_ResetLists();
+    // The editor's first frame: its copy reads what was loaded and no more.
+    effedit_ResetForTesting();
+    effedit_Dispatch();
+    int32_t copied = 0;
+    const uint8_t* copy = filesys_EffectElements(0, &copied);
+    if (copied != count || (count > 0 && std::memcmp(copy, e, (size_t)count * EFFECT_ELEMENT_BYTES) != 0))
+        __builtin_trap();
+    effedit_ResetForTesting();
     game_Record.OptionBits = 0;
     GameClock = 0;
     FrameParity = 0;

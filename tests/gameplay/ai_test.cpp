@@ -65,7 +65,7 @@ protected:
         actor_ResetDistanceCache();
         loader_ClearTables();
         std::memset(MountCooldown, 0, sizeof MountCooldown);
-        TankDriverSlot = 0;
+        TankSlot = 0;
         ai_Init();
 
         const std::string name = loader_GetModelName(0);
@@ -848,7 +848,7 @@ TEST_F(AiTest, DyingRiderLeavesTheTank)
     Frame();
     AiBrain* tank = BrainOf(0);
     ActorRecord* p2 = &actor_Slots[1];
-    TankDriverSlot = tank->actor->slot + 1;
+    TankSlot = tank->actor->slot + 1;
     TankSeats[0] = &actor_Slots[0];
     TankSeats[1] = p2;
     tank->placementFlags |= PLACEMENT_STEERED_BY_PLAYER0 | PLACEMENT_STEERED_BY_PLAYER1;
@@ -859,7 +859,7 @@ TEST_F(AiTest, DyingRiderLeavesTheTank)
     EXPECT_EQ(TankSeats[0], &actor_Slots[0]);
     EXPECT_EQ(MountCooldown[1], 0x1E000);
     EXPECT_EQ(MountCooldown[0], 0);
-    EXPECT_EQ(TankDriverSlot, 0);
+    EXPECT_EQ(TankSlot, 0);
     EXPECT_EQ(tank->placementFlags & (PLACEMENT_STEERED_BY_PLAYER0 | PLACEMENT_STEERED_BY_PLAYER1),
               PLACEMENT_STEERED_BY_PLAYER0);
     // Nobody drives: nothing more to drop.

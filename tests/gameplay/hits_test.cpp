@@ -5,6 +5,7 @@
 #include "anim.h"
 #include "body.h"
 #include "game.h"
+#include "vehicle.h"
 #include "heap.h"
 #include "hitzone.h"
 #include "level.h"
@@ -76,7 +77,7 @@ protected:
     {
         LevelId = 0;
         game_Record = GameRecord{};
-        TankDriverSlot = 0;
+        TankSlot = 0;
     }
     uint8_t* Set() { return files.set.data() + 4; }
 
@@ -93,7 +94,7 @@ protected:
         std::memset(CharacterProgress, 0, sizeof CharacterProgress);
         std::memset(actor_HitStats, 0, sizeof actor_HitStats);
         UnlockFlags = 0;
-        TankDriverSlot = 0;
+        TankSlot = 0;
         KillCounter = CollectCounter = 0;
         GameClock = kNow;
         FrameParity = 0;
@@ -241,7 +242,7 @@ TEST_F(HitsTest, DamageCaseTable)
             g.OptionBits |= OPTION_ULTIMATE_SABRE;
             UnlockFlags |= 0x100;
         }
-        TankDriverSlot = c.tank;
+        TankSlot = c.tank;
         ActorRecord* v = A(c.victim);
         ActorRecord* a = A(c.attacker);
         if (c.victimType >= 0)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "actor.h"
@@ -18,6 +19,7 @@
 #include "anim.h"
 #include "body.h"
 #include "camera.h"
+#include "frontend/screens.h"
 #include "filesys.h"
 #include "force.h"
 #include "frontend/front.h"
@@ -33,6 +35,7 @@
 #include "matrix.h"
 #include "memory.h"
 #include "roster.h"
+#include "support/anim_files.h"
 #include "support/audio.h"
 #include "support/images.h"
 #include "support/level_tree.h"
@@ -61,6 +64,13 @@ protected:
         feyl.shortName = loader_GetLevelNameOf(1);
         feyl.players = true;
         ASSERT_TRUE(WriteLevelTree(res, feyl));
+        // Levels of other tuning rows: the streets' neighbour 6, 15 and the
+        // first training level.
+        for (int level : {6, 15, 16}) {
+            LevelTreeSpec spec;
+            spec.shortName = loader_GetLevelNameOf(level);
+            ASSERT_TRUE(WriteLevelTree(res, spec));
+        }
         ASSERT_TRUE(WriteSampleHuffmanTables(res));
         TestImage white(4, 4);
         for (uint8_t& b : white.rgba)
@@ -134,10 +144,14 @@ protected:
 
     // Mode 3 on level n, then play as the main loop runs it; the level counts
     // as freshly respawned.
-    void StartLevel(int n)
+    // The level started; with `confirm` its level-start screen confirmed, so
+    // that play runs.
+    void StartLevel(int n, bool confirm = true)
     {
         LevelId = (LevelIdValue)n;
         Quiet([] { game_InitMode(3); });
+        if (confirm)
+            front_ResumeGame();
         game_Record.GameState = 6;
         LevelFrameCounter = 0;
         LevelLive = 0;
@@ -166,7 +180,7 @@ TEST_F(LevelPlayTest, LevelStartClearsEveryTableAndRefillsTheBehaviours)
     ASSERT_EQ(host_IndexToPointer(registered, 6), &token);
     std::memset(actor_Objects, 0x33, sizeof actor_Objects);
 
-    StartLevel(1);
+    StartLevel(1, false);
 
     const BehaviourFn expected[BEHAVIOUR_TABLE_SIZE] = {
         nullptr,                  force_FireMoveShots,      force_GrabTarget,         force_LedgeHang,
@@ -195,7 +209,7 @@ TEST_F(LevelPlayTest, LevelStartClearsEveryTableAndRefillsTheBehaviours)
     EXPECT_EQ(g.ActiveLevelId, 1);
     EXPECT_EQ(host_IndexToPointer(registered, 6), nullptr);
     EXPECT_EQ(level_View.objects, actor_Objects);
-    EXPECT_EQ(camera_GetFlags(), 0x901u);
+    EXPECT_EQ(camera_GetFlags(), 0x901u | CAM_INITIALISED);  // the level-start screen's camera frame
 
     // The players stand in object records 0 and 1; the rest is free.
     ASSERT_EQ(actor_Objects[0].index, 0);
@@ -245,6 +259,93 @@ TEST_F(LevelPlayTest, TheMenuEntryClearsOnlyTheTablesAndPools)
     EXPECT_EQ(BrainResetPulse, 1);
     EXPECT_EQ(game_Record.OptionBits, 0x982u);
     EXPECT_EQ(game_Record.FrontEndActive, 0);
+}
+
+// ---- the players' spawn ------------------------------------------------------------------
+
+TEST_F(LevelPlayTest, AFreshStartLoadsAndZeroesTheScoresAContinueDoesNot)
+{
+    GameRecord& g = game_Record;
+    auto dirty = [&g] {
+        for (int p = 0; p < 2; ++p) {
+            g.StatRows[p].Score = 500 + p;
+            g.StatRows[p].Force = 40;
+        }
+        g.LevelCounter = 3;
+        g.LivesAllowance = 1000;
+        g.VersusMode = 1;
+        g.OptionBits |= OPTION_SHOW_COUNTER;
+        LevelComplete = 1;
+        EnemySetupArm = 0;
+        CarriedScore[0] = CarriedScore[1] = 77;
+        ScriptedCameraBox = ScriptedCameraBoxRecord{1, 2, 3, 4, 1};
+    };
+    dirty();
+    StartLevel(1);
+    EXPECT_EQ(level_Record.startPos[2], -31872);  // loaded
+    EXPECT_EQ(g.ActiveLevelId, 1);
+    EXPECT_EQ(g.LivesAllowance, 9);
+    EXPECT_EQ(g.VersusMode, 0);
+    EXPECT_EQ(CarriedScore[0], 77);  // only level 6 forgets them
+    EXPECT_EQ(g.StatRows[0].Score, 0);
+    EXPECT_EQ(g.StatRows[1].Score, 0);
+
+    // A continue: no load (level 5 has no files at all) and no new tuning.
+    dirty();
+    g.ContinueFlag = 1;
+    g.DifficultyTuning[0] = 99;
+    LevelId = 5;
+    level_Record.startPos[2] = 1234;
+    Quiet([] { game_SpawnPlayers(); });
+    EXPECT_EQ(level_Record.startPos[2], 1234);
+    EXPECT_EQ(g.ActiveLevelId, 1);
+    EXPECT_EQ(g.LivesAllowance, 1000);
+    EXPECT_EQ(g.VersusMode, 1);
+    EXPECT_EQ(g.DifficultyTuning[0], 99);
+    // Either way the level's own state starts afresh.
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(g.StatRows[p].Score, 0) << p;
+    }
+    EXPECT_EQ(g.LevelCounter, 0);
+    EXPECT_EQ(g.ContinueFlag, 0u);
+    EXPECT_EQ(g.OptionBits & OPTION_SHOW_COUNTER, 0u);
+    EXPECT_EQ(LevelComplete, 0);
+    EXPECT_EQ(EnemySetupArm, 1);
+    EXPECT_EQ(ScriptedCameraBox.xHalf, 0);
+    EXPECT_EQ(ScriptedCameraBox.active, 0);
+    EXPECT_EQ(ScriptedCameraBox.xCentre, 1);  // the centre keeps its value
+    LevelId = 1;
+}
+
+TEST_F(LevelPlayTest, EachSpawnTakesItsDifficultyRow)
+{
+    struct Case {
+        int level, difficulty;
+        uint8_t row[5];
+        bool easy;  // secret bit 17
+    };
+    const Case cases[] = {
+        {1, 0, {4, 11, 13, 10, 10}, true}, {1, 1, {6, 9, 11, 10, 10}, false},
+        {6, 0, {5, 11, 11, 11, 7}, true},  {6, 1, {7, 9, 9, 11, 7}, false},
+        {15, 0, {5, 11, 11, 11, 7}, true}, {15, 1, {7, 9, 9, 11, 7}, false},
+        {16, 0, {6, 10, 10, 8, 8}, true},  {16, 1, {8, 8, 8, 8, 8}, false},
+        {1, 7, {6, 9, 11, 10, 10}, false},  // a damaged save plays as difficulty 1
+    };
+    for (const Case& c : cases) {
+        game_Record.Difficulty = (uint8_t)c.difficulty;
+        game_Record.DifficultyTuning[5] = 42;
+        if (c.easy)
+            game_ClearSecretBit(SECRET_EASY);
+        else
+            game_SetSecretBit(SECRET_EASY);
+        CarriedScore[0] = CarriedScore[1] = 5;
+        StartLevel(c.level);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(game_Record.DifficultyTuning[i], c.row[i]) << c.level << "/" << c.difficulty << " byte " << i;
+        EXPECT_EQ(game_Record.DifficultyTuning[5], 42);
+        EXPECT_EQ(game_TestSecretBit(SECRET_EASY) != 0, c.easy) << c.level << "/" << c.difficulty;
+        EXPECT_EQ(CarriedScore[0], c.level == 6 ? 0 : 5) << c.level;
+    }
 }
 
 TEST_F(LevelPlayTest, ModeZeroReturnsToTheFrontEnd)
@@ -501,7 +602,7 @@ TEST_F(OutOfAreaTest, APlayerHeldOffScreenIsWarnedAndKilledAtTheSixthWarning)
         EXPECT_FALSE(Dead());
     }
     Rules(60);
-    EXPECT_EQ(Beeps(), 5);  // the sixth never sounds: the player dies instead
+    EXPECT_EQ(Beeps(), 6);  // the sixth is no warning but the player's death cry
     EXPECT_TRUE(Dead());
 }
 
@@ -608,6 +709,178 @@ TEST_F(OutOfAreaTest, TheArrowPointsAtAPlayerLeftOfTheScreen)
     OnScreen();
     Rule();
     EXPECT_EQ(app.quadCount, 0);
+}
+
+// ---- the overhead bars -------------------------------------------------------------------
+
+class OverheadBarsTest : public LevelPlayTest {
+public:
+    void SetUp() override
+    {
+        LevelPlayTest::SetUp();
+        Quiet([] { game_InitLevelFromMenu(); });
+        Quiet([] { FrontImageTable[249] = host_CreateMaterialHandle(nullptr, 16, 0); });
+        ASSERT_NE(FrontImageTable[249], nullptr);
+        game_Record.ActiveLevelId = 1;
+        save_Options.hudMode = 2;
+        util_IdentityMatrix(&ViewRegisters);
+        game_SetDefaults();  // bar lengths 25
+        for (int slot : {0, 2}) {
+            ActorRecord& a = actor_Slots[slot];
+            a.slot = slot;
+            a.statRow = (int16_t)slot;
+            a.type = slot == 0 ? 0 : 20;
+            game_SetMaxHealth(slot, 100);
+            game_SetHealth(slot, 50);
+            game_SetMaxForce(slot, 100);
+            game_SetForce(slot, 100);
+        }
+    }
+    void TearDown() override
+    {
+        FrontImageTable[249] = nullptr;
+        LevelPlayTest::TearDown();
+    }
+    // The quads of one actor's bars at a depth straight ahead.
+    int Bars(int slot, int depth)
+    {
+        App().quadCount = 0;
+        const int32_t at[3] = {0, 0, depth};
+        actor_DrawHealthBar(&actor_Slots[slot], at);
+        return App().quadCount;
+    }
+    float Alpha(int quad) { return App().quadVertices[quad * 4].colour[3]; }
+};
+
+TEST_F(OverheadBarsTest, BarsFadeWithDepthAndVanishFar)
+{
+    // An enemy: cap, fill, cap.
+    EXPECT_EQ(Bars(2, 3060), 0);  // the shade reaches 255
+    EXPECT_EQ(Bars(2, 3059), 0);  // its weight is 0
+    EXPECT_EQ(Bars(2, 0), 0);     // behind the eye
+    ASSERT_EQ(Bars(2, 2000), 3);
+    const float far = Alpha(1);
+    ASSERT_EQ(Bars(2, 767), 3);
+    const float near = Alpha(1);
+    ASSERT_EQ(Bars(2, 200), 3);
+    EXPECT_EQ(Alpha(1), near);  // nearer than 768 the shade stays at its strongest
+    EXPECT_GT(near, far);
+    EXPECT_FLOAT_EQ(near, 189.0f / 255.0f);  // weight 190 as the fill's alpha
+    EXPECT_FLOAT_EQ(Alpha(0), 165.0f / 255.0f);  // the caps at 224/256 of it
+    EXPECT_EQ(FrontImageTable[249]->drawMode, 2);
+    // Nothing of an empty health bar but its caps.
+    game_SetHealth(2, 0);
+    EXPECT_EQ(Bars(2, 1000), 2);
+}
+
+TEST_F(OverheadBarsTest, TheLayoutDecidesWhoseBarsAreOverhead)
+{
+    struct Case {
+        uint8_t layout, hudHide;
+        uint32_t flags2;
+        int player, enemy;
+    };
+    const Case cases[] = {
+        {2, 0, 0, 0, 3},     // the players' bars are on the HUD
+        {1, 0, 0, 6, 3},     // health and force over the player
+        {1, 0, 0x10, 3, 3},  // an immortal player: force only
+        {0, 0, 0, 0, 0},
+        {1, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        save_Options.hudMode = c.layout;
+        game_Record.HudHide = c.hudHide;
+        actor_Slots[0].flags2 = c.flags2;
+        EXPECT_EQ(Bars(0, 1000), c.player) << (int)c.layout << " " << c.flags2;
+        EXPECT_EQ(Bars(2, 1000), c.enemy) << (int)c.layout;
+    }
+    game_Record.HudHide = 0;
+    save_Options.hudMode = 1;
+    game_Record.ActiveLevelId = 0;  // the council shows none
+    EXPECT_EQ(Bars(2, 1000), 0);
+}
+
+// The HUD's rectangles: corners truncated, the colour read as 0xAARRGGBB
+// (the sprite queue takes red in the low byte); the half-alpha one keeps
+// only the RGB.
+TEST_F(OverheadBarsTest, ScreenRectsTruncateTheCornersAndReadTheColourAsARGB)
+{
+    struct Case {
+        bool halfAlpha;
+        float x, y, w, h;
+        uint32_t colour;
+        ScreenRect rect;
+        float rgba[4];
+    };
+    const Case cases[] = {
+        {false, 10.7f, 20.2f, 30.6f, 5.5f, 0x80FF0000u, {10, 20, 41, 25}, {1, 0, 0, 128.0f / 255.0f}},
+        {false, 0, 0, 4, 4, 0xFF0000FFu, {0, 0, 4, 4}, {0, 0, 1, 1}},
+        {true, 2, 3, 10, 10, 0x1000FF00u, {2, 3, 12, 13}, {0, 1, 0, 127.0f / 255.0f}},
+    };
+    for (const Case& c : cases) {
+        App().spriteQueue.clear();
+        if (c.halfAlpha) {
+            game_DrawHalfAlphaRect(c.x, c.y, c.w, c.h, c.colour);
+        } else {
+            const float at[2] = {c.x, c.y};
+            actor_DrawScreenRect(at, c.w, c.h, c.colour);
+        }
+        ASSERT_EQ(App().spriteQueue.size(), 1u) << std::hex << c.colour;
+        const SpriteRecord& r = App().spriteQueue[0];
+        EXPECT_EQ(r.hasSource, 0);
+        EXPECT_EQ(r.destination.left, c.rect.left);
+        EXPECT_EQ(r.destination.top, c.rect.top);
+        EXPECT_EQ(r.destination.right, c.rect.right);
+        EXPECT_EQ(r.destination.bottom, c.rect.bottom);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(r.colour[i], c.rgba[i]) << std::hex << c.colour << " channel " << i;
+    }
+    App().spriteQueue.clear();
+}
+
+// Attaching a move table silences the sword-hit sounds built into the moves
+// (same length, first character "0") and sets the behaviour slots.
+TEST(MoveTableTest, HitSoundsAreSilencedAndBehaviourSlotsSet)
+{
+    struct Case {
+        uint32_t flags;
+        const char *sound0, *sound1;
+        const char *after0, *after1;
+        int32_t behaviour;
+    };
+    const Case cases[] = {
+        {0, "sabrhit7", "keshhit", "0abrhit7", "0eshhit", 9},
+        {0x100000, "sabrhi", "hitsabr", "sabrhi", "hitsabr", 1},
+        {0x10, "swing", "keshhit3", "swing", "0eshhit3", 2},
+        {0x100010, "", "", "", "", 2},  // the later rule wins
+    };
+    AnimSetSpec spec;
+    spec.boneCount = 1;
+    spec.anims.resize(1);
+    spec.anims[0].frames.push_back(Pose{{0, 0, 0, 0}, {0, 0, 0, 0}});
+    for (const Case& c : cases) {
+        MoveSpec m;
+        m.moveNumber = (uint16_t)spec.moves.size();
+        m.flags = c.flags;
+        m.trigger0 = c.sound0;
+        m.trigger1 = c.sound1;
+        m.behaviour = 9;
+        spec.moves.push_back(m);
+    }
+    AnimSetFiles files = WriteAnimSet(spec);
+    ActorRecord actor{};
+    actor_LoadEventTable(&actor, nullptr);
+    EXPECT_EQ(actor.moveTable, nullptr);
+    actor_LoadEventTable(&actor, files.set.data() + 4);
+    ASSERT_EQ(actor.moveCount, (int32_t)std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const MoveRecord& m = actor.moveTable[i];
+        const char* names = (const char*)m.bytes + 28;  // two names of 8 characters
+        EXPECT_EQ(std::string(names, strnlen(names, 8)), cases[i].after0) << i;
+        EXPECT_EQ(std::string(names + 8, strnlen(names + 8, 8)), cases[i].after1) << i;
+        const int32_t slot = (int32_t)(m.bytes[64] | m.bytes[65] << 8 | m.bytes[66] << 16 | (uint32_t)m.bytes[67] << 24);
+        EXPECT_EQ(slot, cases[i].behaviour) << i;
+    }
 }
 
 }  // namespace

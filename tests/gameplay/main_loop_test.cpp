@@ -174,12 +174,12 @@ TEST_F(MainLoopTest, EachStateDoesItsOwnWork)
         {1, 3, 3, 1, 3, 3, 0, 1},
         {2, 0, 5, 6, 5, 5, 1, 0},    // the level starts; no frame in this pass
         {3, 0, 5, 6, 5, 5, 1, 0},
-        {4, 2, 3, 1, 3, 3, 0, 0},    // level end: the next level's load
-        {5, 6, 15, 3, 15, 15, 0, 0}, // after level 6 the next starts at once
-        {5, 12, 13, 0, 13, 13, 0, 0},// a bonus level ends at the title
+        {4, 2, 3, 1, 3, 3, 1, 0},    // level end: the next level's load
+        {5, 6, 15, 3, 15, 15, 1, 0}, // after level 6 the next starts at once
+        {5, 12, 13, 0, 13, 13, 1, 0},// a bonus level ends at the title
         {7, 2, 2, 7, 2, 2, 0, 0},
         {8, 4, 9, 6, 0, 0, 1, 0},    // the council behind the menus
-        {9, 3, 3, 0, 3, 3, 0, 0},    // game over: the title
+        {9, 3, 3, 0, 3, 3, 1, 0},    // game over: the title
         {10, 3, 3, 10, 3, 3, 0, 0},  // no such state
         {200, 3, 3, 200, 3, 3, 0, 0},
     };

@@ -13,6 +13,9 @@
 #include "maths.h"
 #include "model.h"
 #include "shot.h"
+#include "force.h"
+#include "roster.h"
+#include "maths.h"
 #include "world.h"
 #include "frontend/effect.h"
 #include "frontend/effect_draw.h"
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -541,6 +545,433 @@ TEST_F(ShotVsBodyTest, ADeflectedBoltChangesHandsInFlight)
     EXPECT_EQ(r, 1);
     EXPECT_EQ(actor_GetSlot(2)->contactCount, 1);
     EXPECT_EQ(actor_GetSlot(2)->attacker, actor_GetSlot(0));
+}
+
+// The specials and the characters' shots with bodies and zones: the
+// shooter in slot 2 at the origin facing +z, extra zones placed by hand.
+class SpecialShotTest : public ShotTest {
+protected:
+    ModelPart extra[4][HITZONE_ZONES];
+
+    void SetUp() override
+    {
+        ShotTest::SetUp();
+        Place(2, 0, 0, 0);
+        for (int t : {3, 4, 6, 10, 17, 19, 23, 24, 28})
+            Type(t, {.rng = 20, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 16});
+        for (int s = 0; s < 4; ++s) {
+            game_Record.StatRows[s].MaxForce = 255;
+            game_Record.StatRows[s].Force = 100;
+            game_SetMaxHealth(s, 200);
+            game_SetHealth(s, 100);
+        }
+    }
+    void TearDown() override
+    {
+        hitzone_ClearAll();
+        game_Record = GameRecord{};
+        ShotTest::TearDown();
+    }
+    // Zone n of the slot at a point of its own: (10 n, 200, 20 n + 100).
+    ModelPart* AddZone(int slot, int n)
+    {
+        ModelPart& z = extra[slot][n];
+        z = ModelPart{};
+        z.partId = 0x1000 | n;
+        z.worldPosition[0] = 10 * n;
+        z.worldPosition[1] = 200;
+        z.worldPosition[2] = 20 * n + 100;
+        HitZoneTable[slot][n] = &z;
+        return &z;
+    }
+    static const int32_t* Pos(int slot, int zone) { return hitzone_GetPosition(slot, zone); }
+    // The move now playing at frame f of its animation.
+    static void AtFrame(ActorRecord* a, int move, int f)
+    {
+        anim_Play(a, &a->moveTable[move]);
+        AnimPlayer* p = anim_PlayerOf(a);
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->current, nullptr);
+        p->frame = (p->current->dir->startFrame() + f) << 12;
+    }
+    static std::vector<Projectile*> Flying()
+    {
+        std::vector<Projectile*> out;
+        for (int l = 0; l < 2; ++l)
+            for (auto* n = (EffectNode*)EffectObjectLists[l].head; n; n = n->next)
+                if (EffectObject* o = effect_AsObject(n))
+                    if (o->behaviour == shot_Update && o->owner)
+                        out.push_back((Projectile*)o->owner);
+        return out;
+    }
+    // The unit vector from a toward b as the launch takes it.
+    static std::vector<int16_t> Toward(const int32_t* a, const int32_t* b)
+    {
+        FixedVec3 u{};
+        math_NormaliseIntToUnit(wrap_To16(b[0] - a[0]), wrap_To16(b[1] - a[1]), wrap_To16(b[2] - a[2]), &u);
+        return {u.x, u.y, u.z};
+    }
+    static std::vector<int16_t> Dir(const Projectile* p)
+    {
+        return {p->direction[0], p->direction[1], p->direction[2]};
+    }
+    static std::vector<int32_t> At(const Projectile* p) { return {p->position[0], p->position[1], p->position[2]}; }
+    static std::vector<int32_t> At(const int32_t* q) { return {q[0], q[1], q[2]}; }
+};
+
+TEST_F(SpecialShotTest, CharacterShotsFromTheZonesOfTheirType)
+{
+    ActorRecord* a = actor_GetSlot(2);
+    ModelInstance* m = (ModelInstance*)a->object->links[LINK_MODEL];
+    a->moveTable[40].bytes[48] = 3;  // the move's projectile type
+    struct Shot {
+        int from, aim;
+    };
+    struct Row {
+        const char* what;
+        int16_t type;
+        int16_t power;        // the running timed power-up, 0 none
+        bool target;          // player 1 stands ahead
+        std::vector<Shot> shots;
+        int projectile;
+    };
+    const Row rows[] = {
+        {"others from the blade toward zone 17", 12, 0, false, {{12, 17}}, 3},
+        {"type 17", 17, 0, false, {{11, 12}}, 3},
+        {"type 18", 18, 0, false, {{12, 19}}, 3},
+        {"type 48", 48, 0, false, {{12, 18}}, 3},
+        {"the destroyer's two", 26, 0, false, {{12, 26}, {11, 27}}, 3},
+        {"28 as 26", 28, 0, false, {{12, 26}, {11, 27}}, 3},
+        {"a target ahead is aimed at", 12, 0, true, {{12, 0}}, 3},
+        {"the extender turns it into type 4", 12, 10, false, {{12, 17}}, 4},
+        {"another power into type 17", 12, 9, false, {{12, 17}}, 17},
+    };
+    game_Record.VersusMode = 1;  // the players are the targets
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        heap_Init();
+        effect_ResetLists();
+        Place(0, 20000, 0, 0);
+        Place(2, 0, 0, 0);
+        for (int n : {11, 12, 17, 18, 19, 26, 27})
+            AddZone(2, n);
+        if (r.target)
+            Place(0, 0, 0, 2000);
+        actor_ResetDistanceCache();
+        a->type = r.type;
+        a->opponent = nullptr;
+        a->currentMove = 40;
+        m->triggerMask = 1;
+        m->displayFlags = 0;
+        game_Record.StatRows[2].PowerKind = r.power;
+        game_Record.StatRows[2].PowerEndTime = r.power ? (int32_t)GameClock + 100 : 0;
+        EXPECT_EQ(roster_FireCharacterShots(nullptr, a), 0);
+        const std::vector<Projectile*> shots = Flying();
+        ASSERT_EQ(shots.size(), r.shots.size());
+        for (size_t i = 0; i < shots.size(); ++i) {
+            const Projectile* p = shots[r.shots.size() - 1 - i];
+            const Shot& want = r.shots[r.shots.size() - 1 - i];
+            EXPECT_EQ(p->type, r.projectile);
+            EXPECT_EQ(p->owner, a);
+            const int32_t* from = Pos(2, want.from);
+            const int32_t* aim = r.target ? Pos(0, 0) : Pos(2, want.aim);
+            EXPECT_EQ(At(p), At(from)) << i;
+            EXPECT_EQ(Dir(p), Toward(from, aim)) << i;
+            EXPECT_EQ(p->flags & SHOT_AT_AIM, r.target ? 0u : SHOT_AT_AIM) << i;
+        }
+        EXPECT_EQ(a->opponent, r.target ? actor_GetSlot(0) : nullptr);
+    }
+    // No trigger this frame: nothing; the model's flag 0x4 fires and ends the move.
+    heap_Init();
+    effect_ResetLists();
+    a->type = 12;
+    game_Record.StatRows[2].PowerEndTime = 0;
+    m->triggerMask = 0;
+    EXPECT_EQ(roster_FireCharacterShots(nullptr, a), 0);
+    EXPECT_TRUE(Flying().empty());
+    m->displayFlags = 0x4;
+    EXPECT_EQ(roster_FireCharacterShots(nullptr, a), 1);
+    EXPECT_EQ(Flying().size(), 1u);
+    // An unchecked projectile type takes no record.
+    effect_ResetLists();
+    a->moveTable[40].bytes[48] = 40;
+    EXPECT_EQ(roster_FireCharacterShots(nullptr, a), 1);
+    EXPECT_TRUE(Flying().empty());
+}
+
+TEST_F(SpecialShotTest, HandTwinAndAimedShotsFireFromTheirZones)
+{
+    ActorRecord* a = actor_GetSlot(2);
+    ModelInstance* m = (ModelInstance*)a->object->links[LINK_MODEL];
+    for (int n : {10, 11, 14, 15, 17, 18})
+        AddZone(2, n);
+    // Hand shots: odd frames from zone 10 near 17, even ones from 14 near
+    // 18; type 22 from 15 near 14 and 11 near 10, with a lightning tail.
+    struct Hand {
+        int16_t type;
+        int frame, from, near, projectile;
+        bool lightning;
+    };
+    for (const Hand& h : {Hand{21, 3, 10, 17, 10, false}, Hand{21, 4, 14, 18, 10, false},
+                          Hand{22, 3, 15, 14, 19, true}, Hand{22, 4, 11, 10, 19, true}}) {
+        SCOPED_TRACE(::testing::Message() << "type " << h.type << " frame " << h.frame);
+        heap_Init();
+        effect_ResetLists();
+        a->type = h.type;
+        AtFrame(a, 3, h.frame);
+        // The zone it is near far ahead: the random offsets hardly turn the shot.
+        for (int n : {10, 11, 14, 15, 17, 18})
+            AddZone(2, n);
+        extra[2][h.from].worldPosition[2] = 0;
+        extra[2][h.near].worldPosition[2] = 5000;
+        m->triggerMask = 1;
+        // Through the character shots' slot, as a move installs it.
+        EXPECT_EQ(roster_FireCharacterShots(nullptr, a), 0);
+        const std::vector<Projectile*> shots = Flying();
+        ASSERT_EQ(shots.size(), 1u);
+        const Projectile* p = shots[0];
+        EXPECT_EQ(p->type, h.projectile);
+        EXPECT_EQ(At(p), At(Pos(2, h.from)));
+        EXPECT_EQ((p->flags & SHOT_LIGHTNING) != 0, h.lightning);
+        if (h.lightning) {
+            EXPECT_EQ(p->lightningZone, h.from);
+            EXPECT_EQ(p->lightningColour, 0x7F004000u);
+        }
+        // The aim lies within 64 of the zone it is near.
+        const int32_t* near = Pos(2, h.near);
+        const int32_t* from = Pos(2, h.from);
+        FixedVec3 exact{};
+        math_NormaliseIntToUnit(near[0] - from[0], near[1] - from[1], near[2] - from[2], &exact);
+        EXPECT_GT(math_MulFixed(exact.x, p->direction[0]) + math_MulFixed(exact.y, p->direction[1]) +
+                      math_MulFixed(exact.z, p->direction[2]),
+                  4000);
+        m->triggerMask = 0;
+        effect_ResetLists();
+        EXPECT_EQ(force_FireHandShots(nullptr, a), 0);
+        EXPECT_TRUE(Flying().empty()) << "no trigger, no shot";
+    }
+
+    // Twin shots from frame 2, the aimed shot from frame 5: 512 ahead and up.
+    struct Timed {
+        const char* what;
+        BehaviourFn fn;
+        int16_t type;
+        int before, from;
+        std::vector<int> zones;
+        int projectile;
+    };
+    const Timed timed[] = {
+        {"twin shots", force_TwinShots, 12, 2, 0, {15, 11}, 28},
+        {"aimed shot", force_FireAimedShot, 12, 5, 0, {15}, 6},
+        {"aimed shot of type 1", force_FireAimedShot, 1, 5, 0, {15}, 24},
+        {"aimed shot of type 34", force_FireAimedShot, 34, 5, 0, {15}, 23},
+        {"aimed shot of type 56", force_FireAimedShot, 56, 5, 0, {15}, 23},
+    };
+    for (const Timed& t : timed) {
+        SCOPED_TRACE(t.what);
+        heap_Init();
+        effect_ResetLists();
+        a->type = t.type;
+        AtFrame(a, 3, t.before - 1);
+        EXPECT_EQ(t.fn(nullptr, a), 0);
+        EXPECT_TRUE(Flying().empty());
+        AtFrame(a, 3, t.before);
+        EXPECT_EQ(t.fn(nullptr, a), 1);
+        std::vector<Projectile*> shots = Flying();
+        ASSERT_EQ(shots.size(), t.zones.size());
+        std::vector<std::vector<int32_t>> froms, wanted;
+        for (const Projectile* p : shots) {
+            EXPECT_EQ(p->type, t.projectile);
+            froms.push_back(At(p));
+            const int32_t* from = Pos(2, p->position[0] / 10);
+            const int32_t ahead[3] = {from[0], from[1] + 512, from[2] + 512};
+            EXPECT_EQ(Dir(p), Toward(from, ahead));
+        }
+        for (int z : t.zones)
+            wanted.push_back(At(Pos(2, z)));
+        std::sort(froms.begin(), froms.end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(froms, wanted);
+    }
+}
+
+TEST_F(SpecialShotTest, TheBeamMarksTheBodiesOnItsLine)
+{
+    ActorRecord* a = actor_GetSlot(2);
+    a->type = 4;
+    // From zone 13 through zone 15: along +z from (0, 200, 100).
+    ModelPart* back = AddZone(2, 13);
+    ModelPart* front = AddZone(2, 15);
+    back->worldPosition[0] = front->worldPosition[0] = 0;
+    back->worldPosition[2] = 100;
+    front->worldPosition[2] = 200;
+    for (int s : {0, 1, 3})
+        body_OfActor(actor_GetSlot(s))->radius = 64;
+    struct Row {
+        const char* what;
+        int slot;
+        int32_t x, z;
+        bool marked;
+    };
+    const Row rows[] = {
+        {"on the line", 3, 0, 1500, true},
+        {"within its radius of it", 0, 60, 800, true},
+        {"outside its radius", 1, 70, 800, false},
+        {"past the beam's end", 3, 0, 2600, false},
+        {"behind the shooter", 3, 0, -300, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (int s : {0, 1, 3}) {
+            Place(s, 20000 + 2000 * s, 0, 0);
+            actor_GetSlot(s)->contactCount = 0;
+            actor_GetSlot(s)->attacker = nullptr;
+        }
+        Place(r.slot, r.x, 200, r.z);
+        game_Record.StatRows[2].Force = 100;
+        a->powerState[4] = 0;
+        AtFrame(a, 3, 18);
+        EXPECT_EQ(force_LightningBeam(nullptr, a), 0);
+        EXPECT_EQ(actor_GetSlot(r.slot)->contactCount, 0) << "not before frame 19";
+        EXPECT_EQ(game_Record.StatRows[2].Force, 100);
+        AtFrame(a, 3, 19);
+        EXPECT_EQ(force_LightningBeam(nullptr, a), 0);
+        EXPECT_EQ(force_LightningBeam(nullptr, a), 0);
+        EXPECT_EQ(game_Record.StatRows[2].Force, 80) << "frame 19 costs 20, once";
+        const ActorRecord* v = actor_GetSlot(r.slot);
+        EXPECT_EQ(v->contactCount, r.marked ? 1 : 0);
+        EXPECT_EQ(v->attacker, r.marked ? a : nullptr);
+        if (r.marked)
+            EXPECT_EQ(v->hitShotType, filesys_ProjectileTable + 5 * PROJECTILE_RECORD_BYTES);
+        EXPECT_EQ(a->contactCount, 0) << "never the shooter";
+    }
+    AtFrame(a, 3, 46);
+    EXPECT_EQ(force_LightningBeam(nullptr, a), 1);
+    game_Record.StatRows[2].Force = 4;
+    AtFrame(a, 3, 20);
+    EXPECT_EQ(force_LightningBeam(nullptr, a), 1) << "ends below 5 force";
+}
+
+TEST_F(SpecialShotTest, ThePushWaveThrowsTheBodiesInItsCube)
+{
+    ActorRecord* a = actor_GetSlot(0);
+    a->type = 3;
+    Place(0, 0, 0, 0);
+    a->powerState[0] = 0;
+    a->powerState[1] = 128;
+    a->powerState[2] = 0;
+    a->powerState[3] = 0;
+    struct Row {
+        const char* what;
+        int slot;
+        int32_t x;
+        uint32_t flags;
+        int16_t type;
+        int16_t move;  // the move it plays afterwards (-1: untouched)
+    };
+    const Row rows[] = {
+        {"in the cube", 2, 300, ACTOR_BLOCKING, 12, 61},
+        {"one that cannot block falls at once", 3, -300, ACTOR_NO_BLOCK, 12, 6},
+        {"outside the cube", 2, 320, ACTOR_BLOCKING, 12, -1},
+        {"airborne", 3, 0, ACTOR_AIRBORNE, 12, -1},
+        {"a boss", 2, 0, ACTOR_BOSS, 12, -1},
+        {"hanging", 3, 0, ACTOR_HANGING, 12, -1},
+        {"type 43", 2, 0, 0, 43, -1},
+        {"the other player", 1, 0, 0, 1, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (int s = 1; s < 4; ++s)
+            Place(s, 20000 + 2000 * s, 0, 0);
+        ActorRecord* v = actor_GetSlot(r.slot);
+        Place(r.slot, r.x, 0, 0);
+        v->type = r.type;
+        v->flags = r.flags;
+        anim_Play(v, &v->moveTable[0]);
+        const int16_t before = v->currentMove;
+        EXPECT_EQ(force_PushArea(nullptr, a), 0);
+        EXPECT_EQ(v->currentMove, r.move < 0 ? before : r.move);
+        if (r.move >= 0)
+            EXPECT_EQ(v->flags & ACTOR_BLOCKING, 0u);
+        else
+            EXPECT_EQ(v->flags, r.flags);
+        v->flags = 0;
+        v->type = r.slot < 2 ? 0 : 12;
+    }
+}
+
+TEST_F(SpecialShotTest, SabrePowersLightTheBladeAndPutItOut)
+{
+    ActorRecord* a = actor_GetSlot(2);
+    a->type = 2;
+    ModelPart* blade = hitzone_Get(2, 12);
+    for (int n = 20; n <= 22; ++n)
+        AddZone(2, n);
+    struct Row {
+        const char* what;
+        BehaviourFn fn;
+        int first, last;
+    };
+    for (const Row& r : {Row{"spin", force_SabreSpin, 10, 63}, Row{"sweep", force_SabreSweep, 7, 22}}) {
+        SCOPED_TRACE(r.what);
+        game_Record.StatRows[2].Force = 100;
+        a->flags = a->flags2 = 0;
+        AtFrame(a, 3, r.first - 1);
+        EXPECT_EQ(r.fn(nullptr, a), 0);
+        EXPECT_EQ(a->flags2, ACTOR2_IMMORTAL);
+        EXPECT_EQ(blade->flags & ZONE_LIT, 0u);
+        AtFrame(a, 3, r.first);
+        EXPECT_EQ(r.fn(nullptr, a), 0);
+        EXPECT_EQ(blade->flags & (ZONE_LIT | ZONE_ACTIVE), ZONE_LIT | ZONE_ACTIVE);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(blade->bladeVector[k], Pos(2, 20)[k] - blade->worldPosition[k]) << k;
+        for (int n = 20; n <= 22; ++n)
+            EXPECT_TRUE(hitzone_IsActive(2, n)) << n;
+        EXPECT_EQ(a->flags2, ACTOR2_IMMORTAL | ACTOR2_REFLECT);
+        EXPECT_EQ(a->flags, ACTOR_BOSS);
+        AtFrame(a, 3, r.last);
+        EXPECT_EQ(r.fn(nullptr, a), 0);
+        EXPECT_EQ(game_Record.StatRows[2].Force, 100);
+        AtFrame(a, 3, r.last + 1);
+        EXPECT_EQ(r.fn(nullptr, a), 1);
+        EXPECT_EQ(blade->flags & (ZONE_LIT | ZONE_ACTIVE), 0u);
+        EXPECT_EQ(blade->bladeVector[0] | blade->bladeVector[1] | blade->bladeVector[2], 0);
+        for (int n = 20; n <= 22; ++n)
+            EXPECT_FALSE(hitzone_IsActive(2, n)) << n;
+        EXPECT_EQ(a->flags2, 0u);
+        EXPECT_EQ(a->flags, 0u);
+        EXPECT_EQ(game_Record.StatRows[2].Force, 85);
+    }
+
+    // The throw: the blade leaves the hand toward the opponent and comes back.
+    game_Record.StatRows[2].Force = 100;
+    a->flags = a->flags2 = 0;
+    a->powerState[0] = 0;
+    a->opponent = actor_GetSlot(3);
+    Place(3, 0, 0, 900);
+    Place(2, 0, 0, 0);
+    AtFrame(a, 3, 10);
+    EXPECT_EQ(force_SabreThrow(nullptr, a), 0);
+    EXPECT_EQ(blade->flags & (ZONE_LIT | ZONE_DETACHED), ZONE_LIT | ZONE_DETACHED);
+    EXPECT_EQ(a->flags, ACTOR_BOSS);
+    const int32_t first = blade->worldPosition[2];
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, 64 * FrameDelta / 4096 * 2);
+    EXPECT_EQ(blade->offset[0], 192);
+    EXPECT_EQ(blade->offset[2], 256);
+    for (int f = 11; f <= 41; ++f) {
+        AtFrame(a, 3, f);
+        EXPECT_EQ(force_SabreThrow(nullptr, a), 0);
+    }
+    EXPECT_GT(blade->worldPosition[2], first);
+    EXPECT_LE(blade->worldPosition[2], 900);
+    EXPECT_EQ(blade->offset[0], 192 * 32);
+    AtFrame(a, 3, 42);
+    EXPECT_EQ(force_SabreThrow(nullptr, a), 1);
+    EXPECT_EQ(blade->flags & (ZONE_LIT | ZONE_DETACHED | ZONE_ACTIVE), 0u);
+    EXPECT_EQ(blade->offset[0] | blade->offset[2], 0);
+    EXPECT_EQ(a->flags, 0u);
+    EXPECT_EQ(game_Record.StatRows[2].Force, 80);
 }
 
 TEST(ShotTypeTable, LevelStartWritesTheSoundNamesIntoTheLoadedTable)

@@ -100,10 +100,24 @@ Bytes GuardScript()
 
 Bytes CounterScript()
 {
+    return SetBitScript(60, 3);
+}
+
+Bytes SetBitScript(int32_t bit, int32_t runs)
+{
     return Script()
         .node("start", 515, {I(0)}, "", "cmp")
-        .node("cmp", 257, {I(0), I(1), I(3)}, "set")
-        .node("set", 1552, {I(60), I(1)})
+        .node("cmp", 257, {I(0), I(1), I(runs)}, "set")
+        .node("set", 1552, {I(bit), I(1)})
+        .build();
+}
+
+Bytes SwitchBitScript(int32_t bit, int32_t offBit)
+{
+    return Script()
+        .node("start", 1538, {I(offBit)}, "off", "on")
+        .node("on", 1552, {I(bit), I(1)})
+        .node("off", 1552, {I(bit), I(0)})
         .build();
 }
 

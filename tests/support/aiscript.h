@@ -56,5 +56,9 @@ private:
 Bytes GuardScript();
 // Counter 0 raised each run; secret bit 60 set once it reaches 3.
 Bytes CounterScript();
+// Each run: secret bit `bit` set, or cleared once bit `offBit` is set.
+Bytes SwitchBitScript(int32_t bit, int32_t offBit);
+// Counter 0 raised each run; the secret bit set once it reaches `runs`.
+Bytes SetBitScript(int32_t bit, int32_t runs);
 
 }  // namespace aiscript

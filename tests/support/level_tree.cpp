@@ -1,5 +1,8 @@
 #include "support/level_tree.h"
 
+#include "support/aiscript.h"
+#include "ai.h"
+
 #include "support/camerafile.h"
 #include "support/combo_files.h"
 #include "support/fbx.h"
@@ -55,14 +58,39 @@ Bytes LevelFile(const LevelTreeSpec& spec)
     using namespace levelfile;
     const int column = (0x8100 - spec.start[0]) >> 8, row = (spec.start[2] + 0x7f00) >> 8;
     const int reach = spec.floorReach < 1 ? 1 : spec.floorReach;
-    GridBuilder g(row + reach + 1 > 4 ? row + reach + 1 : 4);
+    int rows = row + reach + 1 > 4 ? row + reach + 1 : 4;
+    for (const LevelTreeFloor& f : spec.floors)
+        rows = f.row1 + 1 > rows ? f.row1 + 1 : rows;
+    GridBuilder g(rows);
     Piece flat;
     flat.polys.push_back(PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
     const uint32_t piece = g.piece(flat);
+    auto special = [&](int c, int r) {
+        for (const LevelTreeSpec::Cell& cell : spec.cells)
+            if (cell.column == c && cell.row == r)
+                return true;
+        return false;
+    };
     for (int c = column - reach; c <= column + reach; ++c)
         for (int r = row - reach; r <= row + reach; ++r)
-            if (r >= 0 && r < g.rows())
+            if (r >= 0 && r < g.rows() && !special(c, r))
                 g.block(c, r, spec.floorLevel, 8, 0, {Entry{piece}});
+    for (const LevelTreeFloor& f : spec.floors)
+        for (int c = f.column0; c <= f.column1; ++c)
+            for (int r = f.row0; r <= f.row1; ++r)
+                if (r >= 0)
+                    g.block(c, r, f.level, 8, 0, {Entry{piece}});
+    for (const LevelTreeSpec::Cell& cell : spec.cells) {
+        Piece p;
+        if (cell.wall) {
+            p.polys.push_back(PiecePoly{g.plane(511, 0, 0), 0, 2, 4, 6});
+        } else {
+            const uint32_t launch = g.plane(cell.launch[0], cell.launch[1], cell.launch[2], 0x40000);
+            p.polys.push_back(PiecePoly{launch, 1, 0, 3, 2});
+        }
+        if (cell.row >= 0 && cell.row < g.rows())
+            g.block(cell.column, cell.row, spec.floorLevel, 8, 0, {Entry{g.piece(p)}});
+    }
     LevelWriter w;
     std::vector<std::string> names;
     for (const LevelTreeModel& m : spec.models)
@@ -94,17 +122,31 @@ const AnimSetFiles& SampleAnimSet()
 {
     static const AnimSetFiles files = [] {
         AnimSetSpec spec;
-        spec.boneCount = 1;
+        spec.boneCount = kSampleBones;
         // Anims: 0 idle, 1 walk, 2 run, 3 attack, 4 block, then one for each
         // other looping move (a loop is not queued again while its own
         // animation plays): 5 block hold, 6 hurt idle, 7 lock-on idle, 8
-        // lock-on step, 9 run variant. The root sways so that each shows;
-        // the figure turns a little about its vertical axis.
-        const int lengths[] = {4, 8, 8, 12, 6, 4, 4, 4, 8, 8};
-        for (int a = 0; a < 10; ++a) {
+        // lock-on step, 9 run variant, 10 jump. The root sways so that each
+        // shows; the figure turns a little about its vertical axis. In the
+        // attack the sabre hand swings from a quarter turn to
+        // one side to a quarter turn to the other, the blade and both hands
+        // carrying the active pose flag from frame 3 to 9; the jump moves
+        // like the attack without striking.
+        const int lengths[] = {4, 8, 8, 12, 6, 4, 4, 4, 8, 8, 12};
+        for (int a = 0; a < 11; ++a) {
             AnimSpec anim;
-            for (int f = 0; f < lengths[a]; ++f)
-                anim.frames.push_back({{(int16_t)(2 * f * (a + 1)), 0, 0, 0}, {0, (int16_t)(16 * a + 8 * f), 0, 0}});
+            for (int f = 0; f < lengths[a]; ++f) {
+                Pose pose(1 + kSampleBones, Chan{0, 0, 0, 0});
+                pose[0].x = (int16_t)(2 * f * ((a == 10 ? 3 : a) + 1));
+                pose[1].y = (int16_t)(16 * a + 8 * f);
+                if (a == 3) {
+                    pose[1 + 8].y = (int16_t)((3072 + 186 * f) & 4094);
+                    const bool swing = f >= 3 && f <= 9;
+                    for (int zone : {11, 12, 15})
+                        pose[1 + zone].w = swing ? 1 : 0;
+                }
+                anim.frames.push_back(pose);
+            }
             spec.anims.push_back(anim);
         }
         for (int i = 0; i < kSampleMoves; ++i) {
@@ -130,8 +172,8 @@ const AnimSetFiles& SampleAnimSet()
         set({2}, 2, 5, loop);                 // run
         set({60}, 9, 5, loop);                // run variant
         // Jumps, the long fall and the throw landing are launch moves: the
-        // airborne behaviour runs while they play.
-        set({4, 22, 49, 51}, 3, 24, 0x40000000u);
+        // airborne behaviour runs while they play; they move without striking.
+        set({4, 22, 49, 51}, 10, 24, 0x40000000u);
         set({8, 12, 29, 30}, 1, 24, 0);       // lock-on turn, back and side steps
         set({15, 16, 17, 18}, 4, 10, 0);      // block, blocked hits
         set({21}, 5, 10, loop);               // block hold
@@ -141,8 +183,16 @@ const AnimSetFiles& SampleAnimSet()
             set({i}, 3, 10, 0);
             spec.moves[i].fast = 10;          // damage
             spec.moves[i].stun = 4;
+            spec.moves[i].reaction = 39;      // the victim's reaction
         }
+        spec.moves[32].fast = 200;            // "w": a blow that fells
+        set({39}, 6, 24, 0);                  // hit reaction
+        set({23}, 6, 30, 0);                  // death
         set({92, 93, 94}, 3, 24, 0);          // dash attacks
+        // The force specials' moves play out on their own animation: on the
+        // idle's they could never hand back to the idle, and the blaster
+        // fires only after its fourth frame.
+        set({65, 66, 67}, 3, 24, 0);
         spec.moves[1].speedB = 8;
         spec.moves[2].speedB = 40;
         spec.moves[60].speedB = 40;
@@ -178,6 +228,51 @@ bool WriteSampleHuffmanTables(const std::string& resDir)
     return Write(resDir + "/animation/huffman.opt", h.opt) && ok;
 }
 
+Bytes SampleCharacterModel(const std::string& texture, uint32_t colour)
+{
+    // The sample figure (hips: zone 0, torso: 1, head: 2) with the other body
+    // zones about it, and the sabre hand (8) holding the blade (12), whose
+    // sweep points lie along it, and the base of a second blade behind the
+    // hilt (23); hilt and tips are small boxes. Each zone is
+    // placed from its parent (at most eight children a part).
+    struct Zone {
+        uint32_t n, parent;
+        int16_t x, y, z;
+        int32_t box;  // half size of its box; 0: none
+    };
+    const Zone zones[] = {
+        {3, 1, 40, -40, 0, 0},  {4, 0, 0, 60, 0, 0},    {5, 4, -40, -20, 0, 0}, {6, 4, 40, -20, 0, 0},
+        {7, 0, 0, 0, 0, 0},     {9, 0, -60, 0, 0, 0},   {10, 0, 60, 0, 0, 0},   {11, 9, 0, 20, 20, 0},
+        {13, 0, -20, -60, 0, 0}, {14, 0, 20, -60, 0, 0}, {15, 13, 0, -60, 0, 0}, {8, 0, 48, 40, 32, 0},
+        {12, 8, 0, 0, 48, 16},  {17, 12, 0, 0, 96, 0},  {18, 12, 0, 0, 256, 0}, {19, 12, 0, 0, 416, 12},
+        {20, 12, 0, 0, 96, 0},  {21, 12, 0, 0, 256, 0}, {22, 12, 0, 0, 416, 12}, {23, 12, 0, 0, -48, 12},
+    };
+    std::vector<ModelPartSpec> parts(4);
+    parts[1] = PaintedCube("root", 0x1000, 60, colour);
+    parts[2] = PaintedCube("torso", 0x1001, 80, colour);
+    parts[3] = PaintedCube("head", 0x1002, 50, ((colour >> 1) & 0x7f7f7f) + 0x808080);
+    parts[2].offset[1] = 160;
+    parts[3].offset[1] = 150;
+    parts[1].children = {2};
+    parts[2].children = {3};
+    uint32_t recordOf[32] = {1, 2, 3};
+    for (const Zone& z : zones) {
+        ModelPartSpec p = z.box ? PaintedCube("zone" + std::to_string(z.n), 0, z.box, 0xe0e0ff) : ModelPartSpec{};
+        p.name = "zone" + std::to_string(z.n);
+        // The sabre hand takes its pose angles: its id lacks bit 13.
+        p.partId = z.n == 8 ? 0x1000u | 8 : ZonePartId(z.n);
+        p.offset[0] = z.x;
+        p.offset[1] = z.y;
+        p.offset[2] = z.z;
+        parts.push_back(p);
+        recordOf[z.n] = (uint32_t)parts.size() - 1;
+        parts[recordOf[z.parent]].children.push_back(recordOf[z.n]);
+    }
+    for (size_t i = 1; i < parts.size(); ++i)
+        parts[i].texture = texture;
+    return WriteModel(parts);
+}
+
 Bytes SampleModel(const std::string& texture, uint32_t colour)
 {
     // Hips at the feet, a torso above them and a head on top, each a box in
@@ -196,6 +291,26 @@ Bytes SampleModel(const std::string& texture, uint32_t colour)
     return WriteModel(parts);
 }
 
+void AddCoreFloors(LevelTreeSpec& spec)
+{
+    spec.floors.push_back({5, 9, 55, 62, 10});
+    spec.floors.push_back({70, 74, 85, 89, 2});
+}
+
+void AddCoreLevel(LevelTreeSpec& spec)
+{
+    spec.shortName = "core";
+    AddCoreFloors(spec);
+    levelfile::PlacementSpec switcher;
+    switcher.flags = PLACEMENT_ACTIVE;
+    switcher.halfSize = 300;
+    switcher.name = "barrier";
+    switcher.waypoints = {{spec.start[0], 256 * spec.floorLevel, spec.start[2]}};
+    switcher.script = (int32_t)spec.aiScripts.size();
+    spec.placements.push_back(switcher);
+    spec.aiScripts.push_back(aiscript::SwitchBitScript(96, 100));
+}
+
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
 {
     const std::string& n = spec.shortName;
@@ -209,9 +324,16 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
         const std::string folder = resDir + "/level/jpx/" + n + "/";
         FbxTestScene scene;
         FbxTestNode quad = FbxQuad("floor", -256, 0, 256, 0, 0, n + "_floor.bmp");
-        // Lying flat on y = 0.
-        quad.positions = {{-256, 0, -256}, {256, 0, -256}, {-256, 0, 256}, {256, 0, 256}};
+        const float cx = spec.meshCentre[0], cy = spec.meshCentre[1], cz = spec.meshCentre[2], h = spec.meshHalf;
+        quad.positions = {{cx - h, cy, cz - h}, {cx + h, cy, cz - h}, {cx - h, cy, cz + h}, {cx + h, cy, cz + h}};
         scene.nodes.push_back(quad);
+        for (const FbxTestNode& node : spec.meshNodes) {
+            scene.nodes.push_back(node);
+            for (const FbxTestPart& part : node.parts) {
+                const std::string base = part.texture.substr(0, part.texture.rfind('.'));
+                ok &= WriteImage(folder + base + ".tga", false);
+            }
+        }
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         ok &= WriteFbx(folder + n + ".fbx", scene);
@@ -226,7 +348,7 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
     if (spec.players)
         for (int t = 0; t <= 8; ++t) {
             const std::string name = loader_GetModelName(t);
-            ok &= Write(resDir + "/model/" + name + ".bmd", SampleModel(name + ".bmp", SampleFighterColour(t)));
+            ok &= Write(resDir + "/model/" + name + ".bmd", SampleCharacterModel(name + ".bmp", SampleFighterColour(t)));
             ok &= WriteWhite(resDir + "/model/tga/" + name + ".tga");
             ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
             ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));

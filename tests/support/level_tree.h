@@ -6,6 +6,7 @@
 #include "support/ai_files.h"
 #include "support/anim_files.h"
 #include "support/combo_files.h"
+#include "support/fbx.h"
 #include "support/levelfile.h"
 #include "support/powerup_files.h"
 #include "camera.h"
@@ -21,13 +22,28 @@ struct LevelTreeModel {
     std::string animSetName;  // animation/<name>.cad; empty: none
 };
 
+// A further flat floor: columns and rows (inclusive) at a height level.
+struct LevelTreeFloor {
+    int column0, column1, row0, row1, level;
+};
+
 struct LevelTreeSpec {
     std::string shortName;
     // x, y, z: cell column 128, row 2. The game's player starts (cells
     // (128, 2) and (127, 2), height 2) lie on the floor around it.
     int32_t start[3] = {128, 1024, -31872};
     int floorLevel = 2;                      // flat floor at 256 x level round the start
+    // Cells at the floor's level (replacing the floor there): a wall on the
+    // cell's +x face, or a launch pad (the lift shaft on the shaft level)
+    // whose plane fields are the launch.
+    struct Cell {
+        int column, row;
+        bool wall;
+        int16_t launch[3];
+    };
+    std::vector<Cell> cells;
     int floorReach = 1;                      // the floor's cells on each side of the start's
+    std::vector<LevelTreeFloor> floors;      // further floors elsewhere
     std::vector<LevelTreeModel> models;
     std::vector<std::string> pickups;        // model/<name>.BMD, texture model/tga/<name>.png
     std::vector<PowerupSpec> powerups;       // level/powerups/<name>.pwr; empty: no file
@@ -35,9 +51,15 @@ struct LevelTreeSpec {
     bool camera = true;
     bool textures = true;                    // level/3ds/<name>0.tga .. 3.tga
     // level/jpx/<name>/<name>.fbx: one quad node "floor" with the texture
-    // <name>_floor.bmp (loaded as level/jpx/<name>/<name>_floor.tga), at
-    // x -256..256, y 0, z -256..256.
+    // <name>_floor.bmp (loaded as level/jpx/<name>/<name>_floor.tga), lying
+    // flat at meshCentre, meshHalf to each side (mesh units: the level's
+    // view scales them by 256).
     bool mesh = true;
+    float meshCentre[3] = {0, 0, 0};
+    float meshHalf = 256;
+    // Further nodes of that mesh; their textures are written beside it as
+    // "<base>.tga".
+    std::vector<FbxTestNode> meshNodes;
     // The nine player characters' models (model/<name>.bmd with its texture),
     // animation sets and combo files, so that a level start creates its
     // players.
@@ -54,8 +76,11 @@ struct LevelTreeSpec {
 
 // The animation set every sample model uses, and its Huffman tables: the
 // moves that actor control and the sample combos start (idles, walk, run,
-// jump, block, run stop, lock-on steps, attacks 30-37, dash attacks).
+// jump, block, run stop, lock-on steps, attacks 30-37, dash attacks), and
+// those of the hits (reaction 39, which the attacks name, death 23).
 constexpr int kSampleMoves = 160;  // both move sets
+// Its bones: one for each hit zone of the fighters' model (0 to 22).
+constexpr int kSampleBones = 23;
 const AnimSetFiles& SampleAnimSet();
 // The nine characters' combo table: n, s, w, fn, n+s, n.n, s.s, n.n.n on
 // moves 30 to 37.
@@ -64,9 +89,22 @@ std::vector<ComboSpec> SampleCombos();
 bool WriteSampleHuffmanTables(const std::string& resDir);
 // A figure of three boxes (hips, torso, head) in the colour (0xRRGGBB),
 // with texture coordinates, every part named with the texture.
-Bytes SampleModel(const std::string& texture, uint32_t colour = 0x808080);
+constexpr uint32_t kSampleFigureColour = 0x808080;  // figures other than the fighters
+Bytes SampleModel(const std::string& texture, uint32_t colour = kSampleFigureColour);
 // The colour of player character 0..8's sample figure.
 uint32_t SampleFighterColour(int character);
+// A fighter's figure in the colour, with hit zones 0 to 15 and 17 to 22 (the
+// body, the sabre hand 8, the blade 12 and its sweep points).
+Bytes SampleCharacterModel(const std::string& texture, uint32_t colour);
+
+// The core level's floors: at height level 10 under the first barrier
+// (columns 5 to 9, rows 55 to 62) and at level 2 round the first shaft
+// (columns 70 to 74, rows 85 to 89).
+void AddCoreFloors(LevelTreeSpec& spec);
+// Those floors, the short name "core", and a placement of enemy kind 0 at
+// the start whose script (appended to the tree's scripts) switches the first barrier
+// on (secret bit 96) until secret bit 100 is set.
+void AddCoreLevel(LevelTreeSpec& spec);
 
 // False when a file cannot be written.
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec);

@@ -41,3 +41,16 @@ std::string PatternedGameSave(uint32_t seed)
     }
     return s;
 }
+
+std::string PositionFile(const int32_t players[2][3], size_t length)
+{
+    std::string out;
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t v = i < 3 ? (uint32_t)players[p][i] : 0;
+            for (int b = 0; b < 4; ++b)
+                out.push_back((char)(uint8_t)(v >> (8 * b)));
+        }
+    out.resize(length, '\0');
+    return out;
+}

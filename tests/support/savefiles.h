@@ -18,3 +18,7 @@ struct OptionsImage {
 OptionsImage DefaultOptionsImage();
 // A 4,624-byte progress image whose bytes follow a pattern of the seed.
 std::string PatternedGameSave(uint32_t seed);
+
+// A players' position file: per player x, y, z and a zero word, each
+// 32-bit little-endian; the first length bytes (32 the whole file).
+std::string PositionFile(const int32_t players[2][3], size_t length = 32);

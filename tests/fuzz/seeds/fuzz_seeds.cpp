@@ -383,5 +383,11 @@ int main(int argc, char** argv)
     twoParts.nodes = {{"empty", {}, {}, {}, {}}, two};
     Seeds(out + "/fbx", {bytes(FbxBytes(quadScene)), bytes(FbxBytes(twoParts)), bytes(FbxBytes(quadScene, true)),
                          bytes(FbxBytes(twoParts, true))});
+
+    // Position files: both players' points, and one a byte short.
+    const int32_t points[2][3] = {{0, 512, -32000}, {256, 512, -32000}};
+    const std::string positions = PositionFile(points);
+    Seeds(out + "/positions", {Bytes(positions.begin(), positions.end()),
+                               Bytes(positions.begin(), positions.begin() + 31)});
     return 0;
 }

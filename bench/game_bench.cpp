@@ -1,0 +1,250 @@
+// The game's own frame cost, headless on written levels:
+// - one game step (camera, then the level update: animation, the actors,
+//   effects, the AI and the bodies) with 20 actors, two players and 18
+//   guards, as a share of the 16.67 ms frame budget;
+// - a typical frame of the sample's first story level at 1920 x 1080 on the
+//   present Vulkan driver (the CPU driver in CI), against a frame that only
+//   clears and presents on the same device.
+#include "win32/win32.h"
+
+#include "d3d/d3dapp.h"
+
+#include <directx/d3dx12.h>
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "actor.h"
+#include "ai.h"
+#include "camera.h"
+#include "frontend/front.h"
+#include "game.h"
+#include "host/dbgtext.h"
+#include "host/pad.h"
+#include "host/sound.h"
+#include "level.h"
+#include "loader.h"
+#include "support/headless_game.h"
+#include "support/level_tree.h"
+#include "support/tempdir.h"
+#include "wHook.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+
+// The game's diagnostics go to the void while a benchmark runs.
+struct Quiet {
+    int out = dup(1), err = dup(2);
+    Quiet()
+    {
+        std::fflush(stdout);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        close(null);
+    }
+    ~Quiet()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(out, 1);
+        dup2(err, 2);
+        close(out);
+        close(err);
+    }
+};
+
+uint8_t gKeys[SDL_NUM_SCANCODES];
+
+// The host over the tree, the level started as the menus start it and run
+// until it is live and its guards are up.
+bool StartLevel(const std::string& base, int level, int players, std::string* error)
+{
+    if (!HeadlessGameStart(base, error))
+        return false;
+    HeadlessFreshProgram();
+    std::memset(gKeys, 0, sizeof gKeys);
+    pad_SetKeyStateSource(gKeys);
+    pad_ClearEdges();
+    front_Init(0);
+    HeadlessFreshProgram();
+    game_Record.PlayerCount = (uint8_t)players;
+    LevelId = (LevelIdValue)level;
+    game_Record.GameState = 3;
+    for (int i = 0; i < 600 && !(game_Record.GameState == 6 && LevelLive && LevelFrameCounter > 60); ++i)
+        game_MainLoopPass();
+    if (game_Record.GameState != 6 || !LevelLive) {
+        if (error)
+            *error = "the level did not start";
+        return false;
+    }
+    return true;
+}
+
+void StopLevel()
+{
+    pad_SetKeyStateSource(nullptr);
+    HeadlessGameStop();
+}
+
+int LiveActors()
+{
+    int n = 0;
+    for (const ActorRecord& a : actor_Slots)
+        if (a.object && !(a.object->flagWord & OBJECT_GONE))
+            ++n;
+    return n;
+}
+
+void BM_GameStepWith20Actors(benchmark::State& state)
+{
+    TempDir dir;
+    const std::string res = dir.path() + "res";
+    LevelTreeSpec spec;
+    spec.shortName = loader_GetLevelNameOf(1);
+    spec.players = true;
+    CameraZone view{};
+    view.pitch = 372;
+    view.y = 1152;
+    view.z = 1636;
+    spec.zones[0] = view;
+    AddGuardedEnemies(spec, 18);
+    // Every guard awake at once.
+    for (levelfile::PlacementSpec& p : spec.placements)
+        p.halfSize = 0;
+    if (!WriteLevelTree(res, spec) || !WriteHeadlessRunFiles(res)) {
+        state.SkipWithError("the level tree could not be written");
+        return;
+    }
+    std::string error;
+    int actors = 0;
+    double stepMs = 0.0;
+    {
+        Quiet quiet;
+        if (StartLevel(dir.path(), 1, 2, &error)) {
+            actors = LiveActors();
+            Clock::duration step{};
+            for (auto _ : state) {
+                // The frame of the in-game pass, the step alone timed.
+                host_PumpMessages();
+                host_BeginFrame();
+                dbgtext_ResetCursor();
+                const Clock::time_point t0 = Clock::now();
+                camera_Frame();
+                level_FrameUpdate();
+                const Clock::duration d = Clock::now() - t0;
+                step += d;
+                state.SetIterationTime(std::chrono::duration<double>(d).count());
+                front_FrameUpdate();
+                ai_LevelHooks();
+                host_EndFrame();
+                sound_Update();
+                level_EndFrame();
+            }
+            stepMs = std::chrono::duration<double, std::milli>(step).count() / (double)state.iterations();
+        }
+        StopLevel();
+    }
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    state.counters["actors"] = actors;
+    state.counters["stepMs"] = stepMs;
+    state.counters["budgetRatio"] = stepMs / kFrameBudgetMs;
+}
+BENCHMARK(BM_GameStepWith20Actors)->Iterations(240)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What the device's cheapest frame costs: clear the back buffer and depth,
+// present.
+void ClearAndPresent(CD3DApplication* app)
+{
+    DeviceRecord* r = app->deviceRecord;
+    const float colour[4] = {0.1f, 0.2f, 0.3f, 1.0f};
+    UINT i = r->frameIndex;
+    app->WaitForGpu();
+    r->commandAllocators[i]->Reset();
+    r->commandList->Reset(r->commandAllocators[i], nullptr);
+    auto toTarget = CD3DX12_RESOURCE_BARRIER::Transition(r->backBuffers[i], D3D12_RESOURCE_STATE_PRESENT,
+                                                         D3D12_RESOURCE_STATE_RENDER_TARGET);
+    r->commandList->ResourceBarrier(1, &toTarget);
+    D3D12_CPU_DESCRIPTOR_HANDLE rtv{r->rtvHeap->GetCPUDescriptorHandleForHeapStart().ptr +
+                                    SIZE_T(i) * r->rtvDescriptorSize};
+    D3D12_CPU_DESCRIPTOR_HANDLE dsv = r->dsvHeap->GetCPUDescriptorHandleForHeapStart();
+    r->commandList->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
+    r->commandList->ClearRenderTargetView(rtv, colour, 0, nullptr);
+    r->commandList->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+    auto toPresent = CD3DX12_RESOURCE_BARRIER::Transition(r->backBuffers[i], D3D12_RESOURCE_STATE_RENDER_TARGET,
+                                                          D3D12_RESOURCE_STATE_PRESENT);
+    r->commandList->ResourceBarrier(1, &toPresent);
+    r->commandList->Close();
+    ID3D12CommandList* lists[] = {r->commandList};
+    r->commandQueue->ExecuteCommandLists(1, lists);
+    r->Present();
+    app->MoveToNextFrame();
+    app->WaitForGpu();
+}
+
+void BM_SampleStoryFrameOverClearAndPresent(benchmark::State& state)
+{
+#ifdef QVK_SAMPLE_PROGRAM
+    TempDir dir;
+    const std::string sample = std::string("'") + QVK_SAMPLE_PROGRAM + "' '" + dir.path() + "' > /dev/null";
+    if (std::system(sample.c_str()) != 0) {
+        state.SkipWithError("the sample tree could not be written");
+        return;
+    }
+    std::string error;
+    double frameMs = 0.0, clearMs = 0.0;
+    unsigned width = 0, height = 0;
+    {
+        Quiet quiet;
+        host_Application->width = 1920;
+        host_Application->height = 1080;
+        if (StartLevel(dir.path(), 1, 1, &error)) {
+            CD3DApplication* app = host_Application;
+            width = app->width;
+            height = app->height;
+            Clock::duration frame{}, clear{};
+            for (auto _ : state) {
+                const Clock::time_point t0 = Clock::now();
+                game_MainLoopPass();
+                app->WaitForGpu();
+                const Clock::time_point t1 = Clock::now();
+                ClearAndPresent(app);
+                clear += Clock::now() - t1;
+                frame += t1 - t0;
+            }
+            const double n = (double)state.iterations();
+            frameMs = std::chrono::duration<double, std::milli>(frame).count() / n;
+            clearMs = std::chrono::duration<double, std::milli>(clear).count() / n;
+        }
+        StopLevel();
+    }
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    state.counters["width"] = width;
+    state.counters["height"] = height;
+    state.counters["frameMs"] = frameMs;
+    state.counters["clearMs"] = clearMs;
+    state.counters["ratio"] = clearMs > 0.0 ? frameMs / clearMs : 0.0;
+#else
+    state.SkipWithError("built without the sample generator");
+#endif
+}
+BENCHMARK(BM_SampleStoryFrameOverClearAndPresent)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -255,10 +255,47 @@ MoveRecord* ai_Move(ActorRecord* actor, int32_t n);
 // Move 0 started below the priority level.
 void ai_Stop(ActorRecord* actor, int32_t level);
 
-// ---- later issues: the script and the group attack ---------------------------------
 void ai_RunScript(AiBrain* brain);
+
+// ---- enemy set-up and group attacks --------------------------------------------------
+constexpr int AI_GROUP_RECORDS = 20;
+
+// One attacker's entry in the frame's group attack (one per actor slot).
+struct AiGroupRecord {
+    AiGroupRecord* link;
+    uint32_t refreshTime;  // GameClock after which the score is taken again
+    ActorRecord* attacker;
+    int16_t score;     // below 256 to be handled; lowest first
+    int16_t position;  // the chosen attack position 0..3
+    int32_t done;
+};
+
+extern AiGroupRecord ai_GroupRecords[AI_GROUP_RECORDS];
+// The records of the attackers that joined this frame.
+extern ListHeader ai_GroupList;
+// Attackers handled this frame against player 0 and player 1.
+extern int16_t ai_GroupHandled[2];
+// The last attack chosen by each actor slot.
+extern uint8_t ai_LastAttacks[AI_GROUP_RECORDS];
+// Two attack positions beside each player, gliding toward their places.
+extern int32_t ai_AttackPositions[4][3];
+extern int32_t ai_AttackPositionsSet;
+
+// The loader's set-up callback: size, weight, spheres, launch values, brain.
+void ai_SetupEnemyType(ActorRecord* actor);
+// Script opcode 770: a direct attack with P1, else joining the group attack.
+int32_t ai_ScriptGroupAttack(AiBrain* brain, const int32_t* params);
+// The slot's record, cleared; null outside the slots.
+AiGroupRecord* ai_TakeGroupRecord(int32_t slot);
+void ai_JoinGroupAttack(AiGroupRecord* record);
 void ai_ClearGroupList();
+// After the brains: positions, then the attackers' turns by score.
 void ai_CoordinateGroupAttack();
+void ai_GroupAttackBehaviour(AiGroupRecord* record);
+// Uncalled: 1 when the value is one of the last attacks, else stored for the
+// slot; and the whole group state cleared.
+int32_t ai_PickNoRepeat(int32_t value, int32_t slot);
+void ai_ResetGroupAttack();
 
 // ---- the enemy brains of the behaviour table ---------------------------------------
 int32_t ai_NullBrain(void* pads, ActorRecord* actor);
@@ -274,3 +311,14 @@ int32_t ai_TroopTransportBrain(void* pads, ActorRecord* actor);
 int32_t ai_RespawnOnlyBrain(void* pads, ActorRecord* actor);
 int32_t ai_GunTurretBrain(void* pads, ActorRecord* actor);
 int32_t ai_PitCreatureBrain(void* pads, ActorRecord* actor);
+// Prints the names of the actor's set force flags (the debug print shows
+// nothing).
+void ai_PrintForceFlags(const ActorRecord* actor);
+// Set by the boss of level 5: its level shows the timer.
+extern int32_t ai_BossTimerShown;
+// Uncalled: the robot fighter's two-shot volley alone, the desert beast's
+// clamp alone, one voice per firing zone, and the zones' debug circles.
+void ai_FireTwinVolley(ActorRecord* actor);
+void ai_ClampPlayersAtGate();
+void ai_PlayZoneVoices(ActorRecord* actor, const char* voice);
+void ai_DebugDrawZones(ActorRecord* actor);

@@ -1,6 +1,5 @@
 # The game and the stand-ins are object libraries, linked whole into every
-# executable (qvk_link), so each module's definitions are always present and
-# a real definition always replaces a weak one from pending/.
+# executable (qvk_link), so each module's definitions are always present.
 set(QVK_OBJECT_LIBS "" CACHE INTERNAL "")
 
 function(qvk_register name)

@@ -179,6 +179,8 @@ void front_EnableBrowserConfirm() { front_Browser.confirmEnable = 1; }
 
 void front_ClearBusyIcon() { front_BusyIcon = 0; }
 
+void front_TallySetCountDelta(uint32_t target) { front_Tally.countDelta = (int32_t)(target - front_Tally.shownScore); }
+
 void* front_OrderTable = nullptr;
 
 void front_ClearStoredOrderTable()

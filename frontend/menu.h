@@ -116,11 +116,15 @@ void front_ResetRingTo50();
 void front_WindowToSafeArea(float* x, float* y);
 void front_AppendPressHistory();
 void front_ResetIdle();
+// The front end's draw-skip bit word; the gallery and the memory page clear it.
 extern uint32_t front_DrawSkipBits;
 extern uint8_t front_DrawSkipFlag;
 void front_SetDrawSkipBits();
 void front_LegacyDrawInit();
 int32_t front_DrawPausePanel();
+// Counts the tally player's countdown word down by one; at 0 the gallery's
+// page word is cleared.
+void front_TallyCountdown();
 int32_t front_DrawSpriteRow(int32_t n, float x, float y, int32_t red, int32_t green, int32_t blue);
 void front_DrawPlayerTag(int32_t x, int32_t y, int32_t player);
 void front_ApplyDisplayItems();

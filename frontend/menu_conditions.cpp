@@ -235,6 +235,17 @@ int32_t front_DrawPausePanel()
     return 1;
 }
 
+// One step of the tally player's countdown; once it has run out the shared
+// page word goes back to its first-entry value.
+void front_TallyCountdown()
+{
+    int32_t& t = front_GalleryArrowTimer[front_TallyPlayer & 1];
+    if (t > 0)
+        --t;
+    if (t <= 0)
+        front_GalleryPage = 0;
+}
+
 int32_t front_DrawSpriteRow(int32_t n, float x, float y, int32_t red, int32_t green, int32_t blue)
 {
     return ui_DrawSprite(181 + n, x, y, 0.0f, 0.0f, 0x8000, red, green, blue) + 1;

@@ -233,8 +233,6 @@ extern uint32_t front_TallyOffers[2];
 // Set while the tally draws the content of boxes already passed: the move
 // prompts and the award list show no highlight.
 extern uint8_t front_TallyHighlightOff;
-// The front end's draw-skip bit word; the gallery and the memory page clear it.
-extern uint32_t front_DrawSkipBits;
 // The gallery's two arrow timers (frames).
 extern int32_t front_GalleryArrowTimer[2];
 constexpr int32_t FRONT_GALLERY_PAGES = 42;
@@ -351,6 +349,8 @@ int32_t front_TopIsScreen55();
 void front_ClearDeferred();
 void front_EnableBrowserConfirm();
 void front_ClearBusyIcon();
+// The tally's count delta := target - the shown score.
+void front_TallySetCountDelta(uint32_t target);
 extern void* front_OrderTable;
 void front_ClearStoredOrderTable();
 

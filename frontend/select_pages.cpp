@@ -46,11 +46,24 @@ enum : int32_t {
     kNoticeBox = 241,
 };
 
+// Corners anchored from the right or bottom edge come out reversed, and the
+// sprite batch culls a reversed rectangle: order them.
+void DrawOrdered(MaterialHandle m, float x0, float y0, float x1, float y1, uint32_t colour, float depth)
+{
+    const int32_t l = math_TruncF(x0), t = math_TruncF(y0), r = math_TruncF(x1), b = math_TruncF(y1);
+    const ScreenRect rect{l < r ? l : r, t < b ? t : b, l < r ? r : l, t < b ? b : t};
+    host_DrawMaterialRect(m, &rect, nullptr, colour, depth);
+}
+
 // A front-end image between two corners anchored alike.
 void Rect(int32_t image, float x0, float y0, float x1, float y1, int32_t anchor, uint32_t colour = kWhite,
           float depth = 0.0f)
 {
-    front_DrawImageRect(image, x0, y0, anchor, x1, y1, anchor, colour, depth, nullptr);
+    if (image < 0 || image >= FRONT_IMAGE_COUNT || !FrontImageTable[image])
+        return;
+    ui_AnchorPoint169(&x0, &y0, anchor);
+    ui_AnchorPoint169(&x1, &y1, anchor);
+    DrawOrdered(FrontImageTable[image], x0, y0, x1, y1, colour, depth);
 }
 
 void Text(const char* text, float x, float y, int32_t anchor, float size, int32_t colour, uint32_t align)
@@ -117,8 +130,7 @@ void ListGlyph(int32_t player, int32_t entry, float x, int32_t anchor)
     float x0 = x - w / 2.0f, y0 = -440.0f, x1 = x + w / 2.0f, y1 = -440.0f + h;
     ui_AnchorPoint169(&x0, &y0, anchor);
     ui_AnchorPoint169(&x1, &y1, anchor);
-    const ScreenRect r{math_TruncF(x0), math_TruncF(y0), math_TruncF(x1), math_TruncF(y1)};
-    host_DrawMaterialRect(m, &r, nullptr, kWhite, 0.0f);
+    DrawOrdered(m, x0, y0, x1, y1, kWhite, 0.0f);
 }
 
 // The "Classic" and "New Game +" labels, the current list's highlighted.
@@ -431,7 +443,7 @@ void front_DrawPanelSlide(int32_t player, int32_t shown, int32_t title)
     const int32_t p = player & 1;
     int32_t& offset = front_PanelSlide.offset[p];
     int32_t& bar = front_PanelSlide.bar[p];
-    offset = shown ? (offset > 9 ? offset - 9 : 0) : (offset < 291 ? offset + 9 : 291);
+    offset = shown ? (offset > 9 ? offset - 9 : 0) : (offset < 282 ? offset + 9 : 291);
     bar = shown ? (bar + 36 < 291 ? bar + 36 : 291) : 0;
     const int32_t x = 40 + 300 * p - offset;
     ui_DrawSprite(156, (float)x, 150.0f, (float)bar, 4.0f, 0x8000, 128, 128, 128);

@@ -76,8 +76,18 @@ bool sample_WriteLevels(const std::string& resDir)
                        {feyl.start[0] + 400, 256 * feyl.floorLevel, feyl.start[2] + 700}};
     // Its script (index 0): patrol the path, chase, strike.
     guard.script = 0;
+    feyl.placements = {guard};
+    // Two more beyond it (script 1) join the group attack on a player who
+    // comes within 768, and take turns with each other.
+    for (int i = 0; i < 2; ++i) {
+        levelfile::PlacementSpec pack = guard;
+        pack.name = "pack";
+        pack.waypoints = {{feyl.start[0] - 300 + 600 * i, 256 * feyl.floorLevel, feyl.start[2] + 900}};
+        pack.script = 1;
+        feyl.placements.push_back(pack);
+    }
     // Spinning blades off to the side, behind the camera at the start,
-    // out of the first view (script 1 does nothing).
+    // out of the first view (script 2 does nothing).
     feyl.models.push_back({std::string("blades_") + loader_GetLevelAnimName(kBladesModel) + ".baf",
                            loader_GetModelName(kBladesModel),
                            loader_GetAnimSetName(loader_ModelRecords[kBladesModel].animSet)});
@@ -86,10 +96,12 @@ bool sample_WriteLevels(const std::string& resDir)
     blades.enemyKind = 1;
     blades.name = "blades";
     blades.waypoints = {{feyl.start[0] - 700, 256 * feyl.floorLevel, feyl.start[2] + 2500}};
-    blades.script = 1;
-    feyl.placements = {guard, blades};
-    feyl.aiScripts = {aiscript::GuardScript(), aiscript::Script().node("start", 512).build()};
+    blades.script = 2;
+    feyl.placements.push_back(blades);
+    feyl.aiScripts = {aiscript::GuardScript(), aiscript::GroupScript(), aiscript::Script().node("start", 512).build()};
     AiDataPart part;
+    part.groupAttacks = {30, 31};
+    part.groupDelays = {15, 25};
     part.closeAttacks = {30, 31};
     part.blockChances = {30};
     part.reactions = {1, 2};

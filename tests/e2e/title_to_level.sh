@@ -105,12 +105,13 @@ key Return
 until_shown playing 'above \$(share "$WORK/playing.png" 320x240+480+240 "$FIGHTER_RGB" 6) 0.004' \
     "no fighter in the level"
 echo "e2e: the fighter stands in the level"
-above 0.005 \$(share "$WORK/playing.png" 1280x720+0+0 "$GUARD_RGB" 6) || fail "the guard is in view at the start"
+above 0.001 \$(share "$WORK/playing.png" 1280x720+0+0 "$GUARD_RGB" 6) || fail "the guard is in view at the start"
 
 # The guard waits 700 from the start on the camera's side: S walks the
 # fighter towards it until it comes into view (it wakes and comes to meet
-# him once he is near).
-until_shown walked 'above \$(share "$WORK/walked.png" 1280x720+0+0 "$GUARD_RGB" 6) 0.01' \
+# him once he is near). Its figure, at its kind's size, covers a few tenths
+# of a percent of the screen.
+until_shown walked 'above \$(share "$WORK/walked.png" 1280x720+0+0 "$GUARD_RGB" 6) 0.002' \
     "the guard never came into view while the fighter walked" 'key S 300'
 echo "e2e: the fighter walked to the guard"
 

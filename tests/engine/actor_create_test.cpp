@@ -494,13 +494,13 @@ TEST_F(ActorCreateTest, EnemyBodyModeAuraAndShiftedMoves)
         anim_InitPlayers(slot);
     }
 
-    // The aura takes the actor's own value.
-    actor_Slots[2].auraTime = 77;
+    // The aura takes the size the enemy set-up gives the actor.
     EnemyFixture e;
     int32_t slot = loader_CreateEnemy(&e.record);
     ASSERT_EQ(slot, 2);
     ASSERT_NE(actor_Slots[2].aura, nullptr);
-    EXPECT_EQ(actor_Slots[2].aura->kind, 77);  // the shadow's size
+    EXPECT_EQ(actor_Slots[2].auraTime, 48);
+    EXPECT_EQ(actor_Slots[2].aura->kind, actor_Slots[2].auraTime);  // the shadow's size
 
     // A shifted move table keeps its count: every animation of the set can
     // still be queued, and the fix-ups stay inside the table.

@@ -1,5 +1,5 @@
-// The memory-use page over pools of known sizes and the selection arrows by
-// their press flags.
+// The memory-use page over pools of known sizes, the selection arrows by
+// their press flags and the tally's count from a target.
 #include "front_fixture.h"
 
 #include "host/texture.h"
@@ -10,6 +10,21 @@ namespace {
 using namespace front_test;
 
 class FrontDebugTest : public FrontTest {};
+
+TEST_F(FrontDebugTest, CountDeltaIsTheTargetLessTheShownScore)
+{
+    const struct {
+        uint32_t shown, target;
+        int32_t delta;
+    } cases[] = {{0, 5000, 5000}, {3000, 8000, 5000}, {3000, 1000, -2000}, {4000, 4000, 0}};
+    for (const auto& c : cases) {
+        front_Tally.shownScore = c.shown;
+        front_TallySetCountDelta(c.target);
+        EXPECT_EQ(front_Tally.countDelta, c.delta) << c.shown << " to " << c.target;
+        EXPECT_EQ(front_Tally.shownScore, c.shown);
+    }
+    front_Tally = TallyState{};
+}
 
 TEST_F(FrontDebugTest, MemoryPageSumsThreePools)
 {

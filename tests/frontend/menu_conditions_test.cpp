@@ -77,6 +77,29 @@ TEST_F(MenuConditionsTest, FlagConditions)
     UnlockFlags = savedUnlock;
 }
 
+TEST_F(MenuConditionsTest, TallyCountdownClearsTheGalleryPageOnceRunOut)
+{
+    const struct {
+        uint8_t player;
+        int32_t before, after;
+        bool cleared;
+    } cases[] = {{0, 2, 1, false}, {0, 1, 0, true}, {0, 0, 0, true}, {1, 3, 2, false}, {1, 1, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "player " << (int)c.player << " from " << c.before);
+        front_GalleryArrowTimer[0] = front_GalleryArrowTimer[1] = 7;
+        front_GalleryArrowTimer[c.player] = c.before;
+        front_TallyPlayer = c.player;
+        front_GalleryPage = 12;
+        front_TallyCountdown();
+        EXPECT_EQ(front_GalleryArrowTimer[c.player], c.after);
+        EXPECT_EQ(front_GalleryArrowTimer[1 - c.player], 7);
+        EXPECT_EQ(front_GalleryPage, c.cleared ? 0 : 12);
+    }
+    front_GalleryArrowTimer[0] = front_GalleryArrowTimer[1] = 0;
+    front_GalleryPage = 0;
+    front_TallyPlayer = 0;
+}
+
 TEST(PrependString, JoinsWithinTheBuffer)
 {
     char buffer[256];

@@ -1,7 +1,8 @@
 // The selection pages on the recorder of queued sprites and printed texts:
 // the one-player page's neighbour cards, the list labels by page and flag,
 // the skill box of characters without a sabre, the name bar by language, the
-// back hints and the disconnect notice.
+// back hints and the disconnect notice; the pair page's mirrored columns,
+// arrows and colour hints, and the old sliding panel.
 #include "front_fixture.h"
 
 #include "frontend/select.h"
@@ -200,14 +201,149 @@ TEST_F(SelectPageTest, DisconnectNoticeStoresItsBoxAndPopsOnceTheFlagClears)
 
 TEST_F(SelectPageTest, TrainingPageShowsTheChosenLevel)
 {
+    const int32_t w = save_Options.width;
     for (int32_t n = 1; n <= 7; ++n) {
         SCOPED_TRACE(n);
         Clear();
         TrainingChoice = n;
         front_DrawTrainingPage(0);
-        EXPECT_EQ(Drawn(226 + n).size(), 1u);
+        const std::vector<ScreenRect> card = Drawn(226 + n);
+        ASSERT_EQ(card.size(), 1u);
+        // In the right column, and not reversed (the sprite batch culls that).
+        EXPECT_GT(card[0].left, w / 2);
+        EXPECT_LT(card[0].left, card[0].right);
         EXPECT_TRUE(Shows(front_Text(320 + n)));
     }
+}
+
+TEST_F(SelectPageTest, PairPageColumnsMirrorEachOther)
+{
+    game_Record.PlayerCount = 2;
+    SelectConfirm = 3;  // no arrows
+    front_DrawSelectPagePair(0, 1, 0, 0, 0);
+    const int32_t w = save_Options.width;
+    // The shared images twice, player 1's column first; the portraits of
+    // ids 0 and 1 once each.
+    const struct {
+        const char* what;
+        int32_t left, right;
+    } cases[] = {
+        {"top bar", 190, 190},  {"frame", 183, 183},      {"portrait", 201, 202}, {"overlay", 184, 184},
+        {"white bars", 192, 192}, {"name bar", 185, 185}, {"skill box", 189, 189},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<ScreenRect> a = Drawn(c.left), b = Drawn(c.right);
+        const size_t twice = c.left == c.right ? 2u : 1u;
+        ASSERT_EQ(a.size(), twice);
+        ASSERT_EQ(b.size(), twice);
+        const ScreenRect& l = a[0];
+        const ScreenRect& r = b[twice - 1];
+        EXPECT_LT(l.left, l.right);
+        EXPECT_LT(r.left, r.right);
+        EXPECT_LE(l.right, w / 2);
+        EXPECT_GE(r.left, w / 2);
+        EXPECT_NEAR(r.left, w - l.right, 1);
+        EXPECT_NEAR(r.right, w - l.left, 1);
+        EXPECT_EQ(r.top, l.top);
+        EXPECT_EQ(r.bottom, l.bottom);
+    }
+}
+
+TEST_F(SelectPageTest, PairPageArrowsByConfirmAndPlayers)
+{
+    const int32_t w = save_Options.width;
+    const struct {
+        uint8_t players;
+        uint32_t confirm;
+        bool first, second;
+    } cases[] = {{2, 0, true, true},  {2, 1, false, true}, {2, 2, true, false},
+                 {2, 3, false, false}, {1, 0, true, false}, {1, 1, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (int)c.players << " players, confirm " << c.confirm);
+        Clear();
+        game_Record.PlayerCount = c.players;
+        SelectConfirm = c.confirm;
+        // Player 2's turn presses right: only his right arrow is pressed.
+        front_DrawSelectPagePair(0, 1, 0, FRONT_RIGHT, 0);
+        size_t leftHalf = 0, rightHalf = 0;
+        for (int32_t image : {172, 173, 170})
+            for (const ScreenRect& r : Drawn(image))
+                ++(r.right <= w / 2 ? leftHalf : rightHalf);
+        EXPECT_EQ(leftHalf, c.first ? 2u : 0u);
+        EXPECT_EQ(rightHalf, c.second ? 2u : 0u);
+        EXPECT_EQ(Drawn(170).size(), c.second ? 1u : 0u);
+        if (c.second) {
+            EXPECT_GT(Drawn(170)[0].left, Drawn(172).back().right);
+            EXPECT_GE(Drawn(170)[0].left, w / 2);
+        }
+    }
+}
+
+struct HintPrint {
+    std::string text;
+    int32_t x;
+    int32_t player2Glyphs;
+};
+std::vector<HintPrint>& HintPrints()
+{
+    static std::vector<HintPrint> prints;
+    return prints;
+}
+
+TEST_F(SelectPageTest, PairPageColourHintsStandUnderTheirColumn)
+{
+    ui_TextRecorder = [](const UiTextCall& call) {
+        Record(call);
+        HintPrints().push_back({Prints().back().text, (int32_t)call.rect.left, Player2PromptFlag});
+    };
+    const int32_t w = save_Options.width;
+    const std::string hint = front_Text(491);
+    // Character 3 has the colour choice, 0 not.
+    const struct {
+        int32_t id1, id2;
+        bool right;
+    } cases[] = {{3, 0, false}, {0, 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.right);
+        HintPrints().clear();
+        front_DrawSelectPagePair(c.id1, c.id2, 0, 0, 0);
+        std::vector<HintPrint> shown;
+        for (const HintPrint& p : HintPrints())
+            if (p.text == hint)
+                shown.push_back(p);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].x > w / 2, c.right);
+        // Player 2's hint takes its glyph from player 2's set.
+        EXPECT_EQ(shown[0].player2Glyphs, c.right ? 1 : 0);
+        EXPECT_EQ(Player2PromptFlag, 0);
+    }
+}
+
+TEST_F(SelectPageTest, OldPanelSlidesOutAndInByNine)
+{
+    front_PanelSlide = PanelSlide{};
+    game_Record.PlayerCharacter[1] = 0;
+    // Steps (shown), then the panel's offset and bar; the title stands at
+    // 340 - offset for player 2.
+    const struct {
+        int32_t steps, shown, offset, bar;
+    } trace[] = {{1, 0, 9, 0},   {32, 0, 291, 0}, {1, 1, 282, 36}, {7, 1, 219, 288},
+                 {1, 1, 210, 291}, {24, 1, 0, 291}, {1, 0, 9, 0}};
+    for (const auto& t : trace) {
+        for (int32_t i = 0; i < t.steps; ++i) {
+            Clear();
+            front_DrawPanelSlide(1, t.shown, 481);
+        }
+        SCOPED_TRACE(testing::Message() << "offset " << t.offset);
+        EXPECT_EQ(front_PanelSlide.offset[1], t.offset);
+        EXPECT_EQ(front_PanelSlide.bar[1], t.bar);
+        EXPECT_EQ(front_PanelSlide.offset[0], 0);
+        ASSERT_FALSE(Prints().empty());
+        EXPECT_EQ(Prints()[0].text, front_Text(481));
+        EXPECT_EQ(Prints()[0].x, 340 - t.offset);
+    }
+    front_PanelSlide = PanelSlide{};
 }
 
 } // namespace

@@ -17,17 +17,10 @@
 #include <string>
 #include <vector>
 
-// What the stand-ins of later modules saw; gone with them.
-extern int32_t pending_ForceFireCalls __attribute__((weak));
-
 namespace {
 
 constexpr uint32_t N = PAD_TOP, S = PAD_BOTTOM, W = PAD_LEFT_FACE, JUMP = PAD_RIGHT_FACE;
 
-int32_t ForceCalls()
-{
-    return &pending_ForceFireCalls ? pending_ForceFireCalls : -1;
-}
 
 class ControlTest : public MovesFixture {
 public:
@@ -118,20 +111,19 @@ TEST_F(ControlTest, LayoutCaseTable)
         uint32_t pressed, held;
         int move;           // the move playing after one frame
         uint32_t flagsSet;  // of the actor
-        int forceCalls;
     };
     const Row rows[] = {
         // Layout 0 asks the force powers whenever block is held; they start
         // a special only with an attack.
-        {"layout 0: block alone blocks", 0, 0, 0, PAD_L1, 15, 0x20, 1},
-        {"layout 0: block with an attack fires force", 0, 0, N, PAD_L1, 15, 0x20, 1},
-        {"layout 1: L1 blocks, L2 is force", 1, 0, N, PAD_L2, 0, 0, 1},
-        {"layout 1: L1 blocks without force", 1, 0, 0, PAD_L1, 15, 0x20, 0},
-        {"layout 2: face right blocks, R1 is force", 2, 0, 0, PAD_RIGHT_FACE | PAD_R1, 15, 0x20, 1},
-        {"layout 4: R1 blocks, face right is force", 4, 0, 0, PAD_R1 | PAD_RIGHT_FACE, 15, 0x20, 1},
-        {"a byte past the table reads row 1", 7, 0, 0, PAD_L1, 15, 0x20, 0},
-        {"layout 3: L1 is force", 3, 0, 0, PAD_L1, 0, 0, 1},
-        {"player 2 takes byte 15 too", 0, 1, N, PAD_L1, 15, 0x20, 1},
+        {"layout 0: block alone blocks", 0, 0, 0, PAD_L1, 15, 0x20},
+        {"layout 0: block with an attack fires force", 0, 0, N, PAD_L1, 15, 0x20},
+        {"layout 1: L1 blocks, L2 is force", 1, 0, N, PAD_L2, 0, 0},
+        {"layout 1: L1 blocks without force", 1, 0, 0, PAD_L1, 15, 0x20},
+        {"layout 2: face right blocks, R1 is force", 2, 0, 0, PAD_RIGHT_FACE | PAD_R1, 15, 0x20},
+        {"layout 4: R1 blocks, face right is force", 4, 0, 0, PAD_R1 | PAD_RIGHT_FACE, 15, 0x20},
+        {"a byte past the table reads row 1", 7, 0, 0, PAD_L1, 15, 0x20},
+        {"layout 3: L1 is force", 3, 0, 0, PAD_L1, 0, 0},
+        {"player 2 takes byte 15 too", 0, 1, N, PAD_L1, 15, 0x20},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -139,12 +131,9 @@ TEST_F(ControlTest, LayoutCaseTable)
         save_Options.controlScheme[0] = (uint8_t)r.layout;
         save_Options.controlScheme[1] = 1;
         a->slot = r.slot;
-        int32_t before = ForceCalls();
         Run(r.pressed, r.held);
         EXPECT_EQ(a->currentMove, r.move);
         EXPECT_EQ(a->flags & r.flagsSet, r.flagsSet);
-        if (before >= 0)
-            EXPECT_EQ(ForceCalls() - before, r.forceCalls);
     }
 }
 

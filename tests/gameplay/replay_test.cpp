@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +74,9 @@ namespace {
 constexpr int kEnemyModel = kHeadlessEnemyModel;
 // Where the waiting placement stands.
 constexpr const int32_t (&kAhead)[3] = kHeadlessAhead;
+// Beside the start: three enemies that join the group attack on a player
+// who comes near them.
+constexpr int32_t kPack[3] = {128 - 1100, 512, -31872 + 300};
 // On the marsh: just short of its keep-out box (z 8100 .. 9000).
 constexpr int32_t kMarshStart[3] = {-31000, 4096, 7800};
 // The streets level's flying platform and the spinning blades.
@@ -393,9 +397,6 @@ void WatchStreets(int pass)
         s.blades = FindType(kBladesModel);
     if (s.blades >= 0) {
         ActorRecord& b = actor_Slots[s.blades];
-        // The blades' behaviour, as their enemy set-up gives it.
-        if (!b.behaviourC)
-            b.behaviourC = BehaviourTable[36];
         // A switch stops the blades nearest it.
         if (pass == 40)
             actor_MarkNearestKind76(actor_GetPosition(&b));
@@ -423,6 +424,8 @@ void StreetsReached()
     EXPECT_EQ(s.heading[kStreetsPasses - 1], 3200);
     // The blades: 96 a frame before the switch, still at the end.
     ASSERT_GE(s.blades, 2);
+    // The enemy set-up gives them their spin.
+    EXPECT_EQ(actor_Slots[s.blades].behaviourC, BehaviourTable[36]);
     EXPECT_EQ((s.bladeHeading[30] - s.bladeHeading[29]) & 4095, 96);
     EXPECT_EQ(s.bladeHeading[kStreetsPasses - 1], s.bladeHeading[kStreetsPasses - 2]);
     EXPECT_EQ(body_Table[s.blades].modeTimer, 192);
@@ -431,6 +434,7 @@ void StreetsReached()
 // What a script does before a pass.
 enum class Act {
     KillPlayer1, KillPlayer2, Pause, Resume, OntoLaunchCell, BeforeGuard,
+    BeforePack,     // player 1 steps up to the pack
     LowHealth,      // player 1 down to 40 health
     Versus,         // battle mode
     HideEnemies,    // the enemies' figures hidden, as a cutscene hides them
@@ -499,6 +503,8 @@ const Scenario kScenarios[] = {
      WithReward},
     // One player walks up to the guard ahead and stands.
     {"guard_script", 1, 1000, 240, {{32, Act::BeforeGuard}}, Confirmed({}), game_ClearProgressTables},
+    // One player walks up to the pack, which attacks in turn.
+    {"group_attack", 1, 1000, 150, {{32, Act::BeforePack}}, Confirmed({}), game_ClearProgressTables},
     // A jump and a second jump (Return, once the level-start screen is
     // gone and the attack its Return started has played) straight up from
     // player 1's start, at reduced health.
@@ -844,7 +850,29 @@ public:
                           aiscript::Script().node("start", 512).build()};
     }
 
-    static void AddEnemies(LevelTreeSpec& spec) { AddGuardedEnemies(spec); }
+    // The guarded floor, and beside the start a pack that runs the group
+    // attack's script.
+    static void AddEnemies(LevelTreeSpec& spec)
+    {
+        AddGuardedEnemies(spec);
+        for (int i = 0; i < 3; ++i) {
+            levelfile::PlacementSpec pack;
+            pack.flags = PLACEMENT_ACTIVE;
+            pack.halfSize = 300;
+            pack.params[2] = 2;
+            pack.name = "pack";
+            // 200, 262 and 320 from the pack's point, spread so that none
+            // stands in another's way.
+            const int32_t at[3][2] = {{0, -200}, {200, -170}, {-250, -200}};
+            pack.waypoints = {{kPack[0] + at[i][0], kPack[1], kPack[2] + at[i][1]}};
+            pack.script = 2;
+            spec.placements.push_back(pack);
+        }
+        spec.aiScripts.push_back(aiscript::GroupScript());
+        AiDataPart& part = spec.ai[loader_GetModelName(kEnemyModel)][0];
+        part.groupAttacks = {30};
+        part.groupDelays = {12};
+    }
 
     // The run-wide state as a fresh program has it before the menus start a
     // level.
@@ -993,6 +1021,9 @@ public:
         case Act::BeforeGuard:
             // Player 1 steps in front of the guard, inside its wake range.
             actor_SetPosition(&actor_Slots[0], kAhead[0], kAhead[1], kAhead[2] + 450);
+            break;
+        case Act::BeforePack:
+            actor_SetPosition(&actor_Slots[0], kPack[0], kPack[1], kPack[2]);
             break;
         case Act::OntoLaunchCell:
             // Player 1 put down in the middle of the launch cell.
@@ -1369,6 +1400,7 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
     const Scenario& sc = ScenarioNamed("level_start");
     int32_t liveAfter[4] = {};
     uint32_t poolFree[2][MEMORY_POOL_COUNT] = {}, heapFree[2] = {};
+    int32_t health[2] = {};
     Play(level, sc, [&](int pass) {
         if (pass < 4)
             liveAfter[pass] = LevelLive;
@@ -1377,13 +1409,15 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
             for (int p = 0; p < MEMORY_POOL_COUNT; ++p)
                 poolFree[k][p] = memory_PoolTable[p].free;
             heapFree[k] = HeapFreeBytes();
+            for (int a = 0; a < ACTOR_SLOTS; ++a)
+                health[k] += game_GetHealth(a);
         }
     });
     EXPECT_EQ(game_Record.GameState, 6);
     EXPECT_EQ(game_Record.ActiveLevelId, level.level);
     EXPECT_EQ(LevelFrameCounter, (uint32_t)(sc.passes - 1));
     // The level's placements were read and its enemy kind's AI data loaded.
-    EXPECT_EQ(ai_PlacementCount(), 2);
+    EXPECT_EQ(ai_PlacementCount(), 5);
     EXPECT_NE(ai_GetEnemyDataPart(0, 0), nullptr);
     EXPECT_NE(ai_GetEnemyDataPart(0, 3), nullptr);
     // The first pass starts the level; every later one is a frame of play,
@@ -1396,7 +1430,10 @@ TEST_P(ReplayLevelTest, TheLevelStartsAndPlays)
     // Nothing is taken from the pools or the heap frame after frame.
     for (int p = 0; p < MEMORY_POOL_COUNT; ++p)
         EXPECT_EQ(poolFree[0][p], poolFree[1][p]) << "pool " << p;
-    EXPECT_EQ(heapFree[0], heapFree[1]);
+    // The heap too, unless a blow landed meanwhile (its hit effects are
+    // still alive): the enemy at the start stands in the player's reach.
+    if (health[0] == health[1])
+        EXPECT_EQ(heapFree[0], heapFree[1]);
     // One player: slot 1 stays gone.
     ASSERT_NE(actor_Slots[1].object, nullptr);
     EXPECT_NE(actor_Slots[1].object->flagWord & OBJECT_GONE, 0u);
@@ -1775,6 +1812,41 @@ TEST_F(ReplayControlTest, TheGuardWakesPatrolsChasesAndStrikes)
     EXPECT_GT(z[chased], z[walked]) << "the patrol heads for the next waypoint";
     // The leashed placement's count reached 3.
     EXPECT_NE(game_TestSecretBit(60), 0u);
+}
+
+// Three enemies that joined the group attack on player 1 take turns: the
+// two nearest attack (move 30), the third never does and flanks, locked on
+// (0x400000), walking to its attack position (move 26).
+TEST_F(ReplayControlTest, APackTakesTurnsInTheGroupAttack)
+{
+    const Scenario& sc = ScenarioNamed("group_attack");
+    const int n = sc.passes;
+    std::vector<std::array<int16_t, 3>> move(n);
+    std::vector<std::array<uint32_t, 3>> flags(n);
+    Play(kLevels[0], sc, [&](int pass) {
+        const int i = pass - 1;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t id = ai_Placement(2 + k).brainIndex();
+            const AiBrain* b = id < 0 ? nullptr : (const AiBrain*)host_IndexToPointer(id, REG_AI_BRAIN);
+            move[i][k] = b && b->actor ? b->actor->currentMove : -1;
+            flags[i][k] = b && b->actor ? b->actor->flags : 0;
+        }
+    });
+    std::string trace;
+    for (int i = 30; i < n; i += 5)
+        trace += std::to_string(i) + ":" + std::to_string(move[i][0]) + "/" + std::to_string(move[i][1]) + "/" +
+                 std::to_string(move[i][2]) + " ";
+    EXPECT_EQ(move[29][0], -1) << trace;  // asleep until the player comes
+    bool attacked[3] = {}, flanked = false;
+    for (int i = 30; i < n; ++i) {
+        for (int k = 0; k < 3; ++k)
+            attacked[k] |= move[i][k] == 30;
+        flanked |= move[i][2] == 26 && (flags[i][2] & 0x400000);
+    }
+    EXPECT_TRUE(attacked[0]) << trace;
+    EXPECT_TRUE(attacked[1]) << trace;
+    EXPECT_FALSE(attacked[2]) << trace;
+    EXPECT_TRUE(flanked) << trace;
 }
 
 // Where the players stand after the level start, and their health.

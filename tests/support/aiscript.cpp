@@ -121,4 +121,9 @@ Bytes SwitchBitScript(int32_t bit, int32_t offBit)
         .build();
 }
 
+Bytes GroupScript()
+{
+    return Script("near").node("near", 263, {I(1), I(2), F(3.0f)}, "join").node("join", 770, {I(0), I(0)}).build();
+}
+
 }  // namespace aiscript

@@ -60,5 +60,7 @@ Bytes CounterScript();
 Bytes SwitchBitScript(int32_t bit, int32_t offBit);
 // Counter 0 raised each run; the secret bit set once it reaches `runs`.
 Bytes SetBitScript(int32_t bit, int32_t runs);
+// Joins the group attack on the nearer player once one is within 768.
+Bytes GroupScript();
 
 }  // namespace aiscript

@@ -95,16 +95,6 @@ EffectNode** SpawnAt(int32_t definition, const int32_t* point)
     return e ? effect_Spawn(e, n, point, nullptr) : nullptr;
 }
 
-Projectile* Fire(int32_t type, ActorRecord* a, const FixedVec3& from, const FixedVec3& to, uint32_t flags = 0)
-{
-    Projectile* p = shot_Alloc(type);
-    if (!p)
-        return nullptr;
-    p->flags |= flags;
-    shot_Fire(p, a, &from, &to, nullptr);
-    return p;
-}
-
 // The local offset turned by the angles and added to the point.
 void Rotated(const int32_t* point, const FixedVec3& angles, int32_t x, int32_t y, int32_t z, int32_t out[3])
 {
@@ -615,7 +605,7 @@ int32_t ai_RobotFighterBrain(void*, ActorRecord* a)
                     if (!from || !aim || type >= SHOT_TYPES)
                         continue;
                     const int32_t to[3] = {aim[0], aim[1] - math_Rand() % 256, aim[2]};
-                    Fire(type, a, Short(from), Short(to));
+                    shot_AllocAndFire(type, a, Short(from), Short(to));
                 }
                 sound_PlayAt(BodyPoint(a), 0, "dfrblstr", 0);
             }
@@ -710,7 +700,7 @@ int32_t ai_GunTurretBrain(void*, ActorRecord* a)
                 continue;
             int32_t to[3];
             Rotated(from, angles, math_Rand() % 1023 - 512, heavy ? 1024 : 256, math_Rand() % 1023 - 512, to);
-            Fire(heavy ? 8 : 7, a, Short(from), Short(to));
+            shot_AllocAndFire(heavy ? 8 : 7, a, Short(from), Short(to));
         }
     }
     ModelPart* eye = Zone(a, 9);
@@ -747,7 +737,7 @@ int32_t ai_GunTurretBrain(void*, ActorRecord* a)
                 continue;
             int32_t to[3];
             Rotated(from, eyeAngles, 0, -8, 64, to);
-            Fire(0, a, Short(from), Short(to), 0x10);
+            shot_AllocAndFire(0, a, Short(from), Short(to), 0x10);
         }
     }
     if (game_TestSecretBit(42) && eye && a->opponent) {
@@ -811,7 +801,7 @@ int32_t force_FireMoveShots(void* pads, ActorRecord* a)
             int32_t to[3];
             for (int c = 0; c < 3; ++c)
                 to[c] = aim[c] + rows[math_Rand() % 9][c];
-            Projectile* p = Fire(type, a, Short(from), Short(to));
+            Projectile* p = shot_AllocAndFire(type, a, Short(from), Short(to));
             if (p && type == 19) {
                 const int32_t c = 64 + math_Rand() % 64;
                 p->flags |= SHOT_LIGHTNING;
@@ -860,7 +850,7 @@ int32_t force_BodyShotA(void*, ActorRecord* a)
     if (!a || anim_GetFrame(a) < 2)
         return 0;
     if (const int32_t* p = BodyPoint(a))
-        Fire(14, a, Short(p), Short(p));
+        shot_AllocAndFire(14, a, Short(p), Short(p));
     return 1;
 }
 
@@ -891,13 +881,7 @@ int32_t force_BeamWithCollision(void*, ActorRecord* a)
         ActorRecord* v = &actor_Slots[slot];
         if (v == a || !actor_Present(v))
             continue;
-        const int32_t* z = ZonePoint(v, 0);
-        const BodyRecord* b = body_OfActor(v);
-        if (!z || !b)
-            continue;
-        const FixedVec3 c = Short(z);
-        const int32_t d2 = math_SegmentDistSqShort(&s, &e, &c, nullptr);
-        if (d2 < 0 || d2 >= (int32_t)b->radius * b->radius)
+        if (!force_BeamTouches(v, &s, &e))
             continue;
         SpawnAt(9, BodyPoint(v));
         v->contactCount = (uint8_t)(v->contactCount + 1);
@@ -919,7 +903,7 @@ void ai_FireTwinVolley(ActorRecord* a)
     for (int32_t zone : {13, 8})
         if (const int32_t* from = ZonePoint(a, zone)) {
             const int32_t to[3] = {aim[0], aim[1] - math_Rand() % 256, aim[2]};
-            Fire(type, a, Short(from), Short(to));
+            shot_AllocAndFire(type, a, Short(from), Short(to));
         }
     sound_PlayAt(BodyPoint(a), 0, "dfrblstr", 0);
 }

@@ -106,16 +106,6 @@ FixedVec3 Short(const int32_t* p)
 
 const int32_t* Zone(ActorRecord* a, int32_t zone) { return hitzone_GetPosition(a->slot, zone); }
 
-Projectile* Fire(int32_t type, ActorRecord* a, const FixedVec3& from, const FixedVec3& to, uint32_t flags = 0)
-{
-    Projectile* p = shot_Alloc(type);
-    if (!p)
-        return nullptr;
-    p->flags |= flags;
-    shot_Fire(p, a, &from, &to, nullptr);
-    return p;
-}
-
 // The point (0, 512, 512) of the actor's frame, from the firing zone.
 FixedVec3 AheadOf(ActorRecord* a, const int32_t* from)
 {
@@ -222,6 +212,17 @@ void ForgetRing(int32_t slot, bool kill)
 int32_t FieldPulseCopy = 0;
 
 } // namespace
+
+bool force_BeamTouches(ActorRecord* v, const FixedVec3* s, const FixedVec3* e)
+{
+    const int32_t* z = Zone(v, 0);
+    const BodyRecord* b = Body(v);
+    if (!z || !b)
+        return false;
+    const FixedVec3 c = Short(z);
+    const int32_t d2 = math_SegmentDistSqShort(s, e, &c, nullptr);
+    return d2 >= 0 && d2 < (int32_t)b->radius * b->radius;
+}
 
 int32_t force_ShouldFireCallback(void* pads, ActorRecord* a)
 {
@@ -455,7 +456,7 @@ int32_t force_FireHandShots(void*, ActorRecord* a)
     int32_t aim[3];
     for (int k = 0; k < 3; k++)
         aim[k] = near[k] + math_Rand() % 128 - 64;
-    Projectile* p = Fire(t22 ? 19 : 10, a, Short(from), Short(aim), t22 ? SHOT_LIGHTNING : 0);
+    Projectile* p = shot_AllocAndFire(t22 ? 19 : 10, a, Short(from), Short(aim), t22 ? SHOT_LIGHTNING : 0);
     if (p && t22) {
         p->lightningColour = 0x7F004000u;
         p->lightningZone = (int8_t)fromZone;
@@ -514,7 +515,7 @@ int32_t force_ThrowAtTarget(void*, ActorRecord* a)
     Cost(a, 20);
     if (ActorRecord* t = actor_FindTargetInFront(hand, a, 12, 256, 2560, game_Record.VersusMode))
         a->opponent = t;
-    Fire(a->type > 8 ? 16 : 5, a, Short(hand), Short(to), SHOT_AT_AIM);
+    shot_AllocAndFire(a->type > 8 ? 16 : 5, a, Short(hand), Short(to), SHOT_AT_AIM);
     return 1;
 }
 
@@ -524,7 +525,7 @@ int32_t force_TwinShots(void*, ActorRecord* a)
         return 0;
     for (int zone : {15, 11})
         if (const int32_t* from = Zone(a, zone))
-            Fire(28, a, Short(from), AheadOf(a, from));
+            shot_AllocAndFire(28, a, Short(from), AheadOf(a, from));
     return 1;
 }
 
@@ -577,7 +578,7 @@ int32_t force_BodyBlast(void*, ActorRecord* a)
     if (!p)
         return 1;
     const FixedVec3 at = Short(p);
-    Fire(a->type == 1 ? 11 : 14, a, at, at);
+    shot_AllocAndFire(a->type == 1 ? 11 : 14, a, at, at);
     Cost(a, 15);
     actor_ApplyRegionsAt(p, 2);
     return 1;
@@ -715,7 +716,7 @@ int32_t force_FireBlaster(void*, ActorRecord* a)
     if (Frames(a) <= after)
         return 0;
     if (const int32_t* from = Zone(a, 15))
-        Fire((a->type == 1 || a->type >= 8) ? 24 : 6, a, Short(from), AheadOf(a, from));
+        shot_AllocAndFire((a->type == 1 || a->type >= 8) ? 24 : 6, a, Short(from), AheadOf(a, from));
     game_AddCharges(a->statRow, -1);
     if (a->type == 30 && force_BlasterPlayer)
         anim_NextQueued(force_BlasterPlayer, 0);
@@ -755,13 +756,7 @@ int32_t force_LightningBeam(void*, ActorRecord* a)
         ActorRecord* v = &actor_Slots[s];
         if (v == a || !actor_InPlay(v))
             continue;
-        const int32_t* z = Zone(v, 0);
-        const BodyRecord* b = Body(v);
-        if (!z || !b)
-            continue;
-        const FixedVec3 c = Short(z);
-        const int32_t d2 = math_SegmentDistSqShort(&a0, &a1, &c, nullptr);
-        if (d2 < 0 || d2 >= (int32_t)b->radius * b->radius)
+        if (!force_BeamTouches(v, &a0, &a1))
             continue;
         v->contactCount = 1;
         v->attacker = a;
@@ -777,6 +772,6 @@ int32_t force_FireAimedShot(void*, ActorRecord* a)
         return 0;
     const int32_t type = (a->type == 56 || a->type == 34) ? 23 : a->type == 1 ? 24 : 6;
     if (const int32_t* from = Zone(a, 15))
-        Fire(type, a, Short(from), AheadOf(a, from));
+        shot_AllocAndFire(type, a, Short(from), AheadOf(a, from));
     return 1;
 }

@@ -30,6 +30,10 @@ extern EffectObject* force_FieldRing[20][FORCE_RING_OBJECTS];
 // How far the lightning beam reaches before it meets the level.
 constexpr int32_t FORCE_BEAM_LENGTH = 2048;
 
+// Whether a beam from s to e passes within the body radius of v's zone 0
+// (false without the zone or the body).
+bool force_BeamTouches(ActorRecord* v, const FixedVec3* s, const FixedVec3* e);
+
 // Holding force with an attack: non-zero when a special started (control
 // then ends for the frame).
 int32_t force_ShouldFireCallback(void* pads, ActorRecord* actor);

@@ -152,6 +152,17 @@ Projectile* shot_Alloc(int32_t type)
     return p;
 }
 
+Projectile* shot_AllocAndFire(int32_t type, ActorRecord* owner, const FixedVec3& from, const FixedVec3& to,
+                              uint32_t flags)
+{
+    Projectile* p = shot_Alloc(type);
+    if (!p)
+        return nullptr;
+    p->flags |= flags;
+    shot_Fire(p, owner, &from, &to, nullptr);
+    return p;
+}
+
 void shot_Fire(Projectile* p, ActorRecord* owner, const FixedVec3* from, const FixedVec3* to,
                const FixedVec3* velocity)
 {

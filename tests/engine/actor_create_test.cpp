@@ -12,6 +12,7 @@
 #include "roster.h"
 #include "support/anim_files.h"
 #include "support/combo_files.h"
+#include "support/fresh_tables.h"
 #include "support/models.h"
 #include "support/tempdir.h"
 
@@ -43,11 +44,7 @@ protected:
         path_SetBaseForTesting(dir.path().c_str());
         LevelId = 1;
         game_Record = GameRecord{};
-        model_ResetSlots();
-        actor_InitSlots(0);
-        actor_InitBodies(0);
-        actor_ResetObjects(0);
-        anim_InitPlayers(0);
+        ResetActorTables();
         level_Record.player1 = level_Record.player2 = nullptr;
         AnimSetSpec spec;
         spec.boneCount = 1;

@@ -20,6 +20,7 @@
 #include "memory.h"
 #include "model.h"
 #include "support.h"
+#include "support/fresh_tables.h"
 #include "support/level_tree.h"
 #include "support/levelfile.h"
 
@@ -77,20 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzWrite("res/ai/dummy.wai", dummy.data(), dummy.size());
 
     FuzzFreshPools();
-    filesys_FreeLevelTables();
-    std::memset(&level_Record, 0, sizeof level_Record);
-    host_ClearPointerIndex();
-    game_Record = GameRecord{};
+    ResetLevelTables();
     game_Record.PlayerCount = 1 + (mode >> 7);
-    std::memset(SecretBits, 0, sizeof SecretBits);
-    save_Options = save_DefaultOptions;
-    model_ResetSlots();
-    actor_InitSlots(0);
-    actor_InitBodies(0);
-    actor_ResetObjects(0);
-    anim_InitPlayers(0);
-    actor_ResetDistanceCache();
-    loader_ClearTables();
     ai_Init();
     loader_CreatePlayers();
     ai_LoadEnemyData(0, "fuzz");

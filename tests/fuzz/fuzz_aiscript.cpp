@@ -16,6 +16,7 @@
 #include "memory.h"
 #include "model.h"
 #include "support.h"
+#include "support/fresh_tables.h"
 #include "support/level_tree.h"
 #include "support/levelfile.h"
 
@@ -53,20 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         written = true;
     }
     FuzzFreshPools();
-    filesys_FreeLevelTables();
-    std::memset(&level_Record, 0, sizeof level_Record);
-    host_ClearPointerIndex();
-    game_Record = GameRecord{};
+    ResetLevelTables();
     game_Record.PlayerCount = 1;
-    std::memset(SecretBits, 0, sizeof SecretBits);
-    save_Options = save_DefaultOptions;
-    model_ResetSlots();
-    actor_InitSlots(0);
-    actor_InitBodies(0);
-    actor_ResetObjects(0);
-    anim_InitPlayers(0);
-    actor_ResetDistanceCache();
-    loader_ClearTables();
     ai_Init();
     ai_StateRequest = 0;
     loader_CreatePlayers();

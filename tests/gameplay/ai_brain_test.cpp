@@ -27,6 +27,7 @@
 #include "shot.h"
 #include "world.h"
 #include "support/effect_files.h"
+#include "support/fresh_tables.h"
 #include "support/level_tree.h"
 #include "support/models.h"
 
@@ -75,12 +76,7 @@ protected:
         ASSERT_EQ(anim_RegisterSet((uint8_t*)setFile.data() + 4, (int32_t)setFile.size() - 4), 1);
         ASSERT_EQ(model_CheckFile(modelFile.data() + 4, (int32_t)modelFile.size() - 4), 1);
         ASSERT_EQ(model_CheckFile(smallFile.data() + 4, (int32_t)smallFile.size() - 4), 1);
-        model_ResetSlots();
-        hitzone_ClearAll();
-        actor_ResetObjects(0);
-        actor_InitSlots(0);
-        actor_InitBodies(0);
-        anim_InitPlayers(0);
+        ResetActorTables();
         game_FillBehaviourTable();
         // Two players, far from everything.
         for (int s = 0; s < 2; ++s) {

@@ -24,6 +24,7 @@
 #include "model.h"
 #include "world.h"
 #include "support/ai_files.h"
+#include "support/fresh_tables.h"
 #include "support/level_tree.h"
 #include "support/levelfile.h"
 #include "support/tempdir.h"
@@ -49,21 +50,9 @@ protected:
         effect_ResetLists();
         path_SetBaseForTesting(dir.path().c_str());
         LevelId = 1;
-        game_Record = GameRecord{};
+        ResetLevelTables();
         game_Record.PlayerCount = 2;
         game_Record.DifficultyTuning[2] = 8;
-        save_Options = save_DefaultOptions;
-        std::memset(SecretBits, 0, sizeof SecretBits);
-        filesys_FreeLevelTables();
-        std::memset(&level_Record, 0, sizeof level_Record);
-        host_ClearPointerIndex();
-        model_ResetSlots();
-        actor_InitSlots(0);
-        actor_InitBodies(0);
-        actor_ResetObjects(0);
-        anim_InitPlayers(0);
-        actor_ResetDistanceCache();
-        loader_ClearTables();
         game_FillBehaviourTable();
         ai_TankDriverSlot = -1;
         GameClock = 0x100;
@@ -140,15 +129,7 @@ protected:
             p.params[2] = 2;
             specs.push_back(p);
         }
-        levelfile::LevelWriter w;
-        std::vector<Bytes> records;
-        for (const PlacementSpec& p : specs)
-            records.push_back(levelfile::placementRecord(p));
-        w.enemies(records);
-        const Bytes& bytes = w.bytes();
-        images.emplace_back((bytes.size() + 7) / 8 + 1, 0);
-        std::memcpy(images.back().data(), bytes.data(), bytes.size());
-        EXPECT_NE(filesys_WalkLevel((uint8_t*)images.back().data(), (uint32_t)bytes.size()), nullptr);
+        EXPECT_TRUE(WalkPlacements(images, specs));
         ai_Init();
         actor_ResetDistanceCache();
         ai_Update();

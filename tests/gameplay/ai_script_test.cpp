@@ -25,8 +25,9 @@
 #include "model.h"
 #include "vehicle.h"
 #include "support/aiscript.h"
-#include "support/levelfile.h"
+#include "support/fresh_tables.h"
 #include "support/level_tree.h"
+#include "support/levelfile.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -51,20 +52,8 @@ protected:
         path_SetBaseForTesting(dir.path().c_str());
         LevelId = 1;
         GameClock = 0;
-        game_Record = GameRecord{};
+        ResetLevelTables();
         game_Record.PlayerCount = 1;
-        save_Options = save_DefaultOptions;
-        std::memset(SecretBits, 0, sizeof SecretBits);
-        filesys_FreeLevelTables();
-        std::memset(&level_Record, 0, sizeof level_Record);
-        host_ClearPointerIndex();
-        model_ResetSlots();
-        actor_InitSlots(0);
-        actor_InitBodies(0);
-        actor_ResetObjects(0);
-        anim_InitPlayers(0);
-        actor_ResetDistanceCache();
-        loader_ClearTables();
         ai_Init();
         ai_StateRequest = 0;
 
@@ -95,16 +84,7 @@ protected:
     // start.
     void Level(const std::vector<PlacementSpec>& placements, const std::vector<Bytes>& scripts)
     {
-        levelfile::LevelWriter w;
-        std::vector<Bytes> records;
-        for (const PlacementSpec& p : placements)
-            records.push_back(levelfile::placementRecord(p));
-        w.enemies(records);
-        w.aiScripts(scripts);
-        const Bytes& bytes = w.bytes();
-        images.emplace_back((bytes.size() + 7) / 8 + 1, 0);
-        std::memcpy(images.back().data(), bytes.data(), bytes.size());
-        ASSERT_NE(filesys_WalkLevel((uint8_t*)images.back().data(), (uint32_t)bytes.size()), nullptr);
+        ASSERT_TRUE(WalkPlacements(images, placements, scripts));
         ai_Init();
     }
     // Placement 0 with script 0, spawned.

@@ -28,6 +28,7 @@
 #include "vehicle.h"
 #include "world.h"
 #include "support/ai_files.h"
+#include "support/fresh_tables.h"
 #include "support/level_tree.h"
 #include "support/levelfile.h"
 #include "support/tempdir.h"
@@ -50,20 +51,8 @@ protected:
         effect_ResetLists();
         path_SetBaseForTesting(dir.path().c_str());
         LevelId = 1;
-        game_Record = GameRecord{};
+        ResetLevelTables();
         game_Record.PlayerCount = 1;
-        save_Options = save_DefaultOptions;
-        std::memset(SecretBits, 0, sizeof SecretBits);
-        filesys_FreeLevelTables();
-        std::memset(&level_Record, 0, sizeof level_Record);
-        host_ClearPointerIndex();
-        model_ResetSlots();
-        actor_InitSlots(0);
-        actor_InitBodies(0);
-        actor_ResetObjects(0);
-        anim_InitPlayers(0);
-        actor_ResetDistanceCache();
-        loader_ClearTables();
         std::memset(MountCooldown, 0, sizeof MountCooldown);
         TankSlot = 0;
         ai_Init();
@@ -97,15 +86,7 @@ protected:
     // The placements as a level file's enemy chunk, read, then a level start.
     void Level(const std::vector<PlacementSpec>& placements)
     {
-        levelfile::LevelWriter w;
-        std::vector<Bytes> records;
-        for (const PlacementSpec& p : placements)
-            records.push_back(levelfile::placementRecord(p));
-        w.enemies(records);
-        const Bytes& bytes = w.bytes();
-        images.emplace_back((bytes.size() + 7) / 8 + 1, 0);
-        std::memcpy(images.back().data(), bytes.data(), bytes.size());
-        ASSERT_NE(filesys_WalkLevel((uint8_t*)images.back().data(), (uint32_t)bytes.size()), nullptr);
+        ASSERT_TRUE(WalkPlacements(images, placements));
         ai_Init();
     }
     static PlacementSpec At(int32_t x, int32_t y, int32_t z, uint32_t flags = PLACEMENT_ACTIVE, int32_t half = 0)

@@ -14,6 +14,7 @@
 #include "maths.h"
 #include "model.h"
 #include "support/anim_files.h"
+#include "support/fresh_tables.h"
 #include "support/models.h"
 
 #include <gtest/gtest.h>
@@ -99,12 +100,7 @@ protected:
         GameClock = kNow;
         FrameParity = 0;
         math_SeedRand(7);
-        model_ResetSlots();
-        hitzone_ClearAll();
-        actor_ResetObjects(0);
-        actor_InitSlots(0);
-        actor_InitBodies(0);
-        anim_InitPlayers(0);
+        ResetActorTables();
         heap_Init();
         // Each move's bytes are the set's: start from clean records.
         MoveRecord* moves = (MoveRecord*)(Set() + anim_SetMoveTableOffset(Set()));

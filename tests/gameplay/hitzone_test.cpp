@@ -8,6 +8,7 @@
 #include "levelfile.h"
 #include "loader.h"
 #include "model.h"
+#include "support/fresh_tables.h"
 #include "support/level_tree.h"
 #include "support/models.h"
 
@@ -283,12 +284,7 @@ protected:
         std::memset(&level_Record, 0, sizeof level_Record);
         LevelId = 1;
         GameClock = 1000;
-        model_ResetSlots();
-        hitzone_ClearAll();
-        actor_ResetObjects(0);
-        actor_InitSlots(0);
-        actor_InitBodies(0);
-        anim_InitPlayers(0);
+        ResetActorTables();
         heap_Init();
         for (int s = 0; s < 4; ++s) {
             ActorRecord* a = loader_CreateActor(0, s < 2 ? 0 : 12, model.data() + 4, set.data() + 4, nullptr);

@@ -21,8 +21,9 @@
 #include "frontend/effect_draw.h"
 #include "host/save.h"
 #include "support/anim_files.h"
-#include "support/level_tree.h"
 #include "support/effect_files.h"
+#include "support/fresh_tables.h"
+#include "support/level_tree.h"
 #include "support/levelfile.h"
 #include "support/models.h"
 
@@ -67,12 +68,7 @@ protected:
         ai_TankDriverSlot = -1;
         GameClock = 1000;
         math_SeedRand(1);
-        model_ResetSlots();
-        hitzone_ClearAll();
-        actor_ResetObjects(0);
-        actor_InitSlots(0);
-        actor_InitBodies(0);
-        anim_InitPlayers(0);
+        ResetActorTables();
         heap_Init();
         effect_ResetLists();
         std::memset(filesys_EffectTable, 0, sizeof filesys_EffectTable);

@@ -18,6 +18,7 @@
 #include "host/pad.h"
 #include "host/save.h"
 #include "support/effect_files.h"
+#include "support/fresh_tables.h"
 #include "support/level_tree.h"
 #include "support/models.h"
 
@@ -68,12 +69,7 @@ protected:
         std::memset(SecretBits, 0, sizeof SecretBits);
         GameClock = 100000;
         math_SeedRand(1);
-        model_ResetSlots();
-        hitzone_ClearAll();
-        actor_ResetObjects(0);
-        actor_InitSlots(0);
-        actor_InitBodies(0);
-        anim_InitPlayers(0);
+        ResetActorTables();
         heap_Init();
         effect_ResetLists();
         std::memset(filesys_EffectTable, 0, sizeof filesys_EffectTable);

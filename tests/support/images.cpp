@@ -91,7 +91,7 @@ bool WriteTga(const std::string& path, const TestImage& image, bool topDown)
     out.push_back(0);  // no colour map
     out.push_back(2);  // uncompressed true colour
     for (int i = 0; i < 5; i++)
-        out.push_back(0);  // colour map spec
+        out.push_back(0);  // colour map fields
     Put16(out, 0);         // x origin
     Put16(out, 0);         // y origin
     Put16(out, (uint32_t)image.width);

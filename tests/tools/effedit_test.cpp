@@ -3,15 +3,20 @@
 // component editor's buffer, and the field pages' steps, bounds and wraps.
 #include "tools/effedit.h"
 
+#include "actor.h"
 #include "effects.h"
 #include "filesys.h"
 #include "frontend/effect.h"
 #include "game.h"
 #include "heap.h"
+#include "hitzone.h"
 #include "host/save.h"
 #include "host/texture.h"
 #include "levelfile.h"
+#include "maths.h"
 #include "memory.h"
+#include "model.h"
+#include "shot.h"
 #include "support/editor_input.h"
 #include "support/effect_files.h"
 #include "support/tempdir.h"
@@ -24,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -520,6 +526,57 @@ TEST_F(EffectEditorTest, ProjectileTableSavesItsFileAndReadsBackNoMoreThanTheTab
     EXPECT_EQ(S.targetOffset[0], 80);
     EXPECT_EQ(S.targetOffset[1], 528);
     EXPECT_EQ(S.targetOffset[2], 496);
+}
+
+TEST_F(EffectEditorTest, TestShotFliesFromZoneZeroAndTheLightningTypeGetsAGreenColour)
+{
+    Load({});
+    const Bytes types = SampleProjectileTable();
+    std::memcpy(filesys_ProjectileTable, types.data(), types.size());
+    shot_InitTypeTable();
+    std::memset(actor_Slots, 0, sizeof actor_Slots);
+    actor_Slots[0].slot = 0;
+    ModelPart zone{};
+    zone.partId = 0x3000;
+    zone.worldPosition[0] = 1000;
+    zone.worldPosition[1] = 50;
+    zone.worldPosition[2] = -300;
+    S.page = EFFEDIT_PROJECTILES;
+    S.shotEntry = 19;
+    auto shots = [] {
+        std::vector<Projectile*> out;
+        for (auto* n = (EffectNode*)EffectObjectLists[EffectObjectList].head; n; n = n->next)
+            if (EffectObject* o = effect_AsObject(n))
+                if (o->behaviour == shot_Update && o->holder)
+                    out.push_back((Projectile*)o->holder);
+        return out;
+    };
+
+    hitzone_ClearAll();
+    Frame({EDKEY_SPACE});  // no zone 0 to fire from: no shot
+    EXPECT_TRUE(shots().empty());
+
+    HitZoneTable[0][0] = &zone;
+    math_SeedRand(7);
+    Frame({EDKEY_SPACE});
+    hitzone_ClearAll();
+    const std::vector<Projectile*> fired = shots();
+    ASSERT_EQ(fired.size(), 1u);
+    const Projectile* p = fired[0];
+    EXPECT_EQ(p->type, 19);
+    EXPECT_EQ(p->owner, &actor_Slots[0]);
+    EXPECT_EQ(p->position[0], 1000);
+    EXPECT_TRUE(p->flags & SHOT_LIGHTNING);
+    EXPECT_EQ(p->lightningZone, 0);
+    const uint32_t green = p->lightningColour >> 8 & 0xFF;
+    EXPECT_GE(green, 64u);
+    EXPECT_LT(green, 164u);
+    EXPECT_EQ(p->lightningColour, green / 8 | green << 8 | (green / 8) << 16);
+    // Aimed at the zone plus the target offsets (64, 512, 512).
+    EXPECT_GT(p->direction[0], 0);
+    EXPECT_GT(p->direction[1], 0);
+    EXPECT_GT(p->direction[2], 0);
+    std::memset(actor_Slots, 0, sizeof actor_Slots);
 }
 
 } // namespace

@@ -1,0 +1,54 @@
+#include "support/fresh_tables.h"
+
+#include <cstring>
+
+#include "actor.h"
+#include "anim.h"
+#include "body.h"
+#include "game.h"
+#include "hitzone.h"
+#include "host/registry.h"
+#include "host/save.h"
+#include "../../Work/levelfile.h"
+#include "loader.h"
+#include "model.h"
+
+void ResetActorTables()
+{
+    model_ResetSlots();
+    hitzone_ClearAll();
+    actor_ResetObjects(0);
+    actor_InitSlots(0);
+    actor_InitBodies(0);
+    anim_InitPlayers(0);
+    actor_ResetDistanceCache();
+}
+
+void ResetLevelTables()
+{
+    filesys_FreeLevelTables();
+    std::memset(&level_Record, 0, sizeof level_Record);
+    host_ClearPointerIndex();
+    game_Record = GameRecord{};
+    std::memset(SecretBits, 0, sizeof SecretBits);
+    save_Options = save_DefaultOptions;
+    ResetActorTables();
+    loader_ClearTables();
+}
+
+bool WalkPlacements(std::vector<std::vector<uint64_t>>& images, const std::vector<levelfile::PlacementSpec>& placements,
+                    const std::vector<Bytes>& scripts)
+{
+    levelfile::LevelWriter w;
+    std::vector<Bytes> records;
+    for (const levelfile::PlacementSpec& p : placements)
+        records.push_back(levelfile::placementRecord(p));
+    w.enemies(records);
+    if (!scripts.empty())
+        w.aiScripts(scripts);
+    const Bytes& bytes = w.bytes();
+    // Eight-byte aligned, as the level loader keeps its images.
+    images.emplace_back((bytes.size() + 7) / 8 + 1, 0);
+    std::memcpy(images.back().data(), bytes.data(), bytes.size());
+    return filesys_WalkLevel((uint8_t*)images.back().data(), (uint32_t)bytes.size()) != nullptr;
+}

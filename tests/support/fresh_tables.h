@@ -1,0 +1,23 @@
+// The run-wide tables the actor tests start from, reset as a level start
+// leaves them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "support/bytes.h"
+#include "support/levelfile.h"
+
+// The model slots, hit zones, objects, actors, bodies, animation players and
+// the distance cache.
+void ResetActorTables();
+// The level's tables and record, the pointer index, the game record, the
+// options and the secret bits as a fresh program has them, then the actor
+// tables and the loader's.
+void ResetLevelTables();
+
+// The placements (and AI scripts) as a level file's chunks, walked into the
+// level's tables from an image kept in `images` for as long as the level
+// lives: false when the walk refuses it.
+bool WalkPlacements(std::vector<std::vector<uint64_t>>& images, const std::vector<levelfile::PlacementSpec>& placements,
+                    const std::vector<Bytes>& scripts = {});

@@ -327,8 +327,6 @@ void game_DrawTwoDigits(int32_t value, float x, float y);
 
 // The level-specific textures of a level (the conveyor belt of level 1).
 void level_LoadBeltTexture(int32_t level);
-// Loads the four AI data files of a model name for enemy-type entry n.
-int32_t ai_LoadEnemyData(int32_t entry, const char* name);
 
 // The level's texture scroll (u, v), advanced by the per-level handlers and
 // copied into the scene constants by the opaque level draw.

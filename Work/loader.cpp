@@ -1,5 +1,6 @@
 #include "loader.h"
 
+#include "ai.h"
 #include "anim.h"
 #include "body.h"
 #include "bucket.h"

@@ -9,13 +9,10 @@
 
 #include "d3d/d3dapp.h"
 
-#include <directx/d3dx12.h>
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,6 +30,7 @@
 #include "host/sound.h"
 #include "level.h"
 #include "loader.h"
+#include "bench_support.h"
 #include "support/headless_game.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
@@ -43,27 +41,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
-// The game's diagnostics go to the void while a benchmark runs.
-struct Quiet {
-    int out = dup(1), err = dup(2);
-    Quiet()
-    {
-        std::fflush(stdout);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        close(null);
-    }
-    ~Quiet()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(out, 1);
-        dup2(err, 2);
-        close(out);
-        close(err);
-    }
-};
 
 uint8_t gKeys[SDL_NUM_SCANCODES];
 
@@ -131,7 +108,7 @@ void BM_GameStepWith20Actors(benchmark::State& state)
     int actors = 0;
     double stepMs = 0.0;
     {
-        Quiet quiet;
+        QuietOutput quiet;
         if (StartLevel(dir.path(), 1, 2, &error)) {
             actors = LiveActors();
             Clock::duration step{};
@@ -166,36 +143,6 @@ void BM_GameStepWith20Actors(benchmark::State& state)
 }
 BENCHMARK(BM_GameStepWith20Actors)->Iterations(240)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// What the device's cheapest frame costs: clear the back buffer and depth,
-// present.
-void ClearAndPresent(CD3DApplication* app)
-{
-    DeviceRecord* r = app->deviceRecord;
-    const float colour[4] = {0.1f, 0.2f, 0.3f, 1.0f};
-    UINT i = r->frameIndex;
-    app->WaitForGpu();
-    r->commandAllocators[i]->Reset();
-    r->commandList->Reset(r->commandAllocators[i], nullptr);
-    auto toTarget = CD3DX12_RESOURCE_BARRIER::Transition(r->backBuffers[i], D3D12_RESOURCE_STATE_PRESENT,
-                                                         D3D12_RESOURCE_STATE_RENDER_TARGET);
-    r->commandList->ResourceBarrier(1, &toTarget);
-    D3D12_CPU_DESCRIPTOR_HANDLE rtv{r->rtvHeap->GetCPUDescriptorHandleForHeapStart().ptr +
-                                    SIZE_T(i) * r->rtvDescriptorSize};
-    D3D12_CPU_DESCRIPTOR_HANDLE dsv = r->dsvHeap->GetCPUDescriptorHandleForHeapStart();
-    r->commandList->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
-    r->commandList->ClearRenderTargetView(rtv, colour, 0, nullptr);
-    r->commandList->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
-    auto toPresent = CD3DX12_RESOURCE_BARRIER::Transition(r->backBuffers[i], D3D12_RESOURCE_STATE_RENDER_TARGET,
-                                                          D3D12_RESOURCE_STATE_PRESENT);
-    r->commandList->ResourceBarrier(1, &toPresent);
-    r->commandList->Close();
-    ID3D12CommandList* lists[] = {r->commandList};
-    r->commandQueue->ExecuteCommandLists(1, lists);
-    r->Present();
-    app->MoveToNextFrame();
-    app->WaitForGpu();
-}
-
 void BM_SampleStoryFrameOverClearAndPresent(benchmark::State& state)
 {
 #ifdef QVK_SAMPLE_PROGRAM
@@ -209,7 +156,7 @@ void BM_SampleStoryFrameOverClearAndPresent(benchmark::State& state)
     double frameMs = 0.0, clearMs = 0.0;
     unsigned width = 0, height = 0;
     {
-        Quiet quiet;
+        QuietOutput quiet;
         host_Application->width = 1920;
         host_Application->height = 1080;
         if (StartLevel(dir.path(), 1, 1, &error)) {
@@ -222,7 +169,8 @@ void BM_SampleStoryFrameOverClearAndPresent(benchmark::State& state)
                 game_MainLoopPass();
                 app->WaitForGpu();
                 const Clock::time_point t1 = Clock::now();
-                ClearAndPresent(app);
+                bench_ClearAndPresent(app);
+                app->WaitForGpu();
                 clear += Clock::now() - t1;
                 frame += t1 - t0;
             }

@@ -2,6 +2,7 @@
 // files from disk. The ratio of the two is the loader's own cost; the load
 // should take little more than its reads. Beside them the stages of the load
 // one by one, with the share each takes of the whole.
+#include "bench_support.h"
 #include "d3d/d3dapp.h"
 #include "fbx/ufbx.h"
 #include "filesys.h"
@@ -19,8 +20,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,27 +31,6 @@
 
 namespace {
 
-// The texture code's diagnostics go to the void while a benchmark runs.
-struct Quiet {
-    int out = dup(1), err = dup(2);
-    Quiet()
-    {
-        std::fflush(stdout);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        close(null);
-    }
-    ~Quiet()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(out, 1);
-        dup2(err, 2);
-        close(out);
-        close(err);
-    }
-};
 
 struct LoaderBench {
     TempDir dir;
@@ -87,7 +65,7 @@ struct LoaderBench {
     ~LoaderBench()
     {
         path_SetBaseForTesting(nullptr);
-        Quiet quiet;
+        QuietOutput quiet;
         texture_Flush(~MATERIAL_RUN);
         host_ClearMaterialCache();
         host_Application->ReleaseDevice();
@@ -124,7 +102,7 @@ void BM_LoadLevel(benchmark::State& state)
     }
     LevelId = 1;
     {
-        Quiet quiet;
+        QuietOutput quiet;
         for (auto _ : state) {
             state.PauseTiming();
             b.Reset();
@@ -156,7 +134,7 @@ void BM_LoadLevelStages(benchmark::State& state)
     double whole = 0, levelFile = 0, models = 0, scene = 0, meshes = 0, textures = 0;
     LevelId = 1;
     {
-        Quiet quiet;
+        QuietOutput quiet;
         const std::string fbx = b.base + "res/level/jpx/feyl/feyl.fbx";
         for (auto _ : state) {
             b.Reset();

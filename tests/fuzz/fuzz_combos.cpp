@@ -27,12 +27,7 @@ const MoveSet& Moves()
     static const MoveSet m = [] {
         AnimSetSpec spec;
         spec.boneCount = 1;
-        AnimSpec idle, attack;
-        for (int f = 0; f < 4; ++f)
-            idle.frames.push_back({{(int16_t)f, 0, 0, 0}, {2000, 0, 0, 0}});
-        for (int f = 0; f < 12; ++f)
-            attack.frames.push_back({{(int16_t)f, 0, 0, 0}, {2000, 0, 0, 0}});
-        spec.anims = {idle, attack};
+        spec.anims = {CountingAnim(4), CountingAnim(12)};
         for (int i = 0; i < kMoves; ++i) {
             MoveSpec s;
             s.moveNumber = (uint16_t)i;

@@ -37,17 +37,10 @@ public:
     {
         AnimSetSpec spec;
         spec.boneCount = 1;
-        AnimSpec idle;
-        for (int f = 0; f < 4; ++f)
-            idle.frames.push_back({{(int16_t)f, 0, 0, 0}, {2000, 0, 0, 0}});
-        spec.anims = {idle};
+        spec.anims = {CountingAnim(4)};
         // Nine animations, so that a held follow-up is not its move's own.
-        for (int k = 1; k <= 9; ++k) {
-            AnimSpec move;
-            for (int f = 0; f < 30; ++f)
-                move.frames.push_back({{(int16_t)(k * f), 0, 0, 0}, {2000, 0, 0, 0}});
-            spec.anims.push_back(move);
-        }
+        for (int k = 1; k <= 9; ++k)
+            spec.anims.push_back(CountingAnim(30, k));
         for (int i = 0; i < kMoves; ++i) {
             MoveSpec m;
             m.moveNumber = (uint16_t)i;

@@ -37,6 +37,7 @@
 #include "roster.h"
 #include "support/anim_files.h"
 #include "support/audio.h"
+#include "support/headless_game.h"
 #include "support/images.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
@@ -104,18 +105,8 @@ protected:
         Quiet([] {
             Mix_HaltMusic();
             sound_PlayMusicTrack(-1, 0, 0);
-            for (int r = 0; r < SOUND_BANK_ROWS; ++r)
-                sound_FreeBank(r);
-            filesys_FreeLevelTables();
-            texture_Flush(~MATERIAL_RUN);
+            HeadlessGameStop();
         });
-        host_ClearMaterialCache();
-        host_SetFrameLimiterSeam(nullptr, nullptr);
-        host_Application->ReleaseDevice();
-        host_Application->windowHandle = nullptr;
-        host_Application->ready = 0;
-        SDL_Quit();
-        path_SetBaseForTesting(nullptr);
         delete dir;
     }
     template <class F>

@@ -45,18 +45,9 @@ public:
     {
         AnimSetSpec spec;
         spec.boneCount = 1;
-        AnimSpec idle, attack;
-        for (int f = 0; f < 4; ++f)
-            idle.frames.push_back({{(int16_t)f, 0, 0, 0}, {2000, 0, 0, 0}});
-        for (int f = 0; f < 30; ++f)
-            attack.frames.push_back({{(int16_t)f, 0, 0, 0}, {2000, 0, 0, 0}});
-        spec.anims = {idle, attack};
-        for (int k = 2; k < 10; ++k) {
-            AnimSpec loop;
-            for (int f = 0; f < 8; ++f)
-                loop.frames.push_back({{(int16_t)(k * f), 0, 0, 0}, {2000, 0, 0, 0}});
-            spec.anims.push_back(loop);
-        }
+        spec.anims = {CountingAnim(4), CountingAnim(30)};
+        for (int k = 2; k < 10; ++k)
+            spec.anims.push_back(CountingAnim(8, k));
         for (int i = 0; i < kMoves; ++i) {
             MoveSpec m;
             m.moveNumber = (uint16_t)i;

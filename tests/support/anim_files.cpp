@@ -127,6 +127,14 @@ HuffCode BuildHuffman(const std::map<uint16_t, uint32_t>& counts)
     return h;
 }
 
+AnimSpec CountingAnim(int frames, int step)
+{
+    AnimSpec a;
+    for (int f = 0; f < frames; ++f)
+        a.frames.push_back({{(int16_t)(step * f), 0, 0, 0}, {2000, 0, 0, 0}});
+    return a;
+}
+
 Bytes MoveBytes(const MoveSpec& m)
 {
     Bytes b(100, 0);

@@ -45,6 +45,10 @@ struct AnimSpec {
     int16_t bonesOverride = -1;
 };
 
+// A one-bone animation of the frames whose root x counts step a frame
+// (the bone at rest): frames tell apart by their pose.
+AnimSpec CountingAnim(int frames, int step = 1);
+
 struct MoveSpec {
     uint32_t flags = 0;
     uint16_t moveNumber = 0;

@@ -42,12 +42,7 @@ protected:
     {
         AnimSetSpec spec;
         spec.boneCount = 1;
-        AnimSpec idle, attack;
-        for (int f = 0; f < 4; ++f)
-            idle.frames.push_back({{(int16_t)f, 0, 0, 0}, {2000, 0, 0, 0}});
-        for (int f = 0; f < 30; ++f)
-            attack.frames.push_back({{(int16_t)f, 0, 0, 0}, {2000, 0, 0, 0}});
-        spec.anims = {idle, attack};
+        spec.anims = {CountingAnim(4), CountingAnim(30)};
         for (int i = 0; i < kMoves; ++i) {
             MoveSpec m;
             m.moveNumber = (uint16_t)i;

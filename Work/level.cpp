@@ -181,6 +181,15 @@ int16_t* level_GetEye() { return level_View.camera.negEye; }
 
 // ---- one level frame ---------------------------------------------------------------------
 
+bool level_TakeResetPulse(int32_t& copy)
+{
+    if (LevelResetPulse == copy)
+        return false;
+    copy = LevelResetPulse;
+    LevelResetPulse = 0;
+    return true;
+}
+
 void level_FrameUpdate()
 {
     LevelFrameCounter += 1;

@@ -44,6 +44,9 @@ extern ViewPlane ViewPlanes[2][LEVEL_VIEW_PLANES];
 // The level's focus point on the console screen, projected every frame.
 extern ScreenMarker level_FocusOnScreen;
 
+// Takes the level's reset pulse into a handler's copy: true (and the pulse
+// cleared) when it differs from the copy.
+bool level_TakeResetPulse(int32_t& copy);
 void level_FrameUpdate();
 void level_EndFrame();
 // Warns and finally kills a player whose body stays off screen, and points

@@ -107,10 +107,8 @@ void clear(ChallengeState& s)
 
 bool takePulse(ChallengeState& s)
 {
-    if (LevelResetPulse == s.pulse)
+    if (!level_TakeResetPulse(s.pulse))
         return false;
-    s.pulse = LevelResetPulse;
-    LevelResetPulse = 0;
     clear(s);
     return true;
 }

@@ -97,15 +97,6 @@ struct FloorGlowState {
 };
 FloorGlowState g_glow;
 
-bool takePulse(int32_t& copy)
-{
-    if (LevelResetPulse == copy)
-        return false;
-    copy = LevelResetPulse;
-    LevelResetPulse = 0;
-    return true;
-}
-
 bool paused() { return (game_Record.OptionBits & OPTION_PAUSED) != 0; }
 
 ActorRecord* player(int32_t p) { return &actor_Slots[p]; }
@@ -339,7 +330,7 @@ bool inPair(int32_t p, const int32_t pair[2])
 void maze()
 {
     MazeState& m = g_maze;
-    if (takePulse(m.pulse))
+    if (level_TakeResetPulse(m.pulse))
         m.step = m.transition = m.speed = 0;
     const uint32_t* patterns = mazePatterns();
     const int32_t next = (m.step + 1) % 6;
@@ -381,7 +372,7 @@ void maze()
             m.speed = -256;
         }
     } else {
-        if (takePulse(m.timerPulse))
+        if (level_TakeResetPulse(m.timerPulse))
             m.timer = 0;
         m.timer = wrap_Add32(m.timer, FrameDelta);
         if (m.timer > 552960) {
@@ -407,7 +398,7 @@ constexpr int32_t BEAM_Y = 2676, BEAM_Z = -16982;
 void flatBeams()
 {
     FlatBeamState& s = g_beams;
-    if (takePulse(s.pulse))
+    if (level_TakeResetPulse(s.pulse))
         for (int32_t i = 0; i < 6; ++i)
             s.timer[i] = s.on[i] = 0;
     for (int32_t i = 0; i < 6; ++i) {
@@ -468,7 +459,7 @@ bool onStrip(const BodyRecord* b, int32_t i)
 void floorGlow()
 {
     FloorGlowState& s = g_glow;
-    if (takePulse(s.pulse))
+    if (level_TakeResetPulse(s.pulse))
         for (int32_t& g : s.glow)
             g = 0;
     for (int32_t i = 0; i < 6; ++i) {

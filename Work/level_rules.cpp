@@ -47,16 +47,6 @@ constexpr int32_t FOCUS_REACH = 12;  // cells around a water zone
 
 bool paused() { return (game_Record.OptionBits & OPTION_PAUSED) != 0; }
 
-// The level's reset pulse into a handler's copy; true when it was new.
-bool takePulse(int32_t& copy)
-{
-    if (LevelResetPulse == copy)
-        return false;
-    copy = LevelResetPulse;
-    LevelResetPulse = 0;
-    return true;
-}
-
 // A keep-out box: inclusive ranges on the three axes, and the axis (0 x,
 // 1 y, 2 z) that is set to `value` while a player body is inside.
 struct KeepOutBox {
@@ -212,7 +202,7 @@ void level_LoadBeltTexture(int32_t level)
 void level_UpdateGuildShip()
 {
     static int32_t pulse;
-    takePulse(pulse);
+    level_TakeResetPulse(pulse);
     applyKeepOut({{12045, 3500, -9625}, {13015, kOpen, -9400}, 1, 3500});
     if (!paused())
         scrollDown(level_TextureScroll[0], 0.041f, 3.0f);
@@ -222,14 +212,14 @@ void level_UpdateGuildShip()
 void level_UpdateMarsh()
 {
     static int32_t pulse;
-    takePulse(pulse);
+    level_TakeResetPulse(pulse);
     applyKeepOut({{-33000, 4080, 8100}, {-30000, 4300, 9000}, 2, 8100});
 }
 
 void level_UpdateCapital()
 {
     static int32_t pulse;
-    takePulse(pulse);
+    level_TakeResetPulse(pulse);
     game_SetOptionBits(OPTION_SHOW_COUNTER);
     level_DrawWaterZones(kCapitalWater, (int32_t)(sizeof kCapitalWater / sizeof kCapitalWater[0]),
                          &level_WaterParams[3]);
@@ -247,7 +237,7 @@ void level_UpdateCapital()
 void level_UpdatePalace()
 {
     static int32_t pulse;
-    takePulse(pulse);
+    level_TakeResetPulse(pulse);
     applyKeepOut({{13000, 4392, -7601}, {13600, 5000, kOpen}, 2, -7601});
     // Placements past the level's list, or without a live brain, are left
     // alone.
@@ -266,7 +256,7 @@ void level_UpdatePalace()
 void level_UpdateDesert()
 {
     static int32_t pulse;
-    takePulse(pulse);
+    level_TakeResetPulse(pulse);
     if (level_Data && level_Data->currentZone == 10 && camera_CurrentZoneFlags() == 26)
         applyKeepOut({{-3362, 3072, -kOpen}, {-2228, 3800, -29251}, 0, -2228});
 }
@@ -274,14 +264,14 @@ void level_UpdateDesert()
 void level_UpdateCity1()
 {
     static int32_t pulse;
-    takePulse(pulse);
+    level_TakeResetPulse(pulse);
     applyKeepOut({{11000, 8704, -19535}, {12054, 9500, -17875}, 2, -17875});
 }
 
 void level_UpdateRuins()
 {
     static int32_t pulse;
-    takePulse(pulse);
+    level_TakeResetPulse(pulse);
     if (!level_Data)
         return;
     const int32_t x = level_Data->cameraFocus[0], z = level_Data->cameraFocus[2];
@@ -296,7 +286,7 @@ void level_UpdateRuins()
 void level_UpdateHangar()
 {
     HangarState& s = g_hangar;
-    if (takePulse(s.pulse)) {
+    if (level_TakeResetPulse(s.pulse)) {
         s.start = 0;
         level_HangarTargets = 0;
     }
@@ -332,7 +322,7 @@ void level_UpdateHangar()
 void level_BeamVolley()
 {
     VolleyState& s = g_volley;
-    if (takePulse(s.pulse))
+    if (level_TakeResetPulse(s.pulse))
         for (int32_t& t : s.sparkTimer)
             t = 0;
 

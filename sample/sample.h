@@ -27,5 +27,7 @@ bool sample_WriteFrontImages(const std::string& resDir);
 // Writes a short movie for every entry of the movie table (and its language
 // versions) into <resDir>/movies/.
 bool sample_WriteMovies(const std::string& resDir);
+// The colour (0xRRGGBB) of the sample levels' guards.
+constexpr uint32_t kSampleGuardColour = 0xe040e0;
 // The colour (0xRRGGBB) of the panel of front-end image n.
 uint32_t sample_FrontImageColour(int image);

@@ -2,7 +2,7 @@
 // qvk_sample --colour <n>: prints the colour of front-end picture n as
 // "R G B" (for the end-to-end tests' screenshots).
 // qvk_sample --figure <n>: the same for the figure of player character n
-// (0..8); any other n gives the grey of the other figures (the guard).
+// (0..8); any other n gives the guards' colour.
 #include "sample/sample.h"
 
 #include "support/level_tree.h"
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     const bool figure = argc == 3 && std::strcmp(argv[1], "--figure") == 0;
     if (figure || (argc == 3 && std::strcmp(argv[1], "--colour") == 0)) {
         const int n = std::atoi(argv[2]);
-        const uint32_t c = !figure ? sample_FrontImageColour(n) : n >= 0 && n <= 8 ? SampleFighterColour(n) : kSampleFigureColour;
+        const uint32_t c = !figure ? sample_FrontImageColour(n) : n >= 0 && n <= 8 ? SampleFighterColour(n) : kSampleGuardColour;
         std::printf("%u %u %u\n", (unsigned)(c >> 16), (unsigned)(c >> 8 & 0xff), (unsigned)(c & 0xff));
         return 0;
     }

@@ -119,6 +119,22 @@ e2e_run() {
         e2e_inner "$1" "${2:-}"
         exit 0
     fi
+    e2e_serve
+}
+
+# For a script that starts and ends the program itself: the same work
+# folder and server as e2e_run, with <steps> run in the work folder under
+# the server (they touch $WORK/started once a window has opened).
+e2e_run_own() {
+    if [ "${E2E_INNER:-}" = 1 ]; then
+        cd "$WORK"
+        "$1"
+        exit 0
+    fi
+    e2e_serve
+}
+
+e2e_serve() {
     rm -rf "$WORK"
     mkdir -p "$WORK/bin"
     cp "$QVK" "$WORK/bin/qvk"

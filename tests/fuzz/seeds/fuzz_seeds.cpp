@@ -366,7 +366,14 @@ int main(int argc, char** argv)
     sound.audioSeconds = 0.1;
     sound.channels = 2;
     sound.rate = 22050;
-    Seeds(out + "/movie", {bytes(OggMovieBytes(both)), bytes(OggMovieBytes(video)), bytes(OggMovieBytes(sound))});
+    // A header that states a picture past what the decoder takes.
+    OggMovieSpec huge;
+    huge.frames = {{16, 128, 128}};
+    huge.width = 99999;
+    huge.height = 99999;
+    huge.headersOnly = true;
+    Seeds(out + "/movie", {bytes(OggMovieBytes(both)), bytes(OggMovieBytes(video)), bytes(OggMovieBytes(sound)),
+                           bytes(OggMovieBytes(huge))});
 
     // FBX scenes, ASCII and binary: a textured quad, and a node of two
     // parts with colours and a physically based material.

@@ -17,20 +17,6 @@ LOAD_RGB=$(picture_rgb 165)
 # A listing of the save folder with each file's checksum.
 saves() { (cd "$WORK/bin" && find SAVEDATA0 -type f | sort | xargs -r md5sum); }
 
-# Waits at most a minute for the program to end; its exit status in
-# $status.
-ended() {
-    e2e_i=0
-    while kill -0 "$E2E_PID" 2>/dev/null; do
-        e2e_i=$((e2e_i + 1))
-        [ $e2e_i -lt 240 ] || fail "still running"
-        sleep 0.25
-    done
-    status=0
-    wait "$E2E_PID" || status=$?
-    E2E_PID=
-}
-
 start() {
     XDG_CACHE_HOME="$WORK/cache" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
         "$WORK/bin/qvk" > "$WORK/qvk.log" 2>&1 &
@@ -45,8 +31,8 @@ inner() {
     until_shown first 'above $(share "$WORK/first.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
         "no splash panel on screen"
     "$X11TOOL" close QVK || fail "cannot close the window"
-    ended
-    [ "$status" = 0 ] || fail "the first run ended with status $status"
+    e2e_wait_exit "still running"
+    [ "$e2e_status" = 0 ] || fail "the first run ended with status $e2e_status"
     before=$(saves)
     [ -n "$before" ] || fail "the first run wrote no options"
 
@@ -56,7 +42,7 @@ inner() {
     XDG_CACHE_HOME="$WORK/cache" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
         "$WORK/bin/qvk" > "$WORK/qvk.log" 2>&1 &
     E2E_PID=$!
-    ended
+    e2e_wait_exit "still running"
     mv "$WORK/shaders.kept" "$WORK/bin/res/shaders"
     grep -q -E "^shader .*res/shaders/[A-Za-z]+\.hlsl: cannot be read$" "$WORK/qvk.log" ||
         fail "no line names the missing shader file"
@@ -88,8 +74,8 @@ inner() {
     before=$(saves)
     sleep 1
     key Return
-    ended
-    [ "$status" = 1 ] || fail "the level start with bad combo files ended with status $status, not 1"
+    e2e_wait_exit "still running"
+    [ "$e2e_status" = 1 ] || fail "the level start with bad combo files ended with status $e2e_status, not 1"
     grep -q -E "^qvk: fatal: combo file .*res/combo/[a-z0-9_]+\.cmb: 49 entries, more than the 48 the table holds$" \
         "$WORK/qvk.log" || fail "no line names the combo file"
     [ "$(saves)" = "$before" ] || fail "the save folder changed at the fatal stop"

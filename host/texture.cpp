@@ -204,6 +204,8 @@ void texture_Flush(uint32_t mask)
         slot->type = 0;
         count++;
     }
+    if (count != 0)
+        host_FlushHook();
     std::printf("Texture flush complete: %d flushed\n", count);
 }
 

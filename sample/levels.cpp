@@ -8,6 +8,7 @@
 #include "loader.h"
 #include "support/images.h"
 #include "support/aiscript.h"
+#include "support/headless_game.h"
 #include "support/level_tree.h"
 
 #include <filesystem>
@@ -34,17 +35,11 @@ constexpr int kBladesModel = 76;
 constexpr int kKeeperModel = 21;
 constexpr uint32_t kKeeperColour = 0x40d0e0;
 
-LevelTreeModel ModelOf(const char* prefix, int model, uint32_t colour = kSampleFigureColour)
-{
-    return {std::string(prefix) + loader_GetLevelAnimName(model) + ".baf", loader_GetModelName(model),
-            loader_GetAnimSetName(loader_ModelRecords[model].animSet), colour};
-}
-
 LevelTreeSpec Level(const char* shortName)
 {
     LevelTreeSpec spec;
     spec.shortName = shortName;
-    spec.models = {ModelOf("guard_", kEnemyModel, kSampleGuardColour)};
+    spec.models = {LevelModelOf("guard_", kEnemyModel, kSampleGuardColour)};
     for (int i = 0; loader_PowerupNames[i]; ++i)
         if (loader_PowerupNames[i][0])
             spec.pickups.push_back(loader_PowerupNames[i]);
@@ -103,6 +98,9 @@ struct Hall {
     int column0, column1, row0, row1;
     std::vector<std::pair<int, int>> zones;  // (first row, zone), rising rows; before the first: zone 0
     uint32_t tileA = 0xd8c8a0, tileB = 0xa89878, wall = 0x6078b0;
+    // One cell high, so that the camera sees over them: the wall behind
+    // the start, and the +x side's (where the arena's camera stands).
+    bool lowNearEnd = true, lowPlusX = false;
 };
 constexpr int kWallCells = 2;  // the walls' height in cells
 
@@ -122,15 +120,17 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
     };
     for (int r = h.row0; r <= h.row1; ++r)
         spec.floors.push_back({h.column0, h.column1, r, r, spec.floorLevel, zoneOf(r)});
+    const int nearCells = h.lowNearEnd ? 1 : kWallCells, plusXCells = h.lowPlusX ? 1 : kWallCells;
     for (int r = h.row0; r <= h.row1; ++r) {
         spec.cells.push_back(Cell{h.column1 + 1, r, true, {}, LevelTreeSpec::PlusX, kWallCells});
-        spec.cells.push_back(Cell{h.column0 - 1, r, true, {}, LevelTreeSpec::MinusX, kWallCells});
+        spec.cells.push_back(Cell{h.column0 - 1, r, true, {}, LevelTreeSpec::MinusX, plusXCells});
     }
     for (int c = h.column0; c <= h.column1; ++c) {
-        spec.cells.push_back(Cell{c, h.row0 - 1, true, {}, LevelTreeSpec::PlusZ, kWallCells});
+        spec.cells.push_back(Cell{c, h.row0 - 1, true, {}, LevelTreeSpec::PlusZ, nearCells});
         spec.cells.push_back(Cell{c, h.row1 + 1, true, {}, LevelTreeSpec::MinusZ, kWallCells});
     }
     const float y = 256.0f * (float)spec.floorLevel, top = y + 256.0f * kWallCells;
+    const float nearTop = y + 256.0f * nearCells, plusXTop = y + 256.0f * plusXCells;
     FbxTestNode floor = MeshNode("floor", "tile.bmp");
     for (int c = h.column0; c <= h.column1; ++c)
         for (int r = h.row0; r <= h.row1; ++r) {
@@ -150,13 +150,17 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
     const auto base = Rgb(h.wall, 0.6f), crest = Rgb(h.wall, 1.0f);
     for (int r = h.row0; r <= h.row1; ++r) {
         const float z0 = (float)levelfile::GridBuilder::cellZ0(r);
-        for (float x : {xLow, xHigh})
-            AddQuad(walls, {{{x, y, z0}, {x, y, z0 + 256}, {x, top, z0}, {x, top, z0 + 256}}}, {base, base, crest, crest});
+        for (float x : {xLow, xHigh}) {
+            const float t = x == xHigh ? plusXTop : top;
+            AddQuad(walls, {{{x, y, z0}, {x, y, z0 + 256}, {x, t, z0}, {x, t, z0 + 256}}}, {base, base, crest, crest});
+        }
     }
     for (int c = h.column0; c <= h.column1; ++c) {
         const float x0 = (float)levelfile::GridBuilder::cellX0(c);
-        for (float z : {zLow, zHigh})
-            AddQuad(walls, {{{x0, y, z}, {x0 + 256, y, z}, {x0, top, z}, {x0 + 256, top, z}}}, {base, base, crest, crest});
+        for (float z : {zLow, zHigh}) {
+            const float t = z == zLow ? nearTop : top;
+            AddQuad(walls, {{{x0, y, z}, {x0 + 256, y, z}, {x0, t, z}, {x0 + 256, t, z}}}, {base, base, crest, crest});
+        }
     }
     spec.meshNodes.push_back(floor);
     spec.meshNodes.push_back(walls);
@@ -208,7 +212,7 @@ bool WriteHallTextures(const std::string& resDir, const std::string& shortName)
 // comes within `reach`.
 void AddKeeper(LevelTreeSpec& spec, int32_t x, int32_t z, int32_t reach)
 {
-    spec.models.push_back(ModelOf("keeper_", kKeeperModel, kKeeperColour));
+    spec.models.push_back(LevelModelOf("keeper_", kKeeperModel, kKeeperColour));
     levelfile::PlacementSpec keeper;
     keeper.flags = PLACEMENT_ACTIVE;
     keeper.enemyKind = (int32_t)spec.models.size() - 1;
@@ -237,7 +241,9 @@ std::map<std::string, std::vector<AiDataPart>> GuardAi()
 }
 
 // The camera the halls use: above and behind the focus on the hall's -z
-// side, looking down along +z at `pitch`, `back` away.
+// side, looking down along +z at `pitch`, `back` away. Close behind and
+// steep enough to look over the low wall behind the start.
+constexpr int16_t kHallPitch = 560;
 CameraZone HallCamera(int16_t pitch, int32_t up, int32_t back)
 {
     CameraZone z{};
@@ -256,11 +262,13 @@ bool WriteFirstLevel(const std::string& resDir)
 {
     LevelTreeSpec feyl = Level("feyl");
     feyl.players = true;  // the nine player characters' models and sets
-    const Hall hall{124, 132, 1, 24, {{8, 1}, {16, 2}}};
+    Hall hall{124, 132, 1, 24, {{8, 1}, {16, 2}}};
+    hall.wall = sample_HallColour(1);
     AddHall(feyl, hall);
     // Near the start and round the way out the camera follows close
     // behind; round the fight it stands back a little.
-    feyl.zones = {{0, HallCamera(372, 620, 900)}, {1, HallCamera(400, 760, 1000)}, {2, HallCamera(372, 620, 900)}};
+    feyl.zones = {{0, HallCamera(kHallPitch, 800, 600)}, {1, HallCamera(kHallPitch, 900, 700)},
+                  {2, HallCamera(kHallPitch, 800, 600)}};
     const int32_t y = 256 * feyl.floorLevel, x = feyl.start[0], z = -32000;
     // A guard of the level's enemy kind waits ahead, patrolling across the
     // hall, and wakes once a player comes within 500 of it.
@@ -300,7 +308,124 @@ bool WriteFirstLevel(const std::string& resDir)
     return WriteHallTextures(resDir, feyl.shortName) && ok;
 }
 
+// The riding beasts of the race: one under each player's start (the
+// loader takes both beast kinds' level name for this model).
+constexpr int kBeastModel = 33;
+
+// A level of one of the other rules: a walled hall round the players'
+// start, the camera following close behind the fighter.
+LevelTreeSpec RuleLevel(int level, Hall hall)
+{
+    LevelTreeSpec spec = Level(loader_GetLevelNameOf(level));
+    spec.players = true;
+    spec.zones = {{0, HallCamera(kHallPitch, 800, 600)}};
+    hall.wall = sample_HallColour(level);
+    AddHall(spec, hall);
+    return spec;
+}
+
+// Guards of the level's enemy kind ahead of the start (the headless game's
+// guarded floor), in the guards' colour.
+void AddGuards(LevelTreeSpec& spec, int count)
+{
+    AddGuardedEnemies(spec, count);
+    spec.models[0].colour = kSampleGuardColour;
+    spec.floorReach = 1;  // the hall holds them
+}
+
+bool WriteRuleLevel(const std::string& resDir, const LevelTreeSpec& spec)
+{
+    bool ok = WriteLevelTree(resDir, spec);
+    return WriteHallTextures(resDir, spec.shortName) && ok;
+}
+
+// One level of each of the other rules: the first bonus level's kill goal
+// (guards to beat), the race of the second (a riding beast under each
+// player's start), the third's timed count, a timed training level's score
+// goal (guards to beat), the arena (its camera stands off to the side, as
+// its rule puts it; a fixed view over the hall) and the streets (the flying
+// platform and the spinning blades).
+bool WriteRuleLevels(const std::string& resDir)
+{
+    const Hall hall{124, 132, 1, 12, {}};
+    bool ok = true;
+    // The bonus levels play their own two characters.
+    LevelTreeSpec mini1 = RuleLevel(11, hall);
+    mini1.characters = {26, 28};
+    AddGuards(mini1, 6);
+    ok &= WriteRuleLevel(resDir, mini1);
+
+    LevelTreeSpec mini2 = RuleLevel(12, hall);
+    mini2.characters = {62, 15};
+    mini2.models = {LevelModelOf("beast_", kBeastModel, kSampleBeastColour)};
+    for (int i = 0; i < 2; ++i) {
+        levelfile::PlacementSpec beast;
+        beast.flags = PLACEMENT_ACTIVE;
+        beast.initialState = 1;  // racing
+        beast.name = "beast";
+        beast.heading = 2048;
+        beast.waypoints = {{256 * i, 512, -32000}};
+        beast.script = 0;
+        mini2.placements.push_back(beast);
+    }
+    mini2.aiScripts = {aiscript::Script().node("start", 512).build()};
+    // The race's camera stands off the beasts' fixed point by its zone,
+    // which the level's load moves by (-21200, -700, -100) and the race's
+    // view by (1280, -64, 256): so the zone is written as the halls' view
+    // less both.
+    CameraZone race = HallCamera(kHallPitch, 800, 600);
+    race.x += 21200 - 1280;
+    race.y += 700 + 64;
+    race.z += 100 - 256;
+    mini2.zones = {{0, race}};
+    ok &= WriteRuleLevel(resDir, mini2);
+
+    LevelTreeSpec mini3 = RuleLevel(13, hall);
+    mini3.characters = {54, 53};
+    AddGuards(mini3, 2);
+    ok &= WriteRuleLevel(resDir, mini3);
+
+    LevelTreeSpec training = RuleLevel(kSampleTrainingLevel, hall);
+    AddGuards(training, 4);
+    ok &= WriteRuleLevel(resDir, training);
+
+    Hall arenaHall = hall;
+    arenaHall.lowPlusX = true;
+    LevelTreeSpec arena = RuleLevel(25, arenaHall);
+    // A fixed view of the hall from the +x side, where the arena's rule
+    // holds the eye (x 6200 to 6800), a little above the floor.
+    CameraZone side{};
+    side.flags = ZONE_CUTSCENE | ZONE_AIM;
+    side.pitch = 90;
+    side.x = 128;
+    side.y = 512;
+    side.z = -31600;
+    side.xHalf = 6400;    // the eye's x from the focus
+    side.xOffset = 1200;  // and its height, over the low wall
+    arena.zones = {{0, side}};
+    ok &= WriteRuleLevel(resDir, arena);
+
+    LevelTreeSpec streets = RuleLevel(8, Hall{120, 132, 1, 12, {}});
+    AddStreetsVehicles(streets);
+    streets.floorReach = 1;
+    ok &= WriteRuleLevel(resDir, streets);
+    return ok;
+}
+
 } // namespace
+
+uint32_t sample_HallColour(int level)
+{
+    switch (level) {
+    case 8: return 0x50a050;
+    case 11: return 0xb05050;
+    case 12: return 0xc0c040;
+    case 13: return 0xa050b0;
+    case kSampleTrainingLevel: return 0x40a0a0;
+    case 25: return 0xb08030;
+    default: return 0x6078b0;
+    }
+}
 
 bool sample_WriteLevels(const std::string& resDir)
 {
@@ -309,10 +434,12 @@ bool sample_WriteLevels(const std::string& resDir)
     council.mesh = false;  // the backdrop level has no mesh of its own
     ok &= WriteLevelTree(resDir, council);
     ok &= WriteFirstLevel(resDir);
+    ok &= WriteRuleLevels(resDir);
     // The core level: floors under its first barrier and round its first
     // shaft, the barrier switched on by a script at the start.
     LevelTreeSpec core = Level("core");
     core.floorReach = 4;
+    core.zones = {{0, HallCamera(kHallPitch, 800, 600)}};
     core.ai = GuardAi();
     AddCoreLevel(core);
     ok &= WriteLevelTree(resDir, core);

@@ -51,10 +51,12 @@ protected:
     // pass 3 Return confirms the level-start screen; `each` runs after
     // every pass.
     template <class F>
-    static void Play(int level, int passes, F each)
+    static void Play(int level, int passes, F each, int players = 1)
     {
         front_Init(0);
         HeadlessFreshProgram();
+        game_Record.PlayerCount = (uint8_t)players;
+        game_Record.VersusMode = level == 25 ? 1 : 0;
         game_Record.LivesAllowance = 9;
         LevelId = (LevelIdValue)level;
         game_Record.GameState = 3;
@@ -91,6 +93,44 @@ TEST_F(SampleLevelsTest, TheFirstLevelsWayOutEndsItWithTheTally)
     EXPECT_TRUE(inPlay);
     EXPECT_TRUE(complete);
     EXPECT_EQ(front_TopScreen(), SCREEN_TALLY);
+}
+
+// Every level of the tree starts from a new game through the real loader
+// and plays with its player in the level: its floor holds him up, and the
+// arena's second fighter stands beside him.
+TEST_F(SampleLevelsTest, EveryLevelStartsAndPlays)
+{
+    struct Case {
+        int level;
+        int players;
+    };
+    const Case cases[] = {{1, 1}, {8, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1}, {kSampleTrainingLevel, 1}, {25, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        int32_t startY = 0;
+        bool playing = false;
+        Play(c.level, 120, [&](int pass) {
+            if (pass == 20)
+                startY = body_Table[0].positionInt.y;
+            if (pass == 120)
+                playing = game_Record.GameState == 6 && game_Record.ActiveLevelId == c.level &&
+                          actor_InPlay(&actor_Slots[0]) && (c.players == 1 || actor_InPlay(&actor_Slots[1]));
+        }, c.players);
+        EXPECT_TRUE(playing);
+        EXPECT_GT(startY, 256);
+        EXPECT_GT(body_Table[0].positionInt.y, 256) << "fell through the floor";
+    }
+}
+
+// The race: each player rides the beast under his start.
+TEST_F(SampleLevelsTest, TheRaceMountsThePlayersOnTheirBeasts)
+{
+    bool riding = false;
+    Play(12, 80, [&](int pass) {
+        if (pass == 80)
+            riding = (actor_Slots[0].flags & 0x80) != 0 && actor_Slots[0].currentMove == 78;
+    });
+    EXPECT_TRUE(riding);
 }
 
 }  // namespace

@@ -321,6 +321,37 @@ void AddCoreLevel(LevelTreeSpec& spec)
     spec.aiScripts.push_back(aiscript::SwitchBitScript(96, 100));
 }
 
+LevelTreeModel LevelModelOf(const std::string& prefix, int model, uint32_t colour)
+{
+    return {prefix + loader_GetLevelAnimName(model) + ".baf", loader_GetModelName(model),
+            loader_GetAnimSetName(loader_ModelRecords[model].animSet), colour};
+}
+
+void AddStreetsVehicles(LevelTreeSpec& spec)
+{
+    spec.models = {LevelModelOf("platform_", kStreetsPlatformModel), LevelModelOf("blades_", kStreetsBladesModel)};
+    spec.floorReach = 8;
+    levelfile::PlacementSpec platform, blades;
+    platform.flags = PLACEMENT_ACTIVE;
+    platform.movementMode = 2;  // hovers
+    platform.heading = 3072;
+    platform.name = "platform";
+    platform.waypoints = {{kStreetsPlatformAt[0], kStreetsPlatformAt[1], kStreetsPlatformAt[2]}};
+    // Its script offers the brain its link 0 names: on this level a link
+    // names the brain registered before that placement's, so the next
+    // placement's link names this one.
+    platform.script = 0;
+    platform.links[0] = 1;
+    blades.flags = PLACEMENT_ACTIVE;
+    blades.enemyKind = 1;
+    blades.name = "blades";
+    blades.waypoints = {{kStreetsBladesAt[0], kStreetsBladesAt[1], kStreetsBladesAt[2]}};
+    blades.script = 1;
+    spec.placements = {platform, blades};
+    spec.aiScripts = {aiscript::Script().node("start", 1543, {aiscript::I(0), aiscript::I(0)}).build(),
+                      aiscript::Script().node("start", 512).build()};
+}
+
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
 {
     const std::string& n = spec.shortName;
@@ -358,14 +389,21 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
         ok &= Write(resDir + "/model/" + p + ".BMD", SampleModel(p + ".bmp", kSamplePickupColour));
         ok &= WriteWhite(resDir + "/model/tga/" + p + ".png", true);
     }
+    std::vector<int> characters = spec.characters;
     if (spec.players)
-        for (int t = 0; t <= 8; ++t) {
-            const std::string name = loader_GetModelName(t);
-            ok &= Write(resDir + "/model/" + name + ".bmd", SampleCharacterModel(name + ".bmp", SampleFighterColour(t)));
-            ok &= WriteWhite(resDir + "/model/tga/" + name + ".tga");
-            ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
-            ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));
-        }
+        for (int t = 0; t <= 8; ++t)
+            characters.push_back(t);
+    for (int t : characters) {
+        const std::string name = loader_GetModelName(t);
+        ok &= Write(resDir + "/model/" + name + ".bmd", SampleCharacterModel(name + ".bmp", SampleFighterColour(t)));
+        ok &= WriteWhite(resDir + "/model/tga/" + name + ".tga");
+        ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
+        // A character beyond the nine takes the set of its model's record.
+        if (t > 8 && loader_ModelRecords[t].animSet >= 0)
+            ok &= Write(resDir + "/animation/" + loader_GetAnimSetName(loader_ModelRecords[t].animSet) + ".cad",
+                        SampleAnimSet().set);
+        ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));
+    }
     if (spec.aiDummy)
         ok &= WriteDummyAi(resDir);
     for (const auto& [name, parts] : spec.ai)

@@ -73,6 +73,9 @@ struct LevelTreeSpec {
     // animation sets and combo files, so that a level start creates its
     // players.
     bool players = false;
+    // Further characters whose files are written as the nine's are (the
+    // fixed characters of the bonus levels).
+    std::vector<int> characters;
     // The enemy placements (the "B3D_ENMY" chunk, written when not empty).
     std::vector<levelfile::PlacementSpec> placements;
     // The AI script records (the "B3D_AI  " chunk, written when not empty).
@@ -115,6 +118,20 @@ void AddCoreFloors(LevelTreeSpec& spec);
 // the start whose script (appended to the tree's scripts) switches the first barrier
 // on (secret bit 96) until secret bit 100 is set.
 void AddCoreLevel(LevelTreeSpec& spec);
+
+// Model `model` of the loader's tables as a level's animated model named
+// "<prefix><its level name>.baf", with its model file and animation set.
+LevelTreeModel LevelModelOf(const std::string& prefix, int model, uint32_t colour = kSampleFigureColour);
+
+// The streets level's flying platform beside player 1's start, which its
+// own script offers to a player near it, and spinning blades further on
+// (the level's models, placements and scripts, and a floor that holds
+// both).
+constexpr int kStreetsPlatformModel = 23;
+constexpr int kStreetsBladesModel = 76;
+constexpr int32_t kStreetsPlatformAt[3] = {0, 512, -32000 + 200};
+constexpr int32_t kStreetsBladesAt[3] = {1024, 512, -32000 + 1024};
+void AddStreetsVehicles(LevelTreeSpec& spec);
 
 // False when a file cannot be written.
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec);

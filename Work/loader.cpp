@@ -303,6 +303,7 @@ void loader_LoadLevel()
     LevelRecord* data = level_Data;
     // The level's textures go up together, between the loading bar's frames.
     TextureUploadBatch uploads;
+    host_LevelLoadBeginStub();
 
     front_LoadingBarAdvance(100);
     texture_Flush(0xF80);
@@ -351,4 +352,5 @@ void loader_LoadLevel()
         body->groundHeight = (float)ground;
     }
     util_IdentityMatrix(&ViewRegisters);
+    host_LevelLoadEndStub();
 }

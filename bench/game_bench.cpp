@@ -11,6 +11,7 @@
 
 
 #include <SDL.h>
+#include <sys/resource.h>
 #include <benchmark/benchmark.h>
 
 
@@ -31,6 +32,8 @@
 #include "level.h"
 #include "loader.h"
 #include "bench_support.h"
+#include "support/debugfont.h"
+#include "support/gamefonts.h"
 #include "support/headless_game.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
@@ -75,6 +78,14 @@ void StopLevel()
     HeadlessGameStop();
 }
 
+// User and system time of the whole process so far, in milliseconds.
+double ProcessCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 int LiveActors()
 {
     int n = 0;
@@ -104,6 +115,12 @@ void BM_GameStepWith20Actors(benchmark::State& state)
         state.SkipWithError("the level tree could not be written");
         return;
     }
+    // The HUD prints with the fonts a player has.
+    for (const GameFont& f : kGameFonts)
+        if (!CopyFontAs(f.source, res + "/font", f.name)) {
+            state.SkipWithError("the fonts could not be copied");
+            return;
+        }
     std::string error;
     int actors = 0;
     double stepMs = 0.0;
@@ -164,19 +181,28 @@ void BM_SampleStoryFrameOverClearAndPresent(benchmark::State& state)
             width = app->width;
             height = app->height;
             Clock::duration frame{}, clear{};
+            double frameCpu = 0.0, clearCpu = 0.0;
             for (auto _ : state) {
+                const double c0 = ProcessCpuMs();
                 const Clock::time_point t0 = Clock::now();
                 game_MainLoopPass();
                 app->WaitForGpu();
                 const Clock::time_point t1 = Clock::now();
+                const double c1 = ProcessCpuMs();
                 bench_ClearAndPresent(app);
                 app->WaitForGpu();
                 clear += Clock::now() - t1;
                 frame += t1 - t0;
+                clearCpu += ProcessCpuMs() - c1;
+                frameCpu += c1 - c0;
             }
             const double n = (double)state.iterations();
             frameMs = std::chrono::duration<double, std::milli>(frame).count() / n;
             clearMs = std::chrono::duration<double, std::milli>(clear).count() / n;
+            // The CPU time of all threads (the CPU driver's among them): far
+            // less moved by the machine's load than the wall clock.
+            state.counters["frameCpuMs"] = frameCpu / n;
+            state.counters["clearCpuMs"] = clearCpu / n;
         }
         StopLevel();
     }

@@ -39,7 +39,7 @@ TEST(HarnessTest, FailsWhatItMustAndPassesTheRest)
     const Case cases[] = {
         {"Probe.Passes", 0, "[  PASSED  ] 1 test"},
         {"Probe.ExitsWithStatusZero", 1,
-         "Probe.ExitsWithStatusZero: the process ended early (exit, status 0) before the test reached its end"},
+         "Probe.ExitsWithStatusZero: the process ended early (exit, status 0) before it reached its end"},
         {"Probe.EndsThroughUnderscoreExit", 1, "Probe.EndsThroughUnderscoreExit: the process ended early (_exit, status 0)"},
         {"Probe.QuickExits", 1, "Probe.QuickExits: the process ended early (quick_exit"},
         {"Probe.SkipsUnlisted", 1, "Probe.SkipsUnlisted was skipped, and it is not a listed skip"},

@@ -9,53 +9,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "harness/exit_guard.h"
 #include "harness/skips.h"
 
-// The test executables link with --wrap=_exit, so the game's own _exit calls
-// (ExitProcess among them) come here first.
-extern "C" [[noreturn]] void __real__exit(int status);
-
 namespace {
-
-pid_t guardedPid = 0;  // 0 while nothing is guarded
-bool runEnded = false;
-char where[512] = "before the first test";
-
-void EndedEarly(const char* how, int status)
-{
-    // Death tests' children end early by design: they are other processes.
-    if (guardedPid == 0 || runEnded || getpid() != guardedPid)
-        return;
-    std::fflush(stdout);
-    std::printf("\n[  FAILED  ] %s: the process ended early (%s, status %d) before the test reached its end\n",
-                where, how, status);
-    std::fflush(stdout);
-    __real__exit(1);
-}
-
-void OnExit(int status, void*) { EndedEarly("exit", status); }
-void OnQuickExit() { EndedEarly("quick_exit", -1); }
 
 class WhereListener : public testing::EmptyTestEventListener {
     void OnTestSuiteStart(const testing::TestSuite& s) override
     {
-        std::snprintf(where, sizeof where, "%s (set-up of the suite)", s.name());
+        exitguard_At((std::string(s.name()) + " (set-up of the suite)").c_str());
     }
     void OnTestStart(const testing::TestInfo& t) override
     {
-        std::snprintf(where, sizeof where, "%s.%s", t.test_suite_name(), t.name());
+        exitguard_At((std::string(t.test_suite_name()) + "." + t.name()).c_str());
     }
     void OnTestEnd(const testing::TestInfo& t) override
     {
-        std::snprintf(where, sizeof where, "%s (tear-down of the suite)", t.test_suite_name());
+        exitguard_At((std::string(t.test_suite_name()) + " (tear-down of the suite)").c_str());
     }
-    void OnTestSuiteEnd(const testing::TestSuite&) override
-    {
-        std::snprintf(where, sizeof where, "between suites");
-    }
+    void OnTestSuiteEnd(const testing::TestSuite&) override { exitguard_At("between suites"); }
 };
 
 // False when a suite's set-up failed or a test was skipped unlisted.
@@ -92,12 +66,6 @@ bool SkipsAndSetUpsHold()
 
 } // namespace
 
-extern "C" [[noreturn]] void __wrap__exit(int status)
-{
-    EndedEarly("_exit", status);
-    __real__exit(status);
-}
-
 int main(int argc, char** argv)
 {
     bool deathTestChild = false;
@@ -106,13 +74,11 @@ int main(int argc, char** argv)
             deathTestChild = true;
     testing::InitGoogleTest(&argc, argv);
     if (!deathTestChild) {
-        guardedPid = getpid();
-        on_exit(OnExit, nullptr);
-        at_quick_exit(OnQuickExit);
+        exitguard_Arm();
         testing::UnitTest::GetInstance()->listeners().Append(new WhereListener);
     }
     int failed = RUN_ALL_TESTS();
-    runEnded = true;
+    exitguard_Release();
     bool hold = SkipsAndSetUpsHold();
     std::fflush(stdout);
     return failed || !hold ? 1 : 0;

@@ -123,14 +123,7 @@ protected:
     }
     static void CloseSound()
     {
-        Mix_HaltMusic();
-        sound_PlayMusicTrack(-1, 0, 0);
-        for (int r = 0; r < SOUND_BANK_ROWS; ++r)
-            sound_FreeBank(r);
-        while (Mix_QuerySpec(nullptr, nullptr, nullptr))
-            Mix_CloseAudio();
-        sound_MixerOpen = 0;
-        Mix_Quit();
+        CloseMixer();
     }
     // What the music stream plays now: 0 nothing, else its kind.
     static int MusicPlaying()

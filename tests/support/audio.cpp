@@ -1,5 +1,8 @@
 #include "support/audio.h"
 
+#include "host/sound.h"
+
+#include <SDL_mixer.h>
 #include <vorbis/vorbisenc.h>
 #include <unistd.h>
 
@@ -133,4 +136,18 @@ void WriteFileAtomic(const std::string& path, const std::string& data)
         out.write(data.data(), (std::streamsize)data.size());
     }
     std::filesystem::rename(temp, p);
+}
+
+void CloseMixer()
+{
+    Mix_HaltMusic();
+    sound_PlayMusicTrack(-1, 0, 0);
+    for (int r = 0; r < SOUND_BANK_ROWS; ++r)
+        sound_FreeBank(r);
+    if (Mix_QuerySpec(nullptr, nullptr, nullptr))
+        Mix_AllocateChannels(0);
+    while (Mix_QuerySpec(nullptr, nullptr, nullptr))
+        Mix_CloseAudio();
+    sound_MixerOpen = 0;
+    Mix_Quit();
 }

@@ -17,3 +17,9 @@ std::string MakeToneOgg(int rate, int channels, double frequency, int frames);
 // Writes data to path (creating folders) through a temporary file and a
 // rename, so a concurrent reader sees the old or the new file whole.
 void WriteFileAtomic(const std::string& path, const std::string& data);
+
+// The game's mixer closed as a fresh process has it: no music, no banks, no
+// channels, the device closed and the mixer library quit. SDL_mixer keeps
+// its channel count past the close, so a later stop of a channel would reach
+// the freed channels: the count goes to none first.
+void CloseMixer();

@@ -7,6 +7,7 @@
 #include "body.h"
 #include "game.h"
 #include "hitzone.h"
+#include "level.h"
 #include "host/registry.h"
 #include "host/save.h"
 #include "../../Work/levelfile.h"
@@ -28,6 +29,7 @@ void ResetLevelTables()
 {
     filesys_FreeLevelTables();
     std::memset(&level_Record, 0, sizeof level_Record);
+    std::memset(ViewPlanes, 0, sizeof ViewPlanes);  // the bodies' boundaries follow them
     host_ClearPointerIndex();
     game_Record = GameRecord{};
     std::memset(SecretBits, 0, sizeof SecretBits);

@@ -23,3 +23,22 @@ void WriteFileAtomic(const std::string& path, const std::string& data);
 // its channel count past the close, so a later stop of a channel would reach
 // the freed channels: the count goes to none first.
 void CloseMixer();
+
+// Every file of the resident sound bank under `res`/sound/sfx/final/, each a
+// quiet tone of `frames` frames at 22,050 Hz.
+void WriteResidentBank(const std::string& res, int frames);
+
+// The game's mixer as its start-up opens it (SDL's dummy driver in tests),
+// with the resident bank of the current base path loaded. A started sound
+// holds its channel for its tone's length, so Mix_Playing(-1) counts the
+// sounds started meanwhile. The destructor closes the mixer and its banks.
+class GameMixer {
+public:
+    GameMixer();
+    ~GameMixer();
+    GameMixer(const GameMixer&) = delete;
+    GameMixer& operator=(const GameMixer&) = delete;
+    bool open() const;
+    // The channels playing now.
+    static int Playing();
+};

@@ -107,6 +107,7 @@ protected:
         front_Input = FrontInput{};
         front_Menu = MenuScriptState{};
         game_Record = GameRecord{};
+        host_DisplayModeRequest = DisplayModeRequest{};  // the menus' requests
         host_Application->spriteQueue.clear();
     }
 

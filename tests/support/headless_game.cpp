@@ -1,5 +1,7 @@
 #include "support/headless_game.h"
 
+#include "support/audio.h"
+
 #include "win32/win32.h"
 
 #include "d3d/d3dapp.h"
@@ -146,8 +148,7 @@ bool HeadlessGameStart(const std::string& base, std::string* error)
 
 void HeadlessGameStop()
 {
-    for (int r = 0; r < SOUND_BANK_ROWS; ++r)
-        sound_FreeBank(r);
+    CloseMixer();
     filesys_FreeLevelTables();
     texture_Flush(~MATERIAL_RUN);
     host_ClearMaterialCache();

@@ -106,6 +106,7 @@ protected:
         front_Ring = ScreenRing{};
         front_Input = FrontInput{};
         front_Menu = MenuScriptState{};
+        front_MenuVars = FrontMenuVariables{};
         game_Record = GameRecord{};
         host_DisplayModeRequest = DisplayModeRequest{};  // the menus' requests
         host_Application->spriteQueue.clear();

@@ -63,7 +63,6 @@ protected:
         if (App().windowHandle)
             App().ProcessMessages(); // takes a request the resets raised
         ReleaseApplicationGpu();
-        App().windowHandle = nullptr;
         game_Record = GameRecord{};
         SDL_Quit();
         win32_SetMessageBoxSink(nullptr);

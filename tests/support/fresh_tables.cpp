@@ -68,12 +68,17 @@ void ReleaseApplicationGpu()
 {
     CD3DApplication* app = host_Application;
     app->WaitForGpu();
+    // The atlas keeps its own texture; every other material's goes.
     if (host_FontAtlasMaterial && app->fontAtlas && host_FontAtlasMaterial->texture == app->fontAtlas->texture)
         host_FontAtlasMaterial->texture = nullptr;
+    texture_Flush(0xFFFFFFFFu);
+    host_ClearMaterialCache();
     app->ReleaseDevice();
     delete app->fontAtlas;
     app->fontAtlas = nullptr;
     app->batchRenderer.reset();
     app->commonStates.reset();
     app->spriteBatch.reset();
+    app->windowHandle = nullptr;
+    app->ready = 0;
 }

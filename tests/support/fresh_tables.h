@@ -23,6 +23,7 @@ bool WalkPlacements(std::vector<std::vector<uint64_t>>& images, const std::vecto
                     const std::vector<Bytes>& scripts = {});
 
 // The program's application object without a device, as before its start:
-// the device and what was made on it (the glyph atlas, the batch renderer,
-// the tool-kit objects) released, the object kept for the next start.
+// the device and what was made on it (every material's texture, the glyph
+// atlas, the batch renderer, the tool-kit objects) released, no window, the object kept for the next
+// start.
 void ReleaseApplicationGpu();

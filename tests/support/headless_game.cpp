@@ -1,6 +1,7 @@
 #include "support/headless_game.h"
 
 #include "support/audio.h"
+#include "support/fresh_tables.h"
 
 #include "win32/win32.h"
 
@@ -150,12 +151,8 @@ void HeadlessGameStop()
 {
     CloseMixer();
     filesys_FreeLevelTables();
-    texture_Flush(~MATERIAL_RUN);
-    host_ClearMaterialCache();
     host_SetFrameLimiterSeam(nullptr, nullptr);
-    host_Application->ReleaseDevice();
-    host_Application->windowHandle = nullptr;
-    host_Application->ready = 0;
+    ReleaseApplicationGpu();
     SDL_Quit();
     path_SetBaseForTesting(nullptr);
 }

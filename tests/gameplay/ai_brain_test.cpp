@@ -19,6 +19,7 @@
 #include "heap.h"
 #include "hitzone.h"
 #include "host/save.h"
+#include "level.h"
 #include "levelfile.h"
 #include "loader.h"
 #include "maths.h"
@@ -50,7 +51,7 @@ class AiBrainTest : public ::testing::Test {
 protected:
     Bytes modelFile = ZoneModel(16);
     Bytes smallFile = ZoneModel(3);
-    const Bytes& setFile = SampleAnimSet().set;
+    Bytes setFile = SampleAnimSet().set;  // a copy: the moves change in play
     std::vector<Bytes> types = std::vector<Bytes>(PROJECTILE_RECORDS, Bytes(PROJECTILE_RECORD_BYTES, 0));
     uint8_t placementBytes[248] = {};
     AiBrain brain{};
@@ -515,6 +516,17 @@ TEST_F(AiBrainTest, MercenaryShieldWithoutItsArray)
     Call(a->behaviourC, a);
     EXPECT_FALSE(a->flags2 & 0x10);
     EXPECT_EQ(ai_Move(a, 65)->behaviourSlot(), 25);
+}
+
+TEST_F(AiBrainTest, TheDesertBeastNarrowsTheViewWhileItRuns)
+{
+    ActorRecord* a = Enemy(40);
+    DesertNarrowView = 0;
+    Place(&actor_Slots[0], -23496, 7936, -700);
+    EXPECT_EQ(Call(a->behaviourC, a), -1);
+    EXPECT_EQ(DesertNarrowView, 1);
+    EXPECT_EQ(body_OfActor(&actor_Slots[0])->positionInt.z, -804);
+    DesertNarrowView = 0;
 }
 
 TEST_F(AiBrainTest, ForceFlagNamesAndUncalledRoutines)

@@ -219,6 +219,9 @@ void game_InitMode(int32_t mode)
 void game_InitLevelFromMenu()
 {
     clearLevel();
+    // The heap that held the effects is empty again: their lists must not
+    // keep records that the next allocations will overwrite.
+    effect_ResetLists();
     LevelResetPulse = 1;
     BrainResetPulse = 1;
 }

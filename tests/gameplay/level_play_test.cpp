@@ -19,6 +19,7 @@
 #include "anim.h"
 #include "body.h"
 #include "camera.h"
+#include "frontend/effect.h"
 #include "frontend/screens.h"
 #include "filesys.h"
 #include "force.h"
@@ -222,11 +223,18 @@ TEST_F(LevelPlayTest, TheMenuEntryClearsOnlyTheTablesAndPools)
     game_Record.OptionBits = 0x982u;
     game_Record.FrontEndActive = 0;
     LevelResetPulse = BrainResetPulse = 0;
+    ASSERT_NE(effect_Alloc(1), nullptr);
     ASSERT_NE(heap_Alloc(60000), nullptr);
     for (BehaviourFn& f : BehaviourTable)
         f = nullptr;
 
     Quiet([] { game_InitLevelFromMenu(); });
+
+    // The effects were in the heap it emptied: none stays listed.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(EffectObjectLists[i].head, nullptr) << i;
+        EXPECT_EQ(EffectQuadLists[i].head, nullptr) << i;
+    }
 
     for (int p = 1; p <= 3; ++p) {
         EXPECT_EQ(memory_PoolTable[p].used, 0u) << "pool " << p;

@@ -15,6 +15,7 @@
 #include "support/levelfile.h"
 #include "world.h"
 #include "ai.h"
+#include "frontend/effect.h"
 #include "actor_hit.h"
 #include "hitzone.h"
 
@@ -136,6 +137,7 @@ protected:
         memory_UninstallAllForTesting();
         memory_Init();
         heap_Init();
+        effect_ResetLists();  // their records were in the heap
         world_ClearGrid();
         levelfile::GridBuilder g(4);
         levelfile::Piece flat;

@@ -81,7 +81,9 @@ walk() {
     menu Return 300 2
     menu Return
     menu Right
-    key Return
+    # A short press: the training level loads without a load screen, and a
+    # key still held when its level-start box opens would take the box too.
+    key Return 150
     play_level 17 "$(hall_rgb 17)" 0.01
 
     # "VS. Mode", one player, who chooses his own fighter and the other.
@@ -90,7 +92,7 @@ walk() {
     menu Return
     menu Return 300 2
     menu Return
-    key Return
+    key Return 150
     play_level 25 "$(hall_rgb 25)" 0.005
 }
 

@@ -422,11 +422,10 @@ int32_t ai_RidingBeastBrain(void*, ActorRecord* a)
         Race.lastBoost[r] = pressed;
     if (!(game_Record.OptionBits & OPTION_PAUSED)) {
         float x = r == 0 ? -200.0f : 200.0f, y = 40.0f, w = 300.0f, h = 12.0f;
-        const float length = (float)(Race.speed[r] * 4);
-        const float scale = ui_AnchorRect(&x, &y, &w, &h, 7);
-        const float filled = length * scale;
+        ui_AnchorRect(&x, &y, &w, &h, 7);
+        const float filled = (float)(Race.speed[r] * 4) * UiScale;
         const float left = r == 0 ? x : x + w - filled;
-        host_DrawRectInt((int32_t)left, (int32_t)y, (int32_t)filled, (int32_t)h, r == 0 ? 0xff4010u : 0x1040ffu);
+        game_DrawHalfAlphaRect(left, y, filled, h, r == 0 ? 0xff4010u : 0x1040ffu);
     }
     return -1;
 }

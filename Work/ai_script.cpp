@@ -12,6 +12,7 @@
 #include "anim.h"
 #include "body.h"
 #include "body_move.h"
+#include "body_sweep.h"
 #include "camera.h"
 #include "game.h"
 #include "levelfile.h"
@@ -29,7 +30,6 @@ AiCameraHold ai_CameraHold;
 int32_t ai_PlayerMounted[2];
 int32_t ai_StateRequest;
 int32_t ai_MusicAlternation;
-ScriptedCameraBoxRecord ScriptedCameraBox;
 
 namespace {
 
@@ -343,7 +343,7 @@ void cameraHold(ActorRecord* a, int32_t which, float p2, bool holdFlag)
     const int32_t t = truncF(p2 * 256.0f);
     ai_CameraHold.time[which] = t;
     if (holdFlag)
-        ScriptedCameraBox.active = t != 0;
+        ConfineBox.off = t != 0;
     if (t == 0)
         forcedZone(holdFlag ? -1 : 0);
     else if (level_Data)

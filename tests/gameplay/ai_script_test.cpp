@@ -14,6 +14,7 @@
 #include "ai_script.h"
 #include "anim.h"
 #include "body.h"
+#include "body_sweep.h"
 #include "filesys.h"
 #include "frontend/effect.h"
 #include "game.h"
@@ -479,9 +480,9 @@ TEST_F(AiScriptTest, LevelActionsWriteTheLevelsState)
         {"the heading lock toggles", Script().node("start", 1542, {I(12), I(1), F(0.0f)}), Nothing, 1,
          [](AiBrain* b) { EXPECT_TRUE(body_OfActor(b->actor)->flags & BODY_HEADING_LOCKED); }},
         {"a camera hold of time 0 clears the box and forces zone -1",
-         Script().node("start", 1542, {I(19), I(0), F(0.0f)}), [](AiBrain*) { ScriptedCameraBox.active = 1; }, 1,
+         Script().node("start", 1542, {I(19), I(0), F(0.0f)}), [](AiBrain*) { ConfineBox.off = 1; }, 1,
          [](AiBrain*) {
-             EXPECT_EQ(ScriptedCameraBox.active, 0);
+             EXPECT_FALSE(ConfineBox.cameraHeld());
              EXPECT_EQ(level_Data->forcedZone, -1);
          }},
         {"a camera hold with a time takes the actor's point and the current zone",

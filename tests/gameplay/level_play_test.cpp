@@ -18,6 +18,7 @@
 #include "ai.h"
 #include "anim.h"
 #include "body.h"
+#include "body_sweep.h"
 #include "camera.h"
 #include "frontend/screens.h"
 #include "filesys.h"
@@ -269,7 +270,7 @@ TEST_F(LevelPlayTest, AFreshStartLoadsAndZeroesTheScoresAContinueDoesNot)
         LevelComplete = 1;
         EnemySetupArm = 0;
         CarriedScore[0] = CarriedScore[1] = 77;
-        ScriptedCameraBox = ScriptedCameraBoxRecord{1, 2, 3, 4, 1};
+        ConfineBox = ConfineBoxRecord{1, 2, 3, 4, 5, 1};
     };
     dirty();
     StartLevel(1);
@@ -302,9 +303,23 @@ TEST_F(LevelPlayTest, AFreshStartLoadsAndZeroesTheScoresAContinueDoesNot)
     EXPECT_EQ(g.OptionBits & OPTION_SHOW_COUNTER, 0u);
     EXPECT_EQ(LevelComplete, 0);
     EXPECT_EQ(EnemySetupArm, 1);
-    EXPECT_EQ(ScriptedCameraBox.xHalf, 0);
-    EXPECT_EQ(ScriptedCameraBox.active, 0);
-    EXPECT_EQ(ScriptedCameraBox.xCentre, 1);  // the centre keeps its value
+    EXPECT_EQ(ConfineBox.halfX, 0);
+    EXPECT_EQ(ConfineBox.halfZ, 0);
+    EXPECT_EQ(ConfineBox.off, 0);
+    EXPECT_EQ(ConfineBox.centreX, 1);  // the point keeps its value
+    EXPECT_EQ(ConfineBox.second, 2);
+
+    // Bonus level 14 closes the players into its area.
+    dirty();
+    g.ContinueFlag = 1;
+    g.ActiveLevelId = 14;
+    Quiet([] { game_SpawnPlayers(); });
+    EXPECT_EQ(ConfineBox.centreX, 15104);
+    EXPECT_EQ(ConfineBox.second, 0);
+    EXPECT_EQ(ConfineBox.centreZ, -20480);
+    EXPECT_EQ(ConfineBox.halfX, 1280);
+    EXPECT_EQ(ConfineBox.halfZ, 1484);
+    EXPECT_TRUE(ConfineBox.active());
     LevelId = 1;
 }
 

@@ -1,8 +1,8 @@
 // The actor table: the 20 slots, their allocation and release, the respawn
 // rules and the per-frame actor update with its contact pass.
 #include "actor.h"
+#include "fatal.h"
 
-#include <unistd.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -89,7 +89,7 @@ ActorRecord* actor_AllocSlot(ObjectRecord* object, int32_t type, ActorSetupFn se
 {
     ActorRecord* a = takeSlot(object ? object->index : -1);
     if (!a)
-        _exit(1);
+        fatal_Exit("actor_AllocSlot: no free actor slot for type %d (all %d in use)", type, ACTOR_SLOTS);
     AnimPlayer* player = nullptr;
     if (object) {
         actor_AttachObject(object, a, LINK_ACTOR);

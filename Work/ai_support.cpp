@@ -3,11 +3,11 @@
 // target, walking a path or to a point, the close attack, the attack
 // sequence and the block decision.
 #include "ai.h"
+#include "fatal.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "actor.h"
 #include "anim.h"
@@ -124,10 +124,12 @@ int32_t ai_LoadEnemyData(int32_t set, const char* name)
         std::snprintf(path, sizeof path, "%s", path_Resource(file, RESOURCE_AI));
         int32_t size = filesys_FileSize(path);
         if (size <= 0) {
+            char wanted[RESOURCE_PATH_SIZE];
+            std::snprintf(wanted, sizeof wanted, "%s", path);
             std::snprintf(path, sizeof path, "%s", path_Resource("dummy.wai", RESOURCE_AI));
             size = filesys_FileSize(path);
             if (size <= 0)
-                _exit(1);
+                fatal_Exit("AI file %s is missing, and so is its fallback %s", wanted, path);
         }
         const int32_t rounded = (int32_t)(((int64_t)size + 3) & ~(int64_t)3);
         uint8_t* data = (uint8_t*)MEMORY_ALLOC(1, rounded, 2);

@@ -1,4 +1,5 @@
 #include "anim.h"
+#include "fatal.h"
 
 #include "actor.h"
 #include "body.h"
@@ -12,7 +13,6 @@
 #include "wHook.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -145,7 +145,7 @@ AnimPlayer* anim_AttachPlayer(ObjectRecord* object, const uint8_t* set, void* ot
                 }
             }
             if (!p)
-                _exit(1);
+                fatal_Exit("anim_AttachPlayer: no free animation player (all %d in use)", ANIM_PLAYERS);
         }
         p->moveTable = (MoveRecord*)(set + anim_SetMoveTableOffset(set));
         huff_InitStream(&p->readerA, set);

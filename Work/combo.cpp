@@ -2,6 +2,7 @@
 // window, the match against the actor's sorted combo table, the table's
 // preparation and the unlock tiers.
 #include "combo.h"
+#include "fatal.h"
 
 #include "actor_control.h"
 #include "anim.h"
@@ -9,7 +10,6 @@
 #include "roster.h"
 #include "wHook.h"
 
-#include <unistd.h>
 
 #include <cstring>
 
@@ -492,8 +492,9 @@ void combo_PrepareTable(ActorRecord* a)
 {
     if (!a)
         return;
-    if (combo_CheckOrder(a) >= 0)
-        _exit(1);
+    const int32_t bad = combo_CheckOrder(a);
+    if (bad >= 0)
+        fatal_Exit("combo table of actor slot %d: entry %d is out of order", a->slot, bad);
     combo_PrepareEntries(a);
 }
 

@@ -1,4 +1,5 @@
 #include "hitzone.h"
+#include "fatal.h"
 
 #include "actor.h"
 #include "actor_hit.h"
@@ -12,7 +13,6 @@
 #include "shot.h"
 #include "effects.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -97,7 +97,8 @@ void hitzone_Register(int32_t slot, ModelPart* part)
         return;
     const int32_t r = hitzone_CheckId(part->partId, HeldMask(slot));
     if (r < 0)
-        _exit(1);
+        fatal_Exit("hitzone_Register: actor slot %d: zone id 0x%x is not one it can hold (at most %d zones)", slot,
+                   (unsigned)part->partId, HITZONE_ZONES);
     if (r > 0)
         HitZoneTable[slot][part->partId & HITZONE_NUMBER_MASK] = part;
 }

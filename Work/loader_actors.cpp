@@ -1,4 +1,5 @@
 #include "loader.h"
+#include "fatal.h"
 
 #include "actor.h"
 #include "ai.h"
@@ -16,7 +17,6 @@
 #include "model.h"
 #include "wHook.h"
 
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -274,12 +274,17 @@ void loader_LoadCombos(int32_t row, ActorRecord* actor)
     if (size > 0) {
         // The size is checked before the table is filled.
         if ((uint32_t)size / LOADER_COMBO_BYTES > (uint32_t)LOADER_MAX_COMBOS)
-            _exit(1);
+            fatal_Exit("combo file %s: %u entries, more than the %d the table holds", path,
+                       (uint32_t)size / LOADER_COMBO_BYTES, LOADER_MAX_COMBOS);
         if (!actor->comboTable && actor->slot >= 0 && actor->slot < ACTOR_SLOTS)
             actor->comboTable = g_comboStore[actor->slot];
         if (actor->comboTable) {
             int32_t got = filesys_LoadFileMax(path, actor->comboTable, LOADER_MAX_COMBOS * LOADER_COMBO_BYTES);
             actor->comboCount = (int16_t)((uint32_t)got / LOADER_COMBO_BYTES);
+            // Checked here too, so that the stop names the file.
+            const int32_t bad = combo_CheckOrder(actor);
+            if (bad >= 0)
+                fatal_Exit("combo file %s: entry %d is out of order", path, bad);
             combo_PrepareTable(actor);
         }
     }

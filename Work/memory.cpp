@@ -1,11 +1,8 @@
 #include "memory.h"
 
+#include "fatal.h"
 #include "heap.h"
 #include "wHook.h"
-
-#include <unistd.h>
-
-#include <cstdio>
 
 MemoryPool memory_PoolTable[MEMORY_POOL_COUNT];
 
@@ -21,11 +18,6 @@ uint32_t g_resets[MEMORY_POOL_COUNT];
 
 // The line tag the large-request path carries.
 constexpr int32_t LARGE_LINE_TAG = 0x7a;
-
-[[noreturn]] void Die()
-{
-    _exit(1);
-}
 
 bool ValidPool(int32_t pool)
 {
@@ -58,13 +50,9 @@ void Install(int32_t pool, uint8_t* data, uint32_t size)
 void* Take(int32_t pool, uint32_t n)
 {
     MemoryPool& p = memory_PoolTable[pool];
-    if (!p.data || !(p.free > n)) {
-        char msg[255];
-        std::snprintf(msg, sizeof(msg),
-                      "memory_gCallocMemory: pool %d too small for %d bytes (only %d bytes left)\n",
-                      pool, (int)n, (int)p.free);
-        Die();
-    }
+    if (!p.data || !(p.free > n))
+        fatal_Exit("memory_gCallocMemory: pool %d too small for %d bytes (only %d bytes left)", pool, (int)n,
+                   (int)p.free);
     uint8_t* block = p.data + (p.size - p.free);
     p.used += n;
     p.free -= n;
@@ -75,9 +63,9 @@ void* Take(int32_t pool, uint32_t n)
 
 void memory_Init()
 {
-    for (const MemoryPool& p : memory_PoolTable)
-        if (p.data)
-            Die();
+    for (int32_t i = 0; i < MEMORY_POOL_COUNT; i++)
+        if (memory_PoolTable[i].data)
+            fatal_Exit("memory_Init: pool %d is already installed", i);
     Install(0, g_pool0, MEMORY_POOL0_SIZE);
     Install(1, g_pool1, MEMORY_POOL1_SIZE);
     Install(2, g_pool2, MEMORY_POOL2_SIZE);
@@ -89,7 +77,7 @@ void memory_Init()
 void memory_ResetPool(int32_t pool)
 {
     if (!ValidPool(pool) || !memory_PoolTable[pool].data)
-        Die();
+        fatal_Exit("memory_ResetPool: pool %d is not installed", pool);
     memory_PoolTable[pool].free = memory_PoolTable[pool].size;
     memory_PoolTable[pool].used = 0;
     g_resets[pool]++;
@@ -98,7 +86,7 @@ void memory_ResetPool(int32_t pool)
 MemoryPool* memory_InstallPool(void* buffer, uint32_t kilobytes, int32_t pool)
 {
     if (!ValidPool(pool) || memory_PoolTable[pool].data)
-        Die();
+        fatal_Exit("memory_InstallPool: pool %d is %s", pool, ValidPool(pool) ? "already installed" : "not a pool");
     Install(pool, (uint8_t*)buffer, kilobytes * 1024u);
     return memory_PoolTable;
 }
@@ -109,14 +97,15 @@ void* memory_gCallocMemory(int32_t count, int32_t size, int32_t pool, int32_t li
     (void)file;
     uint32_t n = 0;
     if (!RoundedRequest(count, size, &n))
-        Die();
+        fatal_Exit("memory_gCallocMemory: a request of %d x %d bytes cannot be met", count, size);
     if (pool == MEMORY_POOL_LARGE) {
         if (!(memory_PoolTable[2].free > n))
-            Die();
+            fatal_Exit("memory_gCallocMemory: pool 2 too small for a large request of %d bytes (only %d bytes left)",
+                       (int)n, (int)memory_PoolTable[2].free);
         return Take(2, n);
     }
     if (!ValidPool(pool))
-        Die();
+        fatal_Exit("memory_gCallocMemory: pool %d is not a pool", pool);
     return Take(pool, n);
 }
 
@@ -138,7 +127,7 @@ void* memory_AllocDefault(int32_t count, int32_t size)
 void* memory_AllocRest(uint32_t* count, int32_t pool)
 {
     if (!ValidPool(pool) || !memory_PoolTable[pool].data)
-        Die();
+        fatal_Exit("memory_AllocRest: pool %d is not installed", pool);
     MemoryPool& p = memory_PoolTable[pool];
     uint32_t n = p.free;
     if (n & 7)

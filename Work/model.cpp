@@ -1,4 +1,5 @@
 #include "model.h"
+#include "fatal.h"
 
 #include "console.h"
 #include "filesys.h"
@@ -9,7 +10,6 @@
 #include "host/registry.h"
 #include "host/texture.h"
 
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -238,7 +238,7 @@ ModelInstance* model_CreateInstance(void* modelData, const char* name, int32_t s
         g_prepared = 1;
     } else {
         if (model_RegistryCount >= MODEL_REGISTRY_NAMES)
-            _exit(1);
+            fatal_Exit("model %s: more than %d model names in one level", m->name, MODEL_REGISTRY_NAMES);
         std::snprintf(model_Registry[model_RegistryCount++], MODEL_NAME_BYTES, "%s", m->name);
         g_prepared = 0;
     }
@@ -362,7 +362,7 @@ int32_t model_RegisterTexture(const char* name)
         if (std::strcmp(model_Registry[i], name) == 0)
             return 1;
     if (model_RegistryCount >= MODEL_REGISTRY_NAMES)
-        _exit(1);
+        fatal_Exit("model %s: more than %d model names in one level", name, MODEL_REGISTRY_NAMES);
     std::snprintf(model_Registry[model_RegistryCount++], MODEL_NAME_BYTES, "%s", name);
     return 0;
 }

@@ -66,9 +66,11 @@ bool IsPrefix(const ActorRecord* a, int32_t j, int32_t k)
     return lj <= lk && std::memcmp(sj, sk, lj) == 0;
 }
 
+// Player 1's control type of the options, as play and the controls screen
+// read it.
 bool UsingSecondType()
 {
-    return game_Record.ControlKind[0] != 0 && !pad_UsingKeyboard();
+    return save_Options.controlScheme[0] != 0 && !pad_UsingKeyboard();
 }
 
 void BackHint(int32_t colour)

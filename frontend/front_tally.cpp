@@ -668,9 +668,11 @@ constexpr Award kAwards[] = {
     {0x40, nullptr, nullptr, 366},
 };
 
+// Player 1's control type of the options, as play and the controls screen
+// read it.
 bool SecondControlType()
 {
-    return game_Record.ControlKind[0] == 1 && !pad_UsingKeyboard();
+    return save_Options.controlScheme[0] == 1 && !pad_UsingKeyboard();
 }
 
 // The highlighted glyph line: two spaces ahead, the letters in upper case.

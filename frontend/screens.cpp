@@ -63,9 +63,9 @@ void Pop(bool discard)
     pad_StartVibration(0, 14);
     ScreenRing& r = front_Ring;
     const uint16_t below = r.ids[(r.index - 1) & 7];
-    if (below == SCREEN_FLOOR)
-        return;
-    r.index -= below == SCREEN_NEW_GAME_CONFIRM ? 2 : 1;
+    // The floor stays; the presses are discarded all the same.
+    if (below != SCREEN_FLOOR)
+        r.index -= below == SCREEN_NEW_GAME_CONFIRM ? 2 : 1;
     if (discard)
         front_DiscardPresses();
 }
@@ -267,7 +267,10 @@ bool AssignSecondController()
         float tx = 0.0f, ty = 0.0f;
         ui_AnchorPoint169(&tx, &ty, 4);
         const char* text = TextTable[478];
+        // The confirm glyph is the one of the controller asked for.
+        Player2PromptFlag = 1;
         ui_PrintScaled169(11, 128, 2, math_TruncF(tx), math_TruncF(ty), 2.0f, 0, "%s", text ? text : "");
+        Player2PromptFlag = 0;
         host_PresentNow();
         host_LimitFrameRate();
         presses |= pad_ReadButtonsMasked(0, 0, &front_Input.padWord[0]);

@@ -34,10 +34,9 @@ int32_t SelectableTest(int32_t list, int32_t id) { return roster_IsSelectable(li
 int32_t TrainingTest(int32_t, int32_t id) { return roster_IsCharacterUnlocked(id); }
 int32_t ProgressTest(int32_t, int32_t id) { return roster_IsUnlockedByProgress(id); }
 
-// One step with its sound; the search is bounded by the id count.
-int32_t Step(int32_t list, int32_t id, int32_t direction, int32_t count, Test test)
+// The next id the test admits; the search is bounded by the id count.
+int32_t Search(int32_t list, int32_t id, int32_t direction, int32_t count, Test test)
 {
-    Sound("xkshscrl");
     int32_t next = id;
     for (int32_t n = 0; n < count; ++n) {
         next += direction;
@@ -49,6 +48,13 @@ int32_t Step(int32_t list, int32_t id, int32_t direction, int32_t count, Test te
             return next;
     }
     return id;
+}
+
+// One step of a player's choice, with its sound.
+int32_t Step(int32_t list, int32_t id, int32_t direction, int32_t count, Test test)
+{
+    Sound("xkshscrl");
+    return Search(list, id, direction, count, test);
 }
 
 // Left and right steps of one player's choice; true when one was taken.
@@ -200,7 +206,7 @@ int32_t PairFlow(const PairForm& form)
 
 int32_t front_StepSelectable(int32_t list, int32_t id, int32_t direction)
 {
-    return Step(list, id, direction, kIds, SelectableTest);
+    return Search(list, id, direction, kIds, SelectableTest);
 }
 
 int32_t front_SelectStoryOne()

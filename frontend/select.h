@@ -26,7 +26,7 @@ constexpr uint32_t SELECT_LIST_RIGHT = 0x08;
 constexpr uint32_t SELECT_COLOUR = 0x80;
 
 // The next id from id in a direction (+1 or -1) that the list admits; ids run
-// 0 to 79.
+// 0 to 79. Silent: the pages find their neighbour cards with it.
 int32_t front_StepSelectable(int32_t list, int32_t id, int32_t direction);
 
 // The playable enemies' names (texts 340 to 356) and old panel sprites; 0 and

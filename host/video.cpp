@@ -16,7 +16,12 @@
 namespace {
 
 constexpr int32_t kFeedBytes = 4096;
-constexpr uint32_t kMaxFrameSide = 99999;
+// Movies are shown through the 1920 x 1080 screen texture, so a larger
+// picture could never be seen whole; refusing it also keeps a damaged header
+// from asking for gigabytes of frames. The height allows Theora's rounding
+// of 1,080 up to whole 16-pixel blocks.
+constexpr uint32_t kMaxFrameWidth = 1920;
+constexpr uint32_t kMaxFrameHeight = 1088;
 
 // ---------------------------------------------------------------------------
 // The file reader.
@@ -187,7 +192,7 @@ bool ReadRemainingHeaders(MovieDecoder* d, WorkerState& w)
 bool SetUpVideo(WorkerState& w, double* fps)
 {
     const th_info& ti = w.theoraInfo;
-    bool ok = ti.frame_width <= kMaxFrameSide && ti.frame_height <= kMaxFrameSide &&
+    bool ok = ti.frame_width <= kMaxFrameWidth && ti.frame_height <= kMaxFrameHeight &&
               (int)ti.colorspace <= (int)TH_CS_ITU_REC_470BG && ti.pixel_fmt == TH_PF_420;
     if (ok) {
         *fps = ti.fps_denominator ? (double)ti.fps_numerator / (double)ti.fps_denominator : 0.0;

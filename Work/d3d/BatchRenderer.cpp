@@ -67,8 +67,11 @@ void BatchRenderer::CompilePixelShader()
     if (converted == (size_t)-1 || converted >= RESOURCE_PATH_SIZE)
         return;
     ComPtr<IDxcBlobEncoding> source;
-    if (FAILED(utils->LoadFile(widePath, nullptr, &source)))
-        return; // no shader: the translucent primitives are not drawn
+    if (FAILED(utils->LoadFile(widePath, nullptr, &source))) {
+        // No shader: the translucent primitives are not drawn.
+        d3d_ReportShaderFailure(path, "cannot be read", nullptr);
+        return;
+    }
     DxcBuffer buffer{source->GetBufferPointer(), source->GetBufferSize(), 0};
     ISteamUtils* steam = SteamUtils();
     bool deck = steam && steam->IsSteamRunningOnSteamDeck();
@@ -84,6 +87,8 @@ void BatchRenderer::CompilePixelShader()
     if (SUCCEEDED(result->GetOutput(DXC_OUT_OBJECT, IID_PPV_ARGS(&object), nullptr)) && object &&
         object->GetBufferSize() > 0)
         pixelShader = object.Detach();
+    else
+        d3d_ReportShaderFailure(path, "does not compile", errors ? errors->GetStringPointer() : nullptr);
 }
 
 void BatchRenderer::CreatePipelines()

@@ -171,6 +171,10 @@ struct SpriteRecord {
 // beyond the flag table are hidden).
 bool d3d_LevelMeshVisible(const char* name, size_t position, size_t listSize, bool opaque);
 
+// One line on the debugger output naming a shader file that could not be
+// built and why; with compiler text, its first line is quoted.
+void d3d_ReportShaderFailure(const char* path, const char* problem, const char* compilerText);
+
 class CD3DApplication {
 public:
     CD3DApplication();

@@ -9,7 +9,9 @@
 
 #include <wsl/wrladapter.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
@@ -43,6 +45,26 @@ bool OnSteamDeck()
     return utils && utils->IsSteamRunningOnSteamDeck();
 }
 
+} // namespace
+
+void d3d_ReportShaderFailure(const char* path, const char* problem, const char* compilerText)
+{
+    char line[512];
+    int n = std::snprintf(line, sizeof line, "shader %s: %s", path ? path : "?", problem);
+    if (compilerText && *compilerText && n > 0 && (size_t)n < sizeof line) {
+        const char* end = std::strchr(compilerText, '\n');
+        const int len = end ? (int)(end - compilerText) : (int)std::strlen(compilerText);
+        n += std::snprintf(line + n, sizeof line - (size_t)n, ": %.*s", len, compilerText);
+    }
+    if (n < 0 || (size_t)n >= sizeof line - 1)
+        n = (int)sizeof line - 2;
+    line[n] = '\n';
+    line[n + 1] = 0;
+    OutputDebugStringA(line);
+}
+
+namespace {
+
 // Compiles one shader of res/shaders/. Diagnostics go to the debugger
 // output; on success *code holds the compiled object.
 HRESULT CompileShader(const char* file, const wchar_t* entry, const wchar_t* target, bool deckDefine,
@@ -73,8 +95,10 @@ HRESULT CompileShader(const char* file, const wchar_t* entry, const wchar_t* tar
         return hr;
     ComPtr<IDxcBlobEncoding> source;
     hr = utils->LoadFile(widePath, nullptr, &source);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        d3d_ReportShaderFailure(path, "cannot be read", nullptr);
         return hr;
+    }
     DxcBuffer buffer{source->GetBufferPointer(), source->GetBufferSize(), 0};
 
     std::vector<LPCWSTR> args = {L"-E", entry, L"-T", target};
@@ -85,8 +109,10 @@ HRESULT CompileShader(const char* file, const wchar_t* entry, const wchar_t* tar
     ComPtr<IDxcResult> result;
     hr = compiler->Compile(&buffer, args.data(), (UINT32)args.size(), includes.Get(),
                            IID_PPV_ARGS(&result));
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        d3d_ReportShaderFailure(path, "the compiler could not run", nullptr);
         return hr;
+    }
 
     ComPtr<IDxcBlobUtf8> errors;
     hr = result->GetOutput(DXC_OUT_ERRORS, IID_PPV_ARGS(&errors), nullptr);
@@ -97,11 +123,11 @@ HRESULT CompileShader(const char* file, const wchar_t* entry, const wchar_t* tar
 
     ComPtr<IDxcBlob> object;
     hr = result->GetOutput(DXC_OUT_OBJECT, IID_PPV_ARGS(&object), nullptr);
-    if (FAILED(hr))
-        return hr;
     // A compilation without code is a failure whatever the output call said.
-    if (!object || object->GetBufferSize() == 0)
-        return E_FAIL;
+    if (FAILED(hr) || !object || object->GetBufferSize() == 0) {
+        d3d_ReportShaderFailure(path, "does not compile", errors ? errors->GetStringPointer() : nullptr);
+        return FAILED(hr) ? hr : E_FAIL;
+    }
     *code = object.Detach();
     return S_OK;
 }

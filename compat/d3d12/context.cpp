@@ -100,6 +100,50 @@ HRESULT HrFromVk(VkResult r)
     }
 }
 
+namespace {
+
+const char* VkResultName(VkResult r)
+{
+    switch (r) {
+    case VK_ERROR_OUT_OF_HOST_MEMORY: return "VK_ERROR_OUT_OF_HOST_MEMORY";
+    case VK_ERROR_OUT_OF_DEVICE_MEMORY: return "VK_ERROR_OUT_OF_DEVICE_MEMORY";
+    case VK_ERROR_INITIALIZATION_FAILED: return "VK_ERROR_INITIALIZATION_FAILED";
+    case VK_ERROR_DEVICE_LOST: return "VK_ERROR_DEVICE_LOST";
+    case VK_ERROR_MEMORY_MAP_FAILED: return "VK_ERROR_MEMORY_MAP_FAILED";
+    case VK_ERROR_LAYER_NOT_PRESENT: return "VK_ERROR_LAYER_NOT_PRESENT";
+    case VK_ERROR_EXTENSION_NOT_PRESENT: return "VK_ERROR_EXTENSION_NOT_PRESENT";
+    case VK_ERROR_FEATURE_NOT_PRESENT: return "VK_ERROR_FEATURE_NOT_PRESENT";
+    case VK_ERROR_INCOMPATIBLE_DRIVER: return "VK_ERROR_INCOMPATIBLE_DRIVER";
+    case VK_ERROR_TOO_MANY_OBJECTS: return "VK_ERROR_TOO_MANY_OBJECTS";
+    case VK_ERROR_FORMAT_NOT_SUPPORTED: return "VK_ERROR_FORMAT_NOT_SUPPORTED";
+    case VK_ERROR_FRAGMENTED_POOL: return "VK_ERROR_FRAGMENTED_POOL";
+    case VK_ERROR_OUT_OF_POOL_MEMORY: return "VK_ERROR_OUT_OF_POOL_MEMORY";
+    case VK_ERROR_SURFACE_LOST_KHR: return "VK_ERROR_SURFACE_LOST_KHR";
+    case VK_ERROR_NATIVE_WINDOW_IN_USE_KHR: return "VK_ERROR_NATIVE_WINDOW_IN_USE_KHR";
+    case VK_ERROR_OUT_OF_DATE_KHR: return "VK_ERROR_OUT_OF_DATE_KHR";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+HRESULT HrFromVk(VkResult r, const char* step)
+{
+    if (r != VK_SUCCESS) {
+        const char* name = VkResultName(r);
+        if (name)
+            std::fprintf(stderr, "vulkan: %s failed: %s\n", step, name);
+        else
+            std::fprintf(stderr, "vulkan: %s failed: VkResult %d\n", step, (int)r);
+    }
+    return HrFromVk(r);
+}
+
+void ReportStep(const char* step, const char* problem)
+{
+    std::fprintf(stderr, "vulkan: %s: %s\n", step, problem);
+}
+
 HRESULT PrivateData::Get(REFGUID guid, UINT* size, void* data)
 {
     if (!size)
@@ -196,7 +240,7 @@ std::shared_ptr<InstanceCore> InstanceCore::Get(HRESULT* hr)
     VkResult r = vkCreateInstance(&ci, nullptr, &inst->instance);
     if (r != VK_SUCCESS) {
         inst->instance = VK_NULL_HANDLE;
-        *hr = HrFromVk(r);
+        *hr = HrFromVk(r, "vkCreateInstance");
         return nullptr;
     }
     ++g_instancesAlive;
@@ -264,6 +308,7 @@ std::shared_ptr<DeviceCore> DeviceCore::Create(std::shared_ptr<InstanceCore> ins
         }
     }
     if (!found) {
+        ReportStep("device set-up", "the device has no queue family for graphics and compute");
         *hr = DXGI_ERROR_UNSUPPORTED;
         return nullptr;
     }
@@ -315,7 +360,7 @@ std::shared_ptr<DeviceCore> DeviceCore::Create(std::shared_ptr<InstanceCore> ins
     VkResult r = vkCreateDevice(pd, &ci, nullptr, &dev->device);
     if (r != VK_SUCCESS) {
         dev->device = VK_NULL_HANDLE;
-        *hr = HrFromVk(r);
+        *hr = HrFromVk(r, "vkCreateDevice");
         return nullptr;
     }
     vkGetDeviceQueue(dev->device, dev->queueFamily, 0, &dev->queue);
@@ -352,7 +397,7 @@ std::shared_ptr<DeviceCore> DeviceCore::Create(std::shared_ptr<InstanceCore> ins
     if (r == VK_SUCCESS)
         r = vkCreateDescriptorSetLayout(dev->device, &li, nullptr, &dev->heapSetLayout);
     if (r != VK_SUCCESS) {
-        *hr = HrFromVk(r);
+        *hr = HrFromVk(r, "device set-up (semaphores, command pool, heap layout)");
         return nullptr;
     }
     *hr = S_OK;

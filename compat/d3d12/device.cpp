@@ -492,8 +492,10 @@ HRESULT WINAPI D3D12CreateDevice(IUnknown* adapter, D3D_FEATURE_LEVEL minimumLev
             return E_INVALIDARG;
         pd = *p;
     } else {
-        if (inst->physicalDevices.empty())
+        if (inst->physicalDevices.empty()) {
+            qvkgpu::ReportStep("device choice", "no Vulkan 1.3 device with descriptor indexing and dynamic rendering");
             return DXGI_ERROR_UNSUPPORTED;
+        }
         pd = inst->physicalDevices.front();
     }
     return qvkgpu::CreateDevice(inst, pd, riid, device);

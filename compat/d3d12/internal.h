@@ -27,6 +27,11 @@
 namespace qvkgpu {
 
 HRESULT HrFromVk(VkResult r);
+// The same, for a failed creation step: one line on standard error names
+// the step and the Vulkan result, so a start-up failure says what failed.
+HRESULT HrFromVk(VkResult r, const char* step);
+// Names a start-up failure that has no Vulkan result of its own.
+void ReportStep(const char* step, const char* problem);
 
 // ---------------------------------------------------------------------------
 // COM plumbing

@@ -380,6 +380,7 @@ HRESULT PipelineState::Init(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& d)
         VkResult vr = vkCreateGraphicsPipelines(dev, device_->Core()->pipelineCache, 1, &ci, nullptr, &pipeline);
         if (vr != VK_SUCCESS) {
             pipeline = VK_NULL_HANDLE;
+            HrFromVk(vr, "vkCreateGraphicsPipelines");
             hr = vr == VK_ERROR_OUT_OF_HOST_MEMORY || vr == VK_ERROR_OUT_OF_DEVICE_MEMORY ? E_OUTOFMEMORY : E_INVALIDARG;
         }
     }

@@ -66,7 +66,7 @@ HRESULT CreateResourceCore(const std::shared_ptr<DeviceCore>& dev, const D3D12_H
         VkResult r = vkCreateBuffer(d, &bi, nullptr, &core->buffer);
         if (r != VK_SUCCESS) {
             core->buffer = VK_NULL_HANDLE;
-            return HrFromVk(r);
+            return HrFromVk(r, "vkCreateBuffer");
         }
         vkGetBufferMemoryRequirements(d, core->buffer, &req);
         core->desc.Alignment = D3D12_DEFAULT_RESOURCE_PLACEMENT_ALIGNMENT;
@@ -118,7 +118,7 @@ HRESULT CreateResourceCore(const std::shared_ptr<DeviceCore>& dev, const D3D12_H
         VkResult r = vkCreateImage(d, &ii, nullptr, &core->image);
         if (r != VK_SUCCESS) {
             core->image = VK_NULL_HANDLE;
-            return HrFromVk(r);
+            return HrFromVk(r, "vkCreateImage");
         }
         vkGetImageMemoryRequirements(d, core->image, &req);
         core->desc.Alignment = D3D12_DEFAULT_RESOURCE_PLACEMENT_ALIGNMENT;
@@ -135,7 +135,7 @@ HRESULT CreateResourceCore(const std::shared_ptr<DeviceCore>& dev, const D3D12_H
     VkResult r = vkAllocateMemory(d, &ai, nullptr, &core->memory);
     if (r != VK_SUCCESS) {
         core->memory = VK_NULL_HANDLE;
-        return HrFromVk(r);
+        return HrFromVk(r, "vkAllocateMemory");
     }
     if (core->buffer) {
         r = vkBindBufferMemory(d, core->buffer, core->memory, 0);

@@ -350,7 +350,7 @@ HRESULT RootSignature::Init(const void* blob, SIZE_T size)
     VkResult vr = vkCreateDescriptorSetLayout(dev->device, &li, nullptr, &set0_);
     if (vr != VK_SUCCESS) {
         set0_ = VK_NULL_HANDLE;
-        return HrFromVk(vr);
+        return HrFromVk(vr, "vkCreateDescriptorSetLayout (root signature)");
     }
     pushed = haveCbv;
     if (!haveCbv && numSamplers > 0) {
@@ -362,7 +362,7 @@ HRESULT RootSignature::Init(const void* blob, SIZE_T size)
         vr = vkCreateDescriptorPool(dev->device, &pi, nullptr, &pool0_);
         if (vr != VK_SUCCESS) {
             pool0_ = VK_NULL_HANDLE;
-            return HrFromVk(vr);
+            return HrFromVk(vr, "vkCreateDescriptorPool (root signature)");
         }
         VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
         ai.descriptorPool = pool0_;
@@ -370,7 +370,7 @@ HRESULT RootSignature::Init(const void* blob, SIZE_T size)
         ai.pSetLayouts = &set0_;
         vr = vkAllocateDescriptorSets(dev->device, &ai, &samplerSet);
         if (vr != VK_SUCCESS)
-            return HrFromVk(vr);
+            return HrFromVk(vr, "vkAllocateDescriptorSets (root signature)");
     }
 
     VkDescriptorSetLayout sets[2] = {set0_, dev->heapSetLayout};
@@ -383,7 +383,7 @@ HRESULT RootSignature::Init(const void* blob, SIZE_T size)
     vr = vkCreatePipelineLayout(dev->device, &pli, nullptr, &layout);
     if (vr != VK_SUCCESS) {
         layout = VK_NULL_HANDLE;
-        return HrFromVk(vr);
+        return HrFromVk(vr, "vkCreatePipelineLayout (root signature)");
     }
     return S_OK;
 }

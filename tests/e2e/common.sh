@@ -85,6 +85,20 @@ e2e_check_log() {
     [ -z "$e2e_bad" ] || { echo "e2e: error lines in the log:"; echo "$e2e_bad"; cat "$WORK/qvk.log"; exit 1; }
 }
 
+# Waits at most a minute for the program to end (else fails with the
+# message given); its exit status in $e2e_status.
+e2e_wait_exit() {
+    e2e_i=0
+    while kill -0 "$E2E_PID" 2>/dev/null; do
+        e2e_i=$((e2e_i + 1))
+        [ $e2e_i -lt 240 ] || fail "$1"
+        sleep 0.25
+    done
+    e2e_status=0
+    wait "$E2E_PID" || e2e_status=$?
+    E2E_PID=
+}
+
 e2e_inner() {
     cd "$WORK"
     # The program keeps its shaders and pipelines in the run's own folder;
@@ -99,14 +113,7 @@ e2e_inner() {
     [ "$E2E_SIZE" = "1280x720" ] || fail "window is $E2E_SIZE, not the desktop's 1280x720"
     "$1"
     "$X11TOOL" close QVK || fail "cannot close the window"
-    e2e_i=0
-    while kill -0 "$E2E_PID" 2>/dev/null; do
-        e2e_i=$((e2e_i + 1))
-        [ $e2e_i -lt 240 ] || fail "still running after the window was closed"
-        sleep 0.25
-    done
-    e2e_status=0
-    wait "$E2E_PID" || e2e_status=$?
+    e2e_wait_exit "still running after the window was closed"
     [ $e2e_status -eq 0 ] || { cat "$WORK/qvk.log"; echo "e2e: exit status $e2e_status"; exit 1; }
     e2e_check_log
     [ -z "${2:-}" ] || "$2"
@@ -119,6 +126,22 @@ e2e_run() {
         e2e_inner "$1" "${2:-}"
         exit 0
     fi
+    e2e_serve
+}
+
+# For a script that starts and ends the program itself: the same work
+# folder and server as e2e_run, with <steps> run in the work folder under
+# the server (they touch $WORK/started once a window has opened).
+e2e_run_own() {
+    if [ "${E2E_INNER:-}" = 1 ]; then
+        cd "$WORK"
+        "$1"
+        exit 0
+    fi
+    e2e_serve
+}
+
+e2e_serve() {
     rm -rf "$WORK"
     mkdir -p "$WORK/bin"
     cp "$QVK" "$WORK/bin/qvk"

@@ -154,7 +154,13 @@ TEST_F(ActorCreateTest, ComboFileSizeIsCheckedBeforeReading)
     EXPECT_EQ(a->comboCount, 2);
     Bytes big = WriteCombos(ComboMoves(std::vector<int>(49, 1)));
     dir.write("res/combo/" + std::string(loader_GetModelName(0)) + ".cmb", big.data(), big.size());
-    EXPECT_EXIT(loader_LoadCombos(0, a), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(loader_LoadCombos(0, a), ::testing::ExitedWithCode(1),
+                "^qvk: fatal: combo file .*res/combo/[^ ]+\\.cmb: 49 entries, more than the 48 the table holds\n$");
+    // Entries out of order name the file and the first entry that breaks it.
+    Bytes unsorted = WriteComboStrings({"s", "n"});
+    dir.write("res/combo/" + std::string(loader_GetModelName(0)) + ".cmb", unsorted.data(), unsorted.size());
+    EXPECT_EXIT(loader_LoadCombos(0, a), ::testing::ExitedWithCode(1),
+                "^qvk: fatal: combo file .*res/combo/[^ ]+\\.cmb: entry 1 is out of order\n$");
 }
 
 TEST_F(ActorCreateTest, EnemiesOfTheLevelsTypesOnly)

@@ -129,6 +129,11 @@ TEST_F(AnimPlayerTest, AttachTakesTheObjectsSlotAndLinksIt)
     other.index = 0;  // taken: the first free player instead
     EXPECT_EQ(anim_AttachPlayer(&other, set.data() + 4, nullptr), &anim_Players[1]);
     EXPECT_EQ(anim_AttachPlayer(nullptr, nullptr, nullptr), nullptr);
+    // With every player taken the process ends, saying so.
+    for (AnimPlayer& q : anim_Players)
+        q.index = 1;
+    EXPECT_EXIT(anim_AttachPlayer(&other, set.data() + 4, nullptr), ::testing::ExitedWithCode(1),
+                "qvk: fatal: anim_AttachPlayer: no free animation player \\(all 20 in use\\)");
 }
 
 TEST_F(AnimPlayerTest, QueueOrderThenIdle)

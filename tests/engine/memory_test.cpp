@@ -92,26 +92,30 @@ TEST_F(PoolTest, AllocRestHandsOutTheWholeTail)
 TEST_F(PoolDeathTest, ExhaustionAndMisuseEndTheProcess)
 {
     MemoryPool& p0 = memory_PoolTable[0];
-    EXPECT_EXIT(memory_gCallocMemory(1, (int32_t)p0.free, 0, 0, ""), ::testing::ExitedWithCode(1), "");
+    // Each stop names its cause in one line on standard error.
+    EXPECT_EXIT(memory_gCallocMemory(1, (int32_t)p0.free, 0, 0, ""), ::testing::ExitedWithCode(1),
+                "^qvk: fatal: memory_gCallocMemory: pool 0 too small for [0-9]+ bytes \\(only [0-9]+ bytes left\\)\n$");
     EXPECT_EXIT(
         {
             memory_AllocRest(nullptr, 0);
             memory_gCallocMemory(0, 0, 0, 0, "");  // free is 0 now
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(1), "pool 0 too small for 0 bytes \\(only 0 bytes left\\)");
     // count x size must not wrap into a small request.
-    EXPECT_EXIT(memory_gCallocMemory(0x10000, 0x10001, 1, 0, ""), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(memory_gCallocMemory(-1, 8, 1, 0, ""), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(memory_Init(), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(memory_gCallocMemory(0x10000, 0x10001, 1, 0, ""), ::testing::ExitedWithCode(1),
+                "a request of 65536 x 65537 bytes cannot be met");
+    EXPECT_EXIT(memory_gCallocMemory(-1, 8, 1, 0, ""), ::testing::ExitedWithCode(1), "-1 x 8 bytes");
+    EXPECT_EXIT(memory_Init(), ::testing::ExitedWithCode(1), "memory_Init: pool 0 is already installed");
     EXPECT_EXIT(
         {
             memory_UninstallAllForTesting();
             memory_ResetPool(1);
         },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(memory_InstallPool(nullptr, 1, 0), ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(1), "memory_ResetPool: pool 1 is not installed");
+    EXPECT_EXIT(memory_InstallPool(nullptr, 1, 0), ::testing::ExitedWithCode(1), "pool 0 is already installed");
     // The large path fails on pool 2 even while other pools have room.
-    EXPECT_EXIT(memory_AllocLarge(1, (int32_t)memory_PoolTable[2].free), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(memory_AllocLarge(1, (int32_t)memory_PoolTable[2].free), ::testing::ExitedWithCode(1),
+                "pool 2 too small for a large request");
 }
 
 // ---- Small-block heap -----------------------------------------------------

@@ -185,7 +185,7 @@ TEST_F(ModelTest, TwentyFirstNameEndsTheProcess)
             }
             std::exit(0);
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(1), "qvk: fatal: model m20: more than 20 model names in one level");
 }
 
 TEST_F(ModelTest, TexturePages)

@@ -26,7 +26,6 @@ protected:
     }
     void TearDown() override
     {
-        game_Record.ControlKind[0] = 0;
         pad_State.controllerInUse = 0;
         ComboFrontTest::TearDown();
     }
@@ -60,7 +59,7 @@ TEST_F(MoveListTest, PromptTextsFollowTheControlTypeAndTheHighlight)
 {
     struct Case {
         const char* buttons;
-        uint8_t controlKind;
+        uint8_t controlType;  // options byte 15
         bool controller;
         int cursor;
         const char* text;
@@ -76,7 +75,9 @@ TEST_F(MoveListTest, PromptTextsFollowTheControlTypeAndTheHighlight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buttons);
-        game_Record.ControlKind[0] = c.controlKind;
+        save_Options.controlScheme[0] = c.controlType;
+        // The game record's own control kind (a debug item) is not the one.
+        game_Record.ControlKind[0] = (uint8_t)!c.controlType;
         pad_State.controllerInUse = c.controller ? 1 : 0;
         front_Ring.cursorA[front_TopSlot()] = (uint8_t)c.cursor;
         EXPECT_EQ(Prompt(c.buttons, 0), c.text);

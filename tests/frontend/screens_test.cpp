@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "frontend/front_settings.h"
+#include "host/texture.h"
 #include "level.h"
 
 #include <unistd.h>
@@ -52,8 +53,12 @@ TEST_F(ScreensTest, RingPushesAndPops)
         SCOPED_TRACE(c.what);
         std::copy(c.ring.begin(), c.ring.end(), front_Ring.ids);
         front_Ring.index = c.index;
+        pad_State.armed[0] = pad_State.armed[1] = ~0u;
         front_PopScreen();
         EXPECT_EQ(front_Ring.index & 7, c.after & 7);
+        // Every pop, the floor's too, discards both players' pending presses.
+        EXPECT_EQ(pad_State.armed[0], 0u);
+        EXPECT_EQ(pad_State.armed[1], 0u);
     }
 
     // The menu commands' push refuses the floor and the memory-card page.
@@ -165,6 +170,74 @@ TEST_F(ScreensTest, TheFloorBecomesTheTitle)
     Frame();
     EXPECT_EQ(front_TopScreen(), SCREEN_TITLE);
     EXPECT_EQ(front_Menu.highlightColour, 11);  // the new top was set up
+}
+
+std::vector<UiTextCall>& TextCalls()
+{
+    static std::vector<UiTextCall> calls;
+    return calls;
+}
+
+// The level-start box in a 1920 x 1080 window: every line of each level's
+// objective ends inside the box's frame, in every language.
+TEST_F(ScreensTest, TheLevelStartObjectiveStaysInsideItsBox)
+{
+    int tag = 0;
+    MaterialSlot frame{};
+    frame.texture = reinterpret_cast<Texture*>(&tag);
+    frame.width = 1250;
+    frame.height = 485;
+    FrontImageTable[238] = &frame;
+    game_Record.GameState = 6;
+    const LevelIdValue savedLevel = LevelId;
+    ui_TextRecorder = [](const UiTextCall& call) { TextCalls().push_back(call); };
+    for (int32_t language = 0; language < LANG_COUNT; ++language) {
+        save_Options.language = (uint8_t)language;
+        lang_SelectLanguage(language);
+        ui_CloseFontsForTesting();
+        for (int32_t level = 0; level <= 28; ++level) {
+            SCOPED_TRACE(std::to_string(language) + " " + TextTable[191 + level]);
+            LevelId = (LevelIdValue)level;
+            TextCalls().clear();
+            host_Application->spriteQueue.clear();
+            front_RunScript(front_ScriptLevelStart);
+            ASSERT_EQ(host_Application->spriteQueue.size(), 1u);
+            const ScreenRect box = host_Application->spriteQueue[0].destination;
+            char16_t* wanted = nullptr;
+            ui_Utf8ToUtf16(TextTable[191 + level], &wanted);
+            const std::u16string objective(wanted);
+            delete[] wanted;
+            int shown = 0;
+            for (const UiTextCall& call : TextCalls()) {
+                if (call.text != objective)
+                    continue;
+                ++shown;
+                TTF_Font* font = ui_GetFont(call.fontType, call.pixelSize);
+                size_t from = 0;
+                while (from <= objective.size()) {
+                    size_t end = objective.find(u'\n', from);
+                    if (end == std::u16string::npos)
+                        end = objective.size();
+                    const std::u16string line = objective.substr(from, end - from);
+                    int32_t w = 0, h = 0;
+                    ui_MeasureText(font, call.pixelSize, line.c_str(), &w, &h);
+                    EXPECT_GE(call.rect.left, box.left);
+                    EXPECT_LE(call.rect.left + w, box.right - (call.rect.left - box.left))
+                        << std::string(line.begin(), line.end());
+                    from = end + 1;
+                }
+                // Its lines end above the prompt printed below them.
+                int32_t w = 0, h = 0;
+                ui_MeasureText(font, call.pixelSize, objective.c_str(), &w, &h);
+                for (const UiTextCall& below : TextCalls())
+                    if (below.rect.top > call.rect.top)
+                        EXPECT_LT(call.rect.top + h, below.rect.top);
+            }
+            EXPECT_EQ(shown, 1);
+        }
+    }
+    LevelId = savedLevel;
+    lang_SelectLanguage(0);
 }
 
 TEST_F(ScreensTest, TheQuitScreenEndsTheProcessWithStatusOne)
@@ -326,9 +399,20 @@ TEST_F(AssignmentTest, BackAtThePromptPopsTheScreen)
     pad_State.armed[0] = ~0u;
     front_Input.padWord[0] = 0;
     Prints().clear();
+    // The prompt's glyph comes from player 2's set while it prints.
+    static std::vector<int32_t> promptFlags;
+    promptFlags.clear();
+    ui_TextRecorder = [](const UiTextCall& call) {
+        Record(call);
+        promptFlags.push_back(Player2PromptFlag);
+    };
     front_FrameUpdate();
     EXPECT_EQ(front_TopScreen(), SCREEN_TITLE);
-    EXPECT_EQ(Printed(TextTable[478]).size(), 1u);
+    ASSERT_EQ(Printed(TextTable[478]).size(), 1u);
+    ASSERT_EQ(promptFlags.size(), Prints().size());
+    for (size_t i = 0; i < Prints().size(); ++i)
+        EXPECT_EQ(promptFlags[i], Prints()[i].text == TextTable[478] ? 1 : 0) << Prints()[i].text;
+    EXPECT_EQ(Player2PromptFlag, 0);
 }
 
 } // namespace

@@ -8,8 +8,12 @@
 #include "frontend/select.h"
 #include "host/texture.h"
 #include "roster.h"
+#include "support/audio.h"
+
+#include <SDL_mixer.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -87,6 +91,50 @@ TEST_F(SelectPageTest, OnePlayerPageShowsTheNeighboursOfTheOpenList)
     front_DrawSelectPageOne(0, 1);
     EXPECT_TRUE(Drawn(172).empty());
     EXPECT_TRUE(Drawn(173).empty());
+}
+
+// The pages behind the game's own mixer: each sound started holds a channel.
+class SelectSoundTest : public SelectPageTest {
+protected:
+    void SetUp() override
+    {
+        SelectPageTest::SetUp();
+        WriteResidentBank(dir.path() + "res", 44100);
+        mixer = std::make_unique<GameMixer>();
+        ASSERT_TRUE(mixer->open());
+    }
+    void TearDown() override
+    {
+        mixer.reset();
+        SelectState = 0;
+        SelectPageTest::TearDown();
+    }
+    std::unique_ptr<GameMixer> mixer;
+};
+
+TEST_F(SelectSoundTest, FindingTheNeighbourCardsIsSilentOnlyAStepSounds)
+{
+    front_DrawSelectPageOne(3, 0);
+    EXPECT_EQ(GameMixer::Playing(), 0) << "one page draw";
+    const struct {
+        const char* what;
+        uint32_t press;
+        int sounds;
+    } cases[] = {
+        {"a frame without presses", 0, 0},
+        {"a step right", FRONT_RIGHT, 1},
+        {"a step left", FRONT_LEFT, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mix_HaltChannel(-1);
+        SelectState = 24;
+        game_Record.PlayerCharacter[0] = 3;
+        front_Input.press[0] = c.press;
+        EXPECT_EQ(front_SelectStoryOne(), 0);
+        EXPECT_EQ(GameMixer::Playing(), c.sounds);
+    }
+    front_Input.press[0] = 0;
 }
 
 TEST_F(SelectPageTest, ListLabelsByPageAndFlag)

@@ -295,13 +295,26 @@ TEST_F(AwardTest, OnlyTheCursorLineIsLitAndTheLinesStandAFixedStepApart)
 
 TEST_F(AwardTest, TheSecondControlTypeNamesOtherButtons)
 {
-    game_Record.ControlKind[0] = 1;
+    // The options' control type of player 1 names the buttons; the game
+    // record's own control kind (a debug item) does not.
+    const struct {
+        uint8_t type, kind;
+        const char *first, *second;
+    } cases[] = {
+        {1, 0, "> <f>   <a> <", "> <f>   <y> <"},
+        {0, 1, "> <f>   <b> <", "> <f>   <a> <"},
+    };
     pad_State.controllerInUse = 1;
-    const auto p = List(0x2000 | 0x4000, 9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        save_Options.controlScheme[0] = c.type;
+        game_Record.ControlKind[0] = c.kind;
+        const auto p = List(0x2000 | 0x4000, 9);
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_EQ(p[0].text, c.first);
+        EXPECT_EQ(p[1].text, c.second);
+    }
     pad_State.controllerInUse = 0;
-    ASSERT_EQ(p.size(), 2u);
-    EXPECT_EQ(p[0].text, "> <f>   <a> <");
-    EXPECT_EQ(p[1].text, "> <f>   <y> <");
 }
 
 TEST_F(AwardTest, TheOpenBoxSlidesInThreeFrames)

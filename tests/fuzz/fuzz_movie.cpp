@@ -2,9 +2,10 @@
 // streams, decoded to the end on the decoder's worker while this thread
 // takes every frame and audio packet, in one of the three pixel formats.
 //
-// A stream may state a frame of up to 99,999 x 99,999 pixels, which the
-// decoder accepts and allocates; inputs whose Theora header states more
-// than 1,024 macroblocks are skipped, to keep within the fuzzer's memory.
+// The decoder takes frames up to 1920 x 1088 pixels and refuses larger
+// ones before allocating anything. Inputs whose Theora header states a
+// frame it takes but of more than 1,024 macroblocks are skipped, to keep
+// each input quick; larger statements go through, to be refused.
 #include "host/video.h"
 
 #include <chrono>
@@ -40,7 +41,7 @@ void Close(MovieReader* r)
 }
 
 // Every Theora identification header in the bytes states at most `limit`
-// macroblocks.
+// macroblocks, or a frame the decoder refuses (more than 120 x 68 blocks).
 bool SmallFrames(const uint8_t* data, size_t size, uint32_t limit)
 {
     static const uint8_t kMagic[7] = {0x80, 't', 'h', 'e', 'o', 'r', 'a'};
@@ -49,7 +50,7 @@ bool SmallFrames(const uint8_t* data, size_t size, uint32_t limit)
             continue;
         const uint32_t across = (uint32_t(data[i + 10]) << 8) | data[i + 11];
         const uint32_t down = (uint32_t(data[i + 12]) << 8) | data[i + 13];
-        if (across * down > limit)
+        if (across * down > limit && across <= 120 && down <= 68)
             return false;
     }
     return true;

@@ -112,7 +112,8 @@ TEST_F(ActorTableTest, NoFreeSlotEndsTheProcess)
     EXPECT_EQ(actor_AllocSlotByIndex(3), nullptr);
     ObjectRecord object{};
     object.index = 4;
-    EXPECT_EXIT(actor_AllocSlot(&object, 0, nullptr), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(actor_AllocSlot(&object, 0, nullptr), testing::ExitedWithCode(1),
+                "qvk: fatal: actor_AllocSlot: no free actor slot for type 0 \\(all 20 in use\\)");
 }
 
 // ---- respawn, release, removal ----------------------------------------------------

@@ -648,7 +648,8 @@ TEST_F(AiTest, EnemyDataFallsBackToTheDummyFile)
     EXPECT_EQ(ai_GetEnemyDataPart(3, 4), nullptr);
     EXPECT_EQ(ai_GetEnemyDataPart(20, 0), nullptr);
     std::remove((res + "/ai/dummy.wai").c_str());
-    EXPECT_EXIT(ai_LoadEnemyData(4, "nobody"), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(ai_LoadEnemyData(4, "nobody"), ::testing::ExitedWithCode(1),
+                "qvk: fatal: AI file .*res/ai/nobody\\.01 is missing, and so is its fallback .*res/ai/dummy\\.wai");
 }
 
 TEST_F(AiTest, PicksFromTheByteLists)

@@ -594,7 +594,7 @@ TEST_F(ComboTest, AnUnsortedTableEndsTheProcess)
     table = WriteCombos({Entry("s", 1), Entry("n", 1)});
     a->comboTable = table.data();
     a->comboCount = 2;
-    EXPECT_EXIT(combo_PrepareTable(a), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(combo_PrepareTable(a), ::testing::ExitedWithCode(1), "entry 1 is out of order");
 }
 
 TEST_F(ComboTest, WholeEntriesOnlyAndNoTable)

@@ -233,7 +233,9 @@ TEST_F(HitZoneTableTest, UnplaceableIdsEndTheProcess)
         parts[2] = {"arm", ids[1], {0, 0, 0}, 0, 0, false, "", {}};
         Bytes f = WriteModel(parts);
         ASSERT_EQ(model_CheckFile(f.data() + 4, (int32_t)f.size() - 4), 1);
-        EXPECT_EXIT(model_CreateInstance(f.data() + 4, "bad", 2), testing::ExitedWithCode(1), "") << ids[1];
+        EXPECT_EXIT(model_CreateInstance(f.data() + 4, "bad", 2), testing::ExitedWithCode(1),
+                    "qvk: fatal: hitzone_Register: actor slot 2: zone id 0x[0-9a-f]+ is not one it can hold")
+            << ids[1];
         // A global instance registers nothing, so nothing ends.
         EXPECT_NE(model_CreateInstance(f.data() + 4, "bad", -1), nullptr);
     }

@@ -79,10 +79,7 @@ protected:
             b = 255;
         ASSERT_TRUE(WritePng(res + "/default/white.png", white));
         // Two seconds of every resident sound, and the music of level 1.
-        const std::string tone = MakeToneWav(22050, 1, 441.0, 44100, 4000);
-        const SoundBankDef& resident = SoundBankTable[0];
-        for (int i = 0; i < resident.count; ++i)
-            WriteFileAtomic(res + "/sound/sfx/final/" + resident.files[i], tone);
+        WriteResidentBank(res, 44100);
         WriteFileAtomic(res + "/sound/streams/" + MusicTrackNames[LevelMusicTable[1]],
                         MakeToneWav(22050, 2, 220.0, 44100, 4000));
 

@@ -2,6 +2,11 @@
 #include "gpu_util.h"
 
 #include "d3d/d3dapp.h"
+#include "filesys.h"
+#include "support/tempdir.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 using namespace gpu_test;
 
@@ -120,6 +125,51 @@ TEST_F(DeviceTest, InitialisesAt1080AndClearsABackBuffer)
         EXPECT_TRUE(Near(img.At(x, y), Rgba(64, 128, 255, 255))) << x << "," << y;
     EXPECT_EQ(r->Present(), S_OK);
     EXPECT_EQ(app.MoveToNextFrame(), HRESULT(1));
+}
+
+// A start-up that fails on a shader names the file, and the compiler's
+// first error line when it does not compile.
+TEST_F(DeviceTest, AShaderThatCannotBeBuiltIsNamed)
+{
+    const char* source = std::getenv("QVK_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() + "res/shaders");
+    for (const auto& e : std::filesystem::directory_iterator(std::string(source) + "/res/shaders"))
+        std::filesystem::copy_file(e.path(), dir.path() + "res/shaders/" + e.path().filename().string());
+    path_SetBaseForTesting(dir.path().c_str());
+    struct Case {
+        const char* file;
+        const char* text;  // null: the file is removed
+        const char* said;
+    };
+    const Case cases[] = {
+        {"LevelVertexShader.hlsl", nullptr, "LevelVertexShader.hlsl: cannot be read\n"},
+        {"PixelShader.hlsl", "float4 PSMain() : SV_Target { return no_such_value; }\n",
+         "PixelShader.hlsl: does not compile: "},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.path() + "res/shaders/" + c.file;
+        const std::string kept = ReadWholeFile(path);
+        if (c.text)
+            dir.write(std::string("res/shaders/") + c.file, c.text);
+        else
+            std::filesystem::remove(path);
+        testing::internal::CaptureStderr();
+        EXPECT_LT(app.InitDevice(app.windowHandle), 0) << c.file;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("shader " + dir.path() + "res/shaders/" + c.said), std::string::npos) << err;
+        if (c.text)
+            EXPECT_NE(err.find("no_such_value"), std::string::npos) << err;
+        dir.write(std::string("res/shaders/") + c.file, kept);
+        ReleaseAll();
+        app.deviceRecord = new DeviceRecord;
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+        window = SDL_CreateWindow("device", 0, 0, int(app.width), int(app.height), SDL_WINDOW_HIDDEN);
+        app.deviceRecord->sdlWindow = window;
+        app.windowHandle = window;
+    }
+    path_SetBaseForTesting(nullptr);
 }
 
 TEST_F(DeviceTest, ShaderResourceSlotsComeBackLastInFirstOut)

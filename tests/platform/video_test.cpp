@@ -316,6 +316,24 @@ TEST(MovieDecoderTest, OneStreamAlone)
     }
 }
 
+TEST(MovieDecoderTest, AFullScreenMoviePlays)
+{
+    TempDir dir;
+    OggMovieSpec full;
+    full.frames = {kWhite};
+    full.width = 1920;
+    full.height = 1080;
+    const std::string path = dir.path() + "full.ogg";
+    ASSERT_TRUE(WriteOggMovie(path, full));
+    MovieDecoder* d = video_StartDecodeFile(path.c_str(), 240, MOVIE_FORMAT_RGBA);
+    ASSERT_NE(d, nullptr);
+    Drained got;
+    DrainAll(d, got);
+    EXPECT_EQ(video_DecodeError(d), 0);
+    video_StopDecode(d);
+    EXPECT_EQ(got.frames.size(), 1u);
+}
+
 TEST(MovieDecoderTest, UnusableFilesSetTheErrorAndEnd)
 {
     TempDir dir;
@@ -333,6 +351,12 @@ TEST(MovieDecoderTest, UnusableFilesSetTheErrorAndEnd)
     wide.width = 100000;
     wide.height = 16;
     wide.headersOnly = true;
+    // Past the screen texture the movies are shown through, by one block.
+    OggMovieSpec past = wide;
+    past.width = 1936;
+    OggMovieSpec tall = wide;
+    tall.width = 64;
+    tall.height = 1104;
 
     struct Case {
         const char* name;
@@ -348,6 +372,8 @@ TEST(MovieDecoderTest, UnusableFilesSetTheErrorAndEnd)
         {"cut in the headers", goodBytes.substr(0, 200)},
         {"4:2:2 pixels", OggMovieBytes(yuv422)},
         {"frame too wide", OggMovieBytes(wide)},
+        {"frame wider than the screen texture", OggMovieBytes(past)},
+        {"frame taller than the screen texture", OggMovieBytes(tall)},
     };
     for (const Case& c : cases) {
         if (c.name != std::string("empty")) {

@@ -1,5 +1,11 @@
 #include "support/audio.h"
 
+#include "host/sound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <fcntl.h>
+
 #include <vorbis/vorbisenc.h>
 #include <unistd.h>
 
@@ -133,4 +139,52 @@ void WriteFileAtomic(const std::string& path, const std::string& data)
         out.write(data.data(), (std::streamsize)data.size());
     }
     std::filesystem::rename(temp, p);
+}
+
+void WriteResidentBank(const std::string& res, int frames)
+{
+    const std::string tone = MakeToneWav(22050, 1, 441.0, frames, 4000);
+    const SoundBankDef& resident = SoundBankTable[0];
+    for (int i = 0; i < resident.count; ++i)
+        WriteFileAtomic(res + "/sound/sfx/final/" + resident.files[i], tone);
+}
+
+GameMixer::GameMixer()
+{
+    // The start-up's report lines go nowhere.
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (quiet >= 0)
+        dup2(quiet, 1);
+    sound_Init();
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, 1);
+        close(saved);
+    }
+    if (quiet >= 0)
+        close(quiet);
+}
+
+GameMixer::~GameMixer()
+{
+    Mix_HaltChannel(-1);
+    for (int r = 0; r < SOUND_BANK_ROWS; ++r)
+        sound_FreeBank(r);
+    while (Mix_QuerySpec(nullptr, nullptr, nullptr))
+        Mix_CloseAudio();
+    sound_MixerOpen = 0;
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool GameMixer::open() const
+{
+    return sound_MixerOpen == 1;
+}
+
+int GameMixer::Playing()
+{
+    return Mix_Playing(-1);
 }

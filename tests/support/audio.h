@@ -17,3 +17,22 @@ std::string MakeToneOgg(int rate, int channels, double frequency, int frames);
 // Writes data to path (creating folders) through a temporary file and a
 // rename, so a concurrent reader sees the old or the new file whole.
 void WriteFileAtomic(const std::string& path, const std::string& data);
+
+// Every file of the resident sound bank under `res`/sound/sfx/final/, each a
+// quiet tone of `frames` frames at 22,050 Hz.
+void WriteResidentBank(const std::string& res, int frames);
+
+// The game's mixer as its start-up opens it (SDL's dummy driver in tests),
+// with the resident bank of the current base path loaded. A started sound
+// holds its channel for its tone's length, so Mix_Playing(-1) counts the
+// sounds started meanwhile. The destructor closes the mixer and its banks.
+class GameMixer {
+public:
+    GameMixer();
+    ~GameMixer();
+    GameMixer(const GameMixer&) = delete;
+    GameMixer& operator=(const GameMixer&) = delete;
+    bool open() const;
+    // The channels playing now.
+    static int Playing();
+};

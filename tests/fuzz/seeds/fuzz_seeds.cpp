@@ -19,9 +19,11 @@
 #include "d3d12/pipelinecache.h"
 #include "dxc/shadercache.h"
 
+#include <ogg/ogg.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,38 @@ void Seeds(const std::string& dir, const std::vector<Bytes>& seeds)
 }
 
 // A grid with flat, switchable and free polygons, and a file of every chunk.
+// A movie whose Theora identification header states another frame and
+// picture size: the header's page gets its checksum again, so the stream
+// stays one that Ogg accepts.
+Bytes WithFrameSize(Bytes movie, uint32_t width, uint32_t height)
+{
+    static const uint8_t kMagic[7] = {0x80, 't', 'h', 'e', 'o', 'r', 'a'};
+    for (size_t at = 0; at + 27 <= movie.size();) {
+        if (std::memcmp(movie.data() + at, "OggS", 4) != 0)
+            break;
+        const size_t segments = movie[at + 26];
+        size_t body = 0;
+        for (size_t i = 0; i < segments && at + 27 + i < movie.size(); ++i)
+            body += movie[at + 27 + i];
+        const size_t head = 27 + segments;
+        if (at + head + body > movie.size())
+            break;
+        uint8_t* b = movie.data() + at + head;
+        if (body >= 22 && std::memcmp(b, kMagic, sizeof kMagic) == 0) {
+            const uint32_t across = (width + 15) / 16, down = (height + 15) / 16;
+            const uint8_t fields[10] = {uint8_t(across >> 8), uint8_t(across), uint8_t(down >> 8), uint8_t(down),
+                                        uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
+                                        uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height)};
+            std::memcpy(b + 10, fields, sizeof fields);
+            ogg_page page{movie.data() + at, (long)head, b, (long)body};
+            ogg_page_checksum_set(&page);
+            break;
+        }
+        at += head + body;
+    }
+    return movie;
+}
+
 std::vector<Bytes> LevelSeeds()
 {
     using namespace levelfile;
@@ -366,7 +400,13 @@ int main(int argc, char** argv)
     sound.audioSeconds = 0.1;
     sound.channels = 2;
     sound.rate = 22050;
-    Seeds(out + "/movie", {bytes(OggMovieBytes(both)), bytes(OggMovieBytes(video)), bytes(OggMovieBytes(sound))});
+    // A header that states a 99,999 x 99,999 picture, past what the decoder
+    // takes (the encoder cannot be asked for one that large).
+    OggMovieSpec huge;
+    huge.frames = {{16, 128, 128}};
+    huge.headersOnly = true;
+    Seeds(out + "/movie", {bytes(OggMovieBytes(both)), bytes(OggMovieBytes(video)), bytes(OggMovieBytes(sound)),
+                           WithFrameSize(bytes(OggMovieBytes(huge)), 99999, 99999)});
 
     // FBX scenes, ASCII and binary: a textured quad, and a node of two
     // parts with colours and a physically based material.

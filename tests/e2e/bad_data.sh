@@ -1,0 +1,85 @@
+#!/bin/sh
+# The real program on damaged data: each stop names its cause on standard
+# error and leaves the saved options and progress as they were.
+#  1. Without the shader folder, start-up fails: the error box's text and a
+#     line naming the missing shader file.
+#  2. With combo files of more entries than the table holds, the way from the
+#     title into the first level ends at the level start with exit status 1
+#     and a line naming the combo file; the files are as the menus left them.
+#   bad_data.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder>
+set -eu
+. "$(dirname "$0")/common.sh"
+e2e_args "$@"
+SPLASH_RGB=$(picture_rgb 5)
+SELECT_RGB=$(picture_rgb 175)
+LOAD_RGB=$(picture_rgb 165)
+
+# A listing of the save folder with each file's checksum.
+saves() { (cd "$WORK/bin" && find SAVEDATA0 -type f | sort | xargs -r md5sum); }
+
+start() {
+    XDG_CACHE_HOME="$WORK/cache" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+        "$WORK/bin/qvk" > "$WORK/qvk.log" 2>&1 &
+    E2E_PID=$!
+}
+
+inner() {
+    # A first run writes the options; the title shows.
+    start
+    "$X11TOOL" wait QVK 60 > /dev/null || fail "no window"
+    touch "$WORK/started"
+    until_shown first 'above $(share "$WORK/first.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
+        "no splash panel on screen"
+    "$X11TOOL" close QVK || fail "cannot close the window"
+    e2e_wait_exit "still running"
+    [ "$e2e_status" = 0 ] || fail "the first run ended with status $e2e_status"
+    before=$(saves)
+    [ -n "$before" ] || fail "the first run wrote no options"
+
+    # 1. No shader folder. The error box has no display to open on here, so
+    # its text goes to standard error beside the line naming the file.
+    mv "$WORK/bin/res/shaders" "$WORK/shaders.kept"
+    XDG_CACHE_HOME="$WORK/cache" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+        "$WORK/bin/qvk" > "$WORK/qvk.log" 2>&1 &
+    E2E_PID=$!
+    e2e_wait_exit "still running"
+    mv "$WORK/shaders.kept" "$WORK/bin/res/shaders"
+    grep -q -E "^shader .*res/shaders/[A-Za-z]+\.hlsl: cannot be read$" "$WORK/qvk.log" ||
+        fail "no line names the missing shader file"
+    grep -q "Generic application error" "$WORK/qvk.log" || fail "no error box text"
+    [ "$(saves)" = "$before" ] || fail "the save folder changed without shaders"
+    echo "e2e: without shaders the missing file is named"
+
+    # 2. Every character's combo file one entry too long (49 x 60 bytes).
+    for f in "$WORK"/bin/res/combo/*.cmb; do
+        head -c 2940 /dev/zero > "$f"
+    done
+    start
+    "$X11TOOL" wait QVK 60 > /dev/null || fail "no window"
+    until_shown attract 'above $(share "$WORK/attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
+        "no splash panel on the attract screen"
+    # Return on the attract screen, "New Game", "1 Player" and the first
+    # difficulty, then on the first character and the first level.
+    for step in attract "New Game" "1 Player" difficulty; do
+        key Return
+        sleep 1.5
+    done
+    until_shown select 'above $(share "$WORK/select.png" 200x100+40+120 "$SELECT_RGB") 0.9' \
+        "no character selection page"
+    sleep 1
+    key Return
+    until_shown levels 'above $(share "$WORK/levels.png" 200x100+1000+40 "$LOAD_RGB" 10) 0.9' \
+        "no level select after the character was chosen"
+    # The menus have stored the new game's progress by now.
+    before=$(saves)
+    sleep 1
+    key Return
+    e2e_wait_exit "still running"
+    [ "$e2e_status" = 1 ] || fail "the level start with bad combo files ended with status $e2e_status, not 1"
+    grep -q -E "^qvk: fatal: combo file .*res/combo/[a-z0-9_]+\.cmb: 49 entries, more than the 48 the table holds$" \
+        "$WORK/qvk.log" || fail "no line names the combo file"
+    [ "$(saves)" = "$before" ] || fail "the save folder changed at the fatal stop"
+    echo "e2e: a combo file that overflows its table is named at the level start"
+}
+
+e2e_run_own inner

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 ForceMoveEntry const ForceMoveTable[FORCE_MOVE_ROWS][4] = {
     {{-40, {0, 0, 0}, 6}, {65, {0, 0, 0}, 0}, {-75, {-76, -77, 0}, 3}, {66, {0, 0, 0}, 4}},
@@ -225,6 +226,11 @@ void ForgetRing(int32_t slot, bool kill)
 int32_t FieldPulseCopy = 0;
 
 } // namespace
+
+void force_ForgetFieldRings()
+{
+    std::memset(force_FieldRing, 0, sizeof force_FieldRing);
+}
 
 bool force_BeamTouches(ActorRecord* v, const FixedVec3* s, const FixedVec3* e)
 {

@@ -488,6 +488,25 @@ TEST_F(LevelPlayTest, TheStreetsLevelSeesLastFramesCamera)
     camera_SetMode(0);
 }
 
+// The level hooks run in every frame that goes on, the paused ones too: a
+// warp set up before a pause is carried out at once.
+TEST_F(LevelPlayTest, APendingWarpIsCarriedOutWhilePaused)
+{
+    StartLevel(1);
+    Frames(1);
+    game_Record.OptionBits |= OPTION_PAUSED;
+    const BodyRecord& p1 = body_Table[0];
+    const int32_t x0 = p1.positionInt.x;
+    ai_Warp.offset[0] = 512;
+    ai_Warp.offset[1] = ai_Warp.offset[2] = 0;
+    ai_Warp.placementIndex = 7;
+    ai_Warp.pending = 1;
+    Frames(1);
+    EXPECT_EQ(ai_Warp.pending, 0);
+    EXPECT_EQ(body_Table[0].positionInt.x, x0 + 512);
+    game_Record.OptionBits &= ~OPTION_PAUSED;
+}
+
 TEST_F(LevelPlayTest, AFrozenFrameOnlyPresentsUntilItIsStepped)
 {
     StartLevel(1);

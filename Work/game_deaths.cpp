@@ -8,6 +8,7 @@
 #include "ai.h"
 #include "body.h"
 #include "body_sweep.h"
+#include "bucket.h"
 #include "camera.h"
 #include "frontend/front.h"
 #include "frontend/lang.h"
@@ -193,6 +194,8 @@ void game_SpawnPlayers()
         texture_Flush(0xF8C);
         game_ForgetHudQuads();
         loader_LoadLevel();
+        bucket_LoadHook();
+        stub_LevelLoadedQuery();
         actor_ResetDistanceCache();
         pwrup_Reset();
         game_MarkFreeCombos(0);

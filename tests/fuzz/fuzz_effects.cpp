@@ -20,13 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 65536)
         return 0;
+    // The other definitions are missing: read once, they stay empty.
+    static const bool written = [] {
+        const Bytes embedding = WriteEffectFile(
+            {EmbedElement({.definition = 0}), EmbedElement({.definition = 0, .delay = 2, .repeat = 3, .interval = 5})});
+        FuzzWrite("res/effects/f1.eff", embedding.data(), embedding.size());
+        FuzzFreshPools();
+        filesys_LoadEffects();
+        return true;
+    }();
+    (void)written;
     FuzzFreshPools();
     FuzzWrite("res/effects/f0.eff", data, size);
     FuzzWrite("res/effects/project.eff", data, size);
-    static const Bytes embedding = WriteEffectFile(
-        {EmbedElement({.definition = 0}), EmbedElement({.definition = 0, .delay = 2, .repeat = 3, .interval = 5})});
-    FuzzWrite("res/effects/f1.eff", embedding.data(), embedding.size());
-    filesys_LoadEffects();
+    filesys_LoadEffectDefinition(0);
+    filesys_LoadEffectDefinition(1);
+    filesys_LoadEffectTables();
     int32_t count = 0;
     const uint8_t* e = filesys_EffectElements(0, &count);
     if (count < 0 || count > EFFECT_MAX_ELEMENTS || (count > 0 && 4 + (size_t)count * EFFECT_ELEMENT_BYTES > size))

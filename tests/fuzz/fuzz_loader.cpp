@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int16_t angles[3] = {0, 512, 0};
         pwrup_DrawModel(at, 0, angles, 4096);
     }
-    texture_Flush(0xFFFFFFFF);
-    host_ClearMaterialCache();
+    FuzzFlushMaterials();
     return 0;
 }

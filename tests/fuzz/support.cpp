@@ -2,8 +2,10 @@
 
 #include "filesys.h"
 #include "hitzone.h"
+#include "host/texture.h"
 #include "model.h"
 #include "memory.h"
+#include "support/images.h"
 #include "win32/IO.h"
 
 #include <sys/stat.h>
@@ -43,6 +45,12 @@ std::string FuzzWrite(const std::string& relative, const uint8_t* data, size_t s
     return path;
 }
 
+void FuzzWriteTexture(const std::string& relative)
+{
+    FuzzWrite(relative, nullptr, 0);
+    WriteTga(FuzzFolder() + relative, TestImage(2, 2));
+}
+
 void FuzzFreshPools()
 {
     static bool installed = false;
@@ -52,6 +60,15 @@ void FuzzFreshPools()
     }
     for (int i = 0; i < MEMORY_POOL_COUNT; i++)
         memory_ResetPool(i);
+}
+
+void FuzzFlushMaterials()
+{
+    static uint32_t inputs = 0;
+    if (++inputs % 256)
+        return;
+    texture_Flush(0xFFFFFFFF);
+    host_ClearMaterialCache();
 }
 
 namespace {

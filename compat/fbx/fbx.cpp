@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -346,26 +347,12 @@ bool ReadScene(Reader& r, RawScene* s)
     return r.AtEnd();
 }
 
-bool SendAll(int fd, const void* data, size_t size)
-{
-    const char* p = (const char*)data;
-    while (size > 0) {
-        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool ReceiveAll(int fd, void* data, size_t size)
+// All of the bytes through the socket, out or in.
+bool Whole(int fd, void* data, size_t size, bool out)
 {
     char* p = (char*)data;
     while (size > 0) {
-        const ssize_t n = recv(fd, p, size, 0);
+        const ssize_t n = out ? send(fd, p, size, MSG_NOSIGNAL) : recv(fd, p, size, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -377,18 +364,19 @@ bool ReceiveAll(int fd, void* data, size_t size)
 }
 
 // A message: its length, then its bytes.
-bool SendMessage(int fd, const void* data, uint64_t size)
+bool SendMessage(int fd, const std::string& bytes)
 {
-    return SendAll(fd, &size, sizeof size) && SendAll(fd, data, size);
+    uint64_t size = bytes.size();
+    return Whole(fd, &size, sizeof size, true) && Whole(fd, (void*)bytes.data(), bytes.size(), true);
 }
 
 bool ReceiveMessage(int fd, std::string* out)
 {
     uint64_t size = 0;
-    if (!ReceiveAll(fd, &size, sizeof size) || size > (uint64_t(1) << 32))
+    if (!Whole(fd, &size, sizeof size, false) || size > (uint64_t(1) << 32))
         return false;
     out->resize(size);
-    return ReceiveAll(fd, out->data(), size);
+    return Whole(fd, out->data(), size, false);
 }
 
 // The importing child: started on the first import and kept for the next
@@ -423,7 +411,7 @@ struct ImportChild {
             std::string request;
             while (ReceiveMessage(fds[1], &request)) {
                 const std::string reply = ImportWithAssimp(request);
-                if (!SendMessage(fds[1], reply.data(), reply.size()))
+                if (!SendMessage(fds[1], reply))
                     break;
             }
             _exit(0);
@@ -450,7 +438,7 @@ struct ImportChild {
 
     // The reply to the file's bytes; false with the reason when the child
     // could not be started or died on the file.
-    bool Ask(const std::vector<char>& bytes, std::string* reply, std::string* why)
+    bool Ask(const std::string& bytes, std::string* reply, std::string* why)
     {
         // A child that ended since the last import is replaced once.
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -458,7 +446,7 @@ struct ImportChild {
                 *why = "Cannot start the reader";
                 return false;
             }
-            if (!SendMessage(socket, bytes.data(), bytes.size())) {
+            if (!SendMessage(socket, bytes)) {
                 Stop(true);
                 continue;
             }
@@ -475,14 +463,18 @@ struct ImportChild {
 };
 
 ImportChild g_importChild;
+std::mutex g_importLock;
 
 // Imports outside this process; false with the reason when Assimp refuses
 // the file or dies on it.
-bool ImportContained(const std::vector<char>& bytes, RawScene* scene, std::string* why)
+bool ImportContained(const std::string& bytes, RawScene* scene, std::string* why)
 {
     std::string got;
-    if (!g_importChild.Ask(bytes, &got, why))
-        return false;
+    {
+        std::lock_guard<std::mutex> hold(g_importLock);
+        if (!g_importChild.Ask(bytes, &got, why))
+            return false;
+    }
     Reader r(got);
     const uint32_t imported = r.U32();
     if (r.ok && imported == 0) {
@@ -673,11 +665,11 @@ ufbx_scene* ufbx_load_file(const char* filename, const ufbx_load_opts* opts, ufb
         Fail(error, UFBX_ERROR_FILE_NOT_FOUND, "File not found");
         return nullptr;
     }
-    std::vector<char> bytes;
+    std::string bytes;
     char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        bytes.append(chunk, n);
     bool bad = std::ferror(f) != 0;
     std::fclose(f);
     if (bad || bytes.empty()) {

@@ -91,12 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     effect_ResetLists();
 
     shot_InitTypeTable();
-    for (int32_t type = 0; type < SHOT_TYPES; type++) {
-        const FixedVec3 from{100, -200, 300, 0}, to{(int16_t)(type * 97), 50, -400, 0};
-        const FixedVec3 velocity{3, 4, 5, (int16_t)(type & 1 ? 0x5432 : 0)};
-        if (Projectile* p = shot_Alloc(type))
-            shot_Fire(p, nullptr, &from, &to, &velocity);
-    }
+    FuzzFireEveryType();
     for (int frame = 0; frame < 300; frame++) {
         effect_FrameUpdate(&view);
         FrameParity ^= 1;

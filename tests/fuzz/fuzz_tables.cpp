@@ -45,12 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TransformMatrix view;
     util_IdentityMatrix(&view);
     shot_InitTypeTable();
-    for (int32_t type = 0; type < SHOT_TYPES; type++) {
-        const FixedVec3 from{100, -200, 300, 0}, to{(int16_t)(type * 97), 50, -400, 0};
-        const FixedVec3 velocity{3, 4, 5, (int16_t)(type & 1 ? 0x5432 : 0)};
-        if (Projectile* p = shot_Alloc(type))
-            shot_Fire(p, nullptr, &from, &to, &velocity);
-    }
+    FuzzFireEveryType();
     // Half a second of flight: a type whose life (2 x rng frames) is shorter
     // expires within it.
     auto flying = [] { return !list_IsEmpty(&EffectObjectLists[0]) || !list_IsEmpty(&EffectObjectLists[1]); };

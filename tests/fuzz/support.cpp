@@ -4,6 +4,7 @@
 #include "hitzone.h"
 #include "host/texture.h"
 #include "model.h"
+#include "shot.h"
 #include "memory.h"
 #include "support/images.h"
 #include "win32/IO.h"
@@ -69,6 +70,16 @@ void FuzzFlushMaterials()
         return;
     texture_Flush(0xFFFFFFFF);
     host_ClearMaterialCache();
+}
+
+void FuzzFireEveryType()
+{
+    for (int32_t type = 0; type < SHOT_TYPES; type++) {
+        const FixedVec3 from{100, -200, 300, 0}, to{(int16_t)(type * 97), 50, -400, 0};
+        const FixedVec3 velocity{3, 4, 5, (int16_t)(type & 1 ? 0x5432 : 0)};
+        if (Projectile* p = shot_Alloc(type))
+            shot_Fire(p, nullptr, &from, &to, &velocity);
+    }
 }
 
 namespace {

@@ -18,6 +18,9 @@ void FuzzFreshPools();
 // names mostly repeat, and loading a texture costs more than the rest of a
 // run), and every 256 inputs the table is flushed whole so it never fills.
 void FuzzFlushMaterials();
+// One bolt of every projectile type fired, without an owner, from one point
+// toward a point of its own.
+void FuzzFireEveryType();
 // For a model that model_CheckFile accepted: whether every part of its tree,
 // registered in preparation order, gives a hit-zone id that can be placed
 // (an id that cannot ends the process, as the game wants).

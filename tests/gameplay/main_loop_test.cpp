@@ -10,6 +10,7 @@
 #include "loader.h"
 #include "memory.h"
 #include "support/audio.h"
+#include "support/fresh_tables.h"
 #include "support/level_tree.h"
 #include "support/savefiles.h"
 #include "support/tempdir.h"
@@ -59,6 +60,7 @@ protected:
         host_SetFrameLimiterSeam(FrozenClock, CountSleep);
         path_SetBaseForTesting(dir_.path().c_str());
         save_SetBaseFolder(dir_.path().c_str());
+        ResetLevelTables();
         Reset();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
@@ -123,14 +125,7 @@ protected:
     }
     static void CloseSound()
     {
-        Mix_HaltMusic();
-        sound_PlayMusicTrack(-1, 0, 0);
-        for (int r = 0; r < SOUND_BANK_ROWS; ++r)
-            sound_FreeBank(r);
-        while (Mix_QuerySpec(nullptr, nullptr, nullptr))
-            Mix_CloseAudio();
-        sound_MixerOpen = 0;
-        Mix_Quit();
+        CloseMixer();
     }
     // What the music stream plays now: 0 nothing, else its kind.
     static int MusicPlaying()

@@ -33,6 +33,7 @@ protected:
 
     void SetUp() override
     {
+        host_DisplayModeRequest = DisplayModeRequest{};  // the window keeps the test's size
         DrawTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -20,6 +20,7 @@
 #include "hitzone.h"
 #include "host/save.h"
 #include "host/texture.h"
+#include "level.h"
 #include "levelfile.h"
 #include "loader.h"
 #include "maths.h"
@@ -598,6 +599,17 @@ TEST_F(AiBrainTest, ALevelStartForgetsTheShieldsOfTheLastLevel)
         filesys_EffectTable[n] = EffectDefinition{};
     filesys_EffectCount = loaded;
     filesys_EffectMaterials[0] = savedMaterial;
+}
+
+TEST_F(AiBrainTest, TheDesertBeastNarrowsTheViewWhileItRuns)
+{
+    ActorRecord* a = Enemy(40);
+    DesertNarrowView = 0;
+    Place(&actor_Slots[0], -23496, 7936, -700);
+    EXPECT_EQ(Call(a->behaviourC, a), -1);
+    EXPECT_EQ(DesertNarrowView, 1);
+    EXPECT_EQ(body_OfActor(&actor_Slots[0])->positionInt.z, -804);
+    DesertNarrowView = 0;
 }
 
 TEST_F(AiBrainTest, ForceFlagNamesAndUncalledRoutines)

@@ -298,6 +298,9 @@ int32_t ai_PickNoRepeat(int32_t value, int32_t slot);
 void ai_ResetGroupAttack();
 
 // ---- the enemy brains of the behaviour table ---------------------------------------
+// Level start, as the small-block heap is emptied: the brains forget the
+// effect objects and the arrays they kept there.
+void ai_ForgetBrainObjects();
 int32_t ai_NullBrain(void* pads, ActorRecord* actor);
 int32_t ai_RidingBeastBrain(void* pads, ActorRecord* actor);
 int32_t ai_MercenaryBrain(void* pads, ActorRecord* actor);

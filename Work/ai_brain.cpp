@@ -272,6 +272,16 @@ void ai_PrintForceFlags(const ActorRecord* actor)
 
 // ---- brains ---------------------------------------------------------------------------
 
+void ai_ForgetBrainObjects()
+{
+    MercenaryShield = nullptr;
+    MercenaryShieldCount = 0;
+    MercenaryShielding = 0;
+    for (EffectObject*& o : Turret.shield)
+        o = nullptr;
+    Turret.shieldCount = 0;
+}
+
 int32_t ai_NullBrain(void*, ActorRecord*) { return 0; }
 
 int32_t ai_PitCreatureBrain(void*, ActorRecord* a)
@@ -423,11 +433,10 @@ int32_t ai_RidingBeastBrain(void*, ActorRecord* a)
         Race.lastBoost[r] = pressed;
     if (!(game_Record.OptionBits & OPTION_PAUSED)) {
         float x = r == 0 ? -200.0f : 200.0f, y = 40.0f, w = 300.0f, h = 12.0f;
-        const float length = (float)(Race.speed[r] * 4);
-        const float scale = ui_AnchorRect(&x, &y, &w, &h, 7);
-        const float filled = length * scale;
+        ui_AnchorRect(&x, &y, &w, &h, 7);
+        const float filled = (float)(Race.speed[r] * 4) * UiScale;
         const float left = r == 0 ? x : x + w - filled;
-        host_DrawRectInt((int32_t)left, (int32_t)y, (int32_t)filled, (int32_t)h, r == 0 ? 0xff4010u : 0x1040ffu);
+        game_DrawHalfAlphaRect(left, y, filled, h, r == 0 ? 0xff4010u : 0x1040ffu);
     }
     return -1;
 }
@@ -458,8 +467,8 @@ int32_t ai_LoaderRobotBrain(void*, ActorRecord* a)
     for (int i = 0; i < 2; ++i)
         ArmSparks(a, LoaderArms[i], Loader.detached[i], Loader.sparks[i]);
     if (a->currentMove == 73) {
-        ActorRecord* t = nullptr;
-        ai_PickNearestPlayer(a, &t);
+        ai_PickNearestPlayer(a, &a->opponent);
+        ActorRecord* t = a->opponent;
         const int32_t frame = anim_GetFrame(a);
         if (t && frame >= 11 && frame <= 30) {
             if (const int32_t* hand = ZonePoint(a, 4)) {
@@ -830,7 +839,8 @@ int32_t force_GrabTarget(void*, ActorRecord* a)
     a->flags &= ~0x400000u;
     t->flags &= ~0x400000u;
     a->target = t->target = nullptr;
-    // The grab move of the loader robot is the one the enemies share.
+    // No enemy type names a grab move of its own: every grab plays the
+    // loader robot's.
     const int32_t n = 73;
     MoveRecord* grab = AiMove(a, n);
     MoveRecord* throwMove = AiMove(a, n + 1);

@@ -3,6 +3,7 @@
 // graph ends or an end-of-block node is reached.
 #include "ai_script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "anim.h"
 #include "body.h"
 #include "body_move.h"
+#include "body_sweep.h"
 #include "camera.h"
 #include "game.h"
 #include "levelfile.h"
@@ -29,7 +31,6 @@ AiCameraHold ai_CameraHold;
 int32_t ai_PlayerMounted[2];
 int32_t ai_StateRequest;
 int32_t ai_MusicAlternation;
-ScriptedCameraBoxRecord ScriptedCameraBox;
 
 namespace {
 
@@ -41,25 +42,6 @@ float asFloat(int32_t w)
     float f;
     std::memcpy(&f, &w, 4);
     return f;
-}
-
-// How many parameter words each opcode reads.
-int32_t paramWords(int32_t op)
-{
-    switch (op) {
-    case 261: case 384: case 515: case 516: case 524: case 526: case 527: case 1024: case 1032:
-    case 1033: case 1040: case 1538:
-        return 1;
-    case 265: case 266: case 521: case 522: case 770: case 1029: case 1036: case 1540: case 1543:
-    case 1551: case 1552:
-        return 2;
-    case 256: case 257: case 263: case 513: case 525: case 769: case 1042: case 1542:
-        return 3;
-    case 775:
-        return 4;
-    default:
-        return 0;
-    }
 }
 
 }  // namespace
@@ -110,32 +92,6 @@ int32_t AiScript::param(uint32_t offset) const
 {
     const uint64_t at = NODES + (uint64_t)NODE_BYTES * (uint32_t)paramSlot() + 4ull * offset;
     return bytes && at + 4 <= length ? (int32_t)le32(bytes + at) : 0;
-}
-
-int32_t ai_ScriptCheck(const uint8_t* record, uint32_t length)
-{
-    if (!record || length < AiScript::NODES)
-        return 0;
-    const int32_t n = (int32_t)le32(record), m = (int32_t)le32(record + 4);
-    if (n < 0 || m < 0 || (uint64_t)n > (length - AiScript::NODES) / AiScript::NODE_BYTES)
-        return 0;
-    AiScript s;
-    s.bytes = const_cast<uint8_t*>(record);
-    s.length = length;
-    const uint64_t area = AiScript::NODES + (uint64_t)AiScript::NODE_BYTES * (uint32_t)s.paramSlot();
-    if (area > length)
-        return 0;
-    // The slots from the parameter area on hold words, not nodes.
-    const int32_t nodes = n - m > 1 ? n - m : (n > 0 ? 1 : 0);
-    for (int32_t i = 0; i < nodes; ++i) {
-        const AiScriptNode node = s.node(i);
-        if (node.inlineParam())
-            continue;
-        const uint64_t end = area + 4ull * ((uint64_t)node.word() + (uint64_t)paramWords(node.opcode()));
-        if (paramWords(node.opcode()) > 0 && end > length)
-            return 0;
-    }
-    return 1;
 }
 
 AiScript ai_LevelScript(int32_t index)
@@ -343,7 +299,7 @@ void cameraHold(ActorRecord* a, int32_t which, float p2, bool holdFlag)
     const int32_t t = truncF(p2 * 256.0f);
     ai_CameraHold.time[which] = t;
     if (holdFlag)
-        ScriptedCameraBox.active = t != 0;
+        ConfineBox.off = t != 0;
     if (t == 0)
         forcedZone(holdFlag ? -1 : 0);
     else if (level_Data)
@@ -397,8 +353,9 @@ int32_t levelAction(AiBrain* brain, int32_t mode, int32_t v, float p2)
         return 1;
     }
     case 1: {
+        // An entry the level lacks changes nothing; the action still holds.
         if (!L || !L->teplRecords || v < 0 || v >= L->teplCount)
-            return 0;
+            return 1;
         uint8_t* e = L->teplRecords + 16 * (size_t)v;
         uint16_t word = (uint16_t)(e[10] | e[11] << 8);
         const int32_t t = truncF(p2 * 30.0f);
@@ -421,7 +378,7 @@ int32_t levelAction(AiBrain* brain, int32_t mode, int32_t v, float p2)
     case 3: {
         int32_t count = 0;
         if (!filesys_EffectElements(v, &count))
-            return 0;
+            return 1;
         spawnEffect(v, at);
         if (v == 49)
             sound_PlayAt(at, 3, "teleprt2", 0);
@@ -440,15 +397,14 @@ int32_t levelAction(AiBrain* brain, int32_t mode, int32_t v, float p2)
         MoveRecord* m = ai_Move(a, mode == 6 ? 0 : 6);
         const AnimPlayer* player = anim_PlayerOf(a);
         if (!m || !player || v < 0 || v >= (int32_t)player->readerA.moveCount)
-            return 0;
+            return 1;
         m->bytes[6] = (uint8_t)v;
         m->bytes[7] = (uint8_t)(v >> 8);
         return 1;
     }
     case 8:
-        if (v >= CAMERA_ZONE_COUNT)
-            return 0;
-        forcedZone(v < 0 ? 0 : v);
+        // The camera takes zones up to 255 only.
+        forcedZone(v < 0 ? 0 : std::min(v, CAMERA_ZONE_COUNT - 1));
         return 1;
     case 9: {
         const int64_t half = truncF(p2 * 256.0f);
@@ -504,7 +460,7 @@ int32_t levelAction(AiBrain* brain, int32_t mode, int32_t v, float p2)
         return 1;
     case 22:
         if (v < 0 || v >= TEXT_TABLE_SIZE || !TextTable[v])
-            return 0;
+            return 1;
         front_ShowMessage(TextTable[v]);
         return 1;
     case 23:

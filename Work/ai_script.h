@@ -39,10 +39,8 @@ struct AiScript {
     int32_t param(uint32_t offset) const;
 };
 
-// 1 when the record's node array and every node's parameter words lie
-// inside its length (the level reader keeps length 0 otherwise).
-int32_t ai_ScriptCheck(const uint8_t* record, uint32_t length);
-// The script of index i of the level, with its checked length.
+// The script of index i of the level, with its record's length: nodes past
+// the record are missing and parameter words past it read 0.
 AiScript ai_LevelScript(int32_t index);
 
 int32_t ai_ScriptVarOp(int32_t value, int32_t op, int32_t n);

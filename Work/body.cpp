@@ -502,7 +502,7 @@ void actor_SeparatePlayers(int32_t n, const int32_t offset[3])
 void actor_SteerToward(ActorRecord* actor, int32_t heading, int32_t divisor)
 {
     BodyRecord* b = body_OfActor(actor);
-    if (!b || steeringHeld(b) || (actor->flags & (ACTOR_HANGING | ACTOR_GRAB_LEDGE)))
+    if (!b || steeringHeld(b) || anim_InCancelWindow(actor) || (actor->flags & (ACTOR_HANGING | ACTOR_GRAB_LEDGE)))
         return;
     const int32_t d = wrapAngle(wrap_Sub32(b->angles[1], heading));
     if (d == 0)

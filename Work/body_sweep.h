@@ -85,8 +85,11 @@ extern ViewPlane BoundaryPlanes[BOUNDARY_PLANE_COUNT];
 // Added to the radius per boundary plane.
 extern const int32_t BoundaryMargins[BOUNDARY_PLANE_COUNT];
 
-// A rectangle the players are kept inside; active when both half sizes are
-// non-zero and off is 0.
+// A rectangle the players are kept inside, written by the player spawn, the
+// camera's level reset and the AI script's camera holds: its walls stand
+// while both half sizes are non-zero and off is 0. The camera reads the same
+// box: while off is set (a scripted hold) it clamps its goal to the box, so
+// a held camera lets the players past the walls.
 struct ConfineBoxRecord {
     int32_t centreX;
     int32_t second;
@@ -96,6 +99,7 @@ struct ConfineBoxRecord {
     int32_t off;
 
     bool active() const { return halfX != 0 && halfZ != 0 && off == 0; }
+    bool cameraHeld() const { return off != 0; }
 };
 extern ConfineBoxRecord ConfineBox;
 

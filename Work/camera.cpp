@@ -7,6 +7,7 @@
 
 #include "actor.h"
 #include "body.h"
+#include "body_sweep.h"
 #include "collide.h"
 #include "console.h"
 #include "filesys.h"
@@ -213,7 +214,7 @@ int32_t camera_ApplyZone(int32_t mode, CameraState* st, const CameraZone* z, boo
                          bool live)
 {
     LevelRecord& L = *level_Data;
-    const ScriptedCameraBoxRecord& box = ScriptedCameraBox;
+    const ConfineBoxRecord& box = ConfineBox;
     int32_t focus[3] = {focusIn[0], focusIn[1], focusIn[2]};
     int32_t pitchGoal = z->pitch + 28, yawGoal = z->yaw;
     camera_ControlYaw = -yawGoal;
@@ -234,7 +235,7 @@ int32_t camera_ApplyZone(int32_t mode, CameraState* st, const CameraZone* z, boo
     } else {
         if (mode == 6)
             for (int i = 0; i < 3; ++i) focus[i] = FixedCameraTarget[i];
-        bool boxBare = (mode >= 0 && mode <= 2) && box.active;
+        bool boxBare = (mode >= 0 && mode <= 2) && box.cameraHeld();
         p[1] = (z->flags & ZONE_Y_RULE) ? focus[1] : wrap_Add32(focus[1], z->y);
         p[0] = (z->flags & ZONE_CLAMP_X) || boxBare ? focus[0] : wrap_Add32(focus[0], z->x);
         p[2] = (z->flags & ZONE_CLAMP_Z) || boxBare ? focus[2] : wrap_Add32(focus[2], z->z);
@@ -311,12 +312,12 @@ int32_t camera_ApplyZone(int32_t mode, CameraState* st, const CameraZone* z, boo
             p[2] = wrap_Add32(p[2], camera_Lead.z);
         }
         // Clamps.
-        if (box.active) {
-            if (box.xHalf != 0)
-                p[0] = clampI(p[0], z->x + box.xCentre - box.xHalf, z->x + box.xCentre + box.xHalf);
+        if (box.cameraHeld()) {
+            if (box.halfX != 0)
+                p[0] = clampI(p[0], z->x + box.centreX - box.halfX, z->x + box.centreX + box.halfX);
             if (z->flags & ZONE_Y_RULE) p[1] = clampI(p[1] + z->yOffset, z->y - z->yHalf, z->y + z->yHalf);
-            if (box.zHalf != 0)
-                p[2] = clampI(p[2], z->z + box.zCentre - box.zHalf, z->z + box.zCentre + box.zHalf);
+            if (box.halfZ != 0)
+                p[2] = clampI(p[2], z->z + box.centreZ - box.halfZ, z->z + box.centreZ + box.halfZ);
         } else if (mode != 5 && level() != 12) {
             if (z->flags & ZONE_CLAMP_X) {
                 int32_t v = p[0] + z->xOffset;
@@ -468,8 +469,8 @@ void camera_ResetLevel()
     LevelRecord& L = *level_Data;
     std::memcpy(L.zones, L.savedZones, sizeof L.zones);
     camera_State.flags &= ~CAM_INITIALISED;
-    ScriptedCameraBox = ScriptedCameraBoxRecord{};
-    if (level() == 14) ScriptedCameraBox = ScriptedCameraBoxRecord{15104, -20480, 1280, 1484, 0};
+    ConfineBox = ConfineBoxRecord{};
+    if (level() == 14) ConfineBox = ConfineBoxRecord{15104, 0, -20480, 1280, 1484, 0};
     L.forcedZone = 0;
     camera_NewCamera = 1;
     if (game_Record.PlayerCount == 2) {

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 ForceMoveEntry const ForceMoveTable[FORCE_MOVE_ROWS][4] = {
     {{-40, {0, 0, 0}, 6}, {65, {0, 0, 0}, 0}, {-75, {-76, -77, 0}, 3}, {66, {0, 0, 0}, 4}},
@@ -114,6 +115,19 @@ FixedVec3 AheadOf(ActorRecord* a, const int32_t* from)
     const int32_t h = b ? b->angles[1] : 0;
     const int32_t p[3] = {from[0] + math_Sin(h) * 512 / 4096, from[1] + 512, from[2] + math_Cos(h) * 512 / 4096};
     return Short(p);
+}
+
+// A cost due at one frame of the move. At the normal step a frame lasts two
+// runs, so word 0 remembers the payment until the move is back before that
+// frame, as every new use starts; a use broken off after it pays again.
+void CostOnce(ActorRecord* a, int32_t frame, int32_t at, int32_t n)
+{
+    if (frame < at) {
+        a->powerState[0] = 0;
+    } else if (frame == at && a->powerState[0] == 0) {
+        Cost(a, n);
+        a->powerState[0] = 1;
+    }
 }
 
 void ClearPower(ActorRecord* a, int n = 4)
@@ -230,6 +244,11 @@ void ForgetRing(int32_t slot, bool kill)
 int32_t FieldPulseCopy = 0;
 
 } // namespace
+
+void force_ForgetFieldRings()
+{
+    std::memset(force_FieldRing, 0, sizeof force_FieldRing);
+}
 
 bool force_BeamTouches(ActorRecord* v, const FixedVec3* s, const FixedVec3* e)
 {
@@ -396,10 +415,7 @@ int32_t force_HoldDrain(void* pads, ActorRecord* a)
 int32_t force_LimbGlowTrails(void*, ActorRecord* a)
 {
     const int32_t f = Frames(a);
-    if (f == 4 && a->powerState[4] != 4) {
-        Cost(a, 25);
-        a->powerState[4] = 4;
-    }
+    CostOnce(a, f, 4, 25);
     if (f >= 5 && f <= 11)
         for (int zone : {0, 7, 2, 5, 3, 6, 9, 13}) {
             ModelPart* z = hitzone_Get(a->slot, zone);
@@ -410,11 +426,7 @@ int32_t force_LimbGlowTrails(void*, ActorRecord* a)
             const FixedVec3 from = Short(before), to = Short(z->worldPosition);
             effect_DrawGlowSegment(&from, &to, 30, 0xC0202020u);
         }
-    if (f > 11) {
-        a->powerState[4] = 0;
-        return 1;
-    }
-    return 0;
+    return f > 11 ? 1 : 0;
 }
 
 int32_t force_GuardDrain(void* pads, ActorRecord* a)
@@ -747,16 +759,11 @@ int32_t force_LightningBeam(void*, ActorRecord* a)
     if (Force(a) < 5)
         return 1;
     const int32_t f = Frames(a);
-    if (f == 19 && a->powerState[4] != 19) {
-        Cost(a, 20);
-        a->powerState[4] = 19;
-    }
+    CostOnce(a, f, 19, 20);
     if (f < 19)
         return 0;
-    if (f > 45) {
-        a->powerState[4] = 0;
+    if (f > 45)
         return 1;
-    }
     const int32_t* back = Zone(a, 13);
     const int32_t* front = Zone(a, 15);
     if (!back || !front)

@@ -27,6 +27,8 @@ extern AnimPlayer* force_BlasterPlayer;
 // The objects of each actor's timed field ring.
 constexpr int32_t FORCE_RING_OBJECTS = 8;
 extern EffectObject* force_FieldRing[20][FORCE_RING_OBJECTS];
+// Level start, as the small-block heap is emptied: every ring is forgotten.
+void force_ForgetFieldRings();
 // How far the lightning beam reaches before it meets the level.
 constexpr int32_t FORCE_BEAM_LENGTH = 2048;
 

@@ -339,11 +339,6 @@ extern BehaviourFn BehaviourTable[BEHAVIOUR_TABLE_SIZE];
 extern int32_t StreetsScrollPoint;
 // The point the fixed-target camera looks at.
 extern int16_t FixedCameraTarget[3];
-// The box the AI scripts clamp the camera to while active.
-struct ScriptedCameraBoxRecord {
-    int32_t xCentre, zCentre, xHalf, zHalf, active;
-};
-extern ScriptedCameraBoxRecord ScriptedCameraBox;
 
 // Runs the grid switch for a touched piece entry at a point; answers the
 // number of switch records (0 for a null entry).

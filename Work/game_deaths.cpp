@@ -7,6 +7,7 @@
 #include "actor_control.h"
 #include "ai.h"
 #include "body.h"
+#include "body_sweep.h"
 #include "bucket.h"
 #include "camera.h"
 #include "frontend/front.h"
@@ -222,18 +223,20 @@ void game_SpawnPlayers()
     }
     LiveFrames = 0;
 
-    // The scripted camera box: bonus level 14 keeps its camera on one area.
-    ScriptedCameraBoxRecord& box = ScriptedCameraBox;
+    // The confinement box: bonus level 14 keeps the players on one area;
+    // elsewhere it is open and its point keeps its value.
+    ConfineBoxRecord& box = ConfineBox;
     if (g.ActiveLevelId == 14) {
-        box.xCentre = 15104;
-        box.zCentre = -20480;
-        box.xHalf = 1280;
-        box.zHalf = 1484;
+        box.centreX = 15104;
+        box.second = 0;
+        box.centreZ = -20480;
+        box.halfX = 1280;
+        box.halfZ = 1484;
     } else {
-        box.xHalf = 0;
-        box.zHalf = 0;
+        box.halfX = 0;
+        box.halfZ = 0;
     }
-    box.active = 0;
+    box.off = 0;
 
     for (int32_t& channel : LevelLoopChannels) {
         if (channel != 0)

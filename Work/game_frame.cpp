@@ -65,6 +65,9 @@ void clearLevel()
     shot_InitTypeTable();
     for (int32_t pool = 1; pool <= 3; ++pool)
         memory_ResetPool(pool);
+    // Nothing may keep a pointer into the heap it empties.
+    ai_ForgetBrainObjects();
+    force_ForgetFieldRings();
     heap_Init();
     actor_InitBodies(0);
     game_FillBehaviourTable();

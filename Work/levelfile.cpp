@@ -7,7 +7,6 @@
 #include "console.h"
 #include "filesys.h"
 #include "host/registry.h"
-#include "ai_script.h"
 #include "host/texture.h"
 #include "maths.h"
 #include "memory.h"
@@ -199,7 +198,7 @@ bool chunkAi(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint32_t B, uint64
         uint8_t* r = w.image + offs[i];
         wr32(r + 12, host_PointerToIndex(r + script[i], REG_AI_SCRIPT));
         table[i] = r;
-        lengths[i] = ai_ScriptCheck(r, lens[i]) ? lens[i] : 0;
+        lengths[i] = lens[i];
     }
     replaceTable(TABLE_AI, table);
     L.aiTable = table;

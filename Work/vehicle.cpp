@@ -95,14 +95,16 @@ void SetZoneAngles(int32_t slot, int32_t zone, int32_t pitch, int32_t yaw, int32
     z->flags |= flag;
 }
 
-// One projectile of the type with the aim flag, fired from a toward b.
+// One projectile of the type fired from a toward b; the guns' shots carry
+// the aim flag (their effects at the aim point), the mortar's do not.
 void FireOne(int32_t type, ActorRecord* owner, const int32_t from[3], const int32_t to[3],
-             const FixedVec3* velocity = nullptr)
+             const FixedVec3* velocity = nullptr, bool atAim = true)
 {
     Projectile* p = shot_Alloc(type);
     if (!p)
         return;
-    p->flags |= SHOT_AT_AIM;
+    if (atAim)
+        p->flags |= SHOT_AT_AIM;
     const FixedVec3 a = Short(from), b = Short(to);
     shot_Fire(p, owner, &a, &b, velocity);
 }
@@ -326,7 +328,11 @@ void vehicle_CopyRiderPose(int32_t player)
     BodyRecord* b = body_OfActor(a);
     if (!b || !actor_Present(a) || (a->flags & 0x40200) || !(b->flags & BODY_COPY_POSE))
         return;
-    const BodyRecord& src = body_Table[b->flags & 0x1f];
+    // Five bits can name a body past the table: such a rider copies nothing.
+    const uint32_t ridden = b->flags & 0x1f;
+    if (ridden >= BODY_SLOTS)
+        return;
+    const BodyRecord& src = body_Table[ridden];
     b->position = src.position;
     std::memcpy(b->angles, src.angles, sizeof b->angles);
     b->moveVector = src.moveVector;
@@ -459,7 +465,7 @@ int32_t vehicle_TankDrive(void* pads, ActorRecord* actor)
                 int32_t from[3];
                 RandomZonePoint(slot, first, from);
                 const int32_t to[3] = {from[0] + math_Sin(h), from[1], from[2] + math_Cos(h)};
-                FireOne(4, gunner, from, to);
+                FireOne(4, gunner, from, to, nullptr, false);
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include "actor.h"
 #include "body.h"
+#include "body_sweep.h"
 #include "camera.h"
 #include "filesys.h"
 #include "game.h"
@@ -41,7 +42,7 @@ protected:
         camera_NewCamera = 0;
         camera_ShakeCountdown = 0;
         camera_Lead = FixedVec3{};
-        ScriptedCameraBox = ScriptedCameraBoxRecord{};
+        ConfineBox = ConfineBoxRecord{};
         std::memset(SecretBits, 0, sizeof SecretBits);
         StreetsEndTrigger = 0;
         GameClock = 0;
@@ -128,9 +129,12 @@ TEST_F(CameraTest, RestartRestoresZonesAndResetsTheCamera)
     EXPECT_EQ(level_Record.forcedZone, 0);
     EXPECT_EQ(camera_State.flags, 0x901u);
     EXPECT_EQ(camera_NewCamera, 1);
-    EXPECT_EQ(ScriptedCameraBox.xCentre, 15104);
-    EXPECT_EQ(ScriptedCameraBox.zHalf, 1484);
-    EXPECT_EQ(ScriptedCameraBox.active, 0);
+    EXPECT_EQ(ConfineBox.centreX, 15104);
+    EXPECT_EQ(ConfineBox.centreZ, -20480);
+    EXPECT_EQ(ConfineBox.halfX, 1280);
+    EXPECT_EQ(ConfineBox.halfZ, 1484);
+    EXPECT_FALSE(ConfineBox.cameraHeld());
+    EXPECT_TRUE(ConfineBox.active()) << "its walls keep the players in";
     // Two players: the mode follows who is in play.
     game_Record.PlayerCount = 2;
     game_Record.ActiveLevelId = 3;
@@ -416,7 +420,7 @@ TEST_F(CameraTest, StreetsChaseHoldsItsXOnceTheEndIsReached)
 TEST_F(CameraTest, ScriptedBoxClampsTheGoal)
 {
     CameraZone z = zone(0, 0, 0, 50, 300, -400);
-    ScriptedCameraBox = ScriptedCameraBoxRecord{1000, -2000, 100, 0, 1};
+    ConfineBox = ConfineBoxRecord{1000, 0, -2000, 100, 0, 1};
     struct Case {
         const char* what;
         int mode;
@@ -440,11 +444,11 @@ TEST_F(CameraTest, ScriptedBoxClampsTheGoal)
         EXPECT_EQ(camera_State.positionGoal[2], c.goalZ) << c.what;
     }
     // A z half-range clamps z too; an inactive box clamps nothing.
-    ScriptedCameraBox.zHalf = 10;
+    ConfineBox.halfZ = 10;
     int32_t focus[3] = {0, 600, 700};
     camera_ApplyZone(1, &camera_State, &z, false, focus, false);
     EXPECT_EQ(camera_State.positionGoal[2], -400 - 2000 + 10);
-    ScriptedCameraBox.active = 0;
+    ConfineBox.off = 0;
     camera_ApplyZone(1, &camera_State, &z, false, focus, false);
     EXPECT_EQ(camera_State.positionGoal[0], 50);
     EXPECT_EQ(camera_State.positionGoal[2], 300);

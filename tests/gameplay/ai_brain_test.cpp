@@ -19,6 +19,7 @@
 #include "heap.h"
 #include "hitzone.h"
 #include "host/save.h"
+#include "host/texture.h"
 #include "level.h"
 #include "levelfile.h"
 #include "loader.h"
@@ -327,6 +328,20 @@ TEST_F(AiBrainTest, LoaderRobotGrabAndMissingZones)
     Call(a->behaviourC, a);
     EXPECT_EQ(body_OfActor(&actor_Slots[0])->positionInt.x, 40);
     EXPECT_EQ(actor_Slots[0].flags & 0x801, 0x801u);
+    EXPECT_EQ(a->opponent, &actor_Slots[0]) << "the nearer player becomes its target";
+
+    // With player 2 the nearer, it is the one grabbed.
+    SetUp();
+    a = Enemy(30);
+    Place(&actor_Slots[0], 100, 0, 0);
+    Place(&actor_Slots[1], 0, 0, 60);
+    a->opponent = &actor_Slots[0];
+    hitzone_Get(a->slot, 4)->worldPosition[0] = 40;
+    AtFrame(a, 73, 12);
+    Call(a->behaviourC, a);
+    EXPECT_EQ(a->opponent, &actor_Slots[1]);
+    EXPECT_EQ(body_OfActor(&actor_Slots[1])->positionInt.x, 40);
+    EXPECT_EQ(body_OfActor(&actor_Slots[0])->positionInt.x, 100);
 
     // A robot whose model lacks the hand zone and the arms: those steps are skipped.
     SetUp();
@@ -516,6 +531,74 @@ TEST_F(AiBrainTest, MercenaryShieldWithoutItsArray)
     Call(a->behaviourC, a);
     EXPECT_FALSE(a->flags2 & 0x10);
     EXPECT_EQ(ai_Move(a, 65)->behaviourSlot(), 25);
+}
+
+// A shield up when the level ends keeps nothing of the old heap: in the next
+// level a mercenary raises a shield of its own, and a walker whose brain
+// missed the reset pulse has no old shield to take down.
+TEST_F(AiBrainTest, ALevelStartForgetsTheShieldsOfTheLastLevel)
+{
+    MaterialSlot material{};
+    material.width = material.height = 64;
+    const MaterialHandle savedMaterial = filesys_EffectMaterials[0];
+    filesys_EffectMaterials[0] = &material;
+    const Bytes shield = WriteEffectFile({SpriteElement(SpriteFields{}), SpriteElement(SpriteFields{})});
+    const int32_t loaded = filesys_EffectCount;
+    filesys_EffectCount = EFFECT_FILE_COUNT;
+    for (int n : {27, 28, 61})
+        filesys_EffectTable[n] = EffectDefinition{shield.data(), (int32_t)shield.size(), 2};
+    auto objects = [] {
+        int32_t n = 0;
+        for (ListHeader& l : EffectObjectLists)
+            for (EffectObject* o = (EffectObject*)l.head; o; o = (EffectObject*)o->next)
+                ++n;
+        return n;
+    };
+    // The last level: both shields up, a timed field's ring kept.
+    ActorRecord* m = Enemy(51);
+    m->flags2 |= 0x100;
+    Call(m->behaviourC, m);
+    ASSERT_EQ(objects(), 2);
+    game_SetSecretBit(41);
+    AiBrain walkerBrain{};
+    ActorRecord* w = Enemy(41);
+    w->brain = &walkerBrain;
+    walkerBrain.actor = w;
+    Call(w->behaviourC, w);
+    ASSERT_EQ(objects(), 6);
+    for (ListHeader& l : EffectObjectLists)
+        if (l.head)
+            force_FieldRing[3][0] = (EffectObject*)l.head;
+    ASSERT_NE(force_FieldRing[3][0], nullptr);
+
+    testing::internal::CaptureStdout();
+    game_InitLevelFromMenu();
+    testing::internal::GetCapturedStdout();
+    for (const auto& ring : force_FieldRing)
+        for (EffectObject* o : ring)
+            EXPECT_EQ(o, nullptr);
+
+    // The next level.
+    SetUp();
+    filesys_EffectMaterials[0] = &material;
+    filesys_EffectCount = EFFECT_FILE_COUNT;
+    LevelResetPulse = BrainResetPulse = 0;  // another consumer took the pulse
+    w = Enemy(41);
+    Call(w->behaviourC, w);
+    EXPECT_EQ(objects(), 0) << "no old shield comes down";
+    m = Enemy(51);
+    m->flags2 |= 0x100;
+    Call(m->behaviourC, m);
+    EXPECT_EQ(objects(), 2) << "the new shield goes up";
+    m->flags2 &= ~0x100u;
+    Call(m->behaviourC, m);
+    EXPECT_FALSE(m->flags2 & 0x10);
+
+    effect_ResetLists();
+    for (int n : {27, 28, 61})
+        filesys_EffectTable[n] = EffectDefinition{};
+    filesys_EffectCount = loaded;
+    filesys_EffectMaterials[0] = savedMaterial;
 }
 
 TEST_F(AiBrainTest, TheDesertBeastNarrowsTheViewWhileItRuns)

@@ -14,6 +14,7 @@
 #include "ai_script.h"
 #include "anim.h"
 #include "body.h"
+#include "body_sweep.h"
 #include "filesys.h"
 #include "frontend/effect.h"
 #include "game.h"
@@ -318,14 +319,22 @@ TEST_F(AiScriptTest, FaultyScriptsEndTheirRun)
          Script().node("start", 1551, {I(12), I(0)}, "", "b").node("b", 1543, {I(0), I(40)}, "", "ok")
              .node("ok", 515, {I(1)}),
          Nothing, 1, [](AiBrain* b) { EXPECT_EQ(b->counters[1], 1); }},
-        {"an animation, zone, emitter, effect or text out of range yields false",
-         Script().node("start", 1542, {I(6), I(70000), F(0.0f)}, "bad", "z").node("z", 1542, {I(8), I(256), F(0.0f)}, "bad", "e")
-             .node("e", 1542, {I(1), I(3), F(1.0f)}, "bad", "f").node("f", 1542, {I(3), I(9999), F(0.0f)}, "bad", "m")
-             .node("m", 1542, {I(22), I(600), F(0.0f)}, "bad", "ok").node("bad", 515, {I(0)}).node("ok", 515, {I(1)}),
-         Nothing, 1,
+        {"an animation, zone, emitter, effect or text out of range changes nothing and yields true",
+         Script().node("start", 1542, {I(6), I(70000), F(0.0f)}, "s", "bad").node("s", 1542, {I(7), I(-1), F(0.0f)}, "z", "bad")
+             .node("z", 1542, {I(8), I(256), F(0.0f)}, "e", "bad").node("e", 1542, {I(1), I(3), F(1.0f)}, "f", "bad")
+             .node("f", 1542, {I(3), I(9999), F(0.0f)}, "m", "bad").node("m", 1542, {I(22), I(600), F(0.0f)}, "ok", "bad")
+             .node("bad", 515, {I(0)}).node("ok", 515, {I(1)}),
+         [](AiBrain* b) {
+             ai_Move(b->actor, 0)->bytes[6] = 2;
+             ai_Move(b->actor, 6)->bytes[6] = 3;
+         },
+         1,
          [](AiBrain* b) {
              EXPECT_EQ(b->counters[0], 0);
              EXPECT_EQ(b->counters[1], 1);
+             EXPECT_EQ(ai_Move(b->actor, 0)->bytes[6], 2);
+             EXPECT_EQ(ai_Move(b->actor, 6)->bytes[6], 3);
+             EXPECT_EQ(level_Data->forcedZone, 255) << "the last zone the camera has";
          }},
         {"a waypoint past the path is not taken",
          Script().node("start", 1040, {I(5)}), [](AiBrain* b) { b->waypointIndex = 0; }, 1,
@@ -343,19 +352,40 @@ TEST_F(AiScriptTest, FaultyScriptsEndTheirRun)
     }
 }
 
-TEST_F(AiScriptTest, ABadLayoutRunsAsEmpty)
+// A layout that reaches past its record keeps its script: the nodes past
+// the record are missing (a link to one ends the run) and parameter words
+// past it read 0, while the rest of the script runs.
+TEST_F(AiScriptTest, ABadLayoutIsReadWithinItsRecord)
 {
-    const Bytes good = Script().node("start", 515, {I(0)}).build();
+    // Counter 1 := 5, counter 1 := 9, counter 0 += 1.
+    const Bytes good = Script()
+                           .node("start", 1029, {I(1), I(5)}, "", "second")
+                           .node("second", 1029, {I(1), I(9)}, "", "inc")
+                           .node("inc", 515, {I(0)})
+                           .build();
+    const uint32_t nodeSlots = 4, lastWord = (uint32_t)(good.size() - 32 - 12 * nodeSlots) / 4 - 1;
     struct Bad {
         const char* what;
         std::function<void(Bytes&)> spoil;
+        int32_t counter0, counter1;
     } bads[] = {
-        {"node count past the record", [](Bytes& r) {
+        {"as written", [](Bytes&) {}, 1, 9},
+        {"a node's second word past the record reads 0",
+         [&](Bytes& r) {
+             levelfile::set32(r, r.size() - 4, 1);  // its first word: counter 1
+             levelfile::set32(r, 32 + 12 * 2 + 8, lastWord);
+         },
+         1, 0},
+        {"a node's words far past the record",
+         [](Bytes& r) { levelfile::set32(r, 32 + 12 * 2 + 8, 1000); }, 1, 5},
+        {"a node count past the record: a link there ends the run",
+         [](Bytes& r) {
              levelfile::set32(r, 0, 400);
-             levelfile::set32(r, 4, 399);
-         }},
-        {"a negative node count", [](Bytes& r) { levelfile::set32(r, 0, (uint32_t)-1); }},
-        {"a node's parameter past the record", [](Bytes& r) { levelfile::set32(r, 32 + 12 + 8, 1000); }},
+             levelfile::set32(r, 4, 400 - 4);
+             levelfile::set32(r, 32 + 12 * 2 + 4, 300 | 1029u << 16);  // the second node's false link
+         },
+         0, 9},
+        {"a negative node count runs nothing", [](Bytes& r) { levelfile::set32(r, 0, (uint32_t)-1); }, 0, 0},
     };
     for (const Bad& bad : bads) {
         SCOPED_TRACE(bad.what);
@@ -364,15 +394,11 @@ TEST_F(AiScriptTest, ABadLayoutRunsAsEmpty)
         bad.spoil(r);
         AiBrain* b = Brain(r);
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(level_Data->aiLengths[0], 0u);
+        EXPECT_EQ(level_Data->aiLengths[0], (uint32_t)r.size());
         ai_RunScript(b);
-        EXPECT_EQ(b->counters[0], 0);
+        EXPECT_EQ(b->counters[0], bad.counter0);
+        EXPECT_EQ(b->counters[1], bad.counter1);
     }
-    SetUp();
-    AiBrain* b = Brain(good);
-    ASSERT_NE(b, nullptr);
-    ai_RunScript(b);
-    EXPECT_EQ(b->counters[0], 1);
 }
 
 // Two placements: 0 runs the script, its link 0 names placement 1 (asleep
@@ -479,9 +505,9 @@ TEST_F(AiScriptTest, LevelActionsWriteTheLevelsState)
         {"the heading lock toggles", Script().node("start", 1542, {I(12), I(1), F(0.0f)}), Nothing, 1,
          [](AiBrain* b) { EXPECT_TRUE(body_OfActor(b->actor)->flags & BODY_HEADING_LOCKED); }},
         {"a camera hold of time 0 clears the box and forces zone -1",
-         Script().node("start", 1542, {I(19), I(0), F(0.0f)}), [](AiBrain*) { ScriptedCameraBox.active = 1; }, 1,
+         Script().node("start", 1542, {I(19), I(0), F(0.0f)}), [](AiBrain*) { ConfineBox.off = 1; }, 1,
          [](AiBrain*) {
-             EXPECT_EQ(ScriptedCameraBox.active, 0);
+             EXPECT_FALSE(ConfineBox.cameraHeld());
              EXPECT_EQ(level_Data->forcedZone, -1);
          }},
         {"a camera hold with a time takes the actor's point and the current zone",

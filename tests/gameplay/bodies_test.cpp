@@ -15,6 +15,7 @@
 #include "host/registry.h"
 #include "memory.h"
 #include "ai.h"
+#include "support/anim_files.h"
 #include "support/models.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,52 @@ TEST_F(BodiesTest, SteeringSteps)
     body.inputSpeed.z = 10;
     actor_TurnToward(a, 1000, 2);
     EXPECT_EQ(body.angles[1], 1100 - 25);
+}
+
+// Neither turner turns the heading while the move is in its cancel window
+// (its first frames here); past it both do.
+TEST_F(BodiesTest, TurningWaitsOutTheCancelWindow)
+{
+    AnimSetSpec spec;
+    spec.boneCount = 1;
+    spec.anims = {CountingAnim(30)};
+    MoveSpec m;
+    m.early = 5;
+    spec.moves = {m};
+    AnimSetFiles files = WriteAnimSet(spec);
+    huff_SetTables(files.huff.opt.data(), files.huff.val.data(), files.huff.tab.data());
+    ASSERT_EQ(anim_RegisterSet(files.set.data() + 4, (int32_t)files.set.size() - 4), 1);
+    anim_InitPlayers(0);
+    ActorRecord* a = Make(0, 12, 0, 0, 0);
+    AnimPlayer* p = anim_AttachPlayer(a->object, files.set.data() + 4, nullptr);
+    ASSERT_NE(p, nullptr);
+    a->moveTable = p->moveTable;
+    a->moveCount = 1;
+    a->currentMoveSlot = &p->currentMove;
+    ASSERT_EQ(anim_Play(a, &a->moveTable[0]), 1);
+    BodyRecord& body = Body(a);
+    body.inputSpeed.z = 10;
+    struct Case {
+        const char* what;
+        bool steer;
+        int32_t frame, want;
+    } cases[] = {
+        {"steering in the window", true, 3, 1100},
+        {"turning in the window", false, 3, 1100},
+        {"steering past it", true, 20, 1100 - 25},
+        {"turning past it", false, 20, 1100 - 25},
+    };
+    for (const Case& c : cases) {
+        p->frame = (p->current->dir->startFrame() + c.frame) << 12;
+        ASSERT_EQ(anim_InCancelWindow(a), c.frame <= 6 ? 1 : 0) << c.what;
+        body.angles[1] = 1100;
+        if (c.steer)
+            actor_SteerToward(a, 1000, 2);
+        else
+            actor_TurnToward(a, 1000, 2);
+        EXPECT_EQ(body.angles[1], c.want) << c.what;
+    }
+    anim_InitPlayers(0);
 }
 
 TEST_F(BodiesTest, SpeedWriters)

@@ -389,6 +389,41 @@ TEST_F(ForceTest, ThePushWaveCountsItsFramesAndEndsInACutscene)
     EXPECT_EQ(a->powerState[3], 0);
 }
 
+// A cost due at one frame is paid once however many runs that frame lasts,
+// and again by the next use when a hit broke the last one off after it;
+// the push wave's counter (word 4) is left alone.
+TEST_F(ForceTest, EveryUsePaysItsFrameCost)
+{
+    struct Case {
+        const char* what;
+        BehaviourFn callback;
+        int32_t costFrame, cost;
+    } cases[] = {
+        {"limb glow", force_LimbGlowTrails, 4, 25},
+        {"lightning beam", force_LightningBeam, 19, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset(4);
+        game_Record.StatRows[0].Force = 100;
+        a->powerState[4] = 7;
+        // Runs the callback over the move's frames until past `last`.
+        auto use = [&](int32_t last) {
+            ASSERT_EQ(anim_Play(a, M(40)), 1);
+            for (int run = 0; run < 200 && anim_GetFramesPlayed(a) <= last; ++run) {
+                c.callback(pads, a);
+                anim_UpdateAll();
+            }
+        };
+        use(c.costFrame + 2);  // then broken off by a hit
+        EXPECT_EQ(Force(), 100 - c.cost);
+        anim_Play(a, M(0));
+        use(c.costFrame + 2);
+        EXPECT_EQ(Force(), 100 - 2 * c.cost) << "the second use pays too";
+        EXPECT_EQ(a->powerState[4], 7);
+    }
+}
+
 TEST_F(ForceTest, OneShotCallbacks)
 {
     // The heal: 10 force for 25 health, done at once.

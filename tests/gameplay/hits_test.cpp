@@ -325,6 +325,41 @@ TEST_F(HitsTest, ComboAndKillScoresGoToThePlayersWhoHit)
     EXPECT_EQ(Health(2), 0);
 }
 
+// The kill score of every victim type, as the table of the rules lists it
+// (types it leaves out score 0); a kill through the hit pays it.
+TEST_F(HitsTest, KillScoreOfEveryVictimType)
+{
+    struct Row {
+        int first, last, score;
+    };
+    const Row listed[] = {
+        {12, 12, 10},    {15, 15, 50},    {16, 16, -250},  {17, 17, 100},   {18, 18, 100},   {19, 22, 350},
+        {23, 23, 50},    {24, 24, 250},   {26, 26, 300},   {27, 27, 350},   {28, 28, 350},   {30, 30, 800},
+        {32, 32, 150},   {33, 33, 50},    {34, 34, 1000},  {35, 35, 500},   {36, 36, 150},   {37, 37, 200},
+        {38, 38, 100},   {39, 39, 150},   {40, 40, 1200},  {41, 41, 1400},  {42, 42, 1400},  {43, 43, 2500},
+        {44, 46, -10},   {47, 47, 1000},  {48, 48, 100},   {49, 49, 150},   {50, 50, 100},   {51, 51, 1600},
+        {52, 52, 150},   {53, 53, 100},   {54, 54, 100},   {55, 55, 150},   {56, 56, 200},   {57, 57, 100},
+        {59, 59, 250},   {60, 60, 250},   {61, 61, 200},   {62, 62, 150},   {73, 73, 200},   {74, 74, 150},
+        {77, 77, 1200},  {78, 78, 100},
+    };
+    int expected[85] = {};
+    for (const Row& r : listed)
+        for (int t = r.first; t <= r.last; ++t)
+            expected[t] = r.score;
+    for (int t = 0; t < 85; ++t)
+        EXPECT_EQ(actor_KillScores[t], expected[t]) << "type " << t;
+
+    // The spinning blades (77) killed by player 0 alone: 1,200 and the
+    // damage score.
+    ActorRecord* v = A(2);
+    v->type = 77;
+    game_SetHealth(2, 5);
+    Mark(v, A(0), 10);
+    actor_TakeHit(v);
+    EXPECT_EQ(Health(2), 0);
+    EXPECT_EQ(game_GetScore(0), 1200 + 10);
+}
+
 TEST_F(HitsTest, Blocks)
 {
     struct Case {

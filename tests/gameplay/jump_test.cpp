@@ -211,6 +211,8 @@ TEST_F(JumpTest, SteeringInTheAir)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.held);
         Prepare();
+        // Past the jump's cancel window: on its held last frame.
+        p->frame = p->current->dir->endFrame() << 12;
         actor_SetHeading(a, r.heading ^ 2048);
         for (int i = 0; i < 40; ++i)
             Air(0, r.held);

@@ -18,6 +18,7 @@
 #include "ai.h"
 #include "anim.h"
 #include "body.h"
+#include "body_sweep.h"
 #include "camera.h"
 #include "frontend/effect.h"
 #include "frontend/screens.h"
@@ -270,7 +271,7 @@ TEST_F(LevelPlayTest, AFreshStartLoadsAndZeroesTheScoresAContinueDoesNot)
         LevelComplete = 1;
         EnemySetupArm = 0;
         CarriedScore[0] = CarriedScore[1] = 77;
-        ScriptedCameraBox = ScriptedCameraBoxRecord{1, 2, 3, 4, 1};
+        ConfineBox = ConfineBoxRecord{1, 2, 3, 4, 5, 1};
     };
     dirty();
     StartLevel(1);
@@ -303,9 +304,23 @@ TEST_F(LevelPlayTest, AFreshStartLoadsAndZeroesTheScoresAContinueDoesNot)
     EXPECT_EQ(g.OptionBits & OPTION_SHOW_COUNTER, 0u);
     EXPECT_EQ(LevelComplete, 0);
     EXPECT_EQ(EnemySetupArm, 1);
-    EXPECT_EQ(ScriptedCameraBox.xHalf, 0);
-    EXPECT_EQ(ScriptedCameraBox.active, 0);
-    EXPECT_EQ(ScriptedCameraBox.xCentre, 1);  // the centre keeps its value
+    EXPECT_EQ(ConfineBox.halfX, 0);
+    EXPECT_EQ(ConfineBox.halfZ, 0);
+    EXPECT_EQ(ConfineBox.off, 0);
+    EXPECT_EQ(ConfineBox.centreX, 1);  // the point keeps its value
+    EXPECT_EQ(ConfineBox.second, 2);
+
+    // Bonus level 14 closes the players into its area.
+    dirty();
+    g.ContinueFlag = 1;
+    g.ActiveLevelId = 14;
+    Quiet([] { game_SpawnPlayers(); });
+    EXPECT_EQ(ConfineBox.centreX, 15104);
+    EXPECT_EQ(ConfineBox.second, 0);
+    EXPECT_EQ(ConfineBox.centreZ, -20480);
+    EXPECT_EQ(ConfineBox.halfX, 1280);
+    EXPECT_EQ(ConfineBox.halfZ, 1484);
+    EXPECT_TRUE(ConfineBox.active());
     LevelId = 1;
 }
 
@@ -475,6 +490,25 @@ TEST_F(LevelPlayTest, TheStreetsLevelSeesLastFramesCamera)
     }
     camera_State.timedPoint = nullptr;
     camera_SetMode(0);
+}
+
+// The level hooks run in every frame that goes on, the paused ones too: a
+// warp set up before a pause is carried out at once.
+TEST_F(LevelPlayTest, APendingWarpIsCarriedOutWhilePaused)
+{
+    StartLevel(1);
+    Frames(1);
+    game_Record.OptionBits |= OPTION_PAUSED;
+    const BodyRecord& p1 = body_Table[0];
+    const int32_t x0 = p1.positionInt.x;
+    ai_Warp.offset[0] = 512;
+    ai_Warp.offset[1] = ai_Warp.offset[2] = 0;
+    ai_Warp.placementIndex = 7;
+    ai_Warp.pending = 1;
+    Frames(1);
+    EXPECT_EQ(ai_Warp.pending, 0);
+    EXPECT_EQ(body_Table[0].positionInt.x, x0 + 512);
+    game_Record.OptionBits &= ~OPTION_PAUSED;
 }
 
 TEST_F(LevelPlayTest, AFrozenFrameOnlyPresentsUntilItIsStepped)

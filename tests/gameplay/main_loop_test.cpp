@@ -407,6 +407,7 @@ protected:
         DisplayModeTable = saved_;
         save_Options = save_DefaultOptions;
         game_Record = GameRecord{};
+        host_DisplayModeRequest = DisplayModeRequest{};  // the applied size's request
     }
     static std::string Bytes(const OptionsRecord& r)
     {

@@ -1062,7 +1062,7 @@ public:
         d.add(CarriedScore);
         d.add(LevelComplete);
         d.add(EnemySetupArm);
-        d.add(ScriptedCameraBox);
+        d.add(ConfineBox);
         d.add(camera_NewCamera);
         d.add(LevelLoopChannels);
         d.add(game_Hud.textLevel);

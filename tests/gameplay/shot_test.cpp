@@ -853,7 +853,6 @@ TEST_F(SpecialShotTest, TheBeamMarksTheBodiesOnItsLine)
         }
         Place(r.slot, r.x, 200, r.z);
         game_Record.StatRows[2].Force = 100;
-        a->powerState[4] = 0;
         AtFrame(a, 3, 18);
         EXPECT_EQ(force_LightningBeam(nullptr, a), 0);
         EXPECT_EQ(actor_GetSlot(r.slot)->contactCount, 0) << "not before frame 19";

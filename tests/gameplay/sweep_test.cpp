@@ -9,6 +9,7 @@
 #include "model.h"
 #include "body_sweep.h"
 #include "camera.h"
+#include "game.h"
 #include "host/registry.h"
 #include "levelfile.h"
 #include "memory.h"
@@ -265,6 +266,29 @@ TEST_F(SweepTest, BoundaryPlanes)
     EXPECT_EQ(sweep(V3(800, 0, 0), V3(1, 0, 0), 300, 0), 0);
     ConfineBox = ConfineBoxRecord{0, 0, 0, 500, 500, 1};
     EXPECT_EQ(sweep(V3(0, 0, -300), V3(0, 0, -1), 300, 0), 0);  // the box is off
+}
+
+// The box the camera's level reset writes is the one the sweep reads: on
+// bonus level 14 its walls hold the players; a scripted camera hold lets
+// them through.
+TEST_F(SweepTest, TheLevel14BoxHoldsThePlayers)
+{
+    const uint8_t level = game_Record.ActiveLevelId;
+    game_Record.ActiveLevelId = 14;
+    camera_ResetLevel();
+    const FloatVector nearWall = V3(15104, 0, -20480 + 1484 - 100);
+    ASSERT_EQ(sweep(nearWall, V3(0, 0, 1), 300, 0), 1);
+    EXPECT_EQ(actor_Collision.kind, HIT_PLANE);
+    EXPECT_NEAR(actor_Collision.t, 100 - 54, 1e-2);
+    EXPECT_EQ(sweep(nearWall, V3(0, 0, 1), 300, 2), 0) << "enemies pass";
+    ConfineBox.off = 1;
+    EXPECT_EQ(sweep(nearWall, V3(0, 0, 1), 300, 0), 0);
+
+    // Elsewhere the reset opens it.
+    game_Record.ActiveLevelId = 3;
+    camera_ResetLevel();
+    EXPECT_EQ(sweep(nearWall, V3(0, 0, 1), 300, 0), 0);
+    game_Record.ActiveLevelId = level;
 }
 
 TEST_F(SweepTest, FrustumPlanes)

@@ -590,6 +590,24 @@ TEST_F(VehicleTest, StreetsCountdownKillsBothPlayers)
     EXPECT_EQ(game_Record.OptionBits, 0u);
 }
 
+// The main gun's and the side guns' shots spawn their effects at the aim
+// point; the mortar's shells at themselves.
+TEST_F(VehicleTest, OnlyTheTanksGunsAimTheirEffects)
+{
+    Board();
+    for (int f = 0; f < 64; ++f)
+        Drive(0, PAD_TOP | PAD_LEFT_FACE | PAD_BOTTOM);
+    int seen[5] = {};
+    for (Projectile* p : Flying()) {
+        ASSERT_GE(p->type, 2);
+        ASSERT_LE(p->type, 4);
+        ++seen[p->type];
+        EXPECT_EQ((p->flags & SHOT_AT_AIM) != 0, p->type != 4) << "type " << p->type;
+    }
+    for (int type : {2, 3, 4})
+        EXPECT_GT(seen[type], 0) << "type " << type;
+}
+
 TEST_F(VehicleTest, RiderTakesThePoseOfTheBodyItRides)
 {
     Body(kPlatform).angles[1] = 777;
@@ -604,6 +622,13 @@ TEST_F(VehicleTest, RiderTakesThePoseOfTheBodyItRides)
     actor_Slots[1].flags |= ACTOR_DYING;
     vehicle_CopyRiderPose(1);
     EXPECT_NE(Body(1).angles[1], 777);
+    // An attach field past the 20 bodies copies nothing.
+    for (uint32_t ridden : {20u, 31u}) {
+        Body(0).flags = (Body(0).flags & ~0x1fu) | BODY_COPY_POSE | ridden;
+        Body(0).angles[1] = 5;
+        vehicle_CopyRiderPose(0);
+        EXPECT_EQ(Body(0).angles[1], 5) << ridden;
+    }
 }
 
 TEST_F(VehicleTest, ClampSteeringTurnsTheYawBackByFour)

@@ -203,6 +203,8 @@ void game_InitMode(int32_t mode)
     g.FrontEndActive = 1;
     effect_ResetLists();
     model_ResetCurrent();
+    front_LevelInitHook();
+    front_LevelInitHook2();
     front_LevelIntro();
     loader_CreatePlayers();
     game_SpawnPlayers();

@@ -169,6 +169,8 @@ GameMixer::GameMixer()
 
 GameMixer::~GameMixer()
 {
+    Mix_HaltMusic();
+    sound_PlayMusicTrack(-1, 0, 0);
     Mix_HaltChannel(-1);
     for (int r = 0; r < SOUND_BANK_ROWS; ++r)
         sound_FreeBank(r);

@@ -294,9 +294,13 @@ AiGroupRecord* ai_TakeGroupRecord(int32_t slot)
     if (slot < 0 || slot >= AI_GROUP_RECORDS)
         return nullptr;
     AiGroupRecord* r = &ai_GroupRecords[slot];
-    if (InList(r))
-        list_Remove(&ai_GroupList, r);
+    // A record still on this frame's group list keeps its place there (the
+    // list is rebuilt every frame): clearing its link would cut the list.
+    const bool listed = InList(r);
+    AiGroupRecord* link = r->link;
     *r = AiGroupRecord{};
+    if (listed)
+        r->link = link;
     return r;
 }
 

@@ -205,6 +205,9 @@ void anim_LoadHuffmanTables();
 // fast: 256 entries of two 32-bit words; values: 2048 16-bit values;
 // tree: 2048 32-bit nodes; all little-endian as the files hold them.
 int32_t huff_CheckTables(const uint8_t* fast, const uint8_t* values, const uint8_t* tree);
+// Turns every fast-table entry that the check would refuse into one that
+// takes 8 bits and decodes 0; the rest stay as they are. Answers how many.
+int32_t huff_RefuseBadEntries(uint8_t* fast, const uint8_t* tree);
 void huff_SetTables(const uint8_t* fast, const uint8_t* values, const uint8_t* tree);
 void huff_InitStream(AnimBitReader* reader, const uint8_t* set);
 void huff_SeekFrame(AnimBitReader* reader, uint32_t byteOffset);

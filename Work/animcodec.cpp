@@ -3,6 +3,7 @@
 #include "filesys.h"
 #include "memory.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -192,22 +193,59 @@ void anim_ForgetSets()
     g_setCount = 0;
 }
 
+namespace {
+
+// A refused entry: an 8-bit short code of one value outside the value table,
+// which decodes 0.
+constexpr uint32_t kRefusedA = 0x7FFF;
+constexpr uint32_t kRefusedB = 7u << 28;
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    for (int k = 0; k < 4; k++)
+        p[k] = (uint8_t)(v >> 8 * k);
+}
+
+bool Refused(const HuffFastEntry& e)
+{
+    return e.a() == kRefusedA && e.b() == kRefusedB;
+}
+
+bool EntrySound(const HuffFastEntry& e, const HuffNode* tree, uint8_t* state)
+{
+    if (e.longCode())
+        return WalkEnds(tree, (int32_t)e.startNode(), state);
+    return Refused(e) || e.firstValue() + (uint32_t)e.runCount() < (uint32_t)HUFF_VALUES;
+}
+
+} // namespace
+
 int32_t huff_CheckTables(const uint8_t* fast, const uint8_t* values, const uint8_t* tree)
 {
     (void)values;
     static uint8_t state[HUFF_TREE_NODES];
     std::memset(state, 0, sizeof state);
     const HuffFastEntry* entries = (const HuffFastEntry*)fast;
-    for (int i = 0; i < HUFF_FAST_ENTRIES; i++) {
-        const HuffFastEntry& e = entries[i];
-        if (e.longCode()) {
-            if (!WalkEnds((const HuffNode*)tree, (int32_t)e.startNode(), state))
-                return 0;
-        } else if (e.firstValue() + (uint32_t)e.runCount() >= (uint32_t)HUFF_VALUES) {
+    for (int i = 0; i < HUFF_FAST_ENTRIES; i++)
+        if (!EntrySound(entries[i], (const HuffNode*)tree, state))
             return 0;
-        }
-    }
     return 1;
+}
+
+int32_t huff_RefuseBadEntries(uint8_t* fast, const uint8_t* tree)
+{
+    static uint8_t state[HUFF_TREE_NODES];
+    std::memset(state, 0, sizeof state);
+    int32_t refused = 0;
+    for (int i = 0; i < HUFF_FAST_ENTRIES; i++) {
+        uint8_t* e = fast + 8 * i;
+        if (EntrySound(*(const HuffFastEntry*)e, (const HuffNode*)tree, state))
+            continue;
+        PutU32(e, kRefusedA);
+        PutU32(e + 4, kRefusedB);
+        ++refused;
+    }
+    return refused;
 }
 
 void anim_LoadHuffmanTables()
@@ -217,11 +255,10 @@ void anim_LoadHuffmanTables()
     const int32_t sizes[3] = {kTreeBytes, kValueBytes, kFastBytes};
     for (int i = 0; i < 3; i++)
         filesys_LoadFileMax(path_Resource(names[i], 7), buffers[i], sizes[i]);
-    if (!huff_CheckTables(g_fastFile, g_valueFile, g_treeFile)) {
-        std::memset(g_treeFile, 0, sizeof g_treeFile);
-        std::memset(g_valueFile, 0, sizeof g_valueFile);
-        std::memset(g_fastFile, 0, sizeof g_fastFile);
-    }
+    // An entry that runs past the value table or into a broken tree walk is
+    // refused alone; every other code keeps decoding.
+    if (int32_t n = huff_RefuseBadEntries(g_fastFile, g_treeFile))
+        std::fprintf(stderr, "huffman.opt: %d entries refused (no end in huffman.tab or past huffman.val)\n", n);
     huff_SetTables(g_fastFile, g_valueFile, g_treeFile);
 }
 

@@ -7,6 +7,7 @@
 #include "actor_control.h"
 #include "ai.h"
 #include "body.h"
+#include "bucket.h"
 #include "camera.h"
 #include "frontend/front.h"
 #include "frontend/lang.h"
@@ -192,6 +193,8 @@ void game_SpawnPlayers()
         texture_Flush(0xF8C);
         game_ForgetHudQuads();
         loader_LoadLevel();
+        bucket_LoadHook();
+        stub_LevelLoadedQuery();
         actor_ResetDistanceCache();
         pwrup_Reset();
         game_MarkFreeCombos(0);

@@ -6,6 +6,7 @@
 #include "ai.h"
 #include "anim.h"
 #include "body.h"
+#include "bucket.h"
 #include "camera.h"
 #include "console.h"
 #include "force.h"
@@ -27,7 +28,9 @@
 #include "roster.h"
 #include "shot.h"
 #include "vehicle.h"
+#include "stub.h"
 #include "wHook.h"
+#include "win32/IO.h"
 
 #include <cstring>
 
@@ -176,6 +179,8 @@ void game_RunFrame()
     }
     host_EndFrame();
     sound_Update();
+    sound_FrameStub();
+    card_FrameStub();
     if (run && g.GameState == 6)
         level_EndFrame();
 }
@@ -197,6 +202,8 @@ void game_InitMode(int32_t mode)
     if (mode != 3)
         return;
     clearLevel();
+    stub_LevelInitHook();
+    host_LevelInitStub();
     g.OptionBits &= ~LEVEL_START_CLEARS;
     LevelResetPulse = 1;
     BrainResetPulse = 1;
@@ -206,6 +213,7 @@ void game_InitMode(int32_t mode)
     front_LevelInitHook();
     front_LevelInitHook2();
     front_LevelIntro();
+    bucket_LoadHook();
     loader_CreatePlayers();
     game_SpawnPlayers();
 }

@@ -19,7 +19,9 @@
 #include "host/texture.h"
 #include "memory.h"
 #include "powerup.h"
+#include "stub.h"
 #include "wHook.h"
+#include "win32/IO.h"
 #include "world.h"
 
 #include <SDL.h>
@@ -214,14 +216,18 @@ void game_Main()
 {
     filesys_MissingFile = 0;
     bucket_Reset(0);
+    host_InitStub();
+    io_InitStub();
     memory_Init();
     sound_Init();
     filesys_CreateEffectMaterials();
     filesys_LoadEffects();
+    util_StartupNop();
     ui_SetBrightness(128);
     lang_SelectLanguage(0);
     anim_LoadHuffmanTables();
     front_Init(0);
+    stub_WaitVerticalBlank(0);
     game_MainLoop();
     SteamAPI_Shutdown();
 }
@@ -242,6 +248,9 @@ void game_MainLoopStart()
 
 int32_t game_MainLoopPass()
 {
+    while (stub_IsBusy()) {
+        // never busy: the pass never waits
+    }
     UiScale = ui_GetScaleY();
     UiScale169 = ui_GetScale169();
     pad_DropDetached();

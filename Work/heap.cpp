@@ -160,12 +160,13 @@ void* list_Remove(ListHeader* list, void* node)
         return nullptr;
     if (node == list->head)
         return list_PopFront(list);
+    // The tail stays where it is; only a node that has a successor is taken.
+    if (node == list->tail)
+        return nullptr;
     void* prev = list->head;
     for (void* cur = Link(prev); cur; prev = cur, cur = Link(cur)) {
         if (cur == node) {
             Link(prev) = Link(cur);
-            if (list->tail == node)
-                list->tail = prev;
             Link(node) = nullptr;
             return node;
         }

@@ -486,45 +486,35 @@ void filesys_FreeLevelTables()
     L.enemyCount = L.aiCount = L.animNameCount = 0;
 }
 
-uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size)
+uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size, const char* name)
 {
-    // A refused file leaves the record as it was before the walk.
-    static LevelRecord saved;
-    saved = *level_Data;
-    int32_t savedThin = level_ThinCount;
     world_ClearGrid();
-
     Walk w{image, size};
     uint64_t at = 0;
-    bool ok = true;
     while (at < w.size) {
         uint64_t next = 0;
-        if (!walkChunk(w, at, &next)) {
-            ok = false;
+        if (!walkChunk(w, at, &next))
             break;
-        }
         if (next <= at) {
-            ok = w.fail("chunk does not move forward", at);
+            w.fail("chunk does not move forward", at);
             break;
         }
         at = next;
     }
+    // A malformed chunk ends the walk there: it is refused, and what the
+    // chunks before it gave is kept.
     for (int k = 0; k < TABLE_KINDS; ++k) {
-        if (!ok) {
-            std::free(g_pending[k]);
-        } else if (g_replaced[k]) {
+        if (g_replaced[k]) {
             std::free(g_owned[k]);
             g_owned[k] = g_pending[k];
         }
         g_pending[k] = nullptr;
         g_replaced[k] = false;
     }
-    if (!ok) {
-        console_Print("filesys_ReadLevel: refused, %s at byte %llu\n", w.fault, (unsigned long long)w.faultAt);
-        *level_Data = saved;
-        level_ThinCount = savedThin;
-        world_ClearGrid();
-        return nullptr;
+    if (w.fault) {
+        console_Print("filesys_ReadLevel: stopped, %s at byte %llu\n", w.fault, (unsigned long long)w.faultAt);
+        std::fprintf(stderr, "%s: level file stopped at byte %llu (%s); the chunks before it are kept\n",
+                     name ? name : "level", (unsigned long long)at, w.fault);
     }
     return image + at;
 }
@@ -534,9 +524,11 @@ uint8_t* filesys_ReadLevel(const char* shortName, const char* ext)
     char file[RESOURCE_PATH_SIZE];
     std::snprintf(file, sizeof file, "%s", shortName ? shortName : "");
     const char* path = path_ResourceExt(file, 5, ext);
+    char where[RESOURCE_PATH_SIZE] = "";
+    if (path) std::snprintf(where, sizeof where, "%s", path);
     int32_t size = 0;
-    uint8_t* image = path ? (uint8_t*)filesys_LoadFilePool(path, &size, MEMORY_POOL_LARGE) : nullptr;
-    if (image && size > 0) stop = filesys_WalkLevel(image, (uint32_t)size);
+    uint8_t* image = path ? (uint8_t*)filesys_LoadFilePool(where, &size, MEMORY_POOL_LARGE) : nullptr;
+    if (image && size > 0) stop = filesys_WalkLevel(image, (uint32_t)size, where);
 
     pwrup_LoadLevel();
     for (int i = 0; i < LEVEL_MATERIAL_COUNT; ++i) {

@@ -74,12 +74,12 @@ extern const char* const level_ChunkTags[LEVEL_TAG_COUNT];
 
 // Reads "level/w3d/<name>.<ext>" into pool 2 and walks it into the level
 // record, then loads the power-ups and makes the four level materials.
-// Answers where the walk stopped; null when the file did not open or was
-// refused as malformed (the level record is then left as it was).
+// Answers where the walk stopped; null when the file did not open.
 uint8_t* filesys_ReadLevel(const char* shortName, const char* ext);
-// The walk over an image already in memory (patched in place). Null when
-// a chunk is malformed; nothing it wrote is kept then.
-uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size);
+// The walk over an image already in memory (patched in place); answers
+// where it stopped. A malformed chunk stops it there, refused, with a line
+// on standard error naming the file; the chunks before it are kept.
+uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size, const char* name = nullptr);
 // The delay-block handler: pointer to the block, zone 0 from its first 32
 // bytes; moves the walk position 1,024 bytes past the header.
 void filesys_ChunkDlly(uint8_t** pos, uint8_t* chunk);

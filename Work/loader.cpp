@@ -300,6 +300,7 @@ void loader_LoadLevel()
     const int32_t level = LevelId;
     const char* shortName = loader_GetLevelName();
     LevelRecord* data = level_Data;
+    host_LevelLoadBeginStub();
 
     front_LoadingBarAdvance(100);
     texture_Flush(0xF80);
@@ -348,4 +349,5 @@ void loader_LoadLevel()
         body->groundHeight = (float)ground;
     }
     util_IdentityMatrix(&ViewRegisters);
+    host_LevelLoadEndStub();
 }

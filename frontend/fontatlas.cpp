@@ -118,6 +118,11 @@ GlyphInfo FontAtlas::GetGlyph(const char* fontPath, uint32_t codePoint, int32_t 
     TTF_Font* font = OpenFont(info.key.fontPath.c_str());
     if (!font || TTF_SetFontSize(font, pixelSize) != 0)
         PrintError();
+    // The library measures a glyph the font lacks as its placeholder box:
+    // such a glyph is not present, so that the text drawing can go on to its
+    // fallback font. Nothing is stored; the next request asks again.
+    if (font && !TTF_GlyphIsProvided32(font, ch))
+        return info;
     GlyphEntry e{};
     if (!font || TTF_GlyphMetrics32(font, ch, &e.minX, &e.maxX, &e.minY, &e.maxY, &e.advance) != 0)
         PrintError();

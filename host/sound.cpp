@@ -34,12 +34,12 @@ const char* const kList0[] = {
     "resident/xtimerbp.wav",
     "resident/xposion.wav",
     "resident/xlockon.wav",
-    "resident/xkshland.wav",
+    "resident/good.wav",
     "resident/explosm.wav",
     "resident/explomed.wav",
     "resident/walbreak.wav",
     "resident/trap.wav",
-    "resident/sabrhit.wav",
+    "resident/sabrhit1.wav",
     "resident/sabrhit7.wav",
     "resident/lgspark.wav",
     "resident/keshhit.wav",
@@ -58,13 +58,13 @@ const char* const kList0[] = {
     "resident/lshum.wav",
     "resident/fan_big.wav",
     "resident/pistloop.wav",
-    "resident/power.wav",
-    "resident/points.wav",
-    "resident/check.wav",
-    "resident/area.wav",
-    "resident/res01.wav",
-    "resident/res02.wav",
-    "resident/res03.wav",
+    "resident/sabrhit4.wav",
+    "resident/sabrhit5.wav",
+    "resident/xsaberup.wav",
+    "resident/pushkesh.wav",
+    "resident/trflsphr.wav",
+    "resident/stmfrcht.wav",
+    "resident/forcefld1.wav",
 };
 const char* const kList1[] = {
     "marsh/tanksty1.wav",
@@ -143,14 +143,14 @@ const char* const kList2[] = {
     "vexa/vexa33.wav",
     "vexa/vexa34.wav",
     "vexa/vexa35.wav",
-    "vexa/vexa36.wav",
-    "vexa/vexa37.wav",
-    "vexa/vexa38.wav",
-    "vexa/vexa39.wav",
-    "vexa/vexa40.wav",
-    "vexa/vexa41.wav",
-    "vexa/vexa42.wav",
-    "vexa/vexa43.wav",
+    "vexa/tankstrt.wav",
+    "vexa/tankstop.wav",
+    "vexa/td_rotat.wav",
+    "vexa/tanksty1.wav",
+    "vexa/tankfire.wav",
+    "vexa/tanklasr.wav",
+    "vexa/riflfire.wav",
+    "vexa/plasma.wav",
 };
 const char* const kList3[] = {
     "dunm/zyphstdy.wav",
@@ -192,7 +192,7 @@ const char* const kList3[] = {
     "dunm/dunm36.wav",
     "dunm/dunm37.wav",
     "dunm/dunm38.wav",
-    "dunm/dunm39.wav",
+    "dunm/ruskrifl.wav",
 };
 const char* const kList4[] = {
     "streets/strs01.wav",
@@ -226,8 +226,8 @@ const char* const kList4[] = {
     "streets/strs29.wav",
     "streets/strs30.wav",
     "streets/strs31.wav",
-    "streets/strs32.wav",
-    "streets/strs33.wav",
+    "streets/zyphstdy.wav",
+    "streets/zyphfire.wav",
 };
 const char* const kList5[] = {
     "ruins/ruis01.wav",
@@ -250,8 +250,8 @@ const char* const kList5[] = {
     "ruins/ruis18.wav",
     "ruins/ruis19.wav",
     "ruins/ruis20.wav",
-    "ruins/ruis21.wav",
-    "ruins/ruis22.wav",
+    "ruins/elyrlasr.wav",
+    "ruins/dstfire1.wav",
 };
 const char* const kList6[] = {
     "palace/pale01.wav",
@@ -290,7 +290,7 @@ const char* const kList6[] = {
     "palace/pale34.wav",
     "palace/pale35.wav",
     "palace/pale36.wav",
-    "palace/pale37.wav",
+    "palace/pozzlasr.wav",
 };
 const char* const kList7[] = {
     "mini4/min401.wav",
@@ -440,15 +440,15 @@ const char* const kList11[] = {
     "hangar/hanr21.wav",
     "hangar/hanr22.wav",
     "hangar/hanr23.wav",
-    "hangar/hanr24.wav",
-    "hangar/hanr25.wav",
-    "hangar/hanr26.wav",
-    "hangar/hanr27.wav",
-    "hangar/hanr28.wav",
-    "hangar/hanr29.wav",
-    "hangar/hanr30.wav",
-    "hangar/hanr31.wav",
-    "hangar/hanr32.wav",
+    "hangar/tankstrt.wav",
+    "hangar/tankstop.wav",
+    "hangar/td_rotat.wav",
+    "hangar/tanksty1.wav",
+    "hangar/tankfire.wav",
+    "hangar/tanklasr.wav",
+    "hangar/dfpsby1.wav",
+    "hangar/dfrblstr.wav",
+    "hangar/probfire.wav",
 };
 const char* const kList12[] = {
     "feyl/feyl01.wav",
@@ -488,9 +488,9 @@ const char* const kList12[] = {
     "feyl/feyl35.wav",
     "feyl/feyl36.wav",
     "feyl/feyl37.wav",
-    "feyl/feyl38.wav",
-    "feyl/feyl39.wav",
-    "feyl/feyl40.wav",
+    "feyl/smspark.wav",
+    "feyl/barnlasr.wav",
+    "feyl/pulsgrnd.wav",
 };
 const char* const kList13[] = {
     "council/coul01.wav",
@@ -560,7 +560,7 @@ const char* const kList14[] = {
     "zenth1/zen145.wav",
     "zenth1/zen146.wav",
     "zenth1/zen147.wav",
-    "zenth1/zen148.wav",
+    "zenth1/thuglasr.wav",
 };
 const char* const kList15[] = {
     "core/core01.wav",
@@ -601,7 +601,7 @@ const char* const kList15[] = {
     "core/core36.wav",
     "core/core37.wav",
     "core/core38.wav",
-    "core/core39.wav",
+    "core/vbjhit.wav",
 };
 const char* const kList16[] = {
     "tarnvell/tarl01.wav",

@@ -105,20 +105,25 @@ struct Fnv1a64 {
 
 typedef std::unordered_map<std::string, MaterialHandle, Fnv1a64> MaterialCacheMap;
 
+// Made on first use and destroyed with the application; never destroyed
+// by the exit-time destructors, which may run after the application's.
+MaterialCacheMap* g_materialCache = nullptr;
+std::map<std::string, MaterialHandle>* g_levelTextures = nullptr;
+
 MaterialCacheMap& MaterialCache()
 {
-    static MaterialCacheMap* cache = [] {
-        auto* m = new MaterialCacheMap(8);
-        m->max_load_factor(1.0f);
-        return m;
-    }();
-    return *cache;
+    if (!g_materialCache) {
+        g_materialCache = new MaterialCacheMap(8);
+        g_materialCache->max_load_factor(1.0f);
+    }
+    return *g_materialCache;
 }
 
 std::map<std::string, MaterialHandle>& LevelTextureMap()
 {
-    static auto* map = new std::map<std::string, MaterialHandle>;
-    return *map;
+    if (!g_levelTextures)
+        g_levelTextures = new std::map<std::string, MaterialHandle>;
+    return *g_levelTextures;
 }
 
 // Render-rule memory, from one host_ResetTextureRules to the next.
@@ -199,6 +204,8 @@ void texture_Flush(uint32_t mask)
         slot->type = 0;
         count++;
     }
+    if (count != 0)
+        host_FlushHook();
     std::printf("Texture flush complete: %d flushed\n", count);
 }
 
@@ -390,6 +397,14 @@ void host_ClearMaterialCache()
 {
     if (!LevelTextureMap().empty())
         LevelTextureMap().clear();
+}
+
+void host_DestroyMaterialCaches()
+{
+    delete g_materialCache;
+    g_materialCache = nullptr;
+    delete g_levelTextures;
+    g_levelTextures = nullptr;
 }
 
 void host_DrawUtf8Text(const char* text, ScreenRect rect, int32_t fontType, int32_t pixelSize, uint32_t colour)

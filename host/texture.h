@@ -62,6 +62,9 @@ void host_ReleaseMaterialHandle(MaterialHandle handle);
 MaterialHandle host_GetLevelTextureHandle(const char* name, uint32_t type, uint32_t flags);
 // Empties the level texture map; frees no material.
 void host_ClearMaterialCache();
+// Destroys the material cache and the level texture map (the application's
+// teardown); frees no material.
+void host_DestroyMaterialCaches();
 
 // Render rules of a few named textures.
 void host_ApplyTextureRules(int32_t level, MaterialHandle slot);

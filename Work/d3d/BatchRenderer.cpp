@@ -250,8 +250,7 @@ void BatchRenderer::Draw()
     D3D12_CPU_DESCRIPTOR_HANDLE dsv = r->dsvHeap->GetCPUDescriptorHandleForHeapStart();
     cl->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
 
-    std::vector<GpuVertex>* vertexLists[2] = {&additiveVertices, &blendedVertices};
-    std::vector<uint32_t>* indexLists[2] = {&additiveIndices, &blendedIndices};
+    const std::vector<uint32_t>* indexLists[2] = {&additiveIndices, &blendedIndices};
     ID3D12PipelineState* pipelines[2] = {additivePipeline, blendedPipeline};
     for (int k = 0; k < 2; ++k) {
         UINT count = UINT(indexLists[k]->size());
@@ -273,9 +272,16 @@ void BatchRenderer::Draw()
                 cl->DrawIndexedInstanced(count, 1, 0, 0, 0);
             }
         }
-        // Vertices no index refers to are never drawn; both lists start
-        // the next frame empty.
-        vertexLists[k]->clear();
-        indexLists[k]->clear();
     }
+    // Vertices no index refers to are never drawn; both lists start the
+    // next frame empty.
+    Clear();
+}
+
+void BatchRenderer::Clear()
+{
+    additiveVertices.clear();
+    additiveIndices.clear();
+    blendedVertices.clear();
+    blendedIndices.clear();
 }

@@ -37,6 +37,8 @@ public:
     // This frame's lists: copied to the GPU, then drawn and emptied.
     void Upload();
     void Draw();
+    // Empties both kinds' lists, as a drawn frame leaves them.
+    void Clear();
 
     std::vector<GpuVertex> additiveVertices;
     std::vector<uint32_t> additiveIndices;

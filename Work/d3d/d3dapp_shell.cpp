@@ -188,6 +188,8 @@ void CD3DApplication::ReleaseOwnedObjects()
     delete fontAtlas;
     fontAtlas = nullptr;
     batchRenderer.reset();
+    host_DestroyMaterialCaches();
+    std::vector<SpriteRecord>().swap(spriteQueue);
     commonStates.reset();
     spriteBatch.reset();
 }

@@ -315,8 +315,12 @@ HRESULT CD3DApplication::RenderFrame()
 {
     DeviceRecord* rec = deviceRecord;
     // Without a device, or when the frame could not be opened, nothing is
-    // recorded into the closed command list; the arrays still empty.
+    // recorded into the closed command list; the frame's arrays, sprites and
+    // translucent lists still empty, so nothing stale reaches the next frame.
     if (!rec || !rec->device || !rec->IsCommandListOpen()) {
+        spriteQueue.clear();
+        if (batchRenderer)
+            batchRenderer->Clear();
         ClearImmediate();
         return (rec && rec->device) ? 0 : D3DAPP_E_NO_DEVICE;
     }

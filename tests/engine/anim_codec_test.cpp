@@ -351,7 +351,24 @@ TEST(AnimCodecTest, TablesThatDoNotHoldTogetherAreRefused)
         EXPECT_EQ(huff_CheckTables(t.opt.data(), t.val.data(), t.tab.data()), 0) << c.what;
     }
 
-    // A refused set of files leaves the tables empty; long files are cut.
+    // Each refused entry becomes an 8-bit code of 0; the check then passes.
+    for (const Case& c : cases) {
+        Tables t;
+        PutU32(t.opt, 8 * 9, c.a);
+        PutU32(t.opt, 8 * 9 + 4, c.b);
+        PutU32(t.opt, 8 * 10, 0x80000000u);  // a sound long code: node 1's leaves
+        PutU32(t.opt, 8 * 10 + 4, 1);
+        PutU32(t.tab, 4, 0x8000u | 0x8000u << 16);
+        PutU32(t.tab, 0, c.node0);
+        EXPECT_EQ(huff_RefuseBadEntries(t.opt.data(), t.tab.data()), 1) << c.what;
+        EXPECT_EQ(anim_U32(t.opt.data() + 8 * 9), 0x7FFFu) << c.what;
+        EXPECT_EQ(anim_U32(t.opt.data() + 8 * 9 + 4), 7u << 28) << c.what;
+        EXPECT_EQ(anim_U32(t.opt.data() + 8 * 10), 0x80000000u) << c.what;
+        EXPECT_EQ(huff_CheckTables(t.opt.data(), t.val.data(), t.tab.data()), 1) << c.what;
+    }
+
+    // Loaded files: the bad entry alone is refused, on standard error; the
+    // other codes and the values stay. Long files are cut.
     TempDir dir;
     path_SetBaseForTesting(dir.path().c_str());
     Bytes opt(4096, 0);  // twice the fast table's size
@@ -362,11 +379,19 @@ TEST(AnimCodecTest, TablesThatDoNotHoldTogetherAreRefused)
     dir.write("res/animation/huffman.opt", opt.data(), opt.size());
     dir.write("res/animation/huffman.tab", tab.data(), tab.size());
     dir.write("res/animation/huffman.val", "\x05\x00", 2);
+    ::testing::internal::CaptureStderr();
     anim_LoadHuffmanTables();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("huffman.opt: 1 entries refused"), std::string::npos) << said;
     BitPacker b;
     b.put(0, 32);
+    b.put(1, 8);  // entry 1: a short code of value index 0
     StreamSet s(b);
-    EXPECT_EQ(huff_DecodeSymbol(&s.r), 0);  // empty tables: zeros, and the walk ends
+    EXPECT_EQ(huff_DecodeSymbol(&s.r), 0);  // refused: zero, and the walk never starts
+    EXPECT_EQ(huff_DecodeSymbol(&s.r), 0);
+    EXPECT_EQ(huff_DecodeSymbol(&s.r), 0);
+    EXPECT_EQ(huff_DecodeSymbol(&s.r), 0);
+    EXPECT_EQ(huff_DecodeSymbol(&s.r), 5);
     PutU32(tab, 28, 0x8000u | 77 | (0x8000u | 78) << 16);
     dir.write("res/animation/huffman.tab", tab.data(), tab.size());
     anim_LoadHuffmanTables();

@@ -204,16 +204,20 @@ TEST_F(LevelFileTest, GridPaletteIsDoubledAndReversed)
     EXPECT_EQ(world_UVTable[7][3], 1.0f - 255.0f / 256.0f);
 }
 
-TEST_F(LevelFileTest, MalformedFilesAreRefused)
+TEST_F(LevelFileTest, AMalformedChunkStopsTheWalkAndKeepsWhatCameBefore)
 {
-    auto withMat = [](const Bytes& tail) {
-        LevelWriter w;
-        w.materials({Bytes(16, 1)});
+    // Every file: a grid and one material, then the bad part.
+    LevelWriter head;
+    head.grid(0x00aabbcc, 11, 22, 33, smallGrid().build());
+    head.materials({Bytes(16, 1)});
+    const size_t badAt = head.bytes().size();
+    auto withMat = [&](const Bytes& tail) {
+        LevelWriter w = head;
         w.raw(tail);
         return w.bytes();
     };
-    auto chunkOnly = [](const char* tag, uint32_t a, uint32_t b, const Bytes& payload) {
-        LevelWriter w;
+    auto chunkOnly = [&](const char* tag, uint32_t a, uint32_t b, const Bytes& payload) {
+        LevelWriter w = head;
         w.chunk(tag, a, b, payload);
         return w.bytes();
     };
@@ -258,7 +262,7 @@ TEST_F(LevelFileTest, MalformedFilesAreRefused)
         {"object sub-records overrun", chunkOnly("B3D_TADF", 1, 0, overObjects)},
         {"library count beyond the file", chunkOnly("B3D TLIB", 1000, 0, Bytes(48, 0))},
         {"grid header outside its chunk", [&] {
-             LevelWriter w;
+             LevelWriter w = head;
              w.grid(0, 0, 0, 0, badGrid);
              return w.bytes();
          }()},
@@ -267,13 +271,19 @@ TEST_F(LevelFileTest, MalformedFilesAreRefused)
     };
     for (const Case& c : cases) {
         SetUp();
-        level_Record.materialCount = 42;
         level_Record.enemyCount = 7;
-        EXPECT_EQ(walk(c.file), nullptr) << c.what;
-        EXPECT_EQ(level_Record.materialCount, 42) << c.what;
+        ::testing::internal::CaptureStderr();
+        const uint8_t* stop = walk(c.file);
+        EXPECT_EQ(stop, image_ + badAt) << c.what;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("level file stopped at byte " + std::to_string(badAt)), std::string::npos)
+            << c.what << ": " << said;
+        // The chunks before the bad one stand; the bad one changed nothing.
+        EXPECT_EQ(level_Record.materialCount, 1) << c.what;
+        EXPECT_NE(world_Grid.PolygonFlags, nullptr) << c.what;
+        EXPECT_EQ(level_Record.startPos[1], 22) << c.what;
         EXPECT_EQ(level_Record.enemyCount, 7) << c.what;
         EXPECT_EQ(level_Record.enemyTable, nullptr) << c.what;
-        EXPECT_EQ(world_Grid.PolygonFlags, nullptr) << c.what;
     }
 }
 

@@ -287,13 +287,18 @@ TEST(ListTest, RemoveHeadMiddleAndTail)
         list_Append(&l, &x);
     EXPECT_EQ(list_Remove(&l, &n[1]), &n[1]);
     EXPECT_EQ(n[0].next, &n[2]);
-    // The tail can be removed, and the tail pointer follows.
-    EXPECT_EQ(list_Remove(&l, &n[2]), &n[2]);
-    EXPECT_EQ(l.tail, &n[0]);
-    EXPECT_EQ(n[0].next, nullptr);
+    EXPECT_EQ(n[1].next, nullptr);
+    // The tail is kept: null, and the two-node list is intact.
+    EXPECT_EQ(list_Remove(&l, &n[2]), nullptr);
+    EXPECT_EQ(l.head, &n[0]);
+    EXPECT_EQ(l.tail, &n[2]);
+    EXPECT_EQ(n[0].next, &n[2]);
     Node stranger{};
     EXPECT_EQ(list_Remove(&l, &stranger), nullptr);
     EXPECT_EQ(list_Remove(&l, &n[0]), &n[0]);
+    EXPECT_EQ(l.head, &n[2]);
+    // A lone node is the head as well as the tail: popped like the head.
+    EXPECT_EQ(list_Remove(&l, &n[2]), &n[2]);
     EXPECT_EQ(list_IsEmpty(&l), 1);
     EXPECT_EQ(l.tail, nullptr);
     list_Append(&l, &n[1]);

@@ -132,6 +132,16 @@ TEST(FontAtlasTest, AFullAtlasAnswersNothingAndStoresNothing)
     EXPECT_FALSE(atlas.GetGlyph(kFont, 'W', 48).present);
 }
 
+TEST(FontAtlasTest, AGlyphTheFontLacksIsNotPresentAndStoresNothing)
+{
+    FontAtlas atlas(SDL_PIXELFORMAT_ABGR8888, 256, 256);
+    GlyphInfo han = atlas.GetGlyph(kFont, 0x4E2D, 24);  // no Han glyphs in this font
+    EXPECT_FALSE(han.present);
+    EXPECT_TRUE(atlas.glyphCache.empty());
+    EXPECT_EQ(atlas.dirty, 0);
+    EXPECT_TRUE(atlas.GetGlyph(kFont, 'A', 24).present);
+}
+
 TEST(FontAtlasTest, AMissingFontIsReportedOnceAndDoesNotCrash)
 {
     FontAtlas atlas(SDL_PIXELFORMAT_ABGR8888, 64, 64);

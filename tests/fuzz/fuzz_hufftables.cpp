@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(tab.data(), data + n, t);
     size_t v = rest - t < val.size() ? rest - t : val.size();
     std::memcpy(val.data(), data + n + t, v);
+    // Whatever the input, refusing its bad entries leaves tables that hold.
+    huff_RefuseBadEntries(opt.data(), tab.data());
     if (!huff_CheckTables(opt.data(), val.data(), tab.data()))
-        return 0;
+        __builtin_trap();
     huff_SetTables(opt.data(), val.data(), tab.data());
     static std::vector<uint8_t> set;
     if (set.empty()) {

@@ -525,6 +525,22 @@ TEST_F(AiGroupTest, SequencesRunAndAnElementPastTheTableEndsOne)
     EXPECT_EQ(a[0]->currentMove, 31);
 }
 
+TEST_F(AiGroupTest, TakingAListedRecordClearsItAndKeepsTheListWhole)
+{
+    for (int32_t s : {3, 5, 7})
+        ai_JoinGroupAttack(ai_TakeGroupRecord(s));
+    for (int32_t s : {3, 5, 7}) {
+        ai_GroupRecords[s].score = 40;
+        AiGroupRecord* r = ai_TakeGroupRecord(s);
+        EXPECT_EQ(r->score, 0) << s;
+        int32_t n = 0;
+        for (AiGroupRecord* p = (AiGroupRecord*)ai_GroupList.head; p; p = p->link)
+            ++n;
+        EXPECT_EQ(n, 3) << s;
+        EXPECT_EQ(ai_GroupList.tail, &ai_GroupRecords[7]) << s;
+    }
+}
+
 TEST_F(AiGroupTest, UncalledPickAndReset)
 {
     EXPECT_EQ(ai_PickNoRepeat(40, 3), 0);

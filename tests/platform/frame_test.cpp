@@ -545,6 +545,27 @@ TEST_F(FrameTest, GlassOffsetsFollowThisFramesLists)
     EXPECT_EQ(At(pixels, 0.5f, 0), kGreen);
 }
 
+TEST_F(FrameTest, AFrameThatNeverOpenedStillEmptiesSpritesAndTranslucentLists)
+{
+    // The last frame closed its list and no new one was opened: what was
+    // queued meanwhile is dropped, not carried into the next frame.
+    Frame();
+    ASSERT_FALSE(rec->IsCommandListOpen());
+    ASSERT_NE(app->batchRenderer, nullptr);
+    SpriteRecord s = {};
+    app->QueueSprite(s);
+    GpuVertex v[3] = {};
+    const uint32_t index[3] = {0, 1, 2};
+    app->batchRenderer->Append(kBatchAdditive, v, 3, index, 3);
+    app->batchRenderer->Append(kBatchBlended, v, 3, index, 3);
+    EXPECT_EQ(app->RenderFrame(), S_OK);
+    EXPECT_TRUE(app->spriteQueue.empty());
+    for (const auto* list : {&app->batchRenderer->additiveIndices, &app->batchRenderer->blendedIndices})
+        EXPECT_TRUE(list->empty());
+    for (const auto* list : {&app->batchRenderer->additiveVertices, &app->batchRenderer->blendedVertices})
+        EXPECT_TRUE(list->empty());
+}
+
 TEST(FrameWithoutDeviceTest, PumpAnswersZeroAndTheFrameCallsRefuse)
 {
     auto app = std::make_unique<CD3DApplication>();

@@ -1,9 +1,12 @@
 #include "host/texture.h"
+
+#include "d3d/d3dapp.h"
 #include "host/texture2d.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -224,6 +227,15 @@ TEST_F(MaterialTableTest, WithoutADeviceHandlesFailAndNothingIsKept)
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(host_GetLevelTextureHandle("wall.tga", 4, 0), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(MaterialTableTest, TheApplicationsTeardownDestroysTheLevelTextureMap)
+{
+    EXPECT_EQ(host_GetLevelTextureHandle("wall.tga", 4, 0), nullptr);
+    std::make_unique<CD3DApplication>().reset();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(host_GetLevelTextureHandle("wall.tga", 4, 0), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // asked anew, not the kept failure
 }
 
 TEST_F(MaterialTableTest, TgaNameReplacesTheLastExtension)

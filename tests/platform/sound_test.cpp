@@ -63,7 +63,7 @@ void WriteFixtures()
     for (int row : {0, 14, 11}) {
         const SoundBankDef& d = SoundBankTable[row];
         for (int i = 0; i < d.count; ++i)
-            if (std::strcmp(d.files[i], "resident/area.wav") != 0)
+            if (std::strcmp(d.files[i], "resident/good.wav") != 0)
                 WriteFileAtomic(sfx + d.files[i], tone);
     }
     const std::string streams = BasePath() + "res/sound/streams/";
@@ -215,7 +215,7 @@ TEST_F(SoundTest, NamedSoundsAndTheFallbackChain)
     EXPECT_EQ(sound_PlayAt(where, 0, std::string(200, 'x').c_str(), 0), 0);
     EXPECT_EQ(sound_PlayAt(where, 0, "XSECRET", 0), 0);  // names match exactly
     // A file that failed to load is found but cannot start.
-    EXPECT_EQ(sound_PlayAt(where, 0, "area", 0), SOUND_NOT_STARTED);
+    EXPECT_EQ(sound_PlayAt(where, 0, "good", 0), SOUND_NOT_STARTED);
     EXPECT_EQ(sound_PlayAtVoid(where, 0, "xsecret", 0), 0);
     EXPECT_EQ(sound_PlayMenu(nullptr, 0, "xkshscrl", 0) >= SOUND_RESERVED, true);
 }

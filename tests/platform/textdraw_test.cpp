@@ -228,6 +228,19 @@ TEST_F(TextLayoutTest, TheEnabledClipRectangleScissorsGlyphsAndButtons)
     EXPECT_EQ(DebugClipRect.left, l); // switching off keeps the values
 }
 
+TEST_F(TextLayoutTest, ACharacterOnlyTheFallbackFontHasMovesTheWholeTextToIt)
+{
+    // Font type 2: a Latin-only primary font; the fallback has Han glyphs.
+    ASSERT_TRUE(CopyFontAs(kNotoSansPath, dir.path() + "res/font", "NotoSansSC-Bold.ttf"));
+    ASSERT_TRUE(CopyFontAs("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", dir.path() + "res/font",
+                           "NotoSansSC-Regular.ttf"));
+    const std::string bold = path_Resource("NotoSansSC-Bold.ttf", 22);
+    const std::string regular = path_Resource("NotoSansSC-Regular.ttf", 22);
+    EXPECT_EQ(text_ChooseFont(*atlas, u"Ab", 2, kSize).fontPath, bold);
+    EXPECT_EQ(text_ChooseFont(*atlas, u"A\u4E2D", 2, kSize).fontPath, regular);
+    EXPECT_EQ(text_ChooseFont(*atlas, u"\u4E2DA", 2, kSize).fontPath, bold);
+}
+
 TEST_F(TextLayoutTest, EmptyTextDrawsNothing)
 {
     RecordingSink out = Layout(u"", ScreenRect{0, 0, 0, 0});

@@ -372,6 +372,21 @@ TEST_F(TextureGpuTest, HandleSettingsFollowTheNameRulesOfTheLevel)
     }
 }
 
+TEST_F(TextureGpuTest, DestroyedCachesForgetEveryHandle)
+{
+    LevelId = 1;
+    MaterialHandle level = host_GetLevelTextureHandle("rock.tga", 4, 0);
+    ASSERT_NE(level, nullptr);
+    const std::string path = level->fileName;
+    ASSERT_EQ(host_CreateMaterialHandle(path.c_str(), 4, 0), level);  // the material cache's entry
+    host_DestroyMaterialCaches();
+    // The slot is still in use: a new request makes a second one.
+    MaterialHandle again = host_CreateMaterialHandle(path.c_str(), 4, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, level);
+    EXPECT_EQ(host_GetLevelTextureHandle("rock.tga", 4, 0), again);  // found anew through the cache
+}
+
 TEST_F(TextureGpuTest, LevelTexturesComeFromTheLevelFolderAndTheArenaUsesTheGuildShip)
 {
     LevelId = 25;

@@ -13,6 +13,7 @@
 #include "host/dbgtext.h"
 #include "host/registry.h"
 #include "host/sound.h"
+#include "host/texture2d.h"
 #include "host/texture.h"
 #include "levelfile.h"
 #include "matrix.h"
@@ -300,6 +301,8 @@ void loader_LoadLevel()
     const int32_t level = LevelId;
     const char* shortName = loader_GetLevelName();
     LevelRecord* data = level_Data;
+    // The level's textures go up together, between the loading bar's frames.
+    TextureUploadBatch uploads;
     host_LevelLoadBeginStub();
 
     front_LoadingBarAdvance(100);

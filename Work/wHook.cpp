@@ -194,6 +194,9 @@ void (*host_EntryGame)() = nullptr;
 
 int WinMain(void* instance, void*, char* commandLine, int)
 {
+    // The uploads of the start's pictures (and of each level's later) are
+    // recorded together and run when the frame or a wait needs them.
+    TextureUploadBatch uploads;
     CD3DApplication* app = host_Application;
     ui_InitHook();
     save_ReadOptions();

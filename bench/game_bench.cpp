@@ -11,6 +11,7 @@
 
 
 #include <SDL.h>
+#include <sys/resource.h>
 #include <benchmark/benchmark.h>
 
 
@@ -73,6 +74,14 @@ void StopLevel()
 {
     pad_SetKeyStateSource(nullptr);
     HeadlessGameStop();
+}
+
+// User and system time of the whole process so far, in milliseconds.
+double ProcessCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 int LiveActors()
@@ -164,19 +173,28 @@ void BM_SampleStoryFrameOverClearAndPresent(benchmark::State& state)
             width = app->width;
             height = app->height;
             Clock::duration frame{}, clear{};
+            double frameCpu = 0.0, clearCpu = 0.0;
             for (auto _ : state) {
+                const double c0 = ProcessCpuMs();
                 const Clock::time_point t0 = Clock::now();
                 game_MainLoopPass();
                 app->WaitForGpu();
                 const Clock::time_point t1 = Clock::now();
+                const double c1 = ProcessCpuMs();
                 bench_ClearAndPresent(app);
                 app->WaitForGpu();
                 clear += Clock::now() - t1;
                 frame += t1 - t0;
+                clearCpu += ProcessCpuMs() - c1;
+                frameCpu += c1 - c0;
             }
             const double n = (double)state.iterations();
             frameMs = std::chrono::duration<double, std::milli>(frame).count() / n;
             clearMs = std::chrono::duration<double, std::milli>(clear).count() / n;
+            // The CPU time of all threads (the CPU driver's among them): far
+            // less moved by the machine's load than the wall clock.
+            state.counters["frameCpuMs"] = frameCpu / n;
+            state.counters["clearCpuMs"] = clearCpu / n;
         }
         StopLevel();
     }

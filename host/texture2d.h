@@ -90,6 +90,18 @@ private:
     void ReleaseGpuObjects();
 };
 
+// While one lives, the uploads of the textures made are recorded together
+// and run in one submission, waited for once, when the last one ends (or
+// earlier, at a wait for the GPU or a frame's submission). Outside any, each
+// new texture's upload runs and is waited for as it is made.
+class TextureUploadBatch {
+public:
+    TextureUploadBatch();
+    ~TextureUploadBatch();
+    TextureUploadBatch(const TextureUploadBatch&) = delete;
+    TextureUploadBatch& operator=(const TextureUploadBatch&) = delete;
+};
+
 // The running application's device record, or null.
 DeviceRecord* texture_AppDeviceRecord();
 

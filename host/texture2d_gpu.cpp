@@ -3,56 +3,36 @@
 #include "host/texture2d.h"
 
 #include "d3d/d3dapp.h"
+#include "dxtk/ResourceUploadBatch.h"
 
 #include <directx/d3dx12.h>
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace {
 
-// The frame's command list is submitted and waited for, and opened again on
-// the current frame's allocator. Inside a frame the reopened list gets the
-// frame's bindings again, so the frame's later draws see what the earlier
-// ones saw.
-HRESULT ReopenCommandList(DeviceRecord* r)
+// Open TextureUploadBatch scopes.
+int gUploadScopes = 0;
+
+// Records a new texture's copy and its move to shader use on the record's
+// upload batch; outside a batch scope the upload runs at once.
+HRESULT RecordUpload(DeviceRecord* r, ID3D12Resource* resource, const D3D12_SUBRESOURCE_DATA* data)
 {
-    ID3D12CommandAllocator* allocator = r->commandAllocators[r->frameIndex];
-    HRESULT hr = allocator->Reset();
-    if (FAILED(hr))
-        return hr;
-    if (!r->IsCommandListOpen()) {
-        hr = r->commandList->Reset(allocator, r->mainPipeline);
-        if (FAILED(hr))
-            return hr;
-        r->commandListOpen = 1;
-        CD3DApplication* app = host_Application;
-        if (app && app->deviceRecord == r && app->frameOpen)
-            app->BindFrameState();
+    DirectX::ResourceUploadBatch* batch = r->RecordUploads();
+    if (!batch)
+        return E_FAIL;
+    try {
+        if (data)
+            batch->Upload(resource, 0, data, 1);
+        batch->Transition(resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
     }
+    if (gUploadScopes == 0)
+        r->SubmitUploads();
     return S_OK;
-}
-
-HRESULT FlushCommandList(DeviceRecord* r)
-{
-    if (r->IsCommandListOpen()) {
-        r->CloseCommandList();
-        ID3D12CommandList* lists[] = {r->commandList};
-        r->commandQueue->ExecuteCommandLists(1, lists);
-    }
-    r->WaitForGpu();
-    return ReopenCommandList(r);
-}
-
-// Runs what was recorded for the new texture and waits for it.
-HRESULT SubmitAndWait(DeviceRecord* r)
-{
-    r->CloseCommandList();
-    r->WaitForGpu();
-    ID3D12CommandList* lists[] = {r->commandList};
-    r->commandQueue->ExecuteCommandLists(1, lists);
-    r->WaitForGpu();
-    return ReopenCommandList(r);
 }
 
 HRESULT CreateTexture(ID3D12Device* device, UINT64 w, UINT h, ID3D12Resource** out)
@@ -120,16 +100,13 @@ HRESULT Texture::TakeView(DeviceRecord* r)
 HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
 {
     // Everything below needs the device; without one nothing is made.
-    if (!r || !r->device || !r->commandList)
+    if (!r || !r->device || !r->commandQueue)
         return E_INVALIDARG;
-    HRESULT hr = FlushCommandList(r);
-    if (FAILED(hr))
-        return hr;
     if (resource) {
         resource->Release();
         resource = nullptr;
     }
-    hr = CreateTexture(r->device, pixelWidth, pixelHeight, &resource);
+    HRESULT hr = CreateTexture(r->device, pixelWidth, pixelHeight, &resource);
     if (FAILED(hr))
         return hr;
     SetDebugObjectName(resource, fileName);
@@ -149,35 +126,25 @@ HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
     std::vector<uint8_t> bits((size_t)rowPitch * rows, 0);
     GetBitmapBits(bitmap, (LONG)bits.size(), bits.data());
 
-    ID3D12Resource* upload = nullptr;
-    hr = CreateUploadBuffer(r->device, resource, &upload);
-    if (FAILED(hr))
-        return hr;
     D3D12_SUBRESOURCE_DATA data {};
     data.pData = bits.data();
     data.RowPitch = rowPitch;
     data.SlicePitch = (LONG_PTR)rowPitch * rows;
-    UpdateSubresources(r->commandList, resource, upload, 0, 0, 1, &data);
     CreateView(r->device, resource, srvHandle);
-    Transition(r->commandList, resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-    hr = SubmitAndWait(r);
-    upload->Release();
-    return hr;
+    // The copy reads the bits into its upload buffer as it is recorded.
+    return RecordUpload(r, resource, &data);
 }
 
 HRESULT Texture::CreateGpuTexture()
 {
     DeviceRecord* r = texture_AppDeviceRecord();
-    if (!r || !r->device || !r->commandList)
+    if (!r || !r->device || !r->commandQueue)
         return E_INVALIDARG;
-    HRESULT hr = FlushCommandList(r);
-    if (FAILED(hr))
-        return hr;
     if (resource) {
         resource->Release();
         resource = nullptr;
     }
-    hr = CreateTexture(r->device, width, (UINT)height, &resource);
+    HRESULT hr = CreateTexture(r->device, width, (UINT)height, &resource);
     if (FAILED(hr))
         return hr;
     SetDebugObjectName(resource, fileName);
@@ -185,8 +152,18 @@ HRESULT Texture::CreateGpuTexture()
     if (FAILED(hr))
         return hr;
     CreateView(r->device, resource, srvHandle);
-    Transition(r->commandList, resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-    return SubmitAndWait(r);
+    return RecordUpload(r, resource, nullptr);
+}
+
+TextureUploadBatch::TextureUploadBatch()
+{
+    ++gUploadScopes;
+}
+
+TextureUploadBatch::~TextureUploadBatch()
+{
+    if (--gUploadScopes == 0)
+        d3d_SubmitRecordedUploads();
 }
 
 void Texture::Update(const void* data, uint32_t byteCount)

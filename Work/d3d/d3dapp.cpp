@@ -330,8 +330,57 @@ void CD3DApplication::WaitForGpu()
         deviceRecord->WaitForGpu();
 }
 
+namespace {
+
+// The record whose uploads are recorded and not yet submitted.
+DeviceRecord* gRecordWithUploads = nullptr;
+
+} // namespace
+
+DirectX::ResourceUploadBatch* DeviceRecord::RecordUploads()
+{
+    if (!device || !commandQueue)
+        return nullptr;
+    if (uploadsRecorded)
+        return uploads.get();
+    try {
+        if (!uploads)
+            uploads = std::make_unique<DirectX::ResourceUploadBatch>(device);
+        uploads->Begin(D3D12_COMMAND_LIST_TYPE_DIRECT);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    // Only one device runs at a time; an earlier record's uploads go first.
+    if (gRecordWithUploads && gRecordWithUploads != this)
+        gRecordWithUploads->SubmitUploads();
+    uploadsRecorded = true;
+    gRecordWithUploads = this;
+    return uploads.get();
+}
+
+void DeviceRecord::SubmitUploads()
+{
+    if (gRecordWithUploads == this)
+        gRecordWithUploads = nullptr;
+    if (!uploadsRecorded)
+        return;
+    uploadsRecorded = false;
+    try {
+        uploads->End(commandQueue).wait();
+    } catch (const std::exception&) {
+        // A list that could not run leaves its textures without pixels.
+    }
+}
+
+void d3d_SubmitRecordedUploads()
+{
+    if (gRecordWithUploads)
+        gRecordWithUploads->SubmitUploads();
+}
+
 void DeviceRecord::WaitForGpu()
 {
+    SubmitUploads();
     UINT i = frameIndex;
     if (!commandQueue || !fences[i])
         return;
@@ -486,6 +535,8 @@ HRESULT DeviceRecord::ResizeSwapChain(UINT newWidth, UINT newHeight)
 
 HRESULT DeviceRecord::ReleaseObjects()
 {
+    SubmitUploads();
+    uploads.reset();
     SafeRelease(depthBuffer);
     SafeRelease(backBuffers[0]);
     SafeRelease(commandAllocators[0]);

@@ -9,6 +9,7 @@
 #include "dxgi/dxgi.h"
 #include "dxtk/CommonStates.h"
 #include "dxtk/GraphicsMemory.h"
+#include "dxtk/ResourceUploadBatch.h"
 #include "dxtk/SpriteBatch.h"
 #include "d3d/BatchRenderer.h"
 #include "d3d/gpuvertex.h"
@@ -114,13 +115,25 @@ struct DeviceRecord {
     UINT amdFlag = 0;
     UINT steamDeckFlag = 0;
     BYTE commandListOpen = 0;
+    // Texture uploads recorded on a list of their own and not yet run.
+    std::unique_ptr<DirectX::ResourceUploadBatch> uploads;
+    bool uploadsRecorded = false;
 
     DeviceRecord() = default;
     ~DeviceRecord();
     DeviceRecord(const DeviceRecord&) = delete;
     DeviceRecord& operator=(const DeviceRecord&) = delete;
 
+    // Runs the recorded uploads first, then waits until the GPU is idle.
     void WaitForGpu();
+    // The batch that texture uploads are recorded on, begun on first use;
+    // null without a device or when it cannot be begun.
+    DirectX::ResourceUploadBatch* RecordUploads();
+    // Submits what was recorded, in one submission, and waits for it once;
+    // nothing when nothing was recorded. Every submission of the frame and
+    // every wait for the GPU comes after it, so nothing samples a texture
+    // before its pixels are there.
+    void SubmitUploads();
     D3D12_CPU_DESCRIPTOR_HANDLE AllocateSrvDescriptor();
     void FreeSrvDescriptor(D3D12_CPU_DESCRIPTOR_HANDLE handle);
     UINT GetSrvIndex(D3D12_CPU_DESCRIPTOR_HANDLE handle) const;
@@ -169,6 +182,10 @@ struct SpriteRecord {
 // Whether the level mesh at `position` of a list of `listSize` is drawn
 // under the current section flags (opaque lists follow the flags; sections
 // beyond the flag table are hidden).
+// Submits the texture uploads that a device record has recorded and not
+// yet run, and waits for them.
+void d3d_SubmitRecordedUploads();
+
 bool d3d_LevelMeshVisible(const char* name, size_t position, size_t listSize, bool opaque);
 
 // One line on the debugger output naming a shader file that could not be

@@ -388,6 +388,8 @@ HRESULT CD3DApplication::Present()
                D3D12_RESOURCE_STATE_PRESENT);
     rec->CloseCommandList();
     frameOpen = false;
+    // The frame may draw textures made during it.
+    rec->SubmitUploads();
     ID3D12CommandList* lists[] = {rec->commandList};
     rec->commandQueue->ExecuteCommandLists(1, lists);
     if (host_DisplayModeRequest.pending) {

@@ -59,6 +59,10 @@ int32_t CD3DApplication::FlushSprites()
         const Texture* t = s.texture;
         if (!t || t->srvIndex < 0 || t->srvIndex >= int32_t(kSrvHeapSize))
             continue;
+        // Under the batch's non-premultiplied blend a sprite of no alpha
+        // leaves every pixel as it was: it is not drawn.
+        if (s.colour[3] == 0.0f)
+            continue;
         // Only point filtering (1) and linear filtering exist; any other
         // mode draws linear.
         int32_t m = s.samplerMode == 1 ? 1 : 0;

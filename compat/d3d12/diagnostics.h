@@ -23,6 +23,8 @@ uint64_t RecordedDrawCount();
 // Vulkan draws recorded for them: consecutive draws that continue each
 // other's index range with nothing called in between run as one.
 uint64_t VulkanDrawCount();
+// Calls of ExecuteCommandLists so far in this process.
+uint64_t SubmissionCount();
 // Turns that joining off or on (on by default), for tests that compare.
 void SetDrawMerging(bool on);
 

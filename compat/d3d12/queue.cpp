@@ -2,6 +2,8 @@
 
 #include "win32/win32.h"
 
+#include <atomic>
+
 namespace qvkgpu {
 
 // ---------------------------------------------------------------------------
@@ -210,8 +212,15 @@ CommandQueue::~CommandQueue() { device_->Release(); }
 
 HRESULT CommandQueue::GetDevice(REFIID riid, void** out) { return device_->QueryInterface(riid, out); }
 
+namespace {
+std::atomic<uint64_t> g_submissions{0};
+} // namespace
+
+uint64_t SubmissionCount() { return g_submissions; }
+
 void CommandQueue::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lists)
 {
+    ++g_submissions;
     std::vector<VkCommandBuffer> buffers;
     for (UINT i = 0; i < count; ++i) {
         VkCommandBuffer b = lists && lists[i] ? RecordedBuffer(AsCommandList(lists[i])) : VK_NULL_HANDLE;

@@ -12,6 +12,8 @@
 #include "dxc/dxc.h"
 #include "dxc/shadercache.h"
 #include "game.h"
+#include "host/texture2d.h"
+#include "support/images.h"
 #include "steam/steam_api.h"
 #include "support/tempdir.h"
 #include "world.h"
@@ -490,6 +492,49 @@ TEST_F(FrameTest, ASlotWithoutAViewDrawsBlack)
     EXPECT_EQ(At(pixels, -0.9f, -0.5f), kBlack);
     EXPECT_EQ(At(pixels, 0.9f, 0.5f), kBlack);
     EXPECT_EQ(At(pixels, -0.1f, 0.9f), kGreen);
+}
+
+TEST_F(FrameTest, PicturesOfOneUploadBatchRunInOneSubmissionIntoTheirSlots)
+{
+    // Three pictures made inside an open frame under one batch: nothing is
+    // submitted while they are made, exactly one submission when the batch
+    // ends, and the frame then draws each picture from its own slot with the
+    // bindings it opened with.
+    TempDir dir;
+    const Rgba colours[3] = {kRed, kGreen, kBlue};
+    ASSERT_EQ(app->PumpMessages(), S_OK);
+    const UINT shown = rec->frameIndex;
+    std::vector<Texture*> made;
+    const uint64_t before = qvkgpu::SubmissionCount();
+    {
+        TextureUploadBatch batch;
+        for (int k = 0; k < 3; k++) {
+            TestImage img(4, 4);
+            for (int i = 0; i < 16; i++)
+                std::memcpy(&img.rgba[4 * (size_t)i], &colours[k], 4);
+            const std::string path = dir.path() + "pic" + std::to_string(k) + ".png";
+            ASSERT_TRUE(WritePng(path, img));
+            Texture* t = texture_LoadFile(path.c_str(), 0, 0, rec);
+            ASSERT_NE(t, nullptr);
+            made.push_back(t);
+        }
+        EXPECT_EQ(qvkgpu::SubmissionCount(), before);
+    }
+    EXPECT_EQ(qvkgpu::SubmissionCount(), before + 1);
+    EXPECT_NE(made[0]->srvIndex, made[1]->srvIndex);
+    EXPECT_NE(made[1]->srvIndex, made[2]->srvIndex);
+    EXPECT_NE(made[0]->srvIndex, made[2]->srvIndex);
+    for (int k = 0; k < 3; k++) {
+        const float x0 = -1.0f + (float)k * 2.0f / 3.0f;
+        AddQuad({x0, x0 + 2.0f / 3.0f, -1, 1, 0.5f, kWhite}, (uint32_t)made[k]->srvIndex);
+    }
+    EXPECT_EQ(app->RenderFrame(), S_OK);
+    std::vector<Rgba> pixels = ReadBack(shown);
+    EXPECT_EQ(At(pixels, -0.7f, 0.0f), kRed);
+    EXPECT_EQ(At(pixels, 0.0f, 0.0f), kGreen);
+    EXPECT_EQ(At(pixels, 0.7f, 0.0f), kBlue);
+    for (Texture* t : made)
+        delete t;
 }
 
 TEST_F(FrameTest, LevelDrawsNeedAViewAndOpaqueMeshes)

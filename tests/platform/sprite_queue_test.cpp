@@ -117,6 +117,23 @@ TEST_F(SpriteQueueTest, SpritesWithoutATextureOrAViewAreSkipped)
     EXPECT_TRUE(Filled(img, {4, 4, 12, 12}, kGreen, kBlack));
 }
 
+TEST_F(SpriteQueueTest, ASpriteOfNoAlphaIsNotDrawnAndChangesNothing)
+{
+    Texture* white = Solid(2, kWhite);
+    const uint64_t before = qvkgpu::RecordedDrawCount();
+    Image img = Frame([&] { app->QueueSprite(Sprite(white, {0, 0, 64, 48}, Rgba(255, 0, 0, 0))); });
+    EXPECT_EQ(qvkgpu::RecordedDrawCount(), before);
+    EXPECT_TRUE(Filled(img, {0, 0, 0, 0}, kBlack, kBlack));
+    // Between drawn sprites, in its depth place.
+    img = Frame([&] {
+        app->QueueSprite(Sprite(white, {8, 8, 40, 32}, kGreen, 0.5f));
+        app->QueueSprite(Sprite(white, {0, 0, 64, 48}, Rgba(255, 0, 0, 0), 0.25f));
+        app->QueueSprite(Sprite(white, {44, 4, 60, 20}, kBlue, 0.0f));
+    });
+    EXPECT_TRUE(Filled(img, {8, 8, 40, 32}, kGreen, kBlack, {0, 0, 42, 48}));
+    EXPECT_TRUE(Filled(img, {44, 4, 60, 20}, kBlue, kBlack, {42, 0, 64, 48}));
+}
+
 TEST_F(SpriteQueueTest, TheFontAtlasIsUploadedBeforeItsGlyphsAreDrawn)
 {
     app->fontAtlas = new FontAtlas(SDL_PIXELFORMAT_ABGR8888, 8, 8);

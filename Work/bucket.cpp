@@ -8,6 +8,7 @@
 #include "host/texture.h"
 #include "loader.h"
 #include "memory.h"
+#include "poison.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -65,9 +66,14 @@ void GroupText(char* out, size_t size, const char* name)
     std::snprintf(out, size, "%s%s.buk", kGroupPrefix, name ? name : "");
 }
 
-const uint8_t* Image()
+// The archive is read into pool 3's storage, which no request takes; the
+// sanitizer build marks an unused pool, so the reader claims it first.
+uint8_t* Image()
 {
-    return memory_PoolTable[3].data;
+    const MemoryPool& p = memory_PoolTable[3];
+    if (p.data)
+        poison_Show(p.data, p.size);
+    return p.data;
 }
 
 uint32_t ImageSize()
@@ -239,7 +245,7 @@ int32_t bucket_Load(int32_t manifestIndex, const char* member)
         int32_t size = path ? filesys_FileSize(path) : 0;
         B.imageSize = 0;
         if (path && Image() && size > 0 && (uint32_t)size <= memory_PoolTable[3].size)
-            B.imageSize = (uint32_t)filesys_LoadFile(path, memory_PoolTable[3].data);
+            B.imageSize = (uint32_t)filesys_LoadFile(path, Image());
         B.loaded = 1;
         std::snprintf(B.loadedName, sizeof B.loadedName, "%s", entry);
         bucket_Print("loaded bucket %s\n", entry);

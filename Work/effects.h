@@ -32,7 +32,13 @@ extern uint8_t filesys_ParticleTable[PARTICLE_RECORDS * PARTICLE_RECORD_BYTES];
 extern uint8_t filesys_ProjectileTable[PROJECTILE_RECORDS * PROJECTILE_RECORD_BYTES];
 
 void filesys_CreateEffectMaterials();
+// The 84 definitions, then the two tables.
 void filesys_LoadEffects();
+// The projectile and particle tables, read whole into their fixed tables
+// (the rest of a table past a short file stays as it was).
+void filesys_LoadEffectTables();
+// Definition n from its file into pool 0; empty when the file is missing.
+void filesys_LoadEffectDefinition(int32_t n);
 // The element list of definition n (the file from byte 4) and its count;
 // null and 0 for a missing definition or a number outside the table.
 const uint8_t* filesys_EffectElements(int32_t n, int32_t* count);

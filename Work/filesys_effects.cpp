@@ -76,35 +76,46 @@ void filesys_CreateEffectMaterials()
     filesys_PlainEffectMaterials[1] = host_CreateMaterialHandle(nullptr, 1, 2);
 }
 
-void filesys_LoadEffects()
+void filesys_LoadEffectTables()
 {
     LoadTable("project.eff", filesys_ProjectileTable, (int32_t)sizeof filesys_ProjectileTable);
-    for (int32_t i = 0; i < EFFECT_FILE_COUNT; i++) {
-        char file[32];
-        std::snprintf(file, sizeof file, "f%d.eff", (int)i);
-        EffectDefinition& d = filesys_EffectTable[i];
-        d = {};
-        IoHandle h = 0;
-        const char* path = path_Resource(file, 4);
-        if (!path || !io_OpenRead(path, &h))
-            continue;
-        int32_t size = io_GetSize(h);
-        uint8_t* block = (uint8_t*)MEMORY_ALLOC(size > 0 ? size : 1, 1, 0);
-        int32_t got = size > 0 ? (int32_t)io_Read(&h, block, size, 0) : 0;
-        io_Close(h);
-        // The count is what the file holds in whole elements, at most 16.
-        int32_t count = got >= 4 ? (int32_t)U32(block) : 0;
-        int32_t held = got >= 4 ? (got - 4) / EFFECT_ELEMENT_BYTES : 0;
-        if (count < 0)
-            count = 0;
-        if (count > held)
-            count = held;
-        if (count > EFFECT_MAX_ELEMENTS)
-            count = EFFECT_MAX_ELEMENTS;
-        d = {block, got, count};
-    }
-    filesys_EffectCount = EFFECT_FILE_COUNT;
     LoadTable("particle.prt", filesys_ParticleTable, (int32_t)sizeof filesys_ParticleTable);
+}
+
+void filesys_LoadEffectDefinition(int32_t n)
+{
+    if (n < 0 || n >= EFFECT_FILE_COUNT)
+        return;
+    char file[32];
+    std::snprintf(file, sizeof file, "f%d.eff", (int)n);
+    EffectDefinition& d = filesys_EffectTable[n];
+    d = {};
+    IoHandle h = 0;
+    const char* path = path_Resource(file, 4);
+    if (!path || !io_OpenRead(path, &h))
+        return;
+    int32_t size = io_GetSize(h);
+    uint8_t* block = (uint8_t*)MEMORY_ALLOC(size > 0 ? size : 1, 1, 0);
+    int32_t got = size > 0 ? (int32_t)io_Read(&h, block, size, 0) : 0;
+    io_Close(h);
+    // The count is what the file holds in whole elements, at most 16.
+    int32_t count = got >= 4 ? (int32_t)U32(block) : 0;
+    int32_t held = got >= 4 ? (got - 4) / EFFECT_ELEMENT_BYTES : 0;
+    if (count < 0)
+        count = 0;
+    if (count > held)
+        count = held;
+    if (count > EFFECT_MAX_ELEMENTS)
+        count = EFFECT_MAX_ELEMENTS;
+    d = {block, got, count};
+}
+
+void filesys_LoadEffects()
+{
+    for (int32_t i = 0; i < EFFECT_FILE_COUNT; i++)
+        filesys_LoadEffectDefinition(i);
+    filesys_EffectCount = EFFECT_FILE_COUNT;
+    filesys_LoadEffectTables();
 }
 
 const uint8_t* filesys_EffectElements(int32_t n, int32_t* count)

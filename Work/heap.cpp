@@ -1,25 +1,27 @@
 #include "heap.h"
 
+#include "poison.h"
+
 HeapState heap_State;
 
 namespace {
 
-HeapBlockHeader* A()
+QVK_UNCHECKED HeapBlockHeader* A()
 {
     return heap_State.arena;
 }
 
-uint32_t SizeOf(const HeapBlockHeader& h)
+QVK_UNCHECKED uint32_t SizeOf(const HeapBlockHeader& h)
 {
     return h.size & HEAP_SIZE_MASK;
 }
 
-bool InUse(const HeapBlockHeader& h)
+QVK_UNCHECKED bool InUse(const HeapBlockHeader& h)
 {
     return (h.size & HEAP_IN_USE) != 0;
 }
 
-void SetPrev(uint32_t index, uint32_t prevSize, bool prevInUse)
+QVK_UNCHECKED void SetPrev(uint32_t index, uint32_t prevSize, bool prevInUse)
 {
     A()[index].previous = (prevSize & HEAP_SIZE_MASK) | (prevInUse ? HEAP_IN_USE : 0u);
 }
@@ -29,17 +31,27 @@ ListNode*& Link(void* node)
     return ((ListNode*)node)->next;
 }
 
+#ifdef QVK_POISONING
+// A checked read of a block that is not handed out, so that the sanitizer
+// reports the caller.
+__attribute__((noinline)) void TouchFreed(const void* p)
+{
+    (void)*(const volatile char*)p;
+}
+#endif
+
 } // namespace
 
-void heap_Init()
+QVK_UNCHECKED void heap_Init()
 {
     heap_State.unitCount = HEAP_UNITS;
     heap_State.arena[0] = HeapBlockHeader{HEAP_UNITS, 0};
     heap_State.arenaStart = heap_State.arena;
     heap_State.arenaEnd = heap_State.arena + HEAP_UNITS;
+    poison_Hide(heap_State.arena, HEAP_BYTES);
 }
 
-void* heap_Alloc(uint32_t bytes)
+QVK_UNCHECKED void* heap_Alloc(uint32_t bytes)
 {
     // One header unit plus the payload in whole units, computed wide so a
     // huge request cannot wrap into a small one.
@@ -63,6 +75,7 @@ void* heap_Alloc(uint32_t bytes)
             } else if (i + n < HEAP_UNITS) {
                 SetPrev(i + n, n, true);
             }
+            poison_Show(&A()[i + 1], bytes);
             return &A()[i + 1];
         }
         i += size;
@@ -70,11 +83,17 @@ void* heap_Alloc(uint32_t bytes)
     return nullptr;
 }
 
-void heap_Free(void* p)
+QVK_UNCHECKED void heap_Free(void* p)
 {
+#ifdef QVK_POISONING
+    // A second free, or a pointer the heap never gave.
+    if (!heap_Contains(p) || !InUse(((const HeapBlockHeader*)p)[-1]))
+        TouchFreed(p);
+#endif
     uint32_t i = (uint32_t)((HeapBlockHeader*)p - 1 - A());
     const HeapBlockHeader h = A()[i];
     uint32_t s = SizeOf(h);
+    poison_Hide(p, (s - 1) * HEAP_UNIT_BYTES);
     uint32_t j = i - (h.previous & HEAP_SIZE_MASK);
     uint32_t start = i;
     uint32_t merged = s;
@@ -92,7 +111,7 @@ void heap_Free(void* p)
     A()[start].size = merged;
 }
 
-uint32_t heap_BlockSize(const void* p)
+QVK_UNCHECKED uint32_t heap_BlockSize(const void* p)
 {
     return SizeOf(((const HeapBlockHeader*)p)[-1]) * HEAP_UNIT_BYTES;
 }

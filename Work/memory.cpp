@@ -2,6 +2,7 @@
 
 #include "fatal.h"
 #include "heap.h"
+#include "poison.h"
 #include "wHook.h"
 
 MemoryPool memory_PoolTable[MEMORY_POOL_COUNT];
@@ -45,9 +46,13 @@ void Install(int32_t pool, uint8_t* data, uint32_t size)
     memory_PoolTable[pool].free = size;
     memory_PoolTable[pool].used = 0;
     g_resets[pool]++;
+    if (data)
+        poison_Hide(data, size);
 }
 
-void* Take(int32_t pool, uint32_t n)
+// Hands out n bytes, of which the first `shown` are the caller's; the
+// rounding slack behind them stays marked.
+void* Take(int32_t pool, uint32_t n, uint32_t shown)
 {
     MemoryPool& p = memory_PoolTable[pool];
     if (!p.data || !(p.free > n))
@@ -56,6 +61,7 @@ void* Take(int32_t pool, uint32_t n)
     uint8_t* block = p.data + (p.size - p.free);
     p.used += n;
     p.free -= n;
+    poison_Show(block, shown);
     return block;
 }
 
@@ -81,6 +87,7 @@ void memory_ResetPool(int32_t pool)
     memory_PoolTable[pool].free = memory_PoolTable[pool].size;
     memory_PoolTable[pool].used = 0;
     g_resets[pool]++;
+    poison_Hide(memory_PoolTable[pool].data, memory_PoolTable[pool].size);
 }
 
 MemoryPool* memory_InstallPool(void* buffer, uint32_t kilobytes, int32_t pool)
@@ -98,15 +105,16 @@ void* memory_gCallocMemory(int32_t count, int32_t size, int32_t pool, int32_t li
     uint32_t n = 0;
     if (!RoundedRequest(count, size, &n))
         fatal_Exit("memory_gCallocMemory: a request of %d x %d bytes cannot be met", count, size);
+    const uint32_t asked = (uint32_t)count * (uint32_t)size;
     if (pool == MEMORY_POOL_LARGE) {
         if (!(memory_PoolTable[2].free > n))
             fatal_Exit("memory_gCallocMemory: pool 2 too small for a large request of %d bytes (only %d bytes left)",
                        (int)n, (int)memory_PoolTable[2].free);
-        return Take(2, n);
+        return Take(2, n, asked);
     }
     if (!ValidPool(pool))
         fatal_Exit("memory_gCallocMemory: pool %d is not a pool", pool);
-    return Take(pool, n);
+    return Take(pool, n, asked);
 }
 
 void* memory_AllocLarge(int32_t count, int32_t size)
@@ -133,6 +141,7 @@ void* memory_AllocRest(uint32_t* count, int32_t pool)
     if (n & 7)
         n = (n & ~7u) + 8;
     uint8_t* block = p.data + (p.size - p.free);
+    poison_Show(block, p.free);
     p.used += p.free;
     p.free = 0;
     if (count)
@@ -148,7 +157,8 @@ uint32_t memory_FreeTotal()
     return total;
 }
 
-uint32_t memory_CountDirtyBytes(int32_t pool)
+// Reads the free tail, which the sanitizer build marks as not handed out.
+QVK_UNCHECKED uint32_t memory_CountDirtyBytes(int32_t pool)
 {
     if (!ValidPool(pool) || !memory_PoolTable[pool].data)
         return 0;
@@ -178,6 +188,9 @@ uint32_t memory_PoolResets(int32_t pool)
 
 void memory_UninstallAllForTesting()
 {
-    for (MemoryPool& p : memory_PoolTable)
+    for (MemoryPool& p : memory_PoolTable) {
+        if (p.data)
+            poison_Show(p.data, p.size);
         p = MemoryPool{};
+    }
 }

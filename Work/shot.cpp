@@ -106,7 +106,8 @@ bool InBox97(const int32_t p[3])
     return p[0] >= -8498 && p[0] <= -7935 && p[1] >= 3329 && p[1] <= 3701 && p[2] >= -25441 && p[2] <= -24450;
 }
 
-void Launch(Projectile* p, ActorRecord* owner, const FixedVec3* from, const FixedVec3* to,
+// False when it freed the record.
+bool Launch(Projectile* p, ActorRecord* owner, const FixedVec3* from, const FixedVec3* to,
             const FixedVec3* velocity, bool refire);
 
 }  // namespace
@@ -159,8 +160,8 @@ Projectile* shot_AllocAndFire(int32_t type, ActorRecord* owner, const FixedVec3&
     if (!p)
         return nullptr;
     p->flags |= flags;
-    shot_Fire(p, owner, &from, &to, nullptr);
-    return p;
+    // Firing frees a record that cannot fly: the caller gets nothing to write through.
+    return Launch(p, owner, &from, &to, nullptr, false) ? p : nullptr;
 }
 
 void shot_Fire(Projectile* p, ActorRecord* owner, const FixedVec3* from, const FixedVec3* to,
@@ -172,16 +173,18 @@ void shot_Fire(Projectile* p, ActorRecord* owner, const FixedVec3* from, const F
 
 namespace {
 
-void Launch(Projectile* p, ActorRecord* owner, const FixedVec3* from, const FixedVec3* to,
+bool Launch(Projectile* p, ActorRecord* owner, const FixedVec3* from, const FixedVec3* to,
             const FixedVec3* velocity, bool refire)
 {
     if (!p || !from || !to)
-        return;
+        return p != nullptr;
     if (game_Record.OptionBits & OPTION_PAUSED) {
         // Nothing holds a record that never flew.
-        if (!refire && !p->effectA)
+        if (!refire && !p->effectA) {
             shot_Free(p);
-        return;
+            return false;
+        }
+        return true;
     }
     const ProjectileType t = effect_ReadProjectileType(p->type);
     p->position[0] = from->x;
@@ -218,7 +221,7 @@ void Launch(Projectile* p, ActorRecord* owner, const FixedVec3* from, const Fixe
             if (!o) {
                 if (!refire)
                     shot_Free(p);
-                return;
+                return refire;
             }
             effect_SetBehaviour(o, &p->effectA, shot_Update);
             if (p->type == 6 || p->type == 9) {
@@ -233,7 +236,7 @@ void Launch(Projectile* p, ActorRecord* owner, const FixedVec3* from, const Fixe
         SpawnAt(t.muzzle, at, v);
         p->effectA->velocity = p->effectA->acceleration = FloatVector{};
         PlayName(t.fireSound, a, row);
-        return;
+        return true;
     }
     int16_t angles[3];
     DirectionAngles(p->direction, angles);
@@ -243,7 +246,7 @@ void Launch(Projectile* p, ActorRecord* owner, const FixedVec3* from, const Fixe
             effect_Kill(p->effectB), p->effectB->holder = nullptr, p->effectB = nullptr;
         if (!refire)
             shot_Free(p);
-        return;
+        return refire;
     }
     SpawnAt(t.muzzle, at, v);
     effect_SetBehaviour(p->effectA, &p->effectA, shot_Update);
@@ -255,6 +258,7 @@ void Launch(Projectile* p, ActorRecord* owner, const FixedVec3* from, const Fixe
     PlayName(t.fireSound, a, row);
     if (IsPlayer(owner))
         pad_StartVibration(owner->slot, t.hit == 17 ? 9 : 8);
+    return true;
 }
 
 }  // namespace

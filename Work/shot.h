@@ -63,7 +63,8 @@ Projectile* shot_Alloc(int32_t type);
 void shot_Fire(Projectile* shot, ActorRecord* owner, const FixedVec3* from, const FixedVec3* to,
                const FixedVec3* velocity);
 // A projectile of the type, with extra flags, launched from a point toward a
-// point without a launch velocity; null when none could be taken.
+// point without a launch velocity; null when none could be taken or when
+// firing freed it (frozen, or no sprites).
 Projectile* shot_AllocAndFire(int32_t type, ActorRecord* owner, const FixedVec3& from, const FixedVec3& to,
                               uint32_t flags = 0);
 // The behaviour of a projectile's head sprite (its owner record is the

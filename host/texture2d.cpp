@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 Texture* TextureList = nullptr;
 
@@ -195,12 +196,15 @@ Texture* texture_LoadFile(const char* name, int flip, uint32_t kind, DeviceRecor
             void* bits = nullptr;
             HBITMAP grid = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
             if (grid && bits) {
-                auto* p = static_cast<uint8_t*>(bits);
-                for (uint32_t r = 0; r < TEXTURE_GRID_SIZE; r++)
-                    for (uint32_t c = 0; c < TEXTURE_GRID_SIZE; c++) {
-                        uint32_t v = texture_GridPixel(r, c);
-                        std::memcpy(p + ((size_t)r * TEXTURE_GRID_SIZE + c) * 4, &v, 4);
-                    }
+                // Made once: every missing texture of a level shows it.
+                static const std::vector<uint32_t> image = [] {
+                    std::vector<uint32_t> v((size_t)TEXTURE_GRID_SIZE * TEXTURE_GRID_SIZE);
+                    for (uint32_t r = 0; r < TEXTURE_GRID_SIZE; r++)
+                        for (uint32_t c = 0; c < TEXTURE_GRID_SIZE; c++)
+                            v[(size_t)r * TEXTURE_GRID_SIZE + c] = texture_GridPixel(r, c);
+                    return v;
+                }();
+                std::memcpy(bits, image.data(), image.size() * sizeof(uint32_t));
                 t->bitmap = grid;
             }
             DeleteDC(dc);

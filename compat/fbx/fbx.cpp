@@ -6,11 +6,19 @@
 #include <assimp/metadata.h>
 #include <assimp/scene.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -54,7 +62,6 @@ struct SceneStore : ufbx_scene {
         strings.emplace_back(s, n);
         return {strings.back().c_str(), strings.back().size()};
     }
-    ufbx_string Text(const aiString& s) { return Text(s.C_Str(), s.length); }
 };
 
 void Fail(ufbx_error* error, ufbx_error_type type, const std::string& text)
@@ -66,19 +73,117 @@ void Fail(ufbx_error* error, ufbx_error_type type, const std::string& text)
     error->description = {error->info, std::strlen(error->info)};
 }
 
-// A direction as a signed axis: index 0..2 and sign +1 or -1.
-struct Axis {
-    int index;
-    double sign;
+// ---- What the import hands back ------------------------------------------------
+//
+// Assimp ends the process on some damaged files (an internal assertion
+// calls abort), so the file is imported in a child process that sends back,
+// through a socket, the part of the scene the level meshes read. A child
+// that dies on a file makes it a bad file, as a missing one is missing.
+
+// One of Assimp's meshes (one material each).
+struct RawMesh {
+    std::vector<float> positions;  // x, y, z per vertex
+    std::vector<float> uvs;        // u, v per vertex, when hasUvs
+    std::vector<float> colours;    // r, g, b, a per vertex, when hasColours
+    std::vector<uint32_t> faceSizes;
+    std::vector<uint32_t> corners;  // the faces' vertex indices, one after another
+    uint32_t material = 0;
+    bool hasUvs = false, hasColours = false;
 };
 
-bool FromEnum(ufbx_coordinate_axis a, Axis* out)
-{
-    if (a >= UFBX_COORDINATE_AXIS_UNKNOWN)
-        return false;
-    *out = {int(a) / 2, (a % 2) ? -1.0 : 1.0};
-    return true;
-}
+// Nodes in depth-first order, each followed by its children's subtrees.
+struct RawNode {
+    std::string name;
+    std::vector<uint32_t> meshes;
+    uint32_t children = 0;
+};
+
+struct RawMaterial {
+    std::string name;
+    std::vector<std::string> textures;  // the colour texture first
+};
+
+struct RawScene {
+    // CoordAxis, its sign, UpAxis, its sign, FrontAxis, its sign, as the file states them.
+    int32_t axes[6] = {0, 1, 1, 1, 2, 1};
+    double unitCentimetres = 1.0;
+    std::vector<RawMaterial> materials;
+    std::vector<RawMesh> meshes;
+    std::vector<RawNode> nodes;
+};
+
+class Writer {
+public:
+    std::string bytes;
+    void U32(uint32_t v) { bytes.append((const char*)&v, sizeof v); }
+    void F64(double v) { bytes.append((const char*)&v, sizeof v); }
+    void Text(const std::string& t)
+    {
+        U32(uint32_t(t.size()));
+        bytes += t;
+    }
+    template <class T> void Array(const std::vector<T>& v)
+    {
+        U32(uint32_t(v.size()));
+        if (!v.empty())
+            bytes.append((const char*)v.data(), v.size() * sizeof(T));
+    }
+};
+
+// Every count is held to what the remaining bytes can hold.
+class Reader {
+public:
+    explicit Reader(const std::string& b) : p(b.data()), end(b.data() + b.size()) {}
+    bool ok = true;
+    bool AtEnd() const { return ok && p == end; }
+    uint32_t U32()
+    {
+        uint32_t v = 0;
+        Take(&v, sizeof v);
+        return v;
+    }
+    double F64()
+    {
+        double v = 0;
+        Take(&v, sizeof v);
+        return v;
+    }
+    std::string Text()
+    {
+        const uint32_t n = U32();
+        if (!Fits(n, 1))
+            return {};
+        std::string t(p, n);
+        p += n;
+        return t;
+    }
+    template <class T> std::vector<T> Array()
+    {
+        const uint32_t n = U32();
+        if (!Fits(n, sizeof(T)))
+            return {};
+        std::vector<T> v(n);
+        Take(v.data(), n * sizeof(T));
+        return v;
+    }
+    // Whether n records of at least `each` bytes can follow.
+    bool Fits(uint64_t n, size_t each)
+    {
+        ok = ok && n * each <= uint64_t(end - p);
+        return ok;
+    }
+
+private:
+    void Take(void* out, size_t n)
+    {
+        if (!n || !Fits(n, 1))
+            return;
+        std::memcpy(out, p, n);
+        p += n;
+    }
+    const char* p;
+    const char* end;
+};
 
 int MetaInt(const aiMetadata* meta, const char* key, int fallback)
 {
@@ -99,35 +204,333 @@ double MetaUnit(const aiMetadata* meta)
     return 1.0; // centimetres
 }
 
+// A material's textures, the colour texture first (diffuse, else the base
+// colour of a physically based material), then every other kind Assimp knows.
+std::vector<std::string> TextureFiles(const aiMaterial* m)
+{
+    std::vector<aiTextureType> order = {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR};
+    for (int t = aiTextureType_NONE + 1; t <= AI_TEXTURE_TYPE_MAX; ++t)
+        if (t != aiTextureType_DIFFUSE && t != aiTextureType_BASE_COLOR)
+            order.push_back(aiTextureType(t));
+    std::vector<std::string> files;
+    for (aiTextureType t : order)
+        for (unsigned i = 0; i < m->GetTextureCount(t); ++i) {
+            aiString path;
+            if (m->GetTexture(t, i, &path) == AI_SUCCESS)
+                files.emplace_back(path.C_Str(), path.length);
+        }
+    return files;
+}
+
+void WriteNodes(Writer& w, const aiNode* node)
+{
+    w.Text(std::string(node->mName.C_Str(), node->mName.length));
+    w.Array(std::vector<uint32_t>(node->mMeshes, node->mMeshes + node->mNumMeshes));
+    w.U32(node->mNumChildren);
+    for (unsigned i = 0; i < node->mNumChildren; ++i)
+        WriteNodes(w, node->mChildren[i]);
+}
+
+// The child's side: Assimp's scene as the byte stream ReadScene reads, or a
+// zero word and the reason.
+std::string ImportWithAssimp(const std::string& bytes)
+{
+    Assimp::Importer importer;
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+    const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "fbx");
+    Writer w;
+    if (!scene || !scene->mRootNode) {
+        w.U32(0);
+        w.Text(importer.GetErrorString());
+        return w.bytes;
+    }
+    w.U32(1);
+    const aiMetadata* meta = scene->mMetaData;
+    const char* keys[6] = {"CoordAxis", "CoordAxisSign", "UpAxis", "UpAxisSign", "FrontAxis", "FrontAxisSign"};
+    const int fallbacks[6] = {0, 1, 1, 1, 2, 1};
+    for (int k = 0; k < 6; ++k)
+        w.U32(uint32_t(MetaInt(meta, keys[k], fallbacks[k])));
+    w.F64(MetaUnit(meta));
+    w.U32(scene->mNumMaterials);
+    for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
+        aiString name;
+        w.Text(scene->mMaterials[i]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS ? std::string(name.C_Str(), name.length)
+                                                                            : std::string());
+        const std::vector<std::string> files = TextureFiles(scene->mMaterials[i]);
+        w.U32(uint32_t(files.size()));
+        for (const std::string& f : files)
+            w.Text(f);
+    }
+    w.U32(scene->mNumMeshes);
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+        const aiMesh* am = scene->mMeshes[i];
+        RawMesh m;
+        m.hasUvs = am->HasTextureCoords(0);
+        m.hasColours = am->HasVertexColors(0);
+        for (unsigned v = 0; v < am->mNumVertices; ++v) {
+            m.positions.insert(m.positions.end(), {am->mVertices[v].x, am->mVertices[v].y, am->mVertices[v].z});
+            if (m.hasUvs)
+                m.uvs.insert(m.uvs.end(), {am->mTextureCoords[0][v].x, am->mTextureCoords[0][v].y});
+            if (m.hasColours) {
+                const aiColor4D& c = am->mColors[0][v];
+                m.colours.insert(m.colours.end(), {c.r, c.g, c.b, c.a});
+            }
+        }
+        for (unsigned f = 0; f < am->mNumFaces; ++f) {
+            const aiFace& face = am->mFaces[f];
+            m.faceSizes.push_back(face.mNumIndices);
+            m.corners.insert(m.corners.end(), face.mIndices, face.mIndices + face.mNumIndices);
+        }
+        w.U32(am->mMaterialIndex);
+        w.U32(uint32_t(m.hasUvs) | uint32_t(m.hasColours) << 1);
+        w.Array(m.positions);
+        w.Array(m.uvs);
+        w.Array(m.colours);
+        w.Array(m.faceSizes);
+        w.Array(m.corners);
+    }
+    WriteNodes(w, scene->mRootNode);
+    return w.bytes;
+}
+
+// The parent's side; false on a stream that does not hold together.
+bool ReadScene(Reader& r, RawScene* s)
+{
+    for (int32_t& a : s->axes)
+        a = int32_t(r.U32());
+    s->unitCentimetres = r.F64();
+    const uint32_t materials = r.U32();
+    if (!r.Fits(materials, 8))
+        return false;
+    s->materials.resize(materials);
+    for (RawMaterial& m : s->materials) {
+        m.name = r.Text();
+        const uint32_t n = r.U32();
+        if (!r.Fits(n, 4))
+            return false;
+        for (uint32_t i = 0; i < n; ++i)
+            m.textures.push_back(r.Text());
+    }
+    const uint32_t meshes = r.U32();
+    if (!r.Fits(meshes, 28))
+        return false;
+    s->meshes.resize(meshes);
+    for (RawMesh& m : s->meshes) {
+        m.material = r.U32();
+        const uint32_t flags = r.U32();
+        m.hasUvs = flags & 1;
+        m.hasColours = flags & 2;
+        m.positions = r.Array<float>();
+        m.uvs = r.Array<float>();
+        m.colours = r.Array<float>();
+        m.faceSizes = r.Array<uint32_t>();
+        m.corners = r.Array<uint32_t>();
+        const size_t vertices = m.positions.size() / 3;
+        uint64_t corners = 0;
+        for (uint32_t n : m.faceSizes)
+            corners += n;
+        if (m.positions.size() % 3 || (m.hasUvs && m.uvs.size() != 2 * vertices) ||
+            (m.hasColours && m.colours.size() != 4 * vertices) || corners != m.corners.size())
+            return false;
+    }
+    // Depth first from the root: every node read adds its children to come.
+    for (uint64_t toCome = 1; toCome > 0; --toCome) {
+        if (!r.Fits(toCome, 12))
+            return false;
+        RawNode n;
+        n.name = r.Text();
+        n.meshes = r.Array<uint32_t>();
+        n.children = r.U32();
+        toCome += n.children;
+        s->nodes.push_back(std::move(n));
+    }
+    return r.AtEnd();
+}
+
+// All of the bytes through the socket, out or in.
+bool Whole(int fd, void* data, size_t size, bool out)
+{
+    char* p = (char*)data;
+    while (size > 0) {
+        const ssize_t n = out ? send(fd, p, size, MSG_NOSIGNAL) : recv(fd, p, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// A message: its length, then its bytes.
+bool SendMessage(int fd, const std::string& bytes)
+{
+    uint64_t size = bytes.size();
+    return Whole(fd, &size, sizeof size, true) && Whole(fd, (void*)bytes.data(), bytes.size(), true);
+}
+
+bool ReceiveMessage(int fd, std::string* out)
+{
+    uint64_t size = 0;
+    if (!Whole(fd, &size, sizeof size, false) || size > (uint64_t(1) << 32))
+        return false;
+    out->resize(size);
+    return Whole(fd, out->data(), size, false);
+}
+
+// The importing child: started on the first import and kept for the next
+// ones (so a level load costs one round trip, not one process); a file that
+// kills it costs the next import a new one. It ends with the program.
+struct ImportChild {
+    pid_t pid = -1;
+    int socket = -1;
+
+    bool Start()
+    {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+            return false;
+        const pid_t child = fork();
+        if (child < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return false;
+        }
+        if (child == 0) {
+            // It keeps the socket and the standard streams, not the window's
+            // or the device's files.
+            if (fds[1] > 3)
+                close_range(3, unsigned(fds[1]) - 1, 0);
+            close_range(unsigned(fds[1]) + 1, ~0u, 0);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // The parent's crash handlers (a fuzzer's, the sanitizer's) are
+            // not the child's: a fault here only ends the child.
+            for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP})
+                signal(sig, SIG_DFL);
+            std::string request;
+            while (ReceiveMessage(fds[1], &request)) {
+                const std::string reply = ImportWithAssimp(request);
+                if (!SendMessage(fds[1], reply))
+                    break;
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        pid = child;
+        socket = fds[0];
+        return true;
+    }
+
+    // Ends the child; its status.
+    int Stop(bool kill)
+    {
+        close(socket);
+        socket = -1;
+        if (kill)
+            ::kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid = -1;
+        return status;
+    }
+
+    // The reply to the file's bytes; false with the reason when the child
+    // could not be started or died on the file.
+    bool Ask(const std::string& bytes, std::string* reply, std::string* why)
+    {
+        // A child that ended since the last import is replaced once.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (pid < 0 && !Start()) {
+                *why = "Cannot start the reader";
+                return false;
+            }
+            if (!SendMessage(socket, bytes)) {
+                Stop(true);
+                continue;
+            }
+            if (ReceiveMessage(socket, reply))
+                return true;
+            const int status = Stop(false);
+            *why = WIFSIGNALED(status) ? "Bad FBX file: the reader stopped on signal " + std::to_string(WTERMSIG(status))
+                                       : std::string("Bad FBX file: the reader failed");
+            return false;
+        }
+        *why = "Cannot start the reader";
+        return false;
+    }
+};
+
+ImportChild g_importChild;
+std::mutex g_importLock;
+
+// Imports outside this process; false with the reason when Assimp refuses
+// the file or dies on it.
+bool ImportContained(const std::string& bytes, RawScene* scene, std::string* why)
+{
+    std::string got;
+    {
+        std::lock_guard<std::mutex> hold(g_importLock);
+        if (!g_importChild.Ask(bytes, &got, why))
+            return false;
+    }
+    Reader r(got);
+    const uint32_t imported = r.U32();
+    if (r.ok && imported == 0) {
+        *why = "Bad FBX file: " + r.Text();
+        return false;
+    }
+    if (!r.ok || imported != 1 || !ReadScene(r, scene)) {
+        *why = "Bad FBX file: unreadable reply from the reader";
+        return false;
+    }
+    return true;
+}
+
+// ---- The scene handed out ------------------------------------------------------
+
+// A direction as a signed axis: index 0..2 and sign +1 or -1.
+struct Axis {
+    int index;
+    double sign;
+};
+
+bool FromEnum(ufbx_coordinate_axis a, Axis* out)
+{
+    if (a >= UFBX_COORDINATE_AXIS_UNKNOWN)
+        return false;
+    *out = {int(a) / 2, (a % 2) ? -1.0 : 1.0};
+    return true;
+}
+
 // Maps file coordinates to the asked-for axes and unit.
 struct Conversion {
     // target component i = sum over file components j of m[i][j] * p[j]
     double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
-    ufbx_vec3 Apply(const aiVector3D& p) const
+    ufbx_vec3 Apply(const float* p) const
     {
-        double v[3] = {p.x, p.y, p.z};
+        double v[3] = {p[0], p[1], p[2]};
         return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
                 m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
     }
 };
 
-Conversion MakeConversion(const aiScene* scene, const ufbx_load_opts* opts)
+Conversion MakeConversion(const RawScene& scene, const ufbx_load_opts* opts)
 {
     Conversion c;
-    const aiMetadata* meta = scene->mMetaData;
     double scale = 1.0;
     if (opts && opts->target_unit_meters > 0.0)
-        scale = MetaUnit(meta) * 0.01 / opts->target_unit_meters;
+        scale = scene.unitCentimetres * 0.01 / opts->target_unit_meters;
 
     // The file's right, up and front, as FBX global settings state them.
-    auto fileAxis = [&](const char* axisKey, const char* signKey, int axisDefault) {
-        int a = MetaInt(meta, axisKey, axisDefault);
-        int s = MetaInt(meta, signKey, 1);
+    auto fileAxis = [&](int k, int axisDefault) {
+        int a = scene.axes[2 * k];
+        int s = scene.axes[2 * k + 1];
         return Axis{(a >= 0 && a <= 2) ? a : axisDefault, s < 0 ? -1.0 : 1.0};
     };
-    Axis file[3] = {fileAxis("CoordAxis", "CoordAxisSign", 0), fileAxis("UpAxis", "UpAxisSign", 1),
-                    fileAxis("FrontAxis", "FrontAxisSign", 2)};
+    Axis file[3] = {fileAxis(0, 0), fileAxis(1, 1), fileAxis(2, 2)};
     Axis target[3];
     bool convert = opts && FromEnum(opts->target_axes.right, &target[0]) && FromEnum(opts->target_axes.up, &target[1]) &&
                    FromEnum(opts->target_axes.front, &target[2]) && target[0].index != target[1].index &&
@@ -145,69 +548,62 @@ Conversion MakeConversion(const aiScene* scene, const ufbx_load_opts* opts)
     return c;
 }
 
-// A material's textures, the colour texture first (diffuse, else the base
-// colour of a physically based material), then every other kind Assimp
-// knows; one texture object per file name.
-void CollectTextures(SceneStore& s, const aiMaterial* m, std::map<std::string, ufbx_texture*>* byFile,
+// One texture object per file name.
+void CollectTextures(SceneStore& s, const RawMaterial& m, std::map<std::string, ufbx_texture*>* byFile,
                      std::vector<ufbx_texture*>* out)
 {
-    std::vector<aiTextureType> order = {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR};
-    for (int t = aiTextureType_NONE + 1; t <= AI_TEXTURE_TYPE_MAX; ++t)
-        if (t != aiTextureType_DIFFUSE && t != aiTextureType_BASE_COLOR)
-            order.push_back(aiTextureType(t));
-    for (aiTextureType t : order) {
-        for (unsigned i = 0; i < m->GetTextureCount(t); ++i) {
-            aiString path;
-            if (m->GetTexture(t, i, &path) != AI_SUCCESS)
-                continue;
-            std::string key(path.C_Str(), path.length);
-            ufbx_texture*& tex = (*byFile)[key];
-            if (!tex) {
-                s.textureStore.push_back(std::make_unique<ufbx_texture>());
-                tex = s.textureStore.back().get();
-                tex->filename = s.Text(path);
-                tex->name = tex->filename;
-                s.textureList.push_back(tex);
-            }
-            out->push_back(tex);
+    for (const std::string& file : m.textures) {
+        ufbx_texture*& tex = (*byFile)[file];
+        if (!tex) {
+            s.textureStore.push_back(std::make_unique<ufbx_texture>());
+            tex = s.textureStore.back().get();
+            tex->filename = s.Text(file.data(), file.size());
+            tex->name = tex->filename;
+            s.textureList.push_back(tex);
         }
+        out->push_back(tex);
     }
 }
 
 // One mesh of a node: Assimp's per-material meshes joined, each one a part.
-ufbx_mesh* MakeMesh(SceneStore& s, const aiScene* scene, const aiNode* node, const Conversion& conv)
+ufbx_mesh* MakeMesh(SceneStore& s, const RawScene& scene, const RawNode& node, const Conversion& conv)
 {
     auto ms = std::make_unique<MeshStore>();
     bool colours = false, uvs = false;
-    for (unsigned k = 0; k < node->mNumMeshes; ++k)
-        if (node->mMeshes[k] < scene->mNumMeshes) {
-            colours = colours || scene->mMeshes[node->mMeshes[k]]->HasVertexColors(0);
-            uvs = uvs || scene->mMeshes[node->mMeshes[k]]->HasTextureCoords(0);
+    for (uint32_t k : node.meshes)
+        if (k < scene.meshes.size()) {
+            colours = colours || scene.meshes[k].hasColours;
+            uvs = uvs || scene.meshes[k].hasUvs;
         }
-    for (unsigned k = 0; k < node->mNumMeshes; ++k) {
-        if (node->mMeshes[k] >= scene->mNumMeshes)
+    for (uint32_t k : node.meshes) {
+        if (k >= scene.meshes.size())
             continue;
-        const aiMesh* am = scene->mMeshes[node->mMeshes[k]];
+        const RawMesh& am = scene.meshes[k];
+        const size_t vertices = am.positions.size() / 3;
         uint32_t base = uint32_t(ms->vertices.size());
-        for (unsigned v = 0; v < am->mNumVertices; ++v) {
-            ms->vertices.push_back(conv.Apply(am->mVertices[v]));
-            const aiVector3D uv = am->HasTextureCoords(0) ? am->mTextureCoords[0][v] : aiVector3D(0, 0, 0);
-            ms->uvs.push_back({uv.x, uv.y});
+        for (size_t v = 0; v < vertices; ++v) {
+            ms->vertices.push_back(conv.Apply(&am.positions[3 * v]));
+            if (am.hasUvs)
+                ms->uvs.push_back({am.uvs[2 * v], am.uvs[2 * v + 1]});
+            else
+                ms->uvs.push_back({0, 0});
             if (colours) {
-                const aiColor4D c = am->HasVertexColors(0) ? am->mColors[0][v] : aiColor4D(0, 0, 0, 0);
-                ms->colours.push_back({c.r, c.g, c.b, c.a});
+                if (am.hasColours)
+                    ms->colours.push_back({am.colours[4 * v], am.colours[4 * v + 1], am.colours[4 * v + 2],
+                                           am.colours[4 * v + 3]});
+                else
+                    ms->colours.push_back({0, 0, 0, 0});
             }
         }
         std::vector<uint32_t> faces;
-        for (unsigned f = 0; f < am->mNumFaces; ++f) {
-            const aiFace& face = am->mFaces[f];
+        size_t corner = 0;
+        for (uint32_t size : am.faceSizes) {
             faces.push_back(uint32_t(ms->faces.size()));
-            ms->faces.push_back({uint32_t(ms->cornerVertices.size()), face.mNumIndices});
-            for (unsigned i = 0; i < face.mNumIndices; ++i)
-                ms->cornerVertices.push_back(base + (face.mIndices[i] < am->mNumVertices ? face.mIndices[i] : 0));
+            ms->faces.push_back({uint32_t(ms->cornerVertices.size()), size});
+            for (uint32_t i = 0; i < size; ++i, ++corner)
+                ms->cornerVertices.push_back(base + (am.corners[corner] < vertices ? am.corners[corner] : 0));
         }
-        ufbx_material* material = am->mMaterialIndex < s.materialList.size() ? s.materialList[am->mMaterialIndex]
-                                                                              : nullptr;
+        ufbx_material* material = am.material < s.materialList.size() ? s.materialList[am.material] : nullptr;
         ms->partFaces.push_back(std::move(faces));
         ms->parts.push_back({material, ms->partFaces.back().size(), List(ms->partFaces.back())});
     }
@@ -232,16 +628,27 @@ ufbx_mesh* MakeMesh(SceneStore& s, const aiScene* scene, const aiNode* node, con
     return out;
 }
 
-void AddNodes(SceneStore& s, const aiScene* scene, const aiNode* node, ufbx_node* parent, const Conversion& conv)
+// The depth-first nodes, each under the node whose subtree holds it.
+void AddNodes(SceneStore& s, const RawScene& scene, const Conversion& conv)
 {
-    s.nodeStore.push_back(std::make_unique<ufbx_node>());
-    ufbx_node* n = s.nodeStore.back().get();
-    n->name = s.Text(node->mName);
-    n->parent = parent;
-    n->mesh = node->mNumMeshes ? MakeMesh(s, scene, node, conv) : nullptr;
-    s.nodeList.push_back(n);
-    for (unsigned i = 0; i < node->mNumChildren; ++i)
-        AddNodes(s, scene, node->mChildren[i], n, conv);
+    struct Open {
+        ufbx_node* node;
+        uint32_t left;
+    };
+    std::vector<Open> open;
+    for (const RawNode& raw : scene.nodes) {
+        while (!open.empty() && open.back().left == 0)
+            open.pop_back();
+        s.nodeStore.push_back(std::make_unique<ufbx_node>());
+        ufbx_node* n = s.nodeStore.back().get();
+        n->name = s.Text(raw.name.data(), raw.name.size());
+        n->parent = open.empty() ? nullptr : open.back().node;
+        if (!open.empty())
+            --open.back().left;
+        n->mesh = raw.meshes.empty() ? nullptr : MakeMesh(s, scene, raw, conv);
+        s.nodeList.push_back(n);
+        open.push_back({n, raw.children});
+    }
 }
 
 } // namespace
@@ -258,11 +665,11 @@ ufbx_scene* ufbx_load_file(const char* filename, const ufbx_load_opts* opts, ufb
         Fail(error, UFBX_ERROR_FILE_NOT_FOUND, "File not found");
         return nullptr;
     }
-    std::vector<char> bytes;
+    std::string bytes;
     char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        bytes.append(chunk, n);
     bool bad = std::ferror(f) != 0;
     std::fclose(f);
     if (bad || bytes.empty()) {
@@ -270,11 +677,10 @@ ufbx_scene* ufbx_load_file(const char* filename, const ufbx_load_opts* opts, ufb
         return nullptr;
     }
 
-    Assimp::Importer importer;
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "fbx");
-    if (!scene || !scene->mRootNode) {
-        Fail(error, UFBX_ERROR_BAD_FILE, std::string("Bad FBX file: ") + importer.GetErrorString());
+    RawScene raw;
+    std::string why;
+    if (!ImportContained(bytes, &raw, &why)) {
+        Fail(error, UFBX_ERROR_BAD_FILE, why);
         return nullptr;
     }
 
@@ -284,19 +690,15 @@ ufbx_scene* ufbx_load_file(const char* filename, const ufbx_load_opts* opts, ufb
         return nullptr;
     }
     std::map<std::string, ufbx_texture*> byFile;
-    for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
+    for (const RawMaterial& m : raw.materials) {
         s->materialStore.push_back(std::make_unique<MaterialStore>());
         MaterialStore& ms = *s->materialStore.back();
-        aiString name;
-        if (scene->mMaterials[i]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS)
-            ms.material.name = s->Text(name);
-        else
-            ms.material.name = s->Text("", 0);
-        CollectTextures(*s, scene->mMaterials[i], &byFile, &ms.textures);
+        ms.material.name = s->Text(m.name.data(), m.name.size());
+        CollectTextures(*s, m, &byFile, &ms.textures);
         ms.material.textures = List(ms.textures);
         s->materialList.push_back(&ms.material);
     }
-    AddNodes(*s, scene, scene->mRootNode, nullptr, MakeConversion(scene, opts));
+    AddNodes(*s, raw, MakeConversion(raw, opts));
     s->nodes = List(s->nodeList);
     s->meshes = List(s->meshList);
     s->materials = List(s->materialList);

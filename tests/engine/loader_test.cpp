@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -286,6 +287,21 @@ TEST_F(LoaderTest, MissingLevelMeshEndsTheProgram)
     ASSERT_TRUE(WriteLevelTree(res, spec));
     LevelId = 1;
     EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1), "Failed to load: .+\n");
+}
+
+TEST_F(LoaderTest, ADamagedLevelMeshEndsTheProgramAsAMissingOneDoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LevelTreeSpec spec;
+    spec.shortName = "feyl";
+    ASSERT_TRUE(WriteLevelTree(res, spec));
+    FbxTestScene scene;
+    scene.nodes.push_back(FbxQuad("floor", -256, 256, 256, -256, 0, "rock.bmp"));
+    const std::string damaged = FbxBytesThatAbortTheImporter(scene);
+    ASSERT_FALSE(damaged.empty());
+    std::ofstream(res + "/level/jpx/feyl/feyl.fbx", std::ios::binary) << damaged;
+    LevelId = 1;
+    EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1), "Failed to load: Bad FBX file: .+\n");
 }
 
 // Levels 0 and 12 read no mesh and keep the scene of the level before.

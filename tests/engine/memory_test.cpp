@@ -1,5 +1,6 @@
 #include "heap.h"
 #include "memory.h"
+#include "poison.h"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +121,15 @@ TEST_F(PoolDeathTest, ExhaustionAndMisuseEndTheProcess)
 
 // ---- Small-block heap -----------------------------------------------------
 
-const HeapBlockHeader& Header(const void* p)
+// Headers are the heap's own: the sanitizer build marks them.
+QVK_UNCHECKED HeapBlockHeader Header(const void* p)
 {
     return ((const HeapBlockHeader*)p)[-1];
+}
+
+QVK_UNCHECKED HeapBlockHeader Unit(uint32_t index)
+{
+    return heap_State.arena[index];
 }
 
 uint32_t Units(const void* p)
@@ -149,7 +156,7 @@ TEST_F(HeapTest, SizesCountTheHeaderUnit)
         EXPECT_TRUE(Header(p).size & HEAP_IN_USE);
         EXPECT_EQ(heap_BlockSize(p), c.units * HEAP_UNIT_BYTES);
         // The free rest behind it records this block as its in-use neighbour.
-        const HeapBlockHeader& rest = heap_State.arena[c.units];
+        const HeapBlockHeader rest = Unit(c.units);
         EXPECT_EQ(rest.size, HEAP_UNITS - c.units);
         EXPECT_EQ(rest.previous, c.units | HEAP_IN_USE);
     }
@@ -179,7 +186,7 @@ TEST_F(HeapTest, PayloadsHoldPointerRecordsAligned)
         EXPECT_EQ(s->owner, s);
         heap_Free(s);
     }
-    EXPECT_EQ(heap_State.arena[0].size, HEAP_UNITS);
+    EXPECT_EQ(Unit(0).size, HEAP_UNITS);
 }
 
 TEST_F(HeapTest, WholeArenaAndExhaustion)
@@ -189,7 +196,7 @@ TEST_F(HeapTest, WholeArenaAndExhaustion)
     EXPECT_EQ(Units(p), HEAP_UNITS);
     EXPECT_EQ(heap_Alloc(0), nullptr);
     heap_Free(p);
-    EXPECT_EQ(heap_State.arena[0].size, HEAP_UNITS);
+    EXPECT_EQ(Unit(0).size, HEAP_UNITS);
     EXPECT_EQ(heap_Alloc(HEAP_MAX_REQUEST + 1), nullptr);
     // A request near 4 GB must not wrap into a small one.
     EXPECT_EQ(heap_Alloc(0xfffffffcu), nullptr);
@@ -199,8 +206,8 @@ TEST_F(HeapTest, OneSpareUnitSplitsOffAHeaderOnlyBlock)
 {
     void* a = heap_Alloc(HEAP_MAX_REQUEST - HEAP_UNIT_BYTES);  // all units but one
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(heap_State.arena[HEAP_UNITS - 1].size, 1u);
-    EXPECT_EQ(heap_State.arena[HEAP_UNITS - 1].previous, (HEAP_UNITS - 1) | HEAP_IN_USE);
+    EXPECT_EQ(Unit(HEAP_UNITS - 1).size, 1u);
+    EXPECT_EQ(Unit(HEAP_UNITS - 1).previous, (HEAP_UNITS - 1) | HEAP_IN_USE);
     EXPECT_NE(heap_Alloc(0), nullptr);  // the header-only block fits a 0-byte request
 }
 
@@ -215,7 +222,7 @@ TEST_F(HeapTest, FreeMergesNeighboursInAnyOrder)
     EXPECT_EQ(heap_Alloc(40), a);  // first fit reuses a
     heap_Free(a);
     heap_Free(b);
-    EXPECT_EQ(heap_State.arena[0].size, HEAP_UNITS);  // one free block again
+    EXPECT_EQ(Unit(0).size, HEAP_UNITS);  // one free block again
 }
 
 TEST_F(HeapTest, FreeingTheLastBlockMergesBackwardWithinTheArena)
@@ -226,7 +233,7 @@ TEST_F(HeapTest, FreeingTheLastBlockMergesBackwardWithinTheArena)
     EXPECT_EQ(Units(a) + Units(b), HEAP_UNITS);
     heap_Free(a);
     heap_Free(b);
-    EXPECT_EQ(heap_State.arena[0].size, HEAP_UNITS);
+    EXPECT_EQ(Unit(0).size, HEAP_UNITS);
 }
 
 TEST_F(HeapTest, FirstFitSkipsTooSmallHoles)
@@ -239,6 +246,57 @@ TEST_F(HeapTest, FirstFitSkipsTooSmallHoles)
     void* d = heap_Alloc(4);
     EXPECT_EQ(d, a);
 }
+
+#ifdef QVK_POISONING
+// ---- What the sanitizer build sees ------------------------------------------
+
+void Poke(void* p, int32_t at)
+{
+    ((volatile uint8_t*)p)[at] = 1;
+}
+
+uint8_t Peek(const void* p, int32_t at)
+{
+    return ((const volatile uint8_t*)p)[at];
+}
+
+TEST_F(PoolDeathTest, PoolSpaceNotHandedOutIsReported)
+{
+    uint8_t* a = (uint8_t*)memory_gCallocMemory(1, 20, 1, __LINE__, __FILE__);
+    Poke(a, 19);
+    EXPECT_DEATH(Poke(a, 20), "use-after-poison");  // the rounding slack
+    EXPECT_DEATH(Poke(a, 24), "use-after-poison");  // the free space behind
+    uint8_t* b = (uint8_t*)memory_gCallocMemory(2, 4, 1, __LINE__, __FILE__);
+    EXPECT_EQ(b, a + 24);
+    Poke(b, 7);
+    EXPECT_DEATH(Poke(b, 8), "use-after-poison");
+    // A level start empties the pool: what it held is gone.
+    memory_ResetPool(1);
+    EXPECT_DEATH(Peek(a, 0), "use-after-poison");
+    EXPECT_DEATH(Peek(memory_PoolTable[3].data, 0), "use-after-poison");
+}
+
+TEST(HeapDeathTest, FreedBlocksHeadersAndSlackAreReported)
+{
+    heap_Init();
+    uint8_t* a = (uint8_t*)heap_Alloc(36);
+    uint8_t* b = (uint8_t*)heap_Alloc(40);
+    ASSERT_TRUE(a && b);
+    Poke(a, 35);
+    Poke(b, 39);
+    EXPECT_DEATH(Poke(a, 36), "use-after-poison");  // the slack of its last unit
+    EXPECT_DEATH(Poke(a, 40), "use-after-poison");  // b's header
+    EXPECT_DEATH(Poke(b, 40), "use-after-poison");  // the free rest's header
+    heap_Free(a);
+    EXPECT_DEATH(Peek(a, 0), "use-after-poison");
+    EXPECT_DEATH(heap_Free(a), "use-after-poison");  // a second free
+    // Taken again, the block is the new owner's.
+    EXPECT_EQ(heap_Alloc(36), a);
+    Poke(a, 0);
+    heap_Init();
+    EXPECT_DEATH(Peek(b, 0), "use-after-poison");
+}
+#endif
 
 // ---- Intrusive lists --------------------------------------------------------
 

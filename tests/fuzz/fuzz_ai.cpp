@@ -68,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!written) {
         FuzzWrite("res/model/" + name + ".bmd", model.data(), model.size());
         FuzzWrite("res/animation/" + name + ".cad", SampleAnimSet().set.data(), SampleAnimSet().set.size());
+        // Every level start loads the model's texture again.
+        FuzzWriteTexture("res/model/tga/enemy.tga");
         written = true;
     }
     FuzzWrite("res/ai/fuzz.01", data, part);
@@ -105,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(image.data(), w.bytes().data(), w.bytes().size());
     auto finish = [] {
         filesys_FreeLevelTables();
-        texture_Flush(0xFFFFFFFF);
-        host_ClearMaterialCache();
+        FuzzFlushMaterials();
         return 0;
     };
     if (!filesys_WalkLevel((uint8_t*)image.data(), (uint32_t)w.bytes().size()))

@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!written) {
         FuzzWrite("res/model/" + name + ".bmd", model.data(), model.size());
         FuzzWrite("res/animation/" + name + ".cad", SampleAnimSet().set.data(), SampleAnimSet().set.size());
+        // Every level start loads the model's texture again.
+        FuzzWriteTexture("res/model/tga/enemy.tga");
         written = true;
     }
     FuzzFreshPools();
@@ -88,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ai_ResetLevel();
     }
     filesys_FreeLevelTables();
-    texture_Flush(0xFFFFFFFF);
-    host_ClearMaterialCache();
+    FuzzFlushMaterials();
     return 0;
 }

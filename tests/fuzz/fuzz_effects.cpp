@@ -20,13 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 65536)
         return 0;
+    // The other definitions are missing: read once, they stay empty.
+    static const bool written = [] {
+        const Bytes embedding = WriteEffectFile(
+            {EmbedElement({.definition = 0}), EmbedElement({.definition = 0, .delay = 2, .repeat = 3, .interval = 5})});
+        FuzzWrite("res/effects/f1.eff", embedding.data(), embedding.size());
+        FuzzFreshPools();
+        filesys_LoadEffects();
+        return true;
+    }();
+    (void)written;
     FuzzFreshPools();
     FuzzWrite("res/effects/f0.eff", data, size);
     FuzzWrite("res/effects/project.eff", data, size);
-    static const Bytes embedding = WriteEffectFile(
-        {EmbedElement({.definition = 0}), EmbedElement({.definition = 0, .delay = 2, .repeat = 3, .interval = 5})});
-    FuzzWrite("res/effects/f1.eff", embedding.data(), embedding.size());
-    filesys_LoadEffects();
+    filesys_LoadEffectDefinition(0);
+    filesys_LoadEffectDefinition(1);
+    filesys_LoadEffectTables();
     int32_t count = 0;
     const uint8_t* e = filesys_EffectElements(0, &count);
     if (count < 0 || count > EFFECT_MAX_ELEMENTS || (count > 0 && 4 + (size_t)count * EFFECT_ELEMENT_BYTES > size))
@@ -82,12 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     effect_ResetLists();
 
     shot_InitTypeTable();
-    for (int32_t type = 0; type < SHOT_TYPES; type++) {
-        const FixedVec3 from{100, -200, 300, 0}, to{(int16_t)(type * 97), 50, -400, 0};
-        const FixedVec3 velocity{3, 4, 5, (int16_t)(type & 1 ? 0x5432 : 0)};
-        if (Projectile* p = shot_Alloc(type))
-            shot_Fire(p, nullptr, &from, &to, &velocity);
-    }
+    FuzzFireEveryType();
     for (int frame = 0; frame < 300; frame++) {
         effect_FrameUpdate(&view);
         FrameParity ^= 1;

@@ -30,6 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size -= 2;
     if (modelBytes > size)
         modelBytes = size;
+    // The backdrop level's own textures, small: loading them is most of a run otherwise.
+    static const bool textures = [] {
+        for (const char* t : {"res/level/3ds/council0.tga", "res/level/3ds/council1.tga", "res/level/3ds/council2.tga",
+                              "res/level/3ds/council3.tga", "res/default/p_consle.tga", "res/default/a_blob.tga",
+                              "res/default/a_water.tga", "res/default/a_glow.tga"})
+            FuzzWriteTexture(t);
+        return true;
+    }();
+    (void)textures;
     FuzzWrite(std::string("res/model/") + loader_PowerupNames[0] + ".BMD", data, modelBytes);
     FuzzWrite("res/level/cameras/council.cam", data + modelBytes, size - modelBytes);
     FuzzFreshPools();
@@ -47,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int16_t angles[3] = {0, 512, 0};
         pwrup_DrawModel(at, 0, angles, 4096);
     }
-    texture_Flush(0xFFFFFFFF);
-    host_ClearMaterialCache();
+    FuzzFlushMaterials();
     return 0;
 }

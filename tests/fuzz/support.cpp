@@ -2,8 +2,11 @@
 
 #include "filesys.h"
 #include "hitzone.h"
+#include "host/texture.h"
 #include "model.h"
+#include "shot.h"
 #include "memory.h"
+#include "support/images.h"
 #include "win32/IO.h"
 
 #include <sys/stat.h>
@@ -43,6 +46,12 @@ std::string FuzzWrite(const std::string& relative, const uint8_t* data, size_t s
     return path;
 }
 
+void FuzzWriteTexture(const std::string& relative)
+{
+    FuzzWrite(relative, nullptr, 0);
+    WriteTga(FuzzFolder() + relative, TestImage(2, 2));
+}
+
 void FuzzFreshPools()
 {
     static bool installed = false;
@@ -52,6 +61,25 @@ void FuzzFreshPools()
     }
     for (int i = 0; i < MEMORY_POOL_COUNT; i++)
         memory_ResetPool(i);
+}
+
+void FuzzFlushMaterials()
+{
+    static uint32_t inputs = 0;
+    if (++inputs % 256)
+        return;
+    texture_Flush(0xFFFFFFFF);
+    host_ClearMaterialCache();
+}
+
+void FuzzFireEveryType()
+{
+    for (int32_t type = 0; type < SHOT_TYPES; type++) {
+        const FixedVec3 from{100, -200, 300, 0}, to{(int16_t)(type * 97), 50, -400, 0};
+        const FixedVec3 velocity{3, 4, 5, (int16_t)(type & 1 ? 0x5432 : 0)};
+        if (Projectile* p = shot_Alloc(type))
+            shot_Fire(p, nullptr, &from, &to, &velocity);
+    }
 }
 
 namespace {

@@ -460,6 +460,26 @@ TEST_F(AiBrainTest, MoveShotsNeedATargetAndAType)
     }
 }
 
+TEST_F(AiBrainTest, ALightningMoveShotThatFiringFreedIsLeftAlone)
+{
+    // While the game is frozen firing frees the record at once: the lightning
+    // tail must not be written into it (the sanitizer build reports that).
+    types[19] = types[1];
+    const Bytes table = WriteRecordTable(types, PROJECTILE_RECORD_BYTES);
+    std::memcpy(filesys_ProjectileTable, table.data(), sizeof filesys_ProjectileTable);
+    ActorRecord* a = Enemy(50);
+    AtFrame(a, 30, 0);
+    ai_Move(a, 30)->bytes[48] = 19;
+    a->opponent = &actor_Slots[0];
+    ((ModelInstance*)a->object->links[LINK_MODEL])->displayFlags |= 0x4;
+    game_Record.OptionBits |= OPTION_PAUSED;
+    EXPECT_EQ(Call(force_FireMoveShots, a), 1);
+    EXPECT_EQ(LiveShots(), 0);
+    game_Record.OptionBits &= ~OPTION_PAUSED;
+    EXPECT_EQ(Call(force_FireMoveShots, a), 1);
+    EXPECT_EQ(LiveShots(), 1);
+}
+
 TEST_F(AiBrainTest, BeamHitsPlayersOnItsFramesOnly)
 {
     struct Case {

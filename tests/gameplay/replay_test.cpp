@@ -56,6 +56,7 @@
 #include "matrix.h"
 #include "memory.h"
 #include "model.h"
+#include "poison.h"
 #include "powerup.h"
 #include "roster.h"
 #include "force.h"
@@ -702,8 +703,8 @@ void PrintTo(const ReplayLevel& l, std::ostream* os) { *os << l.name; }
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
-// Heap bytes not in use.
-uint32_t HeapFreeBytes()
+// Heap bytes not in use, from the headers (which the sanitizer build marks).
+QVK_UNCHECKED uint32_t HeapFreeBytes()
 {
     uint32_t free = 0;
     const HeapBlockHeader* b = heap_State.arenaStart;

@@ -189,7 +189,8 @@ TEST_F(ShotTest, FlightLifeSpeedAndSteering)
         Projectile* p = Fire(c.type, c.slot, V(0, 0, 0), V(0, 0, 1000), c.velocity);
         ASSERT_NE(p, nullptr) << c.what;
         if (c.frames == 0) {
-            EXPECT_EQ(p->effectA, nullptr) << c.what;
+            // Firing gave the record back: nothing is left taken.
+            EXPECT_NE(heap_Alloc(HEAP_MAX_REQUEST), nullptr) << c.what;
             continue;
         }
         ASSERT_NE(p->effectA, nullptr) << c.what;
@@ -379,6 +380,8 @@ TEST_F(ShotTest, FrozenBoltsNeitherMoveNorFire)
     Projectile* q = shot_Alloc(1);
     const FixedVec3 a = V(0, 0, 0), b = V(0, 0, 100);
     shot_Fire(q, actor_GetSlot(2), &a, &b, nullptr);  // freed, never flies
+    // A record that firing freed is not handed back.
+    EXPECT_EQ(shot_AllocAndFire(1, actor_GetSlot(2), a, b), nullptr);
     game_Record.OptionBits = 0;
     EXPECT_EQ(Step(p), 0);
     EXPECT_EQ(p->position[2], 8);
@@ -789,6 +792,31 @@ TEST_F(SpecialShotTest, HandTwinAndAimedShotsFireFromTheirZones)
         std::sort(wanted.begin(), wanted.end());
         EXPECT_EQ(froms, wanted);
     }
+}
+
+TEST_F(SpecialShotTest, ShotsThatFiringFreedAreLeftAlone)
+{
+    // Frozen, or a 2D bolt whose effect cannot be made: firing frees the
+    // record, and the hand shot writes no lightning tail into it (the
+    // sanitizer build reports a write there).
+    ActorRecord* a = actor_GetSlot(2);
+    ModelInstance* m = (ModelInstance*)a->object->links[LINK_MODEL];
+    for (int n : {10, 11, 14, 15, 17, 18})
+        AddZone(2, n);
+    a->type = 22;
+    AtFrame(a, 3, 3);
+    m->triggerMask = 1;
+    game_Record.OptionBits |= OPTION_PAUSED;
+    EXPECT_EQ(force_FireHandShots(nullptr, a), 0);
+    EXPECT_TRUE(Flying().empty());
+    game_Record.OptionBits &= ~OPTION_PAUSED;
+    Type(19, {.rng = 20, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 16, .flags = SHOT_2D});
+    EXPECT_EQ(force_FireHandShots(nullptr, a), 0);
+    EXPECT_TRUE(Flying().empty());
+    const FixedVec3 from = V(0, 0, 0), to = V(0, 0, 100);
+    EXPECT_EQ(shot_AllocAndFire(19, a, from, to), nullptr);
+    // Nothing is left taken.
+    EXPECT_NE(heap_Alloc(HEAP_MAX_REQUEST), nullptr);
 }
 
 TEST_F(SpecialShotTest, TheBeamMarksTheBodiesOnItsLine)

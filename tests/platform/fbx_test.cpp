@@ -198,4 +198,26 @@ TEST(FbxReaderTest, MissingAndBrokenFilesGiveNoSceneAndSayWhy)
     EXPECT_GT(bad.error.description.length, 0u);
 }
 
+TEST(FbxReaderTest, AFileTheImporterAbortsOnIsABadFileAndTheNextOneLoads)
+{
+    TempDir dir;
+    FbxTestScene s;
+    s.nodes.push_back(FbxQuad("quad", 0, 1, 1, 0, 2, "belt.bmp"));
+    const std::string damaged = FbxBytesThatAbortTheImporter(s);
+    ASSERT_FALSE(damaged.empty());
+    for (int round = 0; round < 2; ++round) {
+        Loaded bad(dir.write("damaged.fbx", damaged));
+        EXPECT_EQ(bad.scene, nullptr);
+        EXPECT_EQ(bad.error.type, UFBX_ERROR_BAD_FILE);
+        EXPECT_EQ(std::string(bad.error.description.data).rfind("Bad FBX file: ", 0), 0u)
+            << bad.error.description.data;
+        ASSERT_TRUE(WriteFbx(dir.path() + "good.fbx", s));
+        Loaded good(dir.path() + "good.fbx");
+        ASSERT_NE(good.scene, nullptr) << good.error.description.data;
+        ASSERT_EQ(good.scene->nodes.count, 2u);
+        EXPECT_EQ(Str(good.scene->nodes[1]->name), "quad");
+        EXPECT_EQ(good.scene->nodes[1]->mesh->num_indices, 6u);
+    }
+}
+
 } // namespace

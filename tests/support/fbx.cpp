@@ -251,3 +251,25 @@ std::string FbxBytes(const FbxTestScene& desc, bool binary)
     }
     return text;
 }
+
+std::string FbxBytesThatAbortTheImporter(const FbxTestScene& desc)
+{
+    std::string text = FbxBytes(desc);
+    const std::string templ = "PropertyTemplate: \"FbxNode\" {\n\t\t\tProperties70:  {";
+    const size_t t = text.find(templ);
+    if (t == std::string::npos)
+        return {};
+    text.insert(t + templ.size(), "\n\t\t\t\tP: \"Start\", \"KTime\", \"Time\", \"\", 1");
+    // Each node's own property block goes: the node takes the template's.
+    for (size_t at = text.find("\n\tModel: "); at != std::string::npos; at = text.find("\n\tModel: ", at + 1)) {
+        const size_t end = text.find("\n\t}", at + 1);
+        const size_t block = text.find("\t\tProperties70:  {", at);
+        if (block == std::string::npos || block > end)
+            continue;
+        const size_t close = text.find("\n\t\t}\n", block);
+        if (close == std::string::npos)
+            return {};
+        text.erase(block, close + 5 - block);
+    }
+    return text;
+}

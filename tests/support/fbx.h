@@ -54,3 +54,9 @@ bool WriteFbx(const std::string& path, const FbxTestScene& scene);
 // form is the exporter's own: its axes and unit, one material per node, and
 // further textures under the exporter's property names.
 std::string FbxBytes(const FbxTestScene& scene, bool binary = false);
+
+// The shape of a damaged file on which Debian's Assimp fails an internal
+// assertion and aborts (while it turns node properties into metadata): the
+// scene's nodes without property blocks of their own, so that they take the
+// node template's, which holds a time property.
+std::string FbxBytesThatAbortTheImporter(const FbxTestScene& scene);

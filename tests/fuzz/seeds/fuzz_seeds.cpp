@@ -409,7 +409,8 @@ int main(int argc, char** argv)
                            WithFrameSize(bytes(OggMovieBytes(huge)), 99999, 99999)});
 
     // FBX scenes, ASCII and binary: a textured quad, and a node of two
-    // parts with colours and a physically based material.
+    // parts with colours and a physically based material; and the quad in a
+    // shape the importer aborts on.
     FbxTestScene quadScene;
     quadScene.nodes.push_back(FbxQuad("quad", 0, 1, 1, 0, 2, "textures\\belt.bmp"));
     FbxTestScene twoParts;
@@ -422,7 +423,7 @@ int main(int argc, char** argv)
                  {"", {{1, 3, 4, 2}}, {{"Maya|TEX_color_map", "t_water.tga"}, {"TransparentColor", "a.png"}}}};
     twoParts.nodes = {{"empty", {}, {}, {}, {}}, two};
     Seeds(out + "/fbx", {bytes(FbxBytes(quadScene)), bytes(FbxBytes(twoParts)), bytes(FbxBytes(quadScene, true)),
-                         bytes(FbxBytes(twoParts, true))});
+                         bytes(FbxBytes(twoParts, true)), bytes(FbxBytesThatAbortTheImporter(quadScene))});
 
     // Position files: both players' points, and one a byte short.
     const int32_t points[2][3] = {{0, 512, -32000}, {256, 512, -32000}};

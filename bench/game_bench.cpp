@@ -32,6 +32,8 @@
 #include "level.h"
 #include "loader.h"
 #include "bench_support.h"
+#include "support/debugfont.h"
+#include "support/gamefonts.h"
 #include "support/headless_game.h"
 #include "support/level_tree.h"
 #include "support/tempdir.h"
@@ -113,6 +115,12 @@ void BM_GameStepWith20Actors(benchmark::State& state)
         state.SkipWithError("the level tree could not be written");
         return;
     }
+    // The HUD prints with the fonts a player has.
+    for (const GameFont& f : kGameFonts)
+        if (!CopyFontAs(f.source, res + "/font", f.name)) {
+            state.SkipWithError("the fonts could not be copied");
+            return;
+        }
     std::string error;
     int actors = 0;
     double stepMs = 0.0;

@@ -316,8 +316,10 @@ void ui_MeasureText(TTF_Font* font, int32_t pixelSize, const char16_t* text, int
     }
     *width = 0;
     *height = 0;
-    if (TTF_SetFontSize(font, pixelSize) != 0)
-        PrintFontError("[Font Atlas][Error] %s");
+    // The font is set to the size only when a glyph's metrics must be read
+    // from it: setting a size resets the font and empties its glyph cache,
+    // and the prints of a frame alternate sizes on one font.
+    bool sized = false;
     int32_t line = 0, top = 0, bottom = 0;
     for (const char16_t* p = text; *p; ++p) {
         if (*p == u'\n') {
@@ -328,6 +330,11 @@ void ui_MeasureText(TTF_Font* font, int32_t pixelSize, const char16_t* text, int
         const MetricsKey key{(uint32_t)*p, (uint16_t)pixelSize};
         auto it = gMetrics.find(key);
         if (it == gMetrics.end()) {
+            if (!sized) {
+                sized = true;
+                if (TTF_SetFontSize(font, pixelSize) != 0)
+                    PrintFontError("[Font Atlas][Error] %s");
+            }
             int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
             if (TTF_GlyphMetrics32(font, *p, &minX, &maxX, &minY, &maxY, &advance) != 0) {
                 PrintFontError("[Font Atlas][Error] %s\n");

@@ -232,6 +232,8 @@ public:
     void RequestDisplayMode(int32_t w, int32_t h, int32_t mode);
     // The message pump; also carries out a pause that the Game Bar asked for.
     void ProcessMessages();
+    // What both pumps do once the window is gone: end the program.
+    void ExitIfWindowGone();
     void ReleaseDevice();
     // The destructor's work: the device, the window, the debug font, the
     // glyph atlas, the batch renderer and the tool-kit objects; safe to run
@@ -354,6 +356,9 @@ private:
 
 // The program's one application object (a nu_perol).
 extern CD3DApplication* host_Application;
+// Tests pump frames on an application that has no window: while set, a pump
+// without a window returns instead of ending the process.
+void d3d_SetWindowlessForTesting(bool windowless);
 // Material 1: the glyph atlas.
 extern MaterialHandle host_FontAtlasMaterial;
 

@@ -25,6 +25,21 @@
 #include <new>
 
 CD3DApplication* host_Application = nullptr;
+
+namespace {
+bool gWindowlessForTesting = false;
+} // namespace
+
+void d3d_SetWindowlessForTesting(bool windowless)
+{
+    gWindowlessForTesting = windowless;
+}
+
+void CD3DApplication::ExitIfWindowGone()
+{
+    if (!windowHandle && !gWindowlessForTesting)
+        ExitProcess(0);
+}
 MaterialHandle host_FontAtlasMaterial = nullptr;
 DisplayModeRequest host_DisplayModeRequest;
 
@@ -423,8 +438,7 @@ void CD3DApplication::ProcessMessages()
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    if (!windowHandle)
-        ExitProcess(0);
+    ExitIfWindowGone();
     if (gGameBar.pauseRequested.exchange(false))
         front_PauseLevel();
 }

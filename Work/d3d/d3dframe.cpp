@@ -122,8 +122,7 @@ HRESULT CD3DApplication::PumpMessages()
             DispatchMessageA(&msg);
         }
     }
-    if (!windowHandle)
-        ExitProcess(0);
+    ExitIfWindowGone();
     if (!deviceRecord || !deviceRecord->device)
         return 0;
     HRESULT hr = PrepareFrame();

@@ -229,7 +229,7 @@ TEST_F(ActorCreateTest, WeaponIsAttachedOnlyWhenItFits)
     std::memcpy(&off, model + 2 * 144 + 56, 4);
     EXPECT_EQ(off, (uint32_t)s);
     EXPECT_EQ(model_CheckFile(model, size), 1);
-    std::free(model);
+    loader_FreeCombinedModels();  // the copy is the loader's to free
 
     Bytes small = WriteModel(Body(10));  // records 39 and 40 do not exist
     model = small.data() + 4;

@@ -27,6 +27,7 @@
 #include "matrix.h"
 #include "memory.h"
 #include "model.h"
+#include "support/fresh_tables.h"
 #include "support/camerafile.h"
 #include "support/level_tree.h"
 #include "support/models.h"
@@ -88,9 +89,7 @@ protected:
     static void TearDownTestSuite()
     {
         FlushMaterials();
-        host_Application->ReleaseDevice();
-        host_Application->windowHandle = nullptr;
-        host_Application->ready = 0;
+        ReleaseApplicationGpu();
         SDL_Quit();
     }
     // Every material but the run's own (the glyph atlas).

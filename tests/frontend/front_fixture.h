@@ -82,6 +82,7 @@ protected:
         pad_State.controllerInUse = 0;
         front_Init(0);
         front_AttractPlayed = 1;  // no attract movies
+        d3d_SetWindowlessForTesting(true);  // the frames pumped here have no window
         front_Input = FrontInput{};
         front_ModeFlags = 0;
         pad_ClearEdges();
@@ -89,6 +90,7 @@ protected:
     }
     void TearDown() override
     {
+        d3d_SetWindowlessForTesting(false);
         ui_TextRecorder = nullptr;
         pad_SetKeyStateSource(nullptr);
         pad_ClearEdges();
@@ -104,7 +106,9 @@ protected:
         front_Ring = ScreenRing{};
         front_Input = FrontInput{};
         front_Menu = MenuScriptState{};
+        front_MenuVars = FrontMenuVariables{};
         game_Record = GameRecord{};
+        host_DisplayModeRequest = DisplayModeRequest{};  // the menus' requests
         host_Application->spriteQueue.clear();
     }
 

@@ -74,6 +74,28 @@ protected:
 
 enum Print { Plain, Scaled, ScaledEx, Scaled169, Scaled169Ex, AtFloat };
 
+TEST_F(UiTextTest, ASlotFontMeasuresEachSizeAsAFreshlyOpenedFontDoes)
+{
+    // The slot's font keeps the size it was last set to and is set only on a
+    // change: alternating sizes (with the metrics dropped in between, so that
+    // the font itself is read) measure as a font opened at that size.
+    std::pair<int32_t, int32_t> fresh[2];
+    const int32_t sizes[2] = {24, 40};
+    for (int k = 0; k < 2; ++k) {
+        ui_CloseFontsForTesting();
+        ui_ClearTextMetrics();
+        fresh[k] = Measure(u"Wg", sizes[k]);
+        ASSERT_GT(fresh[k].first, 0);
+    }
+    ASSERT_NE(fresh[0], fresh[1]);
+    for (int round = 0; round < 4; ++round) {
+        ui_ClearTextMetrics();
+        EXPECT_EQ(Measure(u"Wg", sizes[round % 2]), fresh[round % 2]) << round;
+        ui_ClearTextMetrics();
+        EXPECT_EQ(Measure(u"Wg", sizes[round % 2]), fresh[round % 2]) << round;
+    }
+}
+
 TEST_F(UiTextTest, PixelSizeTargetAndColourByPrint)
 {
     struct Case {

@@ -50,7 +50,7 @@ class AiBrainTest : public ::testing::Test {
 protected:
     Bytes modelFile = ZoneModel(16);
     Bytes smallFile = ZoneModel(3);
-    const Bytes& setFile = SampleAnimSet().set;
+    Bytes setFile = SampleAnimSet().set;  // a copy: the moves change in play
     std::vector<Bytes> types = std::vector<Bytes>(PROJECTILE_RECORDS, Bytes(PROJECTILE_RECORD_BYTES, 0));
     uint8_t placementBytes[248] = {};
     AiBrain brain{};

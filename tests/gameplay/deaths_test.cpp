@@ -65,12 +65,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        Mix_HaltMusic();
-        sound_PlayMusicTrack(-1, 0, 0);
-        while (Mix_QuerySpec(nullptr, nullptr, nullptr))
-            Mix_CloseAudio();
-        sound_MixerOpen = 0;
-        Mix_Quit();
+        CloseMixer();
         SDL_Quit();
         path_SetBaseForTesting(nullptr);
         delete dir;

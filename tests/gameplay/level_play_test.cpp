@@ -99,11 +99,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        Quiet([] {
-            Mix_HaltMusic();
-            sound_PlayMusicTrack(-1, 0, 0);
-            HeadlessGameStop();
-        });
+        Quiet([] { HeadlessGameStop(); });
         delete dir;
     }
     template <class F>

@@ -10,6 +10,7 @@
 #include "loader.h"
 #include "memory.h"
 #include "support/audio.h"
+#include "support/fresh_tables.h"
 #include "support/level_tree.h"
 #include "support/savefiles.h"
 #include "support/tempdir.h"
@@ -60,6 +61,7 @@ protected:
         host_SetFrameLimiterSeam(FrozenClock, CountSleep);
         path_SetBaseForTesting(dir_.path().c_str());
         save_SetBaseFolder(dir_.path().c_str());
+        ResetLevelTables();
         Reset();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }

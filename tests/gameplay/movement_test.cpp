@@ -24,6 +24,7 @@
 #include "memory.h"
 #include "model.h"
 #include "support/anim_files.h"
+#include "support/fresh_tables.h"
 #include "support/levelfile.h"
 #include "world.h"
 
@@ -63,6 +64,7 @@ class MovementTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ResetLevelTables();
         memory_UninstallAllForTesting();
         memory_Init();
         host_ClearPointerIndex();

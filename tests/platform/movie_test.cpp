@@ -175,9 +175,11 @@ protected:
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         savedLanguage_ = save_Options.language;
         save_Options.musicVolume = 64;
+        d3d_SetWindowlessForTesting(true);  // a movie ends with a frame pump
     }
     void TearDown() override
     {
+        d3d_SetWindowlessForTesting(false);
         save_Options.language = savedLanguage_;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);

@@ -1,3 +1,4 @@
+#include "d3d/d3dapp.h"
 #include "host/save.h"
 #include "support/savefiles.h"
 #include "support/tempdir.h"
@@ -39,6 +40,7 @@ protected:
         DisplayModeTable.modes[2] = {1280, 720};
         DisplayModeTable.count = 3;
         // As the main loop does before it reads the file.
+        savedOptions = save_Options;
         save_Options = save_DefaultOptions;
         const char* lang = std::getenv("LANG");
         savedLang = lang ? lang : "";
@@ -49,6 +51,8 @@ protected:
     {
         save_SetBaseFolder(nullptr);
         DisplayModeTable = savedModes;
+        save_Options = savedOptions;
+        host_DisplayModeRequest = DisplayModeRequest{};
         setenv("LANG", savedLang.c_str(), 1);
     }
     std::string optionsPath() const { return dir.path() + "SAVEDATA0/Options"; }
@@ -56,6 +60,7 @@ protected:
 
     TempDir dir;
     DisplayModeList savedModes;
+    OptionsRecord savedOptions;
     std::string savedLang;
 };
 

@@ -7,9 +7,11 @@
 #include "host/texture.h"
 #include "host/texture2d.h"
 #include "game.h"
+#include "support/fresh_tables.h"
 #include "wHook.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,6 +48,7 @@ protected:
         gBoxes.clear();
         win32_SetMessageBoxSink(Capture);
         savedFlags_ = App().windowFlags;
+        IMG_Quit();  // as a fresh process has it: an earlier image load starts a decoder
     }
     void TearDown() override
     {
@@ -59,8 +62,7 @@ protected:
         gamebar_SetInputRedirected(false);
         if (App().windowHandle)
             App().ProcessMessages(); // takes a request the resets raised
-        App().ReleaseDevice();
-        App().windowHandle = nullptr;
+        ReleaseApplicationGpu();
         game_Record = GameRecord{};
         SDL_Quit();
         win32_SetMessageBoxSink(nullptr);

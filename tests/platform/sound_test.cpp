@@ -84,14 +84,7 @@ protected:
     void TearDown() override
     {
         sound_StopAllLoops();
-        Mix_HaltMusic();
-        for (int r = 0; r < SOUND_BANK_ROWS; ++r)
-            sound_FreeBank(r);
-        sound_PlayMusicTrack(-1, 0, 0);
-        while (Mix_QuerySpec(nullptr, nullptr, nullptr))
-            Mix_CloseAudio();
-        sound_MixerOpen = 0;
-        Mix_Quit();
+        CloseMixer();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     void Open()
@@ -418,7 +411,7 @@ protected:
         ASSERT_EQ(Mix_QuerySpec(&freq, &format, &channels), 1);
         ASSERT_EQ(format, AUDIO_F32SYS);
         ASSERT_EQ(channels, 2);
-        Mix_CloseAudio();
+        CloseMixer();  // the disk driver writes its file on the close
         std::string raw = ReadWholeFile(dir.path() + "out.raw");
         ASSERT_GE(raw.size(), (size_t)kToneFrames * 8);
         *left = *right = 0.0f;

@@ -10,9 +10,11 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace gpu_test;
 
@@ -79,6 +81,17 @@ TEST(WindowPresentTest, ClearedFrameReachesTheScreen)
     Xvfb server;
     if (!server.Start())
         GTEST_SKIP() << "Xvfb is not available";
+    // The process's video driver and display as they were when the test ends.
+    struct RestoreVideo {
+        std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+        std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        ~RestoreVideo()
+        {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            for (auto [name, value] : {std::pair{"SDL_VIDEODRIVER", &driver}, std::pair{"DISPLAY", &display}})
+                value->empty() ? unsetenv(name) : setenv(name, value->c_str(), 1);
+        }
+    } restore;
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     uint32_t errorsBefore = qvkgpu::ValidationErrorCount();

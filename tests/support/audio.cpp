@@ -141,6 +141,20 @@ void WriteFileAtomic(const std::string& path, const std::string& data)
     std::filesystem::rename(temp, p);
 }
 
+void CloseMixer()
+{
+    Mix_HaltMusic();
+    sound_PlayMusicTrack(-1, 0, 0);
+    for (int r = 0; r < SOUND_BANK_ROWS; ++r)
+        sound_FreeBank(r);
+    if (Mix_QuerySpec(nullptr, nullptr, nullptr))
+        Mix_AllocateChannels(0);
+    while (Mix_QuerySpec(nullptr, nullptr, nullptr))
+        Mix_CloseAudio();
+    sound_MixerOpen = 0;
+    Mix_Quit();
+}
+
 void WriteResidentBank(const std::string& res, int frames)
 {
     const std::string tone = MakeToneWav(22050, 1, 441.0, frames, 4000);
@@ -169,15 +183,8 @@ GameMixer::GameMixer()
 
 GameMixer::~GameMixer()
 {
-    Mix_HaltMusic();
-    sound_PlayMusicTrack(-1, 0, 0);
     Mix_HaltChannel(-1);
-    for (int r = 0; r < SOUND_BANK_ROWS; ++r)
-        sound_FreeBank(r);
-    while (Mix_QuerySpec(nullptr, nullptr, nullptr))
-        Mix_CloseAudio();
-    sound_MixerOpen = 0;
-    Mix_Quit();
+    CloseMixer();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

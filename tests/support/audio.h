@@ -18,6 +18,12 @@ std::string MakeToneOgg(int rate, int channels, double frequency, int frames);
 // rename, so a concurrent reader sees the old or the new file whole.
 void WriteFileAtomic(const std::string& path, const std::string& data);
 
+// The game's mixer closed as a fresh process has it: no music, no banks, no
+// channels, the device closed and the mixer library quit. SDL_mixer keeps
+// its channel count past the close, so a later stop of a channel would reach
+// the freed channels: the count goes to none first.
+void CloseMixer();
+
 // Every file of the resident sound bank under `res`/sound/sfx/final/, each a
 // quiet tone of `frames` frames at 22,050 Hz.
 void WriteResidentBank(const std::string& res, int frames);

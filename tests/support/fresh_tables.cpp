@@ -3,10 +3,16 @@
 #include <cstring>
 
 #include "actor.h"
+#include "d3d/d3dapp.h"
+#include "frontend/fontatlas.h"
+#include "host/texture.h"
+#include "ai.h"
 #include "anim.h"
 #include "body.h"
+#include "frontend/effect.h"
 #include "game.h"
 #include "hitzone.h"
+#include "level.h"
 #include "host/registry.h"
 #include "host/save.h"
 #include "../../Work/levelfile.h"
@@ -28,12 +34,17 @@ void ResetLevelTables()
 {
     filesys_FreeLevelTables();
     std::memset(&level_Record, 0, sizeof level_Record);
+    std::memset(ViewPlanes, 0, sizeof ViewPlanes);  // the bodies' boundaries follow them
     host_ClearPointerIndex();
     game_Record = GameRecord{};
     std::memset(SecretBits, 0, sizeof SecretBits);
     save_Options = save_DefaultOptions;
     ResetActorTables();
     loader_ClearTables();
+    effect_ResetLists();
+    // The AI data parts are told apart by their address.
+    std::memset(ai_DataSets, 0, sizeof ai_DataSets);
+    std::memset(ai_DataSizes, 0, sizeof ai_DataSizes);
 }
 
 bool WalkPlacements(std::vector<std::vector<uint64_t>>& images, const std::vector<levelfile::PlacementSpec>& placements,
@@ -51,4 +62,23 @@ bool WalkPlacements(std::vector<std::vector<uint64_t>>& images, const std::vecto
     images.emplace_back((bytes.size() + 7) / 8 + 1, 0);
     std::memcpy(images.back().data(), bytes.data(), bytes.size());
     return filesys_WalkLevel((uint8_t*)images.back().data(), (uint32_t)bytes.size()) != nullptr;
+}
+
+void ReleaseApplicationGpu()
+{
+    CD3DApplication* app = host_Application;
+    app->WaitForGpu();
+    // The atlas keeps its own texture; every other material's goes.
+    if (host_FontAtlasMaterial && app->fontAtlas && host_FontAtlasMaterial->texture == app->fontAtlas->texture)
+        host_FontAtlasMaterial->texture = nullptr;
+    texture_Flush(0xFFFFFFFFu);
+    host_ClearMaterialCache();
+    app->ReleaseDevice();
+    delete app->fontAtlas;
+    app->fontAtlas = nullptr;
+    app->batchRenderer.reset();
+    app->commonStates.reset();
+    app->spriteBatch.reset();
+    app->windowHandle = nullptr;
+    app->ready = 0;
 }

@@ -13,7 +13,7 @@
 void ResetActorTables();
 // The level's tables and record, the pointer index, the game record, the
 // options and the secret bits as a fresh program has them, then the actor
-// tables and the loader's.
+// tables, the loader's, the effect lists and the AI data parts.
 void ResetLevelTables();
 
 // The placements (and AI scripts) as a level file's chunks, walked into the
@@ -21,3 +21,9 @@ void ResetLevelTables();
 // lives: false when the walk refuses it.
 bool WalkPlacements(std::vector<std::vector<uint64_t>>& images, const std::vector<levelfile::PlacementSpec>& placements,
                     const std::vector<Bytes>& scripts = {});
+
+// The program's application object without a device, as before its start:
+// the device and what was made on it (every material's texture, the glyph
+// atlas, the batch renderer, the tool-kit objects) released, no window, the object kept for the next
+// start.
+void ReleaseApplicationGpu();

@@ -1,5 +1,8 @@
 #include "support/headless_game.h"
 
+#include "support/audio.h"
+#include "support/fresh_tables.h"
+
 #include "win32/win32.h"
 
 #include "d3d/d3dapp.h"
@@ -146,15 +149,10 @@ bool HeadlessGameStart(const std::string& base, std::string* error)
 
 void HeadlessGameStop()
 {
-    for (int r = 0; r < SOUND_BANK_ROWS; ++r)
-        sound_FreeBank(r);
+    CloseMixer();
     filesys_FreeLevelTables();
-    texture_Flush(~MATERIAL_RUN);
-    host_ClearMaterialCache();
     host_SetFrameLimiterSeam(nullptr, nullptr);
-    host_Application->ReleaseDevice();
-    host_Application->windowHandle = nullptr;
-    host_Application->ready = 0;
+    ReleaseApplicationGpu();
     SDL_Quit();
     path_SetBaseForTesting(nullptr);
 }

@@ -30,7 +30,7 @@ bool WriteHeadlessRunFiles(const std::string& resDir);
 // pools, the Huffman tables and the effect materials set up. False, with
 // the host's output in `error`, when the host cannot start.
 bool HeadlessGameStart(const std::string& base, std::string* error);
-// Frees what the start and the levels loaded, and closes the host.
+// Frees what the start and the levels loaded, closes the mixer and the host.
 void HeadlessGameStop();
 // The run-wide state as a fresh program has it before the menus start a
 // level.

@@ -1,0 +1,52 @@
+#include "harness/exit_guard.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+extern "C" [[noreturn]] void __real__exit(int status);
+
+namespace {
+
+pid_t guardedPid = 0;  // 0 while nothing is guarded
+char where[512] = "before the run";
+
+void EndedEarly(const char* how, int status)
+{
+    // Children (death tests among them) end as they please.
+    if (guardedPid == 0 || getpid() != guardedPid)
+        return;
+    std::fflush(stdout);
+    std::printf("\n[  FAILED  ] %s: the process ended early (%s, status %d) before it reached its end\n", where, how,
+                status);
+    std::fflush(stdout);
+    __real__exit(1);
+}
+
+void OnExit(int status, void*) { EndedEarly("exit", status); }
+void OnQuickExit() { EndedEarly("quick_exit", -1); }
+
+} // namespace
+
+extern "C" [[noreturn]] void __wrap__exit(int status)
+{
+    EndedEarly("_exit", status);
+    __real__exit(status);
+}
+
+void exitguard_Arm()
+{
+    guardedPid = getpid();
+    on_exit(OnExit, nullptr);
+    at_quick_exit(OnQuickExit);
+}
+
+void exitguard_At(const char* place)
+{
+    std::snprintf(where, sizeof where, "%s", place);
+}
+
+void exitguard_Release()
+{
+    guardedPid = 0;
+}

@@ -702,8 +702,12 @@ int32_t actor_KnockDown(void* pads, ActorRecord* v)
         return 0;
     const uint32_t now = GameClock;
     if (v->flags & ACTOR_DYING) {
-        if (IsPlayer(v) && actor_Present(v) && now + DEATH_EFFECTS_LEAD >= v->actionTimer)
+        // A second before the end the player leaves: its shadow and marker
+        // end with it, as at every death of a player.
+        if (IsPlayer(v) && actor_Present(v) && now + DEATH_EFFECTS_LEAD >= v->actionTimer) {
+            actor_Release(v);
             actor_SetPartFlags(v, 0, OBJECT_GONE);
+        }
         if (now >= v->actionTimer) {
             if (v->brain) {
                 ai_BrainRequestFinish(v->brain);
@@ -725,23 +729,24 @@ int32_t actor_KnockDown(void* pads, ActorRecord* v)
         v->actionTimer = v->brain ? now + (uint32_t)anim_GetLength(v) * 512u + 3072u : now + PLAYER_DYING;
         return 0;
     }
-    // A downed actor never waits more than 90 frames to get up.
-    if ((int32_t)((v->actionTimer - now) & ~511u) > 23551)
-        v->actionTimer = now + DOWN_CAP;
-    if (now < v->recoveryTime || now < v->actionTimer)
-        return 1;
-    v->staggerMeter = 0;
-    const uint32_t pressed = pads ? ((const uint32_t*)pads)[0] : 0;
-    if (v->currentMove != MOVE_GET_UP && (now >= v->actionTimer + GET_UP_WAIT || pressed)) {
-        MoveRecord* m = Move(v, MOVE_GET_UP);
-        if (m && Play(v, MOVE_GET_UP)) {
-            v->flags &= ~(ACTOR_DOWN | ACTOR_NOT_HITTABLE);
-            m->setFlags(m->flags() | MOVE_BLENDED);
-            v->actionTimer = 0;
-            v->recoveryTime = now + GET_UP_RECOVERY;
-            return 0;
+    if (now >= v->recoveryTime && now >= v->actionTimer) {
+        v->staggerMeter = 0;
+        const uint32_t pressed = pads ? ((const uint32_t*)pads)[0] : 0;
+        if (v->currentMove != MOVE_GET_UP && (now >= v->actionTimer + GET_UP_WAIT || pressed)) {
+            MoveRecord* m = Move(v, MOVE_GET_UP);
+            if (m && Play(v, MOVE_GET_UP)) {
+                v->flags &= ~(ACTOR_DOWN | ACTOR_NOT_HITTABLE);
+                m->setFlags(m->flags() | MOVE_BLENDED);
+                v->actionTimer = 0;
+                v->recoveryTime = now + GET_UP_RECOVERY;
+                return 0;
+            }
         }
     }
+    // A downed actor never waits more than 90 frames to get up. The span is
+    // signed: a time already past is never pulled forward.
+    if ((int32_t)((v->actionTimer - now) & ~511u) > 23551)
+        v->actionTimer = now + DOWN_CAP;
     return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "game.h"
 #include "heap.h"
 #include "hitzone.h"
+#include "level.h"
 #include "maths.h"
 #include "matrix.h"
 #include "model.h"
@@ -434,6 +435,9 @@ int32_t ai_RidingBeastBrain(void*, ActorRecord* a)
 int32_t ai_DesertBeastBrain(void*, ActorRecord* a)
 {
     ai_PrintForceFlags(a);
+    // While the beast runs the players are held in the narrower view; the
+    // next level frame builds its boundary planes so and clears the flag.
+    DesertNarrowView = 1;
     // The gate of the level: a box whose x and y ranges are single values.
     for (int32_t s = 0; s < 2; ++s) {
         ActorRecord* p = &actor_Slots[s];

@@ -26,6 +26,23 @@ namespace {
 
 constexpr ResourceType RESOURCE_AI = 12;
 
+// The resets of its pool that each part was read after.
+uint32_t g_dataResets[AI_DATA_SETS][AI_DATA_PARTS];
+
+// A part whose pool has been reset since it was read is gone: the table
+// forgets it, so that a new part at the same address is not taken for it.
+uint8_t* livePart(int32_t set, int32_t part)
+{
+    uint8_t* data = ai_DataSets[set][part];
+    const int32_t pool = memory_PoolOf(data);
+    if (data && pool >= 0 && memory_PoolResets(pool) != g_dataResets[set][part]) {
+        ai_DataSets[set][part] = nullptr;
+        ai_DataSizes[set][part] = 0;
+        return nullptr;
+    }
+    return data;
+}
+
 // Byte i of a loaded part; 0 outside it.
 int32_t dataByte(const uint8_t* data, int32_t size, int64_t i)
 {
@@ -136,6 +153,7 @@ int32_t ai_LoadEnemyData(int32_t set, const char* name)
         const int32_t got = filesys_LoadFileMax(path, data, rounded);
         ai_DataSets[set][n - 1] = data;
         ai_DataSizes[set][n - 1] = got < 0 ? 0 : got;
+        g_dataResets[set][n - 1] = memory_PoolResets(memory_PoolOf(data));
     }
     return 0;
 }
@@ -144,7 +162,7 @@ void* ai_GetEnemyDataPart(int32_t set, int32_t part)
 {
     if (set < 0 || set >= AI_DATA_SETS || part < 0 || part >= AI_DATA_PARTS)
         return nullptr;
-    return ai_DataSets[set][part];
+    return livePart(set, part);
 }
 
 int32_t ai_EnemyBaseType(ActorRecord* actor)
@@ -161,7 +179,7 @@ int32_t ai_DataSize(const uint8_t* data)
         return 0;
     for (int32_t s = 0; s < AI_DATA_SETS; ++s)
         for (int32_t p = 0; p < AI_DATA_PARTS; ++p)
-            if (ai_DataSets[s][p] == data)
+            if (livePart(s, p) == data)
                 return ai_DataSizes[s][p];
     return 0;
 }

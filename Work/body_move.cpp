@@ -505,14 +505,12 @@ void actor_Move(BodyRecord* body)
     }
     const uint32_t f = actorFlags(a);
     if (!(f & (ACTOR_GRAB_LEDGE | ACTOR_HANGING))) {
+        // The target is taken before the pushes: the share they add to the
+        // move is carried along, not swept.
         FloatVector target = add(body->position, body->moveVector);
         FloatVector direction = body->moveVector;
         float length = math_NormaliseFloat(&direction);
         pushBodies(a, body, target, direction, length);
-        // The sweep runs along the move as the pushes left it.
-        target = add(body->position, body->moveVector);
-        direction = body->moveVector;
-        length = math_NormaliseFloat(&direction);
         bool grabbed = false;
         if (!(body->flags & BODY_NO_WORLD))
             grabbed = actor_WallContact(a, body, &body->position, &target, &direction, length) &&
@@ -979,7 +977,8 @@ int32_t actor_LedgeGrab(ActorRecord* actor, FloatVector* target, FloatVector* mo
     }
     *target = final;
     if (g > GROUND_NONE) {
-        float band = (actor->flags & ACTOR_SLIDING) ? 64.0f : 32.0f;
+        // An eighth of a cell per frame step, a quarter while sliding: 16 and 32.
+        const float band = (float)FrameDelta / 4096.0f * 256.0f / ((actor->flags & ACTOR_SLIDING) ? 4.0f : 8.0f);
         if ((!air && !(body->flags & BODY_FLIES) && std::fabs(final.y - g) < band) || slope(body->groundPolygon)) {
             target->y = g;
             move->y = g - initialStart.y;

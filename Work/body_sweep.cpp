@@ -302,7 +302,10 @@ int32_t actor_SweptSphereTest()
         if (!outsideEdge) {
             if (crossed) {
                 if (vertex >= 0) {
-                    // Negative while the vertex lies inside the sphere.
+                    // Negative while the vertex lies inside the sphere. Taken
+                    // the other way round (cut circle less vertex distance) it
+                    // could never be negative: the vertex candidate lies inside
+                    // the circle, and a body would pass through the corner.
                     float t = std::sqrt(vertexDistSq) - std::sqrt(q);
                     if (t < 0.0f) {
                         out = hitOf(HIT_EMBEDDED | HIT_VERTEX, t, V[vertex], unit(sub(P, V[vertex])), N, vertex);

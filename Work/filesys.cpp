@@ -109,9 +109,15 @@ void* filesys_LoadFilePool(const char* path, int32_t* size, int32_t pool)
 
 int32_t filesys_FileSize(const char* path)
 {
+    const int32_t n = filesys_FileSizeIfPresent(path);
+    return n < 0 ? 0 : n;
+}
+
+int32_t filesys_FileSizeIfPresent(const char* path)
+{
     IoHandle h = 0;
     if (!io_OpenRead(path, &h))
-        return 0;
+        return -1;
     int32_t n = io_GetSize(h);
     io_Close(h);
     return n;

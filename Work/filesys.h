@@ -26,6 +26,8 @@ const char* path_ResourceFolder(ResourceType type);
 int32_t filesys_LoadFile(const char* path, void* buffer);
 void* filesys_LoadFilePool(const char* path, int32_t* size, int32_t pool);
 int32_t filesys_FileSize(const char* path);
+// The same, -1 when the file cannot be opened (an empty file answers 0).
+int32_t filesys_FileSizeIfPresent(const char* path);
 // A whole-file read into a fixed buffer, never past its capacity; answers the
 // bytes read. A missing file raises the missing-file flag and answers 0.
 int32_t filesys_LoadFileMax(const char* path, void* buffer, int32_t capacity);

@@ -47,6 +47,7 @@ namespace {
 constexpr int32_t REACH_NORMAL = 1755;
 constexpr int32_t REACH_HOLD = 14040;
 constexpr int32_t REACH_FIELD = 10530;
+constexpr int64_t REFLECT_SCALE = 22 << 12;  // the reflect sphere's full scale, 4.12
 constexpr uint32_t CUTSCENE_ZONE = 0x400;
 
 uint32_t Pressed(void* pads) { return pads ? ((const uint32_t*)pads)[0] : 0; }
@@ -174,6 +175,23 @@ int32_t SabreSweepOver(ActorRecord* a, int32_t first, int32_t last)
     return 0;
 }
 
+// Word 0 of the sabre throw marks its first frame and keeps the blade's
+// offset from before it, 16 bits an axis above the mark; the blade gets it
+// back when it returns.
+int64_t ThrowMark(const int16_t offset[3])
+{
+    uint64_t w = 1;
+    for (int k = 0; k < 3; k++)
+        w |= (uint64_t)(uint16_t)offset[k] << (16 * (k + 1));
+    return (int64_t)w;
+}
+
+void ThrownOffset(int64_t mark, int16_t offset[3])
+{
+    for (int k = 0; k < 3; k++)
+        offset[k] = (int16_t)(uint16_t)((uint64_t)mark >> (16 * (k + 1)));
+}
+
 uint32_t TimedPowerRun(ActorRecord* a)
 {
     // Word 1 counts down from 600 once word 0 marks the power as started.
@@ -285,7 +303,7 @@ int32_t force_StartForceMove(const ForceMoveEntry* e, ActorRecord* a)
         break;
     case 3:
         moveSlot = followSlot = 16;
-        a->powerState[0] = 0, a->powerState[1] = 1, a->powerState[2] = 22, a->powerState[3] = 0;
+        a->powerState[0] = 0, a->powerState[1] = 1, a->powerState[2] = REFLECT_SCALE, a->powerState[3] = 0;
         break;
     case 4: moveSlot = 14; break;
     case 5: moveSlot = 15; break;
@@ -538,11 +556,12 @@ int32_t force_ReflectCallBack(void* pads, ActorRecord* a)
         }
         if (++a->powerState[3] % 2 == 0)
             Cost(a, 1);
-        // Word 2 is the sphere's scale, word 1 its brightness step.
-        a->powerState[2] -= 1;
+        // Word 2 is the sphere's scale in 4.12; it runs down by the frame
+        // step and starts again when spent.
+        a->powerState[2] -= FrameDelta;
         if (a->powerState[2] <= 0)
-            a->powerState[2] = 22;
-        const int32_t scale = (int32_t)a->powerState[2];
+            a->powerState[2] = REFLECT_SCALE;
+        const int32_t scale = (int32_t)(a->powerState[2] >> 12);
         host_Printf("force_ReflectCallBack force %d, scale %d frame %d\n", (int)Force(a), (int)scale,
                     (int)Frames(a));
         if (const int32_t* centre = BodyPoint(a)) {
@@ -550,7 +569,7 @@ int32_t force_ReflectCallBack(void* pads, ActorRecord* a)
                                         ? SabreStyles.colour[a->type] & 0xFFFFFF
                                         : 0x8080FF;
             const uint32_t alpha = (uint32_t)(scale * 8) << 24;
-            const float r = 16.0f * (float)scale;
+            const float r = 16.0f * (float)a->powerState[2] / 4096.0f;
             for (int band = 0; band < 16; band++) {
                 const float a0 = (float)band * 3.14159265f / 16, a1 = (float)(band + 1) * 3.14159265f / 16;
                 const FixedVec3 flat{};
@@ -564,7 +583,7 @@ int32_t force_ReflectCallBack(void* pads, ActorRecord* a)
     }
     a->flags2 &= ~0x52u;
     a->reachScale = REACH_NORMAL;
-    a->powerState[0] = 0, a->powerState[1] = 1, a->powerState[2] = 22, a->powerState[3] = 0;
+    a->powerState[0] = 0, a->powerState[1] = 1, a->powerState[2] = REFLECT_SCALE, a->powerState[3] = 0;
     return 1;
 }
 
@@ -601,11 +620,9 @@ int32_t force_SabreThrow(void*, ActorRecord* a)
     ModelPart* blade = hitzone_Get(a->slot, 12);
     if (f >= 10 && f <= 41 && blade) {
         if (a->powerState[0] == 0) {
-            a->powerState[0] = 1;
+            a->powerState[0] = ThrowMark(blade->offset);
             for (int k = 0; k < 3; k++)
                 a->powerState[1 + k] = blade->worldPosition[k];
-            for (int k = 0; k < 3; k++)
-                blade->offset[k] = 0;
         }
         int32_t at[3] = {(int32_t)a->powerState[1], (int32_t)a->powerState[2], (int32_t)a->powerState[3]};
         ActorRecord* t = actor_FindTargetInFront(at, a, 4, 256, 2560, game_Record.VersusMode);
@@ -631,6 +648,8 @@ int32_t force_SabreThrow(void*, ActorRecord* a)
     }
     if (f > 41) {
         BladeOff(a);
+        if (blade && a->powerState[0] != 0)
+            ThrownOffset(a->powerState[0], blade->offset);
         a->powerState[0] = 0;
         Cost(a, 20);
         return 1;

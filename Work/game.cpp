@@ -4,6 +4,7 @@
 
 #include "actor.h"
 
+#include <algorithm>
 #include <cstring>
 
 GameRecord game_Record{};
@@ -207,8 +208,9 @@ void game_SetMaxForce(int32_t row, int32_t value)
         return;
     r->MaxForce = (int16_t)value;
     int64_t length = PlayerBarLength(row, game_Record.CharForceBarLength);
-    // The scale is kept to 16 bits, as the force bar reads it.
-    r->ForceBarScale = r->MaxForce == 0 ? 0 : (int16_t)(uint16_t)(uint64_t)((length << 16) / r->MaxForce);
+    // The scale is kept to 16 bits, as the force bar reads it, and held at
+    // the largest of them where the bar is longer than the maximum.
+    r->ForceBarScale = r->MaxForce == 0 ? 0 : (uint16_t)std::clamp<int64_t>((length << 16) / r->MaxForce, 0, 0xFFFF);
 }
 
 void game_SetCharges(int32_t row, int32_t value)

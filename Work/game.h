@@ -39,7 +39,8 @@ struct StatRow {
     uint32_t HealthBarScale;  // 16.16: bar = (Health * scale) >> 16, unsigned
     int16_t Force;            // 0..255
     int16_t MaxForce;
-    int16_t ForceBarScale;    // 16.16: bar = (Force * scale) >> 16, arithmetic
+    uint16_t ForceBarScale;   // 16.16: bar = (Force * scale) >> 16; unsigned, so a short
+                              // maximum (below 50 of 25) does not draw a negative bar
     int16_t Charges;          // 0..4
     int16_t PowerKind;        // the timed power-up in effect
     int16_t Reserved;         // kept with the row in the save file

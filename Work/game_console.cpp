@@ -238,7 +238,9 @@ void game_PositionsToBytes(uint8_t out[POSITION_FILE_BYTES])
         Put32(at, v.x);
         Put32(at + 4, v.y);
         Put32(at + 8, v.z);
-        Put32(at + 12, 0);  // the record's fourth word, unused
+        // The body record's word after the position is its ground-body
+        // pointer, which names nothing in a file (the loader skips it): 0.
+        Put32(at + 12, 0);
     }
 }
 

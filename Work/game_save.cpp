@@ -110,7 +110,7 @@ void GetRow(size_t o, StatRow& r)
     r.HealthBarScale = Get32(o + 8);
     r.Force = (int16_t)Get16(o + 12);
     r.MaxForce = (int16_t)Get16(o + 14);
-    r.ForceBarScale = (int16_t)Get16(o + 16);
+    r.ForceBarScale = Get16(o + 16);
     r.Charges = (int16_t)Get16(o + 18);
     r.PowerKind = (int16_t)Get16(o + 20);
     r.Reserved = (int16_t)Get16(o + 22);

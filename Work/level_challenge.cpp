@@ -323,8 +323,9 @@ void level_UpdateArena()
     }
     for (int slot = 0; slot < 2; ++slot)
         if (!actor_InPlay(&actor_Slots[slot])) {
-            game_SetHealth(1 - slot, 220);
-            game_SetForce(1 - slot, 220);
+            // Topped up within the bars' maxima.
+            game_AddHealth(1 - slot, 220);
+            game_AddForce(1 - slot, 220);
         }
 }
 

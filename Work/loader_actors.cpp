@@ -266,12 +266,14 @@ void loader_LoadCombos(int32_t row, ActorRecord* actor)
         return;
     int32_t model = actor->type == 79 ? kWeaponDonor : TypeOfRow(row);
     const char* path = path_ResourceExt(Name(model), 3, "cmb");
-    int32_t size = filesys_FileSize(path);
-    if (size <= 0) {
+    // Only a file that cannot be opened gives way to model 17's; an empty
+    // one is read, and holds no combos.
+    int32_t size = filesys_FileSizeIfPresent(path);
+    if (size < 0) {
         path = path_ResourceExt(Name(17), 3, "cmb");
-        size = filesys_FileSize(path);
+        size = filesys_FileSizeIfPresent(path);
     }
-    if (size > 0) {
+    if (size >= 0) {
         // The size is checked before the table is filled.
         if ((uint32_t)size / LOADER_COMBO_BYTES > (uint32_t)LOADER_MAX_COMBOS)
             fatal_Exit("combo file %s: %u entries, more than the %d the table holds", path,

@@ -70,6 +70,8 @@ int32_t Signed12(int32_t v)
     return v >= 2048 ? v - 4096 : v;
 }
 int32_t TowardZero(int32_t v, int32_t step) { return v > step ? v - step : v < -step ? v + step : 0; }
+// Back toward 0 by the step only while beyond it; within it the value stays.
+int32_t SettleBeyond(int32_t v, int32_t step) { return v > step ? v - step : v < -step ? v + step : v; }
 
 bool ZonePoint(int32_t slot, int32_t zone, int32_t out[3])
 {
@@ -214,8 +216,8 @@ void AimSideGun(int32_t slot, int32_t gunZone, int32_t sourceZone, ActorRecord* 
     int32_t g[3], s[3];
     const int32_t* t = target && target->type != 0 ? actor_GetPosition(target) : nullptr;
     if (!t || !ZonePoint(slot, gunZone, g) || !ZonePoint(slot, sourceZone, s)) {
-        pitch = TowardZero(Signed12(pitch), 8);
-        yaw = TowardZero(Signed12(yaw), 4);
+        pitch = SettleBeyond(Signed12(pitch), 8);
+        yaw = SettleBeyond(Signed12(yaw), 4);
     } else {
         FixedVec3 u{}, v{};
         math_NormaliseIntToUnit(s[0] - g[0], s[1] - g[1], s[2] - g[2], &u);

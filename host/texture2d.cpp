@@ -181,7 +181,8 @@ Texture* texture_LoadFile(const char* name, int flip, uint32_t kind, DeviceRecor
     if (!name)
         return nullptr;
     Texture* t = new Texture(name, 0);
-    if (t->LoadImage(flip) != S_OK) {
+    // Without a device no texture is made (below), so the grid is not built.
+    if (t->LoadImage(flip) != S_OK && texture_DeviceReady(record)) {
         // The grid image: 4-pixel lines along the top and left of every
         // 16 x 16 cell.
         HDC dc = CreateCompatibleDC(HDC {});

@@ -112,6 +112,8 @@ Texture* texture_CreateNamed(const char* fileName);
 Texture* texture_CreateEmpty(uint32_t primitiveKind);
 // An image file as a texture with its GPU texture; a file that cannot be
 // used becomes the 256 x 256 grid image. Null when no GPU texture is made.
+// Whether the record has the device and queue a texture is made with.
+bool texture_DeviceReady(const DeviceRecord* record);
 Texture* texture_LoadFile(const char* fileName, int flip, uint32_t primitiveKind, DeviceRecord* record);
 // Deletes every texture, newest first.
 void texture_ReleaseAll();

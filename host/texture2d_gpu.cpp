@@ -97,10 +97,15 @@ HRESULT Texture::TakeView(DeviceRecord* r)
     return S_OK;
 }
 
+bool texture_DeviceReady(const DeviceRecord* r)
+{
+    return r && r->device && r->commandQueue;
+}
+
 HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
 {
     // Everything below needs the device; without one nothing is made.
-    if (!r || !r->device || !r->commandQueue)
+    if (!texture_DeviceReady(r))
         return E_INVALIDARG;
     if (resource) {
         resource->Release();
@@ -138,7 +143,7 @@ HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
 HRESULT Texture::CreateGpuTexture()
 {
     DeviceRecord* r = texture_AppDeviceRecord();
-    if (!r || !r->device || !r->commandQueue)
+    if (!texture_DeviceReady(r))
         return E_INVALIDARG;
     if (resource) {
         resource->Release();

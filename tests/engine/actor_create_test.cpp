@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -152,6 +153,16 @@ TEST_F(ActorCreateTest, ComboFileSizeIsCheckedBeforeReading)
     dir.write("res/combo/" + std::string(loader_GetModelName(0)) + ".cmb", part.data(), 150);
     loader_LoadCombos(0, a);
     EXPECT_EQ(a->comboCount, 2);
+    // An empty file holds no combos; only a missing one gives way to model
+    // 17's.
+    Bytes fallback = WriteCombos(ComboMoves({1, 1, 1}));
+    dir.write("res/combo/" + std::string(loader_GetModelName(17)) + ".cmb", fallback.data(), fallback.size());
+    dir.write("res/combo/" + std::string(loader_GetModelName(0)) + ".cmb", part.data(), 0);
+    loader_LoadCombos(0, a);
+    EXPECT_EQ(a->comboCount, 0);
+    std::remove((dir.path() + "res/combo/" + loader_GetModelName(0) + ".cmb").c_str());
+    loader_LoadCombos(0, a);
+    EXPECT_EQ(a->comboCount, 3);
     Bytes big = WriteCombos(ComboMoves(std::vector<int>(49, 1)));
     dir.write("res/combo/" + std::string(loader_GetModelName(0)) + ".cmb", big.data(), big.size());
     EXPECT_EXIT(loader_LoadCombos(0, a), ::testing::ExitedWithCode(1),

@@ -19,6 +19,7 @@
 #include "heap.h"
 #include "hitzone.h"
 #include "host/save.h"
+#include "level.h"
 #include "levelfile.h"
 #include "loader.h"
 #include "maths.h"
@@ -515,6 +516,17 @@ TEST_F(AiBrainTest, MercenaryShieldWithoutItsArray)
     Call(a->behaviourC, a);
     EXPECT_FALSE(a->flags2 & 0x10);
     EXPECT_EQ(ai_Move(a, 65)->behaviourSlot(), 25);
+}
+
+TEST_F(AiBrainTest, TheDesertBeastNarrowsTheViewWhileItRuns)
+{
+    ActorRecord* a = Enemy(40);
+    DesertNarrowView = 0;
+    Place(&actor_Slots[0], -23496, 7936, -700);
+    EXPECT_EQ(Call(a->behaviourC, a), -1);
+    EXPECT_EQ(DesertNarrowView, 1);
+    EXPECT_EQ(body_OfActor(&actor_Slots[0])->positionInt.z, -804);
+    DesertNarrowView = 0;
 }
 
 TEST_F(AiBrainTest, ForceFlagNamesAndUncalledRoutines)

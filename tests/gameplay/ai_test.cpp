@@ -652,6 +652,34 @@ TEST_F(AiTest, EnemyDataFallsBackToTheDummyFile)
                 "qvk: fatal: AI file .*res/ai/nobody\\.01 is missing, and so is its fallback .*res/ai/dummy\\.wai");
 }
 
+TEST_F(AiTest, APoolResetForgetsTheDataItFreed)
+{
+    // A set read before a reset of pool 2 and a new one read after it at the
+    // same address: the size and the picks are the new one's.
+    const std::string res = dir.path() + "res";
+    AiDataPart big;
+    big.blockChances = AiBytes(50, 9);
+    ASSERT_TRUE(WriteAiFiles(res, "big", {big, big, big, big}));
+    ASSERT_TRUE(WriteDummyAi(res));
+    const uint8_t two[2] = {5, 1};  // pair 0 holds the one value 5
+    for (int n = 1; n <= AI_DATA_PARTS; ++n)
+        dir.write("res/ai/small.0" + std::to_string(n), two, sizeof two);
+    memory_ResetPool(2);
+    ai_LoadEnemyData(0, "big");
+    uint8_t* first = ai_DataSets[0][0];
+    ASSERT_GT(ai_DataSize(first), 50);
+    memory_ResetPool(2);
+    ai_LoadEnemyData(1, "small");
+    ASSERT_EQ(ai_DataSets[1][0], first);
+    EXPECT_EQ(ai_DataSize(first), 2);
+    EXPECT_EQ(ai_RandomPick(first, 0), 5);
+    // Pair 4 lies past the part: offset and count read 0, so the byte at 0
+    // (the old part's pair 4 would pick a 9).
+    EXPECT_EQ(ai_RandomPick(first, 4), 5);
+    EXPECT_EQ(ai_GetEnemyDataPart(0, 0), nullptr);
+    EXPECT_EQ(ai_GetEnemyDataPart(1, 0), first);
+}
+
 TEST_F(AiTest, PicksFromTheByteLists)
 {
     const std::string res = dir.path() + "res";

@@ -184,7 +184,7 @@ TEST_F(ForceTest, EveryKindSetsUpItsMove)
     } cases[] = {
         {0, 65, 0, 23, -1, nullptr, {9, 9, 9, 9}, 50},
         {2, 40, 41, -1, 7, nullptr, {0, 0, 50, 9}, 50},
-        {3, 71, 72, 16, 16, nullptr, {0, 1, 22, 0}, 50},
+        {3, 71, 72, 16, 16, nullptr, {0, 1, 22 << 12, 0}, 50},
         {4, 66, 0, 14, -1, nullptr, {9, 9, 9, 9}, 50},
         {5, 67, 0, 15, -1, nullptr, {9, 9, 9, 9}, 50},
         {6, 40, 0, 8, -1, nullptr, {9, 9, 9, 9}, 50},
@@ -324,6 +324,53 @@ TEST_F(ForceTest, TimedPowersLast600Runs)
     level_Record.zones[2].flags = 0x400;
     EXPECT_EQ(force_TimedAura(pads, a), 1);
     EXPECT_EQ(a->flags2 & 0x80, 0u);
+}
+
+TEST_F(ForceTest, TheReflectSphereShrinksByTheFrameStep)
+{
+    // Its scale, 22 at the start, runs down by half a unit a pass and starts
+    // again once spent.
+    ForceMoveEntry reflect{-75, {0, 0, 0}, 3};
+    ASSERT_EQ(force_StartForceMove(&reflect, a), 1);
+    game_Record.StatRows[0].Force = 255;
+    pads[1] = CONTROL_JUMP;
+    ASSERT_EQ(force_ReflectCallBack(pads, a), 0);
+    ASSERT_EQ(force_ReflectCallBack(pads, a), 0);
+    EXPECT_EQ(a->powerState[2], 21 * 4096);
+    for (int pass = 2; pass < 43; pass++)
+        ASSERT_EQ(force_ReflectCallBack(pads, a), 0);
+    EXPECT_EQ(a->powerState[2], 2048);
+    ASSERT_EQ(force_ReflectCallBack(pads, a), 0);
+    EXPECT_EQ(a->powerState[2], 22 * 4096);
+}
+
+TEST_F(ForceTest, TheThrownSabreKeepsTheBladesOffsetAndGetsItBack)
+{
+    ModelPart blade{};
+    blade.worldPosition[0] = 100, blade.worldPosition[1] = 200, blade.worldPosition[2] = 300;
+    blade.offset[0] = 10, blade.offset[1] = 20, blade.offset[2] = -30;
+    HitZoneTable[0][12] = &blade;
+    ForceMoveEntry thrown{141, {0, 0, 0}, 10};
+    ASSERT_EQ(force_StartForceMove(&thrown, a), 1);
+    AnimPlayer* player = anim_PlayerOf(a);
+    const int32_t start = player->current->dir->startFrame();
+    player->frame = (start + 10) << 12;
+    EXPECT_EQ(force_SabreThrow(pads, a), 0);
+    // It grows from where it was.
+    EXPECT_EQ(blade.offset[0], 10 + 192);
+    EXPECT_EQ(blade.offset[1], 20);
+    EXPECT_EQ(blade.offset[2], -30 + 256);
+    EXPECT_TRUE(blade.flags & ZONE_DETACHED);
+    player->frame = (start + 11) << 12;
+    EXPECT_EQ(force_SabreThrow(pads, a), 0);
+    EXPECT_EQ(blade.offset[0], 10 + 384);
+    player->frame = (start + 42) << 12;
+    EXPECT_EQ(force_SabreThrow(pads, a), 1);
+    EXPECT_EQ(blade.offset[0], 10);
+    EXPECT_EQ(blade.offset[1], 20);
+    EXPECT_EQ(blade.offset[2], -30);
+    EXPECT_FALSE(blade.flags & (ZONE_DETACHED | ZONE_LIT | ZONE_ACTIVE));
+    HitZoneTable[0][12] = nullptr;
 }
 
 TEST_F(ForceTest, ThePushWaveCountsItsFramesAndEndsInACutscene)

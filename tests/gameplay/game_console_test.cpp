@@ -165,7 +165,9 @@ TEST_F(GameConsoleTest, PositionsSavedAndLoadedByteForByte)
 {
     Put(0, 100, -200, 0x123456);
     Put(1, -1, 512, 7);
+    body_Table[0].groundBody = &body_Table[1];  // the record's fourth word: a pointer, written as 0
     game_SavePlayerPositions("spot");
+    body_Table[0].groundBody = nullptr;
     std::ifstream f(File("spot.wpp"), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     const std::vector<uint8_t> expect = {

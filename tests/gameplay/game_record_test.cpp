@@ -118,6 +118,20 @@ TEST_F(GameRecordTest, BarScalesFollowTheCharacterAndTheRow)
     EXPECT_EQ(g.StatRows[4].ForceBarScale, 16384);
     game_SetMaxForce(4, 0);
     EXPECT_EQ(g.StatRows[4].ForceBarScale, 0);
+
+    // A maximum below 50 against the bar's 25 units still draws a full bar
+    // (of 24 after the truncation), never a negative one; at 25 and below the
+    // scale is held at its largest.
+    struct Case {
+        int16_t maxForce;
+        int32_t full;
+    } cases[] = {{49, 24}, {30, 24}, {26, 24}, {25, 24}, {10, 9}};
+    for (const Case& c : cases) {
+        game_SetMaxForce(4, c.maxForce);
+        game_SetForce(4, c.maxForce);
+        EXPECT_EQ(game_GetMaxForceBarLength(4), c.full) << c.maxForce;
+        EXPECT_EQ(game_GetForceBarLength(4), c.full) << c.maxForce;
+    }
 }
 
 TEST_F(GameRecordTest, ForceChargesPowerTimeAndScoreAreClamped)

@@ -605,9 +605,17 @@ TEST_F(HitsTest, KnockDownGetUpAndDying)
     EXPECT_EQ(p->actionTimer, kNow + 76800);
     EXPECT_EQ(actor_KnockDown(pads, p), 1);
     EXPECT_FALSE(p->object->flagWord & OBJECT_GONE);
+    // A second before the end the player leaves with its timed state.
+    game_SetPowerKind(0, 9);
+    game_SetPowerTime(0, 1000);
+    GameClock = kNow + 76800 - 15360 - 256;
+    actor_KnockDown(pads, p);
+    EXPECT_EQ(game_GetPowerKind(0), 9);
     GameClock = kNow + 76800 - 15360;
     actor_KnockDown(pads, p);
     EXPECT_TRUE(p->object->flagWord & OBJECT_GONE);
+    EXPECT_EQ(game_GetPowerKind(0), 0);
+    EXPECT_EQ(game_GetPowerEndTime(0), 0);
     EXPECT_FALSE(p->flags & ACTOR_DEAD);
     GameClock = kNow + 76800;
     EXPECT_EQ(actor_KnockDown(pads, p), 1);

@@ -900,15 +900,23 @@ TEST_F(ChallengeTest, ArenaShowsTheWinnerThenEndsTheMatch)
         EXPECT_EQ(o.overFrame, 10 + 255) << c.shown;
         EXPECT_EQ(FallenPlayer, nullptr);
     }
-    // A player out of play keeps the other at 220.
+    // A player out of play keeps the other's bars full, never past their
+    // ends.
     Clear();
     game_Record.DeathCount = 0;
+    const int32_t health0 = game_GetHealth(0);
+    game_SetMaxHealth(1, 120);
+    game_SetHealth(1, 30);
+    game_SetMaxForce(1, 80);
+    game_SetForce(1, 5);
     actor_Slots[0].flags |= ACTOR_DEAD;
     level_UpdateArena();
     actor_Slots[0].flags &= ~ACTOR_DEAD;
-    EXPECT_EQ(game_GetHealth(1), 220);
-    EXPECT_EQ(game_GetForce(1), 220);
-    EXPECT_EQ(game_GetHealth(0), 100);
+    EXPECT_EQ(game_GetHealth(1), 120);
+    EXPECT_EQ(game_GetMaxHealth(1), 120);
+    EXPECT_EQ(game_GetForce(1), 80);
+    EXPECT_EQ(game_GetForceBarLength(1), game_GetMaxForceBarLength(1));
+    EXPECT_EQ(game_GetHealth(0), health0);
 }
 
 } // namespace

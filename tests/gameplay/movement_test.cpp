@@ -451,6 +451,44 @@ TEST_F(MovementTest, PushesShareByMass)
     }
 }
 
+TEST_F(MovementTest, APushIsCarriedWithTheMoveNotSwept)
+{
+    // Player 0 stands 10 beyond its radius from the wall; player 1, 60 off
+    // on its other side, pushes it 24 toward the wall. The target is taken
+    // before the pushes, so the sweep misses the wall and the push goes
+    // through whole.
+    const float wall = (float)X0(112);
+    ActorRecord* a = make(0, wall + 64, 512, CZ(ROW_FLOOR));
+    make(1, wall + 124, 512, CZ(ROW_FLOOR));
+    step(1);
+    EXPECT_FLOAT_EQ(body(a).position.x, wall + 40);
+    EXPECT_FALSE(a->flags & ACTOR_WALL);
+}
+
+TEST_F(MovementTest, TheGroundSnapBandOfTheSlideLoop)
+{
+    // A move ending above the floor of a level cell: snapped to it within 16,
+    // or 32 while sliding (an eighth and a quarter of a cell per frame step).
+    struct Case {
+        float above;
+        bool sliding, snapped;
+    } cases[] = {
+        {15, false, true}, {17, false, false}, {31, true, true}, {33, true, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ActorRecord* a = make(0, CX(101), 512, CZ(ROW_FLOOR));
+        if (c.sliding) a->flags |= ACTOR_SLIDING;
+        const float y = 512 + c.above;
+        FloatVector target{CX(101) + 10, y, CZ(ROW_FLOOR)}, move{10, 0, 0};
+        const FloatVector direction{1, 0, 0};
+        float ground = 0;
+        EXPECT_EQ(actor_LedgeGrab(a, &target, &move, &direction, 10, &ground), 0) << c.above;
+        EXPECT_EQ(ground, 512.0f) << c.above;
+        EXPECT_EQ(target.y, c.snapped ? 512.0f : y) << c.above << (c.sliding ? " sliding" : "");
+    }
+}
+
 TEST_F(MovementTest, MovesOffTheWorldAreRefused)
 {
     // Walking +x... toward the outside floor (column 110 lies at smaller x).

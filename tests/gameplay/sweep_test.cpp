@@ -122,6 +122,8 @@ TEST_F(SweepTest, SphereAgainstOnePolygon)
          V3(128, 0, 128), V3(0, 1, 0), 0},
         {"embedded edge", &kQuad, V3(128, 30, -20), down, 10, HIT_EMBEDDED | HIT_EDGE, 30 - std::sqrt(2100.0f),
          V3(128, 0, 0), V3(0, 1, 0), 0},
+        // A corner inside the sphere: embedded, t negative (the corner stops
+        // the body rather than letting it pass).
         {"embedded vertex", &kQuad, V3(-20, 30, -20), down, 10, HIT_EMBEDDED | HIT_VERTEX,
          std::sqrt(800.0f) - 40, V3(0, 0, 0), V3(-0.70710677f, 0, -0.70710677f), 0},
         {"triangle face", &kTriangle, V3(64, 100, 64), down, 100, HIT_FACE, 50, V3(64, 0, 64), none, 0},

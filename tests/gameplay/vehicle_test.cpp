@@ -455,6 +455,33 @@ TEST_F(VehicleTest, TankGunTimers)
     EXPECT_EQ(count(4), 4);
 }
 
+TEST_F(VehicleTest, SideGunsWithoutATargetSettleOnlyWhileBeyondTheirSteps)
+{
+    Board();
+    struct Case {
+        int16_t pitch, yaw, pitchAfter, yawAfter;
+    } cases[] = {
+        {20, 10, 12, 6},       // beyond 8 and 4: back by 8 and 4
+        {8, 4, 8, 4},          // at the steps: left alone
+        {5, 3, 5, 3},          // within them: left alone
+        {4090, 4093, 4090, 4093},
+        {4080, 4086, 4088, 4090},
+    };
+    for (const Case& c : cases) {
+        for (int zone : {8, 7}) {
+            hitzone_Get(kTank, zone)->restAngles[0] = c.pitch;
+            hitzone_Get(kTank, zone)->restAngles[1] = c.yaw;
+        }
+        Drive(0, 0);
+        ASSERT_EQ(TankTargets[0], nullptr);
+        ASSERT_EQ(TankTargets[1], nullptr);
+        for (int zone : {8, 7}) {
+            EXPECT_EQ(hitzone_Get(kTank, zone)->restAngles[0], c.pitchAfter) << c.pitch << " zone " << zone;
+            EXPECT_EQ(hitzone_Get(kTank, zone)->restAngles[1], c.yawAfter) << c.yaw << " zone " << zone;
+        }
+    }
+}
+
 TEST_F(VehicleTest, TankTurretTurnsByTheGunnersShoulderButtons)
 {
     Board();

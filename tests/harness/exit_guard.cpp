@@ -1,5 +1,6 @@
 #include "harness/exit_guard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -10,6 +11,9 @@ namespace {
 
 pid_t guardedPid = 0;  // 0 while nothing is guarded
 char where[512] = "before the run";
+// Standard output as it was when the guard was armed: a test that captures
+// its output must not swallow the line.
+int shownOutput = -1;
 
 void EndedEarly(const char* how, int status)
 {
@@ -17,9 +21,12 @@ void EndedEarly(const char* how, int status)
     if (guardedPid == 0 || getpid() != guardedPid)
         return;
     std::fflush(stdout);
-    std::printf("\n[  FAILED  ] %s: the process ended early (%s, status %d) before it reached its end\n", where, how,
-                status);
-    std::fflush(stdout);
+    char line[700];
+    const int n = std::snprintf(line, sizeof line,
+                                "\n[  FAILED  ] %s: the process ended early (%s, status %d) before it reached its end\n",
+                                where, how, status);
+    if (n > 0 && write(shownOutput >= 0 ? shownOutput : 1, line, std::min((size_t)n, sizeof line - 1)) < 0)
+        std::perror("exit guard");
     __real__exit(1);
 }
 
@@ -37,6 +44,8 @@ extern "C" [[noreturn]] void __wrap__exit(int status)
 void exitguard_Arm()
 {
     guardedPid = getpid();
+    if (shownOutput < 0)
+        shownOutput = dup(1);
     on_exit(OnExit, nullptr);
     at_quick_exit(OnQuickExit);
 }

@@ -42,6 +42,7 @@ TEST(HarnessTest, FailsWhatItMustAndPassesTheRest)
          "Probe.ExitsWithStatusZero: the process ended early (exit, status 0) before it reached its end"},
         {"Probe.EndsThroughUnderscoreExit", 1, "Probe.EndsThroughUnderscoreExit: the process ended early (_exit, status 0)"},
         {"Probe.QuickExits", 1, "Probe.QuickExits: the process ended early (quick_exit"},
+        {"Probe.ExitsWhileItsOutputIsCaptured", 1, "Probe.ExitsWhileItsOutputIsCaptured: the process ended early (exit"},
         {"Probe.SkipsUnlisted", 1, "Probe.SkipsUnlisted was skipped, and it is not a listed skip"},
         {"Probe.SkipsAsListed", 0, "Skipped as listed: Probe.SkipsAsListed: "},
         {"Probe.DeathTestChildMayExit", 0, "[  PASSED  ] 1 test"},

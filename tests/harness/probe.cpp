@@ -9,6 +9,11 @@ TEST(Probe, Passes) {}
 TEST(Probe, ExitsWithStatusZero) { std::exit(0); }
 TEST(Probe, EndsThroughUnderscoreExit) { _exit(0); }
 TEST(Probe, QuickExits) { std::quick_exit(0); }
+TEST(Probe, ExitsWhileItsOutputIsCaptured)
+{
+    testing::internal::CaptureStdout();
+    std::exit(0);
+}
 TEST(Probe, SkipsUnlisted) { GTEST_SKIP() << "not listed"; }
 TEST(Probe, SkipsAsListed) { GTEST_SKIP() << "listed"; }
 TEST(Probe, DeathTestChildMayExit) { EXPECT_EXIT(std::exit(0), testing::ExitedWithCode(0), ""); }

@@ -8,10 +8,13 @@
 #include "loader.h"
 #include "support/images.h"
 #include "support/aiscript.h"
+#include "support/headless_game.h"
 #include "support/level_tree.h"
 
 #include <filesystem>
+#include <array>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -27,14 +30,16 @@ bool Image(const std::string& path, bool png, uint8_t alpha = 255)
 constexpr int kEnemyModel = 20;
 // The spinning blades of the first level.
 constexpr int kBladesModel = 76;
+// The keeper of a level's way out: a figure of a kind without a brain of
+// its own, whose script ends the level once a player comes near.
+constexpr int kKeeperModel = 21;
+constexpr uint32_t kKeeperColour = 0x40d0e0;
 
 LevelTreeSpec Level(const char* shortName)
 {
     LevelTreeSpec spec;
     spec.shortName = shortName;
-    const int set = loader_ModelRecords[kEnemyModel].animSet;
-    spec.models = {{std::string("guard_") + loader_GetLevelAnimName(kEnemyModel) + ".baf",
-                    loader_GetModelName(kEnemyModel), loader_GetAnimSetName(set)}};
+    spec.models = {LevelModelOf("guard_", kEnemyModel, kSampleGuardColour)};
     for (int i = 0; loader_PowerupNames[i]; ++i)
         if (loader_PowerupNames[i][0])
             spec.pickups.push_back(loader_PowerupNames[i]);
@@ -45,60 +50,186 @@ LevelTreeSpec Level(const char* shortName)
     return spec;
 }
 
-} // namespace
-
-bool sample_WriteLevels(const std::string& resDir)
+// A point of the world as the level mesh gives it: the levels' common view
+// puts mesh point p at world (256 (1 - px), 256 py + 256, 256 pz).
+std::array<float, 3> MeshPoint(float x, float y, float z)
 {
-    bool ok = WriteSampleHuffmanTables(resDir);
-    LevelTreeSpec council = Level("council");
-    council.mesh = false;  // the backdrop level has no mesh of its own
-    ok &= WriteLevelTree(resDir, council);
-    LevelTreeSpec feyl = Level("feyl");
-    feyl.players = true;  // the nine player characters' models and sets
-    // The floor mesh under the players' start (x 0 and 256, z -32000, on
-    // the floor at 512): level 1's view puts mesh point p at world
-    // (256 (1 - px), 256 py + 256, 256 pz).
-    feyl.meshCentre[0] = 0.5f;
-    feyl.meshCentre[1] = 1.0f;
-    feyl.meshCentre[2] = -125.0f;
-    feyl.meshHalf = 8.0f;
-    // A guard of the level's enemy kind waits 700 ahead of the start and
-    // wakes once a player comes within 500 of it.
-    feyl.floorReach = 4;
-    levelfile::PlacementSpec guard;
-    guard.flags = PLACEMENT_ACTIVE;
-    guard.halfSize = 500;
-    guard.health = 60;
-    guard.params[2] = 2;  // hostile
-    guard.name = "guard";
-    guard.heading = 2048;  // facing the start
-    guard.waypoints = {{feyl.start[0], 256 * feyl.floorLevel, feyl.start[2] + 700},
-                       {feyl.start[0] + 400, 256 * feyl.floorLevel, feyl.start[2] + 700}};
-    // Its script (index 0): patrol the path, chase, strike.
-    guard.script = 0;
-    feyl.placements = {guard};
-    // Two more beyond it (script 1) join the group attack on a player who
-    // comes within 768, and take turns with each other.
-    for (int i = 0; i < 2; ++i) {
-        levelfile::PlacementSpec pack = guard;
-        pack.name = "pack";
-        pack.waypoints = {{feyl.start[0] - 300 + 600 * i, 256 * feyl.floorLevel, feyl.start[2] + 900}};
-        pack.script = 1;
-        feyl.placements.push_back(pack);
+    return {1.0f - x / 256.0f, (y - 256.0f) / 256.0f, z / 256.0f};
+}
+
+// Appends a quad to a mesh node: corners a, b, c, d (a-b along one edge,
+// c-d along the opposite one) in world units, each with its colour, seen
+// from both sides.
+void AddQuad(FbxTestNode& node, const std::array<std::array<float, 3>, 4>& corners,
+             const std::array<std::array<float, 4>, 4>& colours)
+{
+    const uint32_t base = (uint32_t)node.positions.size();
+    const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int k = 0; k < 4; ++k) {
+        node.positions.push_back(MeshPoint(corners[k][0], corners[k][1], corners[k][2]));
+        node.uvs.push_back({uv[k][0], uv[k][1]});
+        node.colours.push_back(colours[k]);
     }
-    // Spinning blades off to the side, behind the camera at the start,
-    // out of the first view (script 2 does nothing).
-    feyl.models.push_back({std::string("blades_") + loader_GetLevelAnimName(kBladesModel) + ".baf",
-                           loader_GetModelName(kBladesModel),
-                           loader_GetAnimSetName(loader_ModelRecords[kBladesModel].animSet)});
-    levelfile::PlacementSpec blades;
-    blades.flags = PLACEMENT_ACTIVE;
-    blades.enemyKind = 1;
-    blades.name = "blades";
-    blades.waypoints = {{feyl.start[0] - 700, 256 * feyl.floorLevel, feyl.start[2] + 2500}};
-    blades.script = 2;
-    feyl.placements.push_back(blades);
-    feyl.aiScripts = {aiscript::GuardScript(), aiscript::GroupScript(), aiscript::Script().node("start", 512).build()};
+    auto& faces = node.parts[0].faces;
+    faces.push_back({base, base + 1, base + 2});
+    faces.push_back({base + 1, base + 3, base + 2});
+    faces.push_back({base, base + 2, base + 1});
+    faces.push_back({base + 1, base + 2, base + 3});
+}
+
+FbxTestNode MeshNode(const std::string& name, const std::string& texture)
+{
+    FbxTestNode node;
+    node.name = name;
+    node.parts.push_back({texture, {}, {}});
+    return node;
+}
+
+std::array<float, 4> Rgb(uint32_t c, float shade = 1.0f)
+{
+    return {shade * (float)(c >> 16 & 0xff) / 255.0f, shade * (float)(c >> 8 & 0xff) / 255.0f,
+            shade * (float)(c & 0xff) / 255.0f, 1.0f};
+}
+
+// A walled hall on the floor level of a level: its interior columns (x
+// falls as the column rises) and rows, the camera zone each band of rows
+// names, the floor's two tile colours and the walls' colour.
+struct Hall {
+    int column0, column1, row0, row1;
+    std::vector<std::pair<int, int>> zones;  // (first row, zone), rising rows; before the first: zone 0
+    uint32_t tileA = 0xd8c8a0, tileB = 0xa89878, wall = 0x6078b0;
+    // One cell high, so that the camera sees over them: the wall behind
+    // the start, and the +x side's (where the arena's camera stands).
+    bool lowNearEnd = true, lowPlusX = false;
+};
+constexpr int kWallCells = 2;  // the walls' height in cells
+
+// The hall's floors, walls and mesh (floor tiles "tile.bmp", walls
+// "wall.bmp"); the mesh is the whole level mesh.
+void AddHall(LevelTreeSpec& spec, const Hall& h)
+{
+    using Cell = LevelTreeSpec::Cell;
+    spec.floorReach = 1;
+    spec.meshFloor = false;
+    auto zoneOf = [&](int row) {
+        int zone = 0;
+        for (const auto& [first, z] : h.zones)
+            if (row >= first)
+                zone = z;
+        return zone;
+    };
+    for (int r = h.row0; r <= h.row1; ++r)
+        spec.floors.push_back({h.column0, h.column1, r, r, spec.floorLevel, zoneOf(r)});
+    const int nearCells = h.lowNearEnd ? 1 : kWallCells, plusXCells = h.lowPlusX ? 1 : kWallCells;
+    for (int r = h.row0; r <= h.row1; ++r) {
+        spec.cells.push_back(Cell{h.column1 + 1, r, true, {}, LevelTreeSpec::PlusX, kWallCells});
+        spec.cells.push_back(Cell{h.column0 - 1, r, true, {}, LevelTreeSpec::MinusX, plusXCells});
+    }
+    for (int c = h.column0; c <= h.column1; ++c) {
+        spec.cells.push_back(Cell{c, h.row0 - 1, true, {}, LevelTreeSpec::PlusZ, nearCells});
+        spec.cells.push_back(Cell{c, h.row1 + 1, true, {}, LevelTreeSpec::MinusZ, kWallCells});
+    }
+    const float y = 256.0f * (float)spec.floorLevel, top = y + 256.0f * kWallCells;
+    const float nearTop = y + 256.0f * nearCells, plusXTop = y + 256.0f * plusXCells;
+    FbxTestNode floor = MeshNode("floor", "tile.bmp");
+    for (int c = h.column0; c <= h.column1; ++c)
+        for (int r = h.row0; r <= h.row1; ++r) {
+            const float x0 = (float)levelfile::GridBuilder::cellX0(c), z0 = (float)levelfile::GridBuilder::cellZ0(r);
+            // Every fourth row a band of the walls' colour, so that a walk
+            // shows on the floor.
+            const uint32_t tile = r % 4 == 0 ? h.wall : (c + r) % 2 ? h.tileA : h.tileB;
+            // Lighter toward the far end, so that the floor shows its depth.
+            const float near = 0.75f + 0.25f * (float)(r - h.row0) / (float)(h.row1 - h.row0 + 1);
+            const float far = 0.75f + 0.25f * (float)(r - h.row0 + 1) / (float)(h.row1 - h.row0 + 1);
+            AddQuad(floor, {{{x0, y, z0}, {x0 + 256, y, z0}, {x0, y, z0 + 256}, {x0 + 256, y, z0 + 256}}},
+                    {Rgb(tile, near), Rgb(tile, near), Rgb(tile, far), Rgb(tile, far)});
+        }
+    FbxTestNode walls = MeshNode("walls", "wall.bmp");
+    const float xLow = (float)levelfile::GridBuilder::cellX0(h.column1), xHigh = (float)levelfile::GridBuilder::cellX0(h.column0) + 256;
+    const float zLow = (float)levelfile::GridBuilder::cellZ0(h.row0), zHigh = (float)levelfile::GridBuilder::cellZ0(h.row1) + 256;
+    const auto base = Rgb(h.wall, 0.6f), crest = Rgb(h.wall, 1.0f);
+    for (int r = h.row0; r <= h.row1; ++r) {
+        const float z0 = (float)levelfile::GridBuilder::cellZ0(r);
+        for (float x : {xLow, xHigh}) {
+            const float t = x == xHigh ? plusXTop : top;
+            AddQuad(walls, {{{x, y, z0}, {x, y, z0 + 256}, {x, t, z0}, {x, t, z0 + 256}}}, {base, base, crest, crest});
+        }
+    }
+    for (int c = h.column0; c <= h.column1; ++c) {
+        const float x0 = (float)levelfile::GridBuilder::cellX0(c);
+        for (float z : {zLow, zHigh}) {
+            const float t = z == zLow ? nearTop : top;
+            AddQuad(walls, {{{x0, y, z}, {x0 + 256, y, z}, {x0, t, z}, {x0 + 256, t, z}}}, {base, base, crest, crest});
+        }
+    }
+    spec.meshNodes.push_back(floor);
+    spec.meshNodes.push_back(walls);
+}
+
+// A flat mark on the hall's floor (the belt, the way out): x and z ranges,
+// its texture and colour.
+void AddMark(LevelTreeSpec& spec, const std::string& name, float x0, float x1, float z0, float z1,
+             const std::string& texture, uint32_t colour)
+{
+    FbxTestNode mark = MeshNode(name, texture);
+    const float y = 256.0f * (float)spec.floorLevel + 2;
+    const auto c = Rgb(colour);
+    AddQuad(mark, {{{x0, y, z0}, {x1, y, z0}, {x0, y, z1}, {x1, y, z1}}}, {c, c, c, c});
+    spec.meshNodes.push_back(mark);
+}
+
+// The hall's light textures over the dark ones the tree writer leaves:
+// floor tiles with a grey joint, walls in courses, the belt in stripes.
+bool WriteHallTextures(const std::string& resDir, const std::string& shortName)
+{
+    const std::string folder = resDir + "/level/jpx/" + shortName + "/";
+    TestImage tile(16, 16), wall(16, 16), belt(16, 16), plain(4, 4);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            const uint8_t t = r == 0 || c == 0 ? 150 : 255;
+            const uint8_t w = r % 8 == 0 || (c == (r / 8) * 8 % 16) ? 170 : 255;
+            const uint8_t b = (r / 4) % 2 ? 90 : 255;
+            uint8_t* p = tile.at(r, c);
+            p[0] = p[1] = p[2] = t;
+            p[3] = 255;
+            p = wall.at(r, c);
+            p[0] = p[1] = p[2] = w;
+            p[3] = 255;
+            p = belt.at(r, c);
+            p[0] = p[1] = p[2] = b;
+            p[3] = 255;
+        }
+    for (uint8_t& b : plain.rgba)
+        b = 255;
+    bool ok = WriteTga(folder + "tile.tga", tile);
+    ok &= WriteTga(folder + "wall.tga", wall);
+    ok &= WriteTga(folder + "mark.tga", plain);
+    return WriteTga(folder + "belt.tga", belt) && ok;
+}
+
+// A placement of the level's keeper kind (the last model of the level's
+// list) at the point, whose script (appended) ends the level once a player
+// comes within `reach`.
+void AddKeeper(LevelTreeSpec& spec, int32_t x, int32_t z, int32_t reach)
+{
+    spec.models.push_back(LevelModelOf("keeper_", kKeeperModel, kKeeperColour));
+    levelfile::PlacementSpec keeper;
+    keeper.flags = PLACEMENT_ACTIVE;
+    keeper.enemyKind = (int32_t)spec.models.size() - 1;
+    keeper.halfSize = reach;
+    keeper.name = "keeper";
+    keeper.heading = 2048;
+    keeper.waypoints = {{x, 256 * spec.floorLevel, z}};
+    keeper.script = (int32_t)spec.aiScripts.size();
+    spec.placements.push_back(keeper);
+    spec.aiScripts.push_back(aiscript::SetBitScript(1, 1));
+}
+
+
+// The AI data of the guards' kind: group attacks in turn, close attacks,
+// blocks and reactions.
+std::map<std::string, std::vector<AiDataPart>> GuardAi()
+{
     AiDataPart part;
     part.groupAttacks = {30, 31};
     part.groupDelays = {15, 25};
@@ -106,21 +237,210 @@ bool sample_WriteLevels(const std::string& resDir)
     part.blockChances = {30};
     part.reactions = {1, 2};
     part.closeDelays = {20, 30};
-    feyl.ai[loader_GetModelName(kEnemyModel)] = {part};
-    // A heal, a force pick-up and a check point on the floor near the start.
-    const int16_t x = (int16_t)feyl.start[0], z = (int16_t)feyl.start[2], y = (int16_t)(256 * feyl.floorLevel);
-    feyl.powerups = {{x, y, (int16_t)(z + 250), 0}, {(int16_t)(x + 250), y, z, 2}, {x, y, (int16_t)(z - 250), 5}};
-    // The conveyor: a strip across the floor with the belt texture, which
-    // level 1's rules scroll.
-    FbxTestNode belt = FbxQuad("belt", -64, 0, 64, 0, 0, "belt.bmp");
-    belt.positions = {{-64, 2, -256}, {64, 2, -256}, {-64, 2, 256}, {64, 2, 256}};
-    feyl.meshNodes = {belt};
-    ok &= WriteLevelTree(resDir, feyl);
+    return {{loader_GetModelName(kEnemyModel), {part}}};
+}
+
+// The camera the halls use: above and behind the focus on the hall's -z
+// side, looking down along +z at `pitch`, `back` away. Close behind and
+// steep enough to look over the low wall behind the start.
+constexpr int16_t kHallPitch = 560;
+CameraZone HallCamera(int16_t pitch, int32_t up, int32_t back)
+{
+    CameraZone z{};
+    z.pitch = pitch;
+    z.yaw = 2048;
+    z.y = up;
+    z.z = -back;
+    return z;
+}
+
+// The first story level: a walled hall running from the players' start
+// along +z: two pick-ups near the start, the guard ahead, a check point
+// past it, the belt across the hall, the pack beyond it, and at the far
+// end the way out, whose keeper ends the level.
+bool WriteFirstLevel(const std::string& resDir)
+{
+    LevelTreeSpec feyl = Level("feyl");
+    feyl.players = true;  // the nine player characters' models and sets
+    Hall hall{124, 132, 1, 24, {{8, 1}, {16, 2}}};
+    hall.wall = sample_HallColour(1);
+    AddHall(feyl, hall);
+    // Near the start and round the way out the camera follows close
+    // behind; round the fight it stands back a little.
+    feyl.zones = {{0, HallCamera(kHallPitch, 800, 600)}, {1, HallCamera(kHallPitch, 900, 700)},
+                  {2, HallCamera(kHallPitch, 800, 600)}};
+    const int32_t y = 256 * feyl.floorLevel, x = feyl.start[0], z = -32000;
+    // A guard of the level's enemy kind waits ahead, patrolling across the
+    // hall, and wakes once a player comes within 500 of it.
+    levelfile::PlacementSpec guard;
+    guard.flags = PLACEMENT_ACTIVE;
+    guard.halfSize = 500;
+    guard.health = 60;
+    guard.params[2] = 2;  // hostile
+    guard.name = "guard";
+    guard.heading = 0;  // facing the start
+    guard.waypoints = {{x, y, z + 1500}, {x + 500, y, z + 1500}};
+    guard.script = 0;  // patrol the path, chase, strike
+    feyl.placements = {guard};
+    // Two more beyond the belt (script 1) join the group attack on a player
+    // who comes within 768, and take turns with each other.
+    for (int i = 0; i < 2; ++i) {
+        levelfile::PlacementSpec pack = guard;
+        pack.name = "pack";
+        pack.waypoints = {{x - 300 + 600 * i, y, z + 3300}};
+        pack.script = 1;
+        feyl.placements.push_back(pack);
+    }
+    feyl.aiScripts = {aiscript::GuardScript(), aiscript::GroupScript()};
+    feyl.ai = GuardAi();
+    AddKeeper(feyl, x, z + 5000, 400);
+    // A heal and a force pick-up on the way to the guard, the check point
+    // past it.
+    const int16_t px = (int16_t)x, py = (int16_t)y, pz = (int16_t)z;
+    feyl.powerups = {{(int16_t)(px - 300), py, (int16_t)(pz + 700), 0},
+                     {(int16_t)(px + 400), py, (int16_t)(pz + 900), 2},
+                     {px, py, (int16_t)(pz + 2300), 5}};
+    // The conveyor: a strip across the hall with the belt texture, which
+    // level 1's rules scroll; the way out a lit square at the far end.
+    AddMark(feyl, "belt", -1024, 1280, (float)(z + 2700), (float)(z + 2950), "belt.bmp", 0xffd080);
+    AddMark(feyl, "exit", -256, 512, (float)(z + 4800), (float)(z + 5400), "mark.bmp", 0x60f0a0);
+    bool ok = WriteLevelTree(resDir, feyl);
+    return WriteHallTextures(resDir, feyl.shortName) && ok;
+}
+
+// The riding beasts of the race: one under each player's start (the
+// loader takes both beast kinds' level name for this model).
+constexpr int kBeastModel = 33;
+
+// A level of one of the other rules: a walled hall round the players'
+// start, the camera following close behind the fighter.
+LevelTreeSpec RuleLevel(int level, Hall hall)
+{
+    LevelTreeSpec spec = Level(loader_GetLevelNameOf(level));
+    spec.players = true;
+    spec.zones = {{0, HallCamera(kHallPitch, 800, 600)}};
+    hall.wall = sample_HallColour(level);
+    AddHall(spec, hall);
+    return spec;
+}
+
+// Guards of the level's enemy kind ahead of the start (the headless game's
+// guarded floor), in the guards' colour.
+void AddGuards(LevelTreeSpec& spec, int count)
+{
+    AddGuardedEnemies(spec, count);
+    spec.models[0].colour = kSampleGuardColour;
+    spec.floorReach = 1;  // the hall holds them
+}
+
+bool WriteRuleLevel(const std::string& resDir, const LevelTreeSpec& spec)
+{
+    bool ok = WriteLevelTree(resDir, spec);
+    return WriteHallTextures(resDir, spec.shortName) && ok;
+}
+
+// One level of each of the other rules: the first bonus level's kill goal
+// (guards to beat), the race of the second (a riding beast under each
+// player's start), the third's timed count, a timed training level's score
+// goal (guards to beat), the arena (its camera stands off to the side, as
+// its rule puts it; a fixed view over the hall) and the streets (the flying
+// platform and the spinning blades).
+bool WriteRuleLevels(const std::string& resDir)
+{
+    const Hall hall{124, 132, 1, 12, {}};
+    bool ok = true;
+    // The bonus levels play their own two characters.
+    LevelTreeSpec mini1 = RuleLevel(11, hall);
+    mini1.characters = {26, 28};
+    AddGuards(mini1, 6);
+    ok &= WriteRuleLevel(resDir, mini1);
+
+    LevelTreeSpec mini2 = RuleLevel(12, hall);
+    mini2.characters = {62, 15};
+    mini2.models = {LevelModelOf("beast_", kBeastModel, kSampleBeastColour)};
+    for (int i = 0; i < 2; ++i) {
+        levelfile::PlacementSpec beast;
+        beast.flags = PLACEMENT_ACTIVE;
+        beast.initialState = 1;  // racing
+        beast.name = "beast";
+        beast.heading = 2048;
+        beast.waypoints = {{256 * i, 512, -32000}};
+        beast.script = 0;
+        mini2.placements.push_back(beast);
+    }
+    mini2.aiScripts = {aiscript::Script().node("start", 512).build()};
+    // The race's camera stands off the beasts' fixed point by its zone,
+    // which the level's load moves by (-21200, -700, -100) and the race's
+    // view by (1280, -64, 256): so the zone is written as the halls' view
+    // less both.
+    CameraZone race = HallCamera(kHallPitch, 800, 600);
+    race.x += 21200 - 1280;
+    race.y += 700 + 64;
+    race.z += 100 - 256;
+    mini2.zones = {{0, race}};
+    ok &= WriteRuleLevel(resDir, mini2);
+
+    LevelTreeSpec mini3 = RuleLevel(13, hall);
+    mini3.characters = {54, 53};
+    AddGuards(mini3, 2);
+    ok &= WriteRuleLevel(resDir, mini3);
+
+    LevelTreeSpec training = RuleLevel(kSampleTrainingLevel, hall);
+    AddGuards(training, 4);
+    ok &= WriteRuleLevel(resDir, training);
+
+    Hall arenaHall = hall;
+    arenaHall.lowPlusX = true;
+    LevelTreeSpec arena = RuleLevel(25, arenaHall);
+    // A fixed view of the hall from the +x side, where the arena's rule
+    // holds the eye (x 6200 to 6800), a little above the floor.
+    CameraZone side{};
+    side.flags = ZONE_CUTSCENE | ZONE_AIM;
+    side.pitch = 90;
+    side.x = 128;
+    side.y = 512;
+    side.z = -31600;
+    side.xHalf = 6400;    // the eye's x from the focus
+    side.xOffset = 1200;  // and its height, over the low wall
+    arena.zones = {{0, side}};
+    ok &= WriteRuleLevel(resDir, arena);
+
+    LevelTreeSpec streets = RuleLevel(8, Hall{120, 132, 1, 12, {}});
+    AddStreetsVehicles(streets);
+    streets.floorReach = 1;
+    ok &= WriteRuleLevel(resDir, streets);
+    return ok;
+}
+
+} // namespace
+
+uint32_t sample_HallColour(int level)
+{
+    switch (level) {
+    case 8: return 0x50a050;
+    case 11: return 0xb05050;
+    case 12: return 0xc0c040;
+    case 13: return 0xa050b0;
+    case kSampleTrainingLevel: return 0x40a0a0;
+    case 25: return 0xb08030;
+    default: return 0x6078b0;
+    }
+}
+
+bool sample_WriteLevels(const std::string& resDir)
+{
+    bool ok = WriteSampleHuffmanTables(resDir);
+    LevelTreeSpec council = Level("council");
+    council.mesh = false;  // the backdrop level has no mesh of its own
+    ok &= WriteLevelTree(resDir, council);
+    ok &= WriteFirstLevel(resDir);
+    ok &= WriteRuleLevels(resDir);
     // The core level: floors under its first barrier and round its first
     // shaft, the barrier switched on by a script at the start.
     LevelTreeSpec core = Level("core");
     core.floorReach = 4;
-    core.ai = feyl.ai;
+    core.zones = {{0, HallCamera(kHallPitch, 800, 600)}};
+    core.ai = GuardAi();
     AddCoreLevel(core);
     ok &= WriteLevelTree(resDir, core);
     // Console font, particle materials and the level-1 belt.
@@ -128,6 +448,5 @@ bool sample_WriteLevels(const std::string& resDir)
         ok &= Image(resDir + "/default/" + name, false, 200);
     // The glow: one quadrant of a round glow, brightest at (1, 1).
     ok &= WriteTga(resDir + "/default/a_glow.tga", TestImage::GlowQuadrant(32));
-    ok &= Image(resDir + "/level/jpx/feyl/belt.tga", false);
     return ok;
 }

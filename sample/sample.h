@@ -27,5 +27,13 @@ bool sample_WriteFrontImages(const std::string& resDir);
 // Writes a short movie for every entry of the movie table (and its language
 // versions) into <resDir>/movies/.
 bool sample_WriteMovies(const std::string& resDir);
+// The timed training level the sample tree holds (the training flow's second).
+constexpr int kSampleTrainingLevel = 17;
+// The colour (0xRRGGBB) of the sample levels' guards.
+constexpr uint32_t kSampleGuardColour = 0xe040e0;
+// The colour (0xRRGGBB) of the walls and floor bands of level n's hall.
+uint32_t sample_HallColour(int level);
+// The colour (0xRRGGBB) of the race's riding beasts.
+constexpr uint32_t kSampleBeastColour = 0xc08040;
 // The colour (0xRRGGBB) of the panel of front-end image n.
 uint32_t sample_FrontImageColour(int image);

@@ -5,8 +5,9 @@
 # selection page; Return takes the first character to the level select;
 # Return there plays the level's intro and shows the load screen and then
 # the level-start box; Return starts play, where the chosen fighter stands
-# in the level; L swings his sabre; S walks him towards the guard until the
-# guard comes into view; Escape shows the pause box, whose "Quit" row asks
+# in the level; L swings his sabre; W walks him along the hall towards the
+# guard until the guard comes into view; H and K strike the guard until it
+# falls; Escape shows the pause box, whose "Quit" row asks
 # whether to quit, and "YES" leads back to the title; closing the window
 # ends the program with status 0 and a log without an error line.
 #   title_to_level.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder>
@@ -112,13 +113,27 @@ walk() {
     [ $swung -eq 1 ] || fail "the fighter's pose did not change after L"
     echo "e2e: the fighter swung his sabre"
 
-    # The guard waits 700 from the start on the camera's side: S walks the
-    # fighter towards it until it comes into view (it wakes and comes to
-    # meet him once he is near). Its figure, at its kind's size, covers a
-    # few tenths of a percent of the screen.
+    # The guard waits ahead along the hall: W walks the fighter away from
+    # the camera towards it until it comes into view (it wakes and comes to
+    # meet him once he is near).
     until_shown walked 'above $(share "$WORK/walked.png" 1280x720+0+0 "$GUARD_RGB" 6) 0.002' \
-        "the guard never came into view while the fighter walked" 'key S 300'
+        "the guard never came into view while the fighter walked" 'key W 300'
     echo "e2e: the fighter walked to the guard"
+
+    # The fight: H turns him to the guard and K swings the felling blow,
+    # until the guard has fallen and gone from the view.
+    fell=0
+    for attempt in $(seq 1 60); do
+        key H 150
+        key K 250
+        shot fight
+        if ! above $(share "$WORK/fight.png" 1280x720+0+0 "$GUARD_RGB" 6) 0.0003; then
+            fell=1
+            break
+        fi
+    done
+    [ $fell -eq 1 ] || fail "the guard did not fall"
+    echo "e2e: the guard fell"
 
     # Escape pauses: the pause box. A press that falls between two slow
     # frames is not seen, so it is pressed again until the box shows (a

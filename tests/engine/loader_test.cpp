@@ -114,6 +114,7 @@ protected:
         world_ClearGrid();
         host_ClearPointerIndex();
         loader_ClearTables();
+        ResetActorTables();  // the players' bodies the load stands on the ground
         FlushMaterials();
         sound_FreeBank(3);
         game_Record.OptionBits = 0;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ protected:
         ui_TextRecorder = Record;
         pad_SetKeyStateSource(keys);
         pad_State.controllerInUse = 0;
+        std::memset(SecretBits, 0, sizeof SecretBits);
         front_Init(0);
         front_AttractPlayed = 1;  // no attract movies
         d3d_SetWindowlessForTesting(true);  // the frames pumped here have no window
@@ -108,6 +110,7 @@ protected:
         front_Menu = MenuScriptState{};
         front_MenuVars = FrontMenuVariables{};
         game_Record = GameRecord{};
+        std::memset(SecretBits, 0, sizeof SecretBits);
         host_DisplayModeRequest = DisplayModeRequest{};  // the menus' requests
         host_Application->spriteQueue.clear();
     }

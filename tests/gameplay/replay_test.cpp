@@ -81,10 +81,8 @@ constexpr int32_t kPack[3] = {128 - 1100, 512, -31872 + 300};
 // On the marsh: just short of its keep-out box (z 8100 .. 9000).
 constexpr int32_t kMarshStart[3] = {-31000, 4096, 7800};
 // The streets level's flying platform and the spinning blades.
-constexpr int kPlatformModel = 23;
-constexpr int kBladesModel = 76;
-constexpr int32_t kPlatformAt[3] = {0, 512, -32000 + 200};
-constexpr int32_t kBladesAt[3] = {1024, 512, -32000 + 1024};
+constexpr int kPlatformModel = kStreetsPlatformModel;
+constexpr int kBladesModel = kStreetsBladesModel;
 
 
 // FNV-1a over the bytes fed to it.
@@ -816,39 +814,8 @@ public:
         LevelTreeSpec streets;
         streets.shortName = loader_GetLevelNameOf(8);
         streets.zones[0] = view;
-        AddVehicles(streets);
+        AddStreetsVehicles(streets);
         ASSERT_TRUE(WriteLevelTree(res, streets));
-    }
-
-    // The streets: the flying platform beside player 1's start, which its
-    // own script offers to a player near it, and spinning blades further on.
-    static void AddVehicles(LevelTreeSpec& spec)
-    {
-        auto model = [](const char* prefix, int m) {
-            return LevelTreeModel{std::string(prefix) + loader_GetLevelAnimName(m) + ".baf", loader_GetModelName(m),
-                                  loader_GetAnimSetName(loader_ModelRecords[m].animSet)};
-        };
-        spec.models = {model("platform_", kPlatformModel), model("blades_", kBladesModel)};
-        spec.floorReach = 8;
-        levelfile::PlacementSpec platform, blades;
-        platform.flags = PLACEMENT_ACTIVE;
-        platform.movementMode = 2;  // hovers
-        platform.heading = 3072;
-        platform.name = "platform";
-        platform.waypoints = {{kPlatformAt[0], kPlatformAt[1], kPlatformAt[2]}};
-        // Its script offers the brain its link 0 names: on this level a link
-        // names the brain registered before that placement's, so the next
-        // placement's link names this one.
-        platform.script = 0;
-        platform.links[0] = 1;
-        blades.flags = PLACEMENT_ACTIVE;
-        blades.enemyKind = 1;
-        blades.name = "blades";
-        blades.waypoints = {{kBladesAt[0], kBladesAt[1], kBladesAt[2]}};
-        blades.script = 1;
-        spec.placements = {platform, blades};
-        spec.aiScripts = {aiscript::Script().node("start", 1543, {aiscript::I(0), aiscript::I(0)}).build(),
-                          aiscript::Script().node("start", 512).build()};
     }
 
     // The guarded floor, and beside the start a pack that runs the group

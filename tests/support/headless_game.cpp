@@ -62,8 +62,7 @@ void NoSleep(uint32_t) {}
 void AddGuardedEnemies(LevelTreeSpec& spec, int count)
 {
     const int model = kHeadlessEnemyModel;
-    spec.models = {{std::string("guard_") + loader_GetLevelAnimName(model) + ".baf", loader_GetModelName(model),
-                    loader_GetAnimSetName(loader_ModelRecords[model].animSet)}};
+    spec.models = {LevelModelOf("guard_", model)};
     spec.floorReach = 6;
     levelfile::PlacementSpec ahead, leashed;
     ahead.flags = PLACEMENT_ACTIVE;

@@ -35,14 +35,14 @@ bool WriteImage(const std::string& path, bool png)
 }
 
 // Model textures are white, so that the figures show their vertex colours.
-bool WriteWhite(const std::string& path)
+bool WriteWhite(const std::string& path, bool png = false)
 {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     TestImage image(8, 8);
     for (uint8_t& b : image.rgba)
         b = 255;
-    return WriteTga(path, image);
+    return png ? WritePng(path, image) : WriteTga(path, image);
 }
 
 Bytes CameraFile(const std::map<int, CameraZone>& zones)
@@ -61,6 +61,8 @@ Bytes LevelFile(const LevelTreeSpec& spec)
     int rows = row + reach + 1 > 4 ? row + reach + 1 : 4;
     for (const LevelTreeFloor& f : spec.floors)
         rows = f.row1 + 1 > rows ? f.row1 + 1 : rows;
+    for (const LevelTreeSpec::Cell& cell : spec.cells)
+        rows = cell.row + 1 > rows ? cell.row + 1 : rows;
     GridBuilder g(rows);
     Piece flat;
     flat.polys.push_back(PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
@@ -79,11 +81,19 @@ Bytes LevelFile(const LevelTreeSpec& spec)
         for (int c = f.column0; c <= f.column1; ++c)
             for (int r = f.row0; r <= f.row1; ++r)
                 if (r >= 0)
-                    g.block(c, r, f.level, 8, 0, {Entry{piece}});
+                    g.block(c, r, f.level, 8, (uint32_t)(f.zone & 0x7f) << 24, {Entry{piece}});
     for (const LevelTreeSpec::Cell& cell : spec.cells) {
         Piece p;
         if (cell.wall) {
-            p.polys.push_back(PiecePoly{g.plane(511, 0, 0), 0, 2, 4, 6});
+            // The face's corners, low pair then high pair; the plane faces
+            // out of the cell.
+            switch (cell.face) {
+            case LevelTreeSpec::PlusX: p.polys.push_back(PiecePoly{g.plane(511, 0, 0), 0, 2, 4, 6}); break;
+            case LevelTreeSpec::MinusX: p.polys.push_back(PiecePoly{g.plane(-511, 0, 0), 1, 3, 5, 7}); break;
+            case LevelTreeSpec::PlusZ: p.polys.push_back(PiecePoly{g.plane(0, 0, 511), 2, 3, 6, 7}); break;
+            case LevelTreeSpec::MinusZ: p.polys.push_back(PiecePoly{g.plane(0, 0, -511), 1, 0, 5, 4}); break;
+            }
+            p.height = cell.height;
         } else {
             const uint32_t launch = g.plane(cell.launch[0], cell.launch[1], cell.launch[2], 0x40000);
             p.polys.push_back(PiecePoly{launch, 1, 0, 3, 2});
@@ -311,6 +321,37 @@ void AddCoreLevel(LevelTreeSpec& spec)
     spec.aiScripts.push_back(aiscript::SwitchBitScript(96, 100));
 }
 
+LevelTreeModel LevelModelOf(const std::string& prefix, int model, uint32_t colour)
+{
+    return {prefix + loader_GetLevelAnimName(model) + ".baf", loader_GetModelName(model),
+            loader_GetAnimSetName(loader_ModelRecords[model].animSet), colour};
+}
+
+void AddStreetsVehicles(LevelTreeSpec& spec)
+{
+    spec.models = {LevelModelOf("platform_", kStreetsPlatformModel), LevelModelOf("blades_", kStreetsBladesModel)};
+    spec.floorReach = 8;
+    levelfile::PlacementSpec platform, blades;
+    platform.flags = PLACEMENT_ACTIVE;
+    platform.movementMode = 2;  // hovers
+    platform.heading = 3072;
+    platform.name = "platform";
+    platform.waypoints = {{kStreetsPlatformAt[0], kStreetsPlatformAt[1], kStreetsPlatformAt[2]}};
+    // Its script offers the brain its link 0 names: on this level a link
+    // names the brain registered before that placement's, so the next
+    // placement's link names this one.
+    platform.script = 0;
+    platform.links[0] = 1;
+    blades.flags = PLACEMENT_ACTIVE;
+    blades.enemyKind = 1;
+    blades.name = "blades";
+    blades.waypoints = {{kStreetsBladesAt[0], kStreetsBladesAt[1], kStreetsBladesAt[2]}};
+    blades.script = 1;
+    spec.placements = {platform, blades};
+    spec.aiScripts = {aiscript::Script().node("start", 1543, {aiscript::I(0), aiscript::I(0)}).build(),
+                      aiscript::Script().node("start", 512).build()};
+}
+
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
 {
     const std::string& n = spec.shortName;
@@ -323,10 +364,12 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
     if (spec.mesh) {
         const std::string folder = resDir + "/level/jpx/" + n + "/";
         FbxTestScene scene;
-        FbxTestNode quad = FbxQuad("floor", -256, 0, 256, 0, 0, n + "_floor.bmp");
-        const float cx = spec.meshCentre[0], cy = spec.meshCentre[1], cz = spec.meshCentre[2], h = spec.meshHalf;
-        quad.positions = {{cx - h, cy, cz - h}, {cx + h, cy, cz - h}, {cx - h, cy, cz + h}, {cx + h, cy, cz + h}};
-        scene.nodes.push_back(quad);
+        if (spec.meshFloor) {
+            FbxTestNode quad = FbxQuad("floor", -256, 0, 256, 0, 0, n + "_floor.bmp");
+            const float cx = spec.meshCentre[0], cy = spec.meshCentre[1], cz = spec.meshCentre[2], h = spec.meshHalf;
+            quad.positions = {{cx - h, cy, cz - h}, {cx + h, cy, cz - h}, {cx - h, cy, cz + h}, {cx + h, cy, cz + h}};
+            scene.nodes.push_back(quad);
+        }
         for (const FbxTestNode& node : spec.meshNodes) {
             scene.nodes.push_back(node);
             for (const FbxTestPart& part : node.parts) {
@@ -337,22 +380,30 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         ok &= WriteFbx(folder + n + ".fbx", scene);
-        ok &= WriteImage(folder + n + "_floor.tga", false);
+        if (spec.meshFloor)
+            ok &= WriteImage(folder + n + "_floor.tga", false);
     }
     if (!spec.powerups.empty())
         ok &= Write(resDir + "/level/powerups/" + n + ".pwr", WritePowerups(spec.powerups));
     for (const std::string& p : spec.pickups) {
-        ok &= Write(resDir + "/model/" + p + ".BMD", SampleModel(p + ".bmp"));
-        ok &= WriteImage(resDir + "/model/tga/" + p + ".png", true);
+        ok &= Write(resDir + "/model/" + p + ".BMD", SampleModel(p + ".bmp", kSamplePickupColour));
+        ok &= WriteWhite(resDir + "/model/tga/" + p + ".png", true);
     }
+    std::vector<int> characters = spec.characters;
     if (spec.players)
-        for (int t = 0; t <= 8; ++t) {
-            const std::string name = loader_GetModelName(t);
-            ok &= Write(resDir + "/model/" + name + ".bmd", SampleCharacterModel(name + ".bmp", SampleFighterColour(t)));
-            ok &= WriteWhite(resDir + "/model/tga/" + name + ".tga");
-            ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
-            ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));
-        }
+        for (int t = 0; t <= 8; ++t)
+            characters.push_back(t);
+    for (int t : characters) {
+        const std::string name = loader_GetModelName(t);
+        ok &= Write(resDir + "/model/" + name + ".bmd", SampleCharacterModel(name + ".bmp", SampleFighterColour(t)));
+        ok &= WriteWhite(resDir + "/model/tga/" + name + ".tga");
+        ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
+        // A character beyond the nine takes the set of its model's record.
+        if (t > 8 && loader_ModelRecords[t].animSet >= 0)
+            ok &= Write(resDir + "/animation/" + loader_GetAnimSetName(loader_ModelRecords[t].animSet) + ".cad",
+                        SampleAnimSet().set);
+        ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));
+    }
     if (spec.aiDummy)
         ok &= WriteDummyAi(resDir);
     for (const auto& [name, parts] : spec.ai)
@@ -360,7 +411,7 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
     for (const LevelTreeModel& m : spec.models) {
         if (m.modelName.empty())
             continue;
-        ok &= Write(resDir + "/model/" + m.modelName + ".bmd", SampleModel(m.modelName + ".bmp", 0x808080));
+        ok &= Write(resDir + "/model/" + m.modelName + ".bmd", SampleModel(m.modelName + ".bmp", m.colour));
         ok &= WriteWhite(resDir + "/model/tga/" + m.modelName + ".tga");
         if (!m.animSetName.empty())
             ok &= Write(resDir + "/animation/" + m.animSetName + ".cad", SampleAnimSet().set);

@@ -20,11 +20,14 @@ struct LevelTreeModel {
     std::string levelName;    // the level's animated-model name
     std::string modelName;    // model/<name>.bmd, texture model/tga/<name>.tga; empty: no files
     std::string animSetName;  // animation/<name>.cad; empty: none
+    uint32_t colour = 0x808080;  // the figure's (0xRRGGBB)
 };
 
-// A further flat floor: columns and rows (inclusive) at a height level.
+// A further flat floor: columns and rows (inclusive) at a height level,
+// naming a camera zone.
 struct LevelTreeFloor {
     int column0, column1, row0, row1, level;
+    int zone = 0;
 };
 
 struct LevelTreeSpec {
@@ -34,12 +37,16 @@ struct LevelTreeSpec {
     int32_t start[3] = {128, 1024, -31872};
     int floorLevel = 2;                      // flat floor at 256 x level round the start
     // Cells at the floor's level (replacing the floor there): a wall on the
-    // cell's +x face, or a launch pad (the lift shaft on the shaft level)
-    // whose plane fields are the launch.
+    // cell's +x face (or on the face `face` names), `height` cells high, or
+    // a launch pad (the lift shaft on the shaft level) whose plane fields
+    // are the launch.
+    enum Face { PlusX, MinusX, PlusZ, MinusZ };
     struct Cell {
         int column, row;
         bool wall;
         int16_t launch[3];
+        Face face = PlusX;
+        int height = 1;
     };
     std::vector<Cell> cells;
     int floorReach = 1;                      // the floor's cells on each side of the start's
@@ -60,10 +67,15 @@ struct LevelTreeSpec {
     // Further nodes of that mesh; their textures are written beside it as
     // "<base>.tga".
     std::vector<FbxTestNode> meshNodes;
+    // False: no "floor" quad; the nodes above are the whole mesh.
+    bool meshFloor = true;
     // The nine player characters' models (model/<name>.bmd with its texture),
     // animation sets and combo files, so that a level start creates its
     // players.
     bool players = false;
+    // Further characters whose files are written as the nine's are (the
+    // fixed characters of the bonus levels).
+    std::vector<int> characters;
     // The enemy placements (the "B3D_ENMY" chunk, written when not empty).
     std::vector<levelfile::PlacementSpec> placements;
     // The AI script records (the "B3D_AI  " chunk, written when not empty).
@@ -90,6 +102,7 @@ bool WriteSampleHuffmanTables(const std::string& resDir);
 // A figure of three boxes (hips, torso, head) in the colour (0xRRGGBB),
 // with texture coordinates, every part named with the texture.
 constexpr uint32_t kSampleFigureColour = 0x808080;  // figures other than the fighters
+constexpr uint32_t kSamplePickupColour = 0xe0b020;  // the pick-ups
 Bytes SampleModel(const std::string& texture, uint32_t colour = kSampleFigureColour);
 // The colour of player character 0..8's sample figure.
 uint32_t SampleFighterColour(int character);
@@ -105,6 +118,20 @@ void AddCoreFloors(LevelTreeSpec& spec);
 // the start whose script (appended to the tree's scripts) switches the first barrier
 // on (secret bit 96) until secret bit 100 is set.
 void AddCoreLevel(LevelTreeSpec& spec);
+
+// Model `model` of the loader's tables as a level's animated model named
+// "<prefix><its level name>.baf", with its model file and animation set.
+LevelTreeModel LevelModelOf(const std::string& prefix, int model, uint32_t colour = kSampleFigureColour);
+
+// The streets level's flying platform beside player 1's start, which its
+// own script offers to a player near it, and spinning blades further on
+// (the level's models, placements and scripts, and a floor that holds
+// both).
+constexpr int kStreetsPlatformModel = 23;
+constexpr int kStreetsBladesModel = 76;
+constexpr int32_t kStreetsPlatformAt[3] = {0, 512, -32000 + 200};
+constexpr int32_t kStreetsBladesAt[3] = {1024, 512, -32000 + 1024};
+void AddStreetsVehicles(LevelTreeSpec& spec);
 
 // False when a file cannot be written.
 bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec);

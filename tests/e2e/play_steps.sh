@@ -1,0 +1,88 @@
+# Steps in a level shared by the level scripts, sourced after common.sh
+# (and after e2e_args):
+#
+#   . "$(dirname "$0")/play_steps.sh"
+#
+# They name their screenshots after the step and a tag of the caller's (a
+# condition of until_shown reads its own screenshot as "$WORK/$1.png").
+
+# The panels: the level-start box (238) and the pause box (237); the title
+# frame (244) drawn at alpha 0xbe over the splash (5).
+START_RGB=$(picture_rgb 238)
+PAUSE_RGB=$(picture_rgb 237)
+FRAME_RGB=$(echo "$("$SAMPLE" --colour 244) $("$SAMPLE" --colour 5)" |
+    awk '{ for (i = 1; i <= 3; i++) printf "%d ", ($i * 190 + $(i + 3) * 65) / 255 + 0.5 }')
+FRAME_RGB=$(rgb "$FRAME_RGB")
+# The highlighted row's colour (colour 14 of the UI colour table).
+HIGHLIGHT_RGB="rgb(165,245,165)"
+
+# Whether a region of <name>.png shows the highlighted row.
+lit() { above $(share "$WORK/$1.png" "$2" "$HIGHLIGHT_RGB") 0.01; }
+# The middle of <name>.png, where the fighter stands, as <name>-centre.png.
+centre() { convert "$WORK/$1.png" -crop 320x240+480+240 +repage "$WORK/$1-centre.png"; }
+# How many pixels differ between the middles of two screenshots.
+changed_pixels() {
+    compare -metric AE -fuzz 5% "$WORK/$1-centre.png" "$WORK/$2-centre.png" null: 2>&1 | cut -d' ' -f1
+}
+# Whether the title menu shows in its frame over the splash.
+on_title() { above $(share "$WORK/$1.png" 520x80+380+460 "$FRAME_RGB") 0.5; }
+
+# The level-start box after a level was chosen; Return starts play.
+start_play() {
+    until_shown "$1-starting" 'above $(share "$WORK/$1.png" 300x60+500+350 "$START_RGB") 0.9' \
+        "no level-start box after level $1 was chosen"
+    sleep 1
+    key Return
+}
+
+# A step and a swing: D steps the fighter aside and L swings his sabre,
+# pressed again until the middle of the view shows the change.
+step_and_swing() {
+    sleep 1
+    shot "$1-still"
+    centre "$1-still"
+    moved=0
+    for attempt in 1 2 3 4 5; do
+        key D 300
+        key L 200
+        shot "$1-moved"
+        centre "$1-moved"
+        if above $(changed_pixels "$1-still" "$1-moved") 150; then
+            moved=1
+            break
+        fi
+        sleep 0.5
+    done
+    [ $moved -eq 1 ] || fail "nothing moved in level $1 after a step and a swing"
+}
+
+# Escape pauses (pressed again until the box shows: a press between two
+# slow frames is not seen); Up turns round to "Quit", Return asks, Down
+# takes "YES" and Return leaves the level for the title.
+pause_and_quit() {
+    paused=0
+    for attempt in 1 2 3 4 5; do
+        key Escape 400
+        for i in 1 2 3 4 5 6 7 8 9 10; do
+            shot "$1-paused"
+            if above $(share "$WORK/$1-paused.png" 100x100+290+330 "$PAUSE_RGB") 0.9; then
+                paused=1
+                break 2
+            fi
+            sleep 0.3
+        done
+    done
+    [ $paused -eq 1 ] || fail "no pause box after Escape in level $1"
+    key Up
+    until_shown "$1-quitrow" 'lit $1 240x36+520+378' "the Quit row was not highlighted after Up"
+    sleep 1
+    key Return
+    until_shown "$1-quitask" 'lit $1 200x30+540+297 && ! lit $1 240x36+520+378' \
+        "no question after Quit"
+    sleep 1
+    key Down
+    until_shown "$1-quityes" 'lit $1 200x30+540+337' "YES was not highlighted after Down"
+    sleep 1
+    key Return
+    until_shown "$1-title" 'on_title $1' "no title menu after quitting level $1"
+}

@@ -1,0 +1,136 @@
+// The sample tree's levels through the real loader, headless: each level
+// the tree holds starts and plays, and the first story level's way out
+// ends it with the tally.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "actor.h"
+#include "body.h"
+#include "frontend/front.h"
+#include "frontend/menu.h"
+#include "frontend/ui.h"
+#include "frontend/screens.h"
+#include "game.h"
+#include "host/pad.h"
+#include "sample/sample.h"
+#include "support/headless_game.h"
+#include "support/tempdir.h"
+
+namespace {
+
+uint8_t gKeys[SDL_NUM_SCANCODES];
+
+class SampleLevelsTest : public ::testing::Test {
+protected:
+    static TempDir* dir;
+    static void SetUpTestSuite()
+    {
+        dir = new TempDir;
+        const std::string res = dir->path() + "res";
+        ASSERT_TRUE(sample_WriteLevels(res));
+        ASSERT_TRUE(WriteHeadlessRunFiles(res));
+        ::testing::internal::CaptureStdout();
+        std::string error;
+        const bool started = HeadlessGameStart(dir->path(), &error);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started) << error << "\n" << out;
+    }
+    static void TearDownTestSuite()
+    {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        HeadlessGameStop();
+        ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        delete dir;
+    }
+    // A new game of one player on the level, as the menus start one; at
+    // pass 3 Return confirms the level-start screen; `each` runs after
+    // every pass.
+    template <class F>
+    static void Play(int level, int passes, F each, int players = 1)
+    {
+        front_Init(0);
+        HeadlessFreshProgram();
+        game_Record.PlayerCount = (uint8_t)players;
+        game_Record.VersusMode = level == 25 ? 1 : 0;
+        game_Record.LivesAllowance = 9;
+        LevelId = (LevelIdValue)level;
+        game_Record.GameState = 3;
+        std::memset(gKeys, 0, sizeof gKeys);
+        pad_SetKeyStateSource(gKeys);
+        pad_ClearEdges();
+        front_Input = FrontInput{};
+        for (int pass = 1; pass <= passes; ++pass) {
+            gKeys[SDL_SCANCODE_RETURN] = pass == 3;
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            game_MainLoopPass();
+            ::testing::internal::GetCapturedStderr();
+            ::testing::internal::GetCapturedStdout();
+            each(pass);
+        }
+        pad_SetKeyStateSource(nullptr);
+    }
+};
+TempDir* SampleLevelsTest::dir = nullptr;
+
+// Player 1 put beside the keeper of the way out ends the level: the tally
+// comes over the next level's load screen.
+TEST_F(SampleLevelsTest, TheFirstLevelsWayOutEndsItWithTheTally)
+{
+    bool inPlay = false, complete = false;
+    Play(1, 160, [&](int pass) {
+        if (pass == 40) {
+            inPlay = game_Record.GameState == 6 && actor_InPlay(&actor_Slots[0]);
+            actor_SetPosition(&actor_Slots[0], 0, 512, -32000 + 4800);
+        }
+        complete = complete || LevelComplete == 1;
+    });
+    EXPECT_TRUE(inPlay);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(front_TopScreen(), SCREEN_TALLY);
+}
+
+// Every level of the tree starts from a new game through the real loader
+// and plays with its player in the level: its floor holds him up, and the
+// arena's second fighter stands beside him.
+TEST_F(SampleLevelsTest, EveryLevelStartsAndPlays)
+{
+    struct Case {
+        int level;
+        int players;
+    };
+    const Case cases[] = {{1, 1}, {8, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1}, {kSampleTrainingLevel, 1}, {25, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        int32_t startY = 0;
+        bool playing = false;
+        Play(c.level, 120, [&](int pass) {
+            if (pass == 20)
+                startY = body_Table[0].positionInt.y;
+            if (pass == 120)
+                playing = game_Record.GameState == 6 && game_Record.ActiveLevelId == c.level &&
+                          actor_InPlay(&actor_Slots[0]) && (c.players == 1 || actor_InPlay(&actor_Slots[1]));
+        }, c.players);
+        EXPECT_TRUE(playing);
+        EXPECT_GT(startY, 256);
+        EXPECT_GT(body_Table[0].positionInt.y, 256) << "fell through the floor";
+    }
+}
+
+// The race: each player rides the beast under his start.
+TEST_F(SampleLevelsTest, TheRaceMountsThePlayersOnTheirBeasts)
+{
+    bool riding = false;
+    Play(12, 80, [&](int pass) {
+        if (pass == 80)
+            riding = (actor_Slots[0].flags & 0x80) != 0 && actor_Slots[0].currentMove == 78;
+    });
+    EXPECT_TRUE(riding);
+}
+
+}  // namespace

@@ -423,6 +423,9 @@ int32_t ExitCommand(int32_t argc, char** argv, int32_t*, float*)
     return 0;
 }
 
+// The command that enters BASIC mode.
+constexpr const char* kBasicEntry = "power";
+
 const ConsoleCommand kBuiltIns[] = {
     {"help", "?", HelpCommand},         {"cls", "cls", ClsCommand},
     {"color", "col", ColorCommand},     {"dump", "dump", DumpCommand},
@@ -432,7 +435,7 @@ const ConsoleCommand kBuiltIns[] = {
     {"list", "list", ListCommand},      {"run", "run", RunCommand},
     {"new", "new", NewCommand},         {"save", "save", SaveCommand},
     {"load", "load", LoadCommand},      {"exit", "x", ExitCommand},
-    {"power", "pwr", pwrup_ConsoleCommand},
+    {kBasicEntry, "pwr", pwrup_ConsoleCommand},
 };
 
 } // namespace
@@ -611,7 +614,9 @@ int32_t console_Execute(char* line)
             continue;
         if (S.basicMode)
             return c.handler ? c.handler(count ? count - 1 : 0, tokens + 1, ints, floats) : 0;
-        if (c.handler == console_BasicWelcome)
+        // Before BASIC mode the one command that runs is "power": it enters
+        // the mode, and from then on it is the power-up command it is bound to.
+        if (c.handler == console_BasicWelcome || strcasecmp(c.name, kBasicEntry) == 0)
             return console_BasicWelcome(0, nullptr, nullptr, nullptr);
     }
     console_Print("[%s] unknown command\n", first);

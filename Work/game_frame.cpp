@@ -213,6 +213,8 @@ void game_InitMode(int32_t mode)
     g.FrontEndActive = 1;
     effect_ResetLists();
     model_ResetCurrent();
+    front_LevelInitHook();
+    front_LevelInitHook2();
     front_LevelIntro();
     bucket_LoadHook();
     loader_CreatePlayers();

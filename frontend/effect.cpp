@@ -49,10 +49,49 @@ constexpr int kChainMax = EFFECT_FILE_COUNT + 1;
 const uint8_t* g_chain[kChainMax];
 int g_chainDepth = 0;
 
-// Set while the pass runs records spawned during that same pass. A spawner born
-// then waits for the next pass before it fires, so a definition that embeds
-// itself through a short delay cannot keep the pass from ending.
+// Set while the pass runs records spawned during that same pass. A spawner
+// born then fires in that pass too, unless its definition can lead back to
+// itself through embeds that fire at once: that one waits for the next pass,
+// so the pass ends.
 bool g_runningNewborns = false;
+
+// Whether a spawner of this delay fires on its first run.
+bool firesAtOnce(int16_t delay)
+{
+    return (uint16_t)(delay - 2) > 32766;
+}
+
+// Whether definition d reaches itself again through embeds that spawn at
+// once or fire on their first run.
+bool embedsItself(int32_t d)
+{
+    bool seen[EFFECT_FILE_COUNT] = {};
+    int32_t stack[EFFECT_FILE_COUNT];
+    int32_t depth = 0;
+    if (d < 0 || d >= EFFECT_FILE_COUNT)
+        return false;
+    stack[depth++] = d;
+    seen[d] = true;
+    while (depth > 0) {
+        int32_t n = 0;
+        const uint8_t* elements = filesys_EffectElements(stack[--depth], &n);
+        for (int32_t i = 0; elements && i < std::min(n, (int32_t)EFFECT_MAX_ELEMENTS); i++) {
+            const uint8_t* e = elements + i * EFFECT_ELEMENT_BYTES;
+            if (effect_ElementKind(e) != EFFECT_EMBEDDED)
+                continue;
+            const EffectEmbedded m = effect_ReadEmbedded(e);
+            if (!firesAtOnce(m.delay))  // delay 0 spawns at once
+                continue;
+            if (m.definition == d)
+                return true;
+            if (m.definition < EFFECT_FILE_COUNT && !seen[m.definition]) {
+                seen[m.definition] = true;
+                stack[depth++] = m.definition;
+            }
+        }
+    }
+    return false;
+}
 
 bool paused()
 {
@@ -959,10 +998,10 @@ int32_t effect_DelayedSpawner(EffectObject* o)
     if (paused())
         return 0;
     const int16_t c = o->delay;
-    if (g_runningNewborns && (uint16_t)(c - 2) > 32766)
+    if (g_runningNewborns && firesAtOnce(c) && embedsItself(o->index))
         return 0;
     o->delay = add16(c, -1);
-    if ((uint16_t)(c - 2) <= 32766)
+    if (!firesAtOnce(c))
         return 0;
     const float offset[3] = {o->velocity.x, o->velocity.y, o->velocity.z};
     const float position[3] = {o->position.x, o->position.y, o->position.z};

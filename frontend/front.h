@@ -74,6 +74,9 @@ constexpr uint8_t FRONT_MODE_TWO_PLAYER = 0x2;
 void front_SetPlayerCount(int32_t n);
 // The start of a level start: loading progress reset, intro movies.
 void front_LevelIntro();
+// Two empty hooks of every level start.
+void front_LevelInitHook();
+void front_LevelInitHook2();
 // The console-era background colour of the draw buffers (frontend/gfx.h).
 void gfx_SetBackgroundColour(int32_t red, int32_t green, int32_t blue);
 // Resets the front end (the screen ring and its state); 0 at start-up.

@@ -174,6 +174,7 @@ void front_DrawBackdropOutsidePlay()
 int32_t front_TopIsScreen55() { return front_TopScreen() == 55; }
 
 void front_ClearDeferred() { front_Deferred[0] = front_Deferred[1] = 0; }
+void front_LevelInitHook() {}
 
 void front_EnableBrowserConfirm() { front_Browser.confirmEnable = 1; }
 

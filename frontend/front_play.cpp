@@ -35,7 +35,7 @@ GameRecord& G()
 bool PauseAllowed()
 {
     const GameRecord& g = G();
-    return game_TestOptionBits(kPauseRefused) == 0 && g.FrontEndActive == 0 && g.ActiveLevelId != 0;
+    return game_TestOptionBits(kPauseRefused) == 0 && g.FrontEndActive == 0 && LevelId != 0;
 }
 
 // The pause menu over the frozen level, with the controller notice on top
@@ -209,13 +209,13 @@ void front_LevelEnd(int32_t kind)
     g.FrontEndActive = 1;
 
     const uint8_t level = g.ActiveLevelId;
-    if ((level >= 11 && level <= 13) || level == 25) {
-        // Bonus levels 1 to 3 and the arena end in the title, without tally;
-        // a bonus level is awarded only when it was finished, not lost.
-        if (level != 25 && kind == 3)
-            steam_AwardTrophy(17 + (level - 11));
+    if (level >= 11 && level <= 13) {
+        // Bonus levels 1 to 3 end in the title, without tally.
+        steam_AwardTrophy(17 + (level - 11));
         ToTitle();
-    } else if (kind == 9) {
+    } else if (kind == 9 || level == 25) {
+        // The arena ends its matches by a game over; a finished arena would
+        // go on to the test level after it, so it ends in the title too.
         ToTitle();
     } else {
         if (kind == 3) {

@@ -4,6 +4,7 @@
 // drawings it owns: the award list, the sliding award boxes and the bands.
 #include "frontend/screens.h"
 
+#include "frontend/gfx.h"
 #include "frontend/menu.h"
 #include "frontend/select.h"
 #include "frontend/ui.h"
@@ -429,10 +430,12 @@ void front_PrepareLevelStats()
     front_LoadScreen.poolBase = pool.data;
     front_LoadScreen.width = (uint16_t)save_Options.width;
     front_LoadScreen.height = (uint16_t)save_Options.height;
+    // The console-era background goes black, as when a load screen begins.
+    gfx_SetBackgroundColour(0, 0, 0);
     front_OverlayLevel = 0;
     front_BusyIcon = 1;
     g.ProgressFlag = 1;
-    front_Deferred[0] = 0;
+    front_Deferred[0] = 1;
     front_AppendBox(kNoBoxCode, nullptr);
     s.shownScore = 0;
     s.state = 0;
@@ -688,8 +691,10 @@ void Highlight(char* out, size_t size, const char* line)
 
 int32_t front_DrawAwardList()
 {
-    // Each line is placed from the pen the caller gave; the cursor ends on
-    // the last line printed.
+    // Each line is placed from the pen the caller gave: scaling the stored
+    // cursor again for every line would multiply it by the texel scales line
+    // after line and throw the list off the screen. The cursor ends on the
+    // last line printed.
     MenuScriptState& m = front_Menu;
     const float penX = (float)m.x * UiTexelScaleX + 10.0f;
     const float penY = (float)m.y * UiTexelScaleY;

@@ -3,6 +3,7 @@
 #include "frontend/gfx.h"
 #include "frontend/trail.h"
 
+#include "filesys.h"
 #include "host/save.h"
 #include "maths.h"
 #include "matrix.h"
@@ -68,7 +69,34 @@ void gfx_CurrentDrawBuffer()
     gfx_OrderTableWrite = gfx_DrawBuffers[gfx_CurrentBuffer].orderTable;
 }
 
-void gfx_LoadDigits() {}
+namespace {
+
+// The console digit sheet stood on the developer's drive, outside the
+// resource tree.
+constexpr const char* kDigitSheetPath = "c:\\limeso\\winver\\digits.tim";
+constexpr int32_t kDigitSheetBytes = 4096;
+uint8_t g_digitWork[kDigitSheetBytes];
+
+} // namespace
+
+void gfx_LoadDigits()
+{
+    if (filesys_LoadFileMax(kDigitSheetPath, g_digitWork, kDigitSheetBytes) <= 0)
+        return;
+    // The console image reader finds no image in it.
+    if (!stub_OpenImageFile(reinterpret_cast<const char*>(g_digitWork)))
+        return;
+    struct {
+        int16_t x, y;
+    } place{};
+    stub_ReadImageEntry(&place);
+    gfx_DigitSheet.texturePage = (uint16_t)stub_GetTexturePageId(0, 0, place.x, place.y);
+    gfx_DigitSheet.clut = (uint16_t)stub_GetClutId(place.x, place.y);
+    gfx_DigitSheet.u = (uint8_t)(place.x & 0x3f);
+    gfx_DigitSheet.v = (uint8_t)place.y;
+    gfx_DigitSheet.colourBase = 0;
+    gfx_DigitSheet.alpha = 250;
+}
 
 int32_t gfx_DrawNumberPopup(const FixedVec3* position, int32_t n, uint32_t colour, int32_t alpha)
 {

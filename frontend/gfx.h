@@ -80,7 +80,8 @@ void gfx_BuildBackgroundQuads(int32_t buffer);
 // Flips the buffers and answers the new buffer's ordering table.
 uint32_t* gfx_SwapDrawBuffers();
 void gfx_CurrentDrawBuffer();
-// Does nothing: the console digit sheet lives outside the resource tree.
+// Reads the console digit sheet from its developer-drive path, outside the
+// resource tree; the console image reader finds no image, so nothing is kept.
 void gfx_LoadDigits();
 // Writes the packets of n as digits at the projected point; answers the
 // packets written.

@@ -405,8 +405,8 @@ struct LoadScreenRecord {
     uint16_t width, height;
 };
 extern LoadScreenRecord front_LoadScreen;
-// The deferred-command words: the load screens set word 0, the tally's
-// leave clears it.
+// The deferred-command words: the load screens and the tally's preparation
+// set word 0, the tally's leave clears it.
 extern int32_t front_Deferred[2];
 
 // The level browser of the level select screen: the wheel's offset (+-36 a

@@ -32,7 +32,6 @@ int32_t front_StepSelectable(int32_t list, int32_t id, int32_t direction);
 // The playable enemies' names (texts 340 to 356) and old panel sprites; 0 and
 // nothing stored for any other id.
 int32_t front_PlayableEnemyName(const char** name, int32_t* sprite, int32_t id);
-void front_LevelInitHook2();
 
 // Older flows that nothing starts.
 int32_t front_SelectPairOld();

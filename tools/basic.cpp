@@ -69,6 +69,14 @@ bool g_stepping = false;
 // Set by every statement that moves the reading position elsewhere, so that
 // a THEN branch ends there instead of reading on at the new place.
 bool g_jumped = false;
+// The THEN branches whose statements are running now.
+int32_t g_thenDepth = 0;
+// Per open GOSUB: whether it was called from a THEN branch.
+bool g_gosubFromThen[BASIC_GOSUB_DEPTH] = {};
+// Set by a RETURN into a THEN branch, until the line ends or the program
+// jumps: the rest of that branch runs, and its ELSE skips the line as the
+// branch would have.
+bool g_resumedThen = false;
 
 void* Allocate(size_t size)
 {
@@ -978,7 +986,9 @@ void basic_If()
         }
         if (holds) {
             g_jumped = false;
+            ++g_thenDepth;
             basic_Statement();
+            --g_thenDepth;
             if (S.stop || g_jumped)
                 return;
         } else {
@@ -1064,6 +1074,7 @@ void basic_Next()
     S.forStack[S.forDepth++] = entry;
     S.position = entry.position;
     g_jumped = true;
+    g_resumedThen = false;
 }
 
 void basic_Goto()
@@ -1078,6 +1089,7 @@ void basic_Goto()
     }
     S.position = label->position;
     g_jumped = true;
+    g_resumedThen = false;
 }
 
 void basic_Gosub()
@@ -1090,10 +1102,13 @@ void basic_Gosub()
         basic_Error(7);
         return;
     }
+    const bool fromThen = g_thenDepth > 0 || g_resumedThen;
     if (!basic_PushGosub(S.position))
         return;
+    g_gosubFromThen[S.gosubDepth - 1] = fromThen;
     S.position = label->position;
     g_jumped = true;
+    g_resumedThen = false;
 }
 
 void basic_Return()
@@ -1103,6 +1118,7 @@ void basic_Return()
         return;
     S.position = back;
     g_jumped = true;
+    g_resumedThen = g_gosubFromThen[S.gosubDepth];
 }
 
 void basic_Cycle()
@@ -1201,8 +1217,14 @@ void basic_Statement()
     case BASIC_GOSUB: basic_Gosub(); break;
     case BASIC_RETURN: basic_Return(); break;
     case BASIC_END: S.stop = 1; break;
-    // Met as a statement, ELSE is the rest of a THEN branch left by a jump.
-    case BASIC_ELSE: SkipToLineEnd(); break;
+    // ELSE does nothing as a statement, but where a GOSUB of a THEN branch
+    // returned it ends that branch: the other branch must not run too.
+    case BASIC_ELSE:
+        if (g_resumedThen) {
+            SkipToLineEnd();
+            g_resumedThen = false;
+        }
+        break;
     case BASIC_REM: Rem(); break;
     case BASIC_CYCLE: basic_Cycle(); break;
     case BASIC_SYSTEM: basic_System(); break;
@@ -1249,6 +1271,7 @@ void basic_Prepare()
     S.stop = 0;
     S.yield = 0;
     g_jumped = true;  // a THEN branch that ran this ends here
+    g_resumedThen = false;
 }
 
 int32_t basic_Step()
@@ -1264,6 +1287,8 @@ int32_t basic_Step()
         basic_NextToken();
         if (S.stop)
             break;
+        if (Code() == BASIC_EOL)
+            g_resumedThen = false;
         basic_Statement();
         std::free(g_retired);
         g_retired = nullptr;

@@ -11,6 +11,7 @@
 #include "tools/edit_fields.h"
 #include "wHook.h"
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace editfield;
@@ -237,8 +238,9 @@ void effedit_SpritePage(const uint32_t*, const int32_t*, int32_t slot)
     const int32_t delta = KeyStep(EDKEY_UP, EDKEY_DOWN) * (Shift() ? 8 : 1);
     int32_t step = f.step;
     if (row == 2 && column == 1) {
-        // Fast vertical speeds step coarsely: the sprite falls above 256.
-        const bool gravity = I16(e + 6) > 256;
+        // Fast vertical speeds, either way, step coarsely: the sprite falls
+        // above 256.
+        const bool gravity = std::abs((int32_t)I16(e + 6)) > 256;
         step = gravity ? 128 : 1;
         if (delta)
             host_Printf(gravity ? "\t\t\t\t\tgravity on\n" : "\t\t\t\t\tover 256 to get gravity on\n");

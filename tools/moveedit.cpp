@@ -258,8 +258,9 @@ void moveedit_EffectsPage(const uint32_t*, ActorRecord*, int32_t move)
                 sound_AdjustStub(), I8(b + 44), sound_AdjustStub(), I8(b + 45));
     Cursor(S.effectsColumn, "   \t");
     MoveColumn(S.effectsColumn, 0, 5);
-    // Effect numbers name a loaded definition or none (-1).
-    const int32_t lastEffect = filesys_EffectCount - 1;
+    // Effect numbers run from none (-1) to the effect count, which a hit
+    // plays as effect 2.
+    const int32_t lastEffect = filesys_EffectCount;
     switch (S.effectsColumn) {
     case 0: Adjust(b + 46, 1, 1, -1, lastEffect); break;
     case 1: Adjust(b + 47, 1, 1, 0, Length()); break;
@@ -334,11 +335,10 @@ int32_t moveedit_ComboPage(const uint32_t*, ActorRecord* actor)
         if (step)
             Put32(b + 4, c->flags() ^ COMBO_ALTERNATE);
         break;
-    case 1: {
-        const int32_t last = S.count > 0 ? S.count - 1 : 0;
-        b[3] = (uint8_t)Clamp((int64_t)b[3] + step, 0, last);
+    case 1:
+        // The move count itself names no move: play starts none for it.
+        b[3] = (uint8_t)Clamp((int64_t)b[3] + step, 0, actor->moveTable ? actor->moveCount : 0);
         break;
-    }
     default: {
         uint8_t* p = b + 44 + 2 * (S.comboLine - 2);
         Put16(p, Clamp((int64_t)I16(p) + step, 0, 24));

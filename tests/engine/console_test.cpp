@@ -157,7 +157,24 @@ TEST_F(ConsoleTest, OutsideBasicModeOnlyProgramLinesAndUnknownCommands)
             EXPECT_EQ(Since(mark), "") << c.line;
     }
     EXPECT_EQ(g_args, std::vector<std::string>{"untouched"});
-    EXPECT_EQ(S.basicMode, 0);  // "power" is the power-up command, not the welcome
+    EXPECT_EQ(S.basicMode, 0);
+}
+
+// "power" enters BASIC mode; once in it, "power" is the power-up command.
+TEST_F(ConsoleTest, PowerEntersBasicModeAndThenRunsThePowerUpCommand)
+{
+    for (const char* line : {"PWR", "power"}) {
+        SCOPED_TRACE(line);
+        S.basicMode = 0;
+        Mark mark = Here();
+        Exec(line);
+        EXPECT_EQ(Since(mark), "Welcome to Brontal Basic!\nType 'help' for help!\n");
+        EXPECT_EQ(S.basicMode, 1);
+    }
+    Mark mark = Here();
+    Exec("power");
+    EXPECT_EQ(Since(mark).rfind("power:\n", 0), 0u) << Since(mark);
+    EXPECT_EQ(S.basicMode, 1);
 }
 
 TEST_F(ConsoleTest, LongUnknownCommandIsCutToThePrintBuffer)

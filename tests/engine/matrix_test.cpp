@@ -207,6 +207,9 @@ TEST_F(MatrixTest, StackStaysInsideItsDepth)
     gte_PopMatrix();
     EXPECT_EQ(std::memcmp(&StackedMatrix, &a, sizeof a), 0);
     EXPECT_EQ(MatrixStack.count, MATRIX_STACK_DEPTH - 1);
+    // The stack is left empty, as the next test finds it.
+    while (MatrixStack.count > 0)
+        gte_PopMatrix();
 }
 
 TEST_F(MatrixTest, ScaleTransposeAndProducts)

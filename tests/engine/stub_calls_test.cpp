@@ -63,6 +63,8 @@ TEST(StubCallsTest, EachHookIsCalledByItsCaller)
         {"Work/game_frame.cpp", "game_InitMode", "stub_LevelInitHook();"},
         {"Work/game_frame.cpp", "game_InitMode", "host_LevelInitStub();"},
         {"Work/game_frame.cpp", "game_InitMode", "bucket_LoadHook();"},
+        {"Work/game_frame.cpp", "game_InitMode", "front_LevelInitHook();"},
+        {"Work/game_frame.cpp", "game_InitMode", "front_LevelInitHook2();"},
         {"Work/game_deaths.cpp", "game_SpawnPlayers", "bucket_LoadHook();"},
         {"Work/game_deaths.cpp", "game_SpawnPlayers", "stub_LevelLoadedQuery();"},
         {"Work/loader.cpp", "loader_LoadLevel", "host_LevelLoadBeginStub();"},

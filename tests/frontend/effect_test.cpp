@@ -265,6 +265,50 @@ TEST_F(EffectRuntimeTest, ShortDelayedSelfEmbedFiresOncePerPass)
     }
 }
 
+// A short-delayed embed made inside the pass fires in that same pass, unless
+// its definition can lead back to itself that way.
+TEST_F(EffectRuntimeTest, ShortDelayedEmbedsInsideAPassFireInItUnlessTheyLoop)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::vector<Bytes>>> definitions;
+        std::vector<size_t> sprites;  // after each pass
+    } cases[] = {
+        {"a chain of two",
+         {{50, {EmbedElement({.definition = 51, .delay = 1})}},
+          {51, {EmbedElement({.definition = 52, .delay = -4})}},
+          {52, {SpriteElement({})}}},
+         {1, 1, 1}},
+        {"a chain through an immediate embed",
+         {{50, {EmbedElement({.definition = 51, .delay = 1})}},
+          {51, {EmbedElement({.definition = 53})}},
+          {53, {EmbedElement({.definition = 52, .delay = 1})}},
+          {52, {SpriteElement({})}}},
+         {1, 1, 1}},
+        {"a loop of two waits a pass at each turn",
+         {{50, {EmbedElement({.definition = 51, .delay = 1})}},
+          {51, {SpriteElement({}), EmbedElement({.definition = 54, .delay = 1})}},
+          {54, {SpriteElement({}), EmbedElement({.definition = 51, .delay = 1})}}},
+         {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        heap_Init();
+        effect_ResetLists();
+        std::memset(filesys_EffectTable, 0, sizeof filesys_EffectTable);
+        for (const auto& [n, elements] : c.definitions)
+            Define(n, elements);
+        Spawn(50);
+        Frame();  // the first spawner fires: 51 is spawned inside the pass
+        std::vector<size_t> sprites{Objects(true).size()};
+        for (int pass = 2; pass <= 3; pass++) {
+            Frame();
+            sprites.push_back(Objects(true).size());
+        }
+        EXPECT_EQ(sprites, c.sprites);
+    }
+}
+
 TEST_F(EffectRuntimeTest, DelayedSpawnsTakeOffsetJitterShakeAndRotation)
 {
     Define(30, {SpriteElement({.velocity = {100, 0, 0}, .acceleration = {0, 0, 8}})});

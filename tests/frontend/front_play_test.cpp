@@ -141,6 +141,7 @@ TEST_F(PlayTest, StartOrALostControllerPausesUnlessRefused)
         uint32_t press1, press2;
         bool disconnected;
         Ids ring;  // top first; {} when nothing opens
+        uint8_t levelId = 3;  // the gate is the level to load
     };
     const Case cases[] = {
         {"start pauses", 0, 0, 3, 1, FRONT_START, 0, false, {20, 64, 50}},
@@ -150,7 +151,9 @@ TEST_F(PlayTest, StartOrALostControllerPausesUnlessRefused)
         {"the effect editor holds it off", 0x800000, 0, 3, 1, FRONT_START, 0, false, {}},
         {"a debug command holds it off", 0x4000, 0, 3, 1, FRONT_START, 0, false, {}},
         {"a menu is already showing", 0, 1, 3, 1, FRONT_START, 0, false, {}},
-        {"the council backdrop", 0, 0, 0, 1, FRONT_START, 0, false, {}},
+        {"the council backdrop", 0, 0, 0, 1, FRONT_START, 0, false, {}, 0},
+        {"no level in play but one to load", 0, 0, 0, 1, FRONT_START, 0, false, {20, 64, 50}, 7},
+        {"no level to load", 0, 0, 3, 1, FRONT_START, 0, false, {}, 0},
         {"no press", 0, 0, 3, 1, FRONT_CONFIRM, 0, false, {}},
     };
     for (const Case& c : cases) {
@@ -163,7 +166,7 @@ TEST_F(PlayTest, StartOrALostControllerPausesUnlessRefused)
                 continue;
             InPlay(c.active);
             GameRecord& g = game_Record;
-            LevelId = 3;  // the gate is the level in play
+            LevelId = c.levelId;
             g.OptionBits = c.optionBits;
             g.FrontEndActive = c.frontEnd;
             g.PlayerCount = c.players;
@@ -231,7 +234,7 @@ TEST_F(PlayTest, LevelEndByLevelAndKind)
         {22, 3, 1, {39, 102, 50}, 23, {}},
         {25, 3, 0, {0, 0}, 26, {}},            // the arena never loads test level 26
         {3, 9, 0, {0, 0}, 3, {}},              // game over
-        {12, 9, 0, {0, 0}, 12, {}},            // a lost bonus level earns nothing
+        {12, 9, 0, {0, 0}, 12, {18}},          // a bonus level's award comes with any end
         {14, 9, 0, {0, 0}, 14, {}},
         {14, 4, 7, {39, 50}, 14, {20}},         // another kind: the level-14 rule alone
     };

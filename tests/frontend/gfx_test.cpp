@@ -3,6 +3,7 @@
 #include "frontend/gfx.h"
 #include "frontend/trail.h"
 
+#include "filesys.h"
 #include "host/save.h"
 #include "stub.h"
 
@@ -23,6 +24,16 @@ TEST(GfxTest, BackgroundColourIsStoredInBothBuffers)
         EXPECT_EQ(b.draw.background[2], 0x56);
     }
     gfx_SetBackgroundColour(0, 0, 0);
+}
+
+TEST(GfxTest, TheDigitSheetIsLookedForOffTheResourceTreeAndNotFound)
+{
+    const GfxDigitSheet before = gfx_DigitSheet;
+    filesys_MissingFile = 0;
+    gfx_LoadDigits();
+    EXPECT_EQ(filesys_MissingFile, 1);  // it was asked for
+    filesys_MissingFile = 0;
+    EXPECT_EQ(std::memcmp(&gfx_DigitSheet, &before, sizeof before), 0);
 }
 
 TEST(GfxTest, BuffersSwapAndBackgroundQuadsTileTheConsoleScreen)

@@ -3,6 +3,8 @@
 // the award drawings.
 #include "tally_fixture.h"
 
+#include "frontend/gfx.h"
+
 #include "roster.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +216,14 @@ TEST_F(TallyTest, TheLeaveSavesAndGoesToTheLoadScreenOrAfterLevel14ToTheTitle)
         LevelId = next;
         game_Record.GameState = 1;
         game_Record.FrontEndActive = 0;
+        front_Deferred[0] = 0;
+        gfx_SetBackgroundColour(9, 9, 9);
         Prepare(1, 0, 0);
+        // The preparation raises deferred word 0 and blacks the console-era
+        // background; the leave lowers the word.
+        EXPECT_EQ(front_Deferred[0], 1);
+        for (const DrawBuffer& b : gfx_DrawBuffers)
+            EXPECT_EQ(b.draw.background[0] | b.draw.background[1] | b.draw.background[2], 0);
         RunTo(3);
         Step();
         const bool title = next != 2;

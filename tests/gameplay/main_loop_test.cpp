@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -118,15 +119,11 @@ protected:
         const std::string streams = dir_.path() + "res/sound/streams/";
         WriteFileAtomic(streams + MusicTrackNames[MUSIC_LEVEL_WON], MakeToneWav(44100, 2, 440.0, 44100, 8000));
         WriteFileAtomic(streams + MusicTrackNames[LevelMusicTable[12]], MakeToneOgg(44100, 2, 330.0, 44100));
-        testing::internal::CaptureStdout();
-        sound_Init();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(sound_MixerOpen, 1);
+        mixer_ = std::make_unique<GameMixer>();
+        ASSERT_TRUE(mixer_->open());
     }
-    static void CloseSound()
-    {
-        CloseMixer();
-    }
+    void CloseSound() { mixer_.reset(); }
+    std::unique_ptr<GameMixer> mixer_;
     // What the music stream plays now: 0 nothing, else its kind.
     static int MusicPlaying()
     {

@@ -197,7 +197,10 @@ TEST_F(ShellTest, GameBarVisibilityFromAnotherThreadPausesAtTheNextPump)
 {
     std::string out;
     ASSERT_EQ(Create(&out), S_OK) << out;
+    // Level 1 in play: the pause asks for a level to load.
     game_Record.ActiveLevelId = 1;
+    const LevelIdValue savedLevel = LevelId;
+    LevelId = 1;
     const uint32_t kPaused = 0x2000000;
 
     // Input redirection alone never pauses.
@@ -216,6 +219,7 @@ TEST_F(ShellTest, GameBarVisibilityFromAnotherThreadPausesAtTheNextPump)
     EXPECT_TRUE(gamebar_PausePending());
     App().ProcessMessages();
     EXPECT_EQ(game_Record.OptionBits & kPaused, kPaused);
+    LevelId = savedLevel;
 }
 
 TEST_F(ShellTest, PumpDeliversACloseAsSdlQuitAndEndsWithoutAWindow)

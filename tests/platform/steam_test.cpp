@@ -168,7 +168,10 @@ TEST_F(SteamTest, RichPresenceByMenuAndLevel)
 TEST_F(SteamTest, OverlayOpeningPausesTheLevel)
 {
     Start();
+    // Level 3 in play: the pause asks for a level to load.
     game_Record.ActiveLevelId = 3;
+    const LevelIdValue savedLevel = LevelId;
+    LevelId = 3;
     steam_FrameUpdate();
     steam_RaiseOverlay(false);
     steam_FrameUpdate();
@@ -180,6 +183,7 @@ TEST_F(SteamTest, OverlayOpeningPausesTheLevel)
     EXPECT_EQ(game_Record.FrontEndActive, 1);
     steam_FrameUpdate();
     EXPECT_STREQ(steam_GetRichPresenceValue("steam_display"), "#Menu");
+    LevelId = savedLevel;
 }
 
 TEST_F(SteamTest, ControllerKindsAreReadAgainAfterAHotPlug)

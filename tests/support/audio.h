@@ -31,7 +31,8 @@ void WriteResidentBank(const std::string& res, int frames);
 // The game's mixer as its start-up opens it (SDL's dummy driver in tests),
 // with the resident bank of the current base path loaded. A started sound
 // holds its channel for its tone's length, so Mix_Playing(-1) counts the
-// sounds started meanwhile. The destructor closes the mixer and its banks.
+// sounds started meanwhile. The destructor stops the music and closes the
+// mixer and its banks.
 class GameMixer {
 public:
     GameMixer();

@@ -174,6 +174,15 @@ TEST_F(BasicRunTest, AJumpEndsItsThenBranch)
         {"system leaves its else", {"10 IF 1=1 THEN SYSTEM \"echo\" ELSE PRINT 2"}, ""},
         {"sprint leaves its else", {"10 IF 1=1 THEN SPRINT 1 2 3 \"s\" ELSE PRINT 2"}, ""},
         {"rem keeps to its line", {"10 IF 1=1 THEN REM x", "20 PRINT 2"}, "2.000000\n"},
+        {"the branch goes on after its gosub", {"10 IF 1=1 THEN GOSUB 100 GOSUB 100 ELSE PRINT 2", "20 END",
+                                                "100 PRINT 1", "110 RETURN"},
+         "1.000000\n1.000000\n"},
+        // Met as a statement anywhere else, ELSE does nothing.
+        {"an else on its own", {"10 ELSE PRINT 1", "20 PRINT 2"}, "1.000000\n2.000000\n"},
+        {"an else after the else branch", {"10 IF 1=2 THEN PRINT 1 ELSE PRINT 2 ELSE PRINT 3"},
+         "2.000000\n3.000000\n"},
+        {"a gosub outside a branch", {"10 GOSUB 100 ELSE PRINT 2", "20 END", "100 PRINT 1", "110 RETURN"},
+         "1.000000\n2.000000\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunLines(c.program).all, c.printed) << c.name;

@@ -331,6 +331,7 @@ TEST_F(EffectEditorTest, FieldPagesStepHoldAndWrapTheFieldUnderTheCursor)
         {"rx step 32", 1, 0, 1, 36, 2, 0, D, false, -32},
         {"BRT held at 0", 1, 1, 0, 20, 2, 0, D, false, 0},
         {"VY fast", 1, 2, 1, 6, 2, 300, U, false, 428},
+        {"VY fast downward", 1, 2, 1, 6, 2, -300, D, false, -428},
         {"VY slow", 1, 2, 1, 6, 2, 200, U, false, 201},
         {"VY slow shift", 1, 2, 1, 6, 2, 200, U, true, 208},
         {"CT held at 191", 1, 2, 6, 10, 2, 191, U, false, 191},

@@ -204,7 +204,7 @@ TEST_F(MotionEditorTest, FieldPagesStepTheSelectedFieldWithinItsBounds)
         {"RCL by 4", MOVEEDIT_COMBAT, 4, 58, 2, 510, U, 512, 512},
         {"LCK", MOVEEDIT_MECHANICS, 0, 13, -1, 255, U, 255, 255},
         {"FAC by 512", MOVEEDIT_MECHANICS, 2, 18, 2, 1536, U, 2048, 2048},
-        {"FX1 at the last effect", MOVEEDIT_EFFECTS, 0, 46, 1, 83, U, 83, 83},
+        {"FX1 up to the effect count", MOVEEDIT_EFFECTS, 0, 46, 1, 83, U, 84, 84},
         {"FX2 at none", MOVEEDIT_EFFECTS, 2, 48, 1, -1, D, -1, -1},
         {"SDD at 60", MOVEEDIT_EFFECTS, 5, 44, 1, 60, U, 60, 60},
     };
@@ -259,7 +259,8 @@ TEST_F(MotionEditorTest, ComboPageEditsTheEntryAndAsksForItsMove)
     Frame({EDKEY_UP});
     Frame({EDKEY_UP});
     Frame({EDKEY_UP});
-    EXPECT_EQ(combo_Entry(a, 0)->move(), 4);  // held below the move count
+    Frame({EDKEY_UP});
+    EXPECT_EQ(combo_Entry(a, 0)->move(), kMoves);  // held at the move count
     Frame({EDKEY_RIGHT});  // line 2: the key-down window minimum
     Frame({EDKEY_DOWN});
     EXPECT_EQ(combo_Entry(a, 0)->windowMin(), 0);

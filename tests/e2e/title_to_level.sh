@@ -14,32 +14,17 @@
 set -eu
 . "$(dirname "$0")/common.sh"
 e2e_args "$@"
+# The level-start and pause boxes, the title frame, the highlighted row and
+# the view's middle come with the shared level steps.
+. "$(dirname "$0")/play_steps.sh"
 # The panels: the splash (5), the selection page's backdrop (175), the
-# level select's and load screen's backdrop (165), the level-start box
-# (238) and the pause box (237); the first character's figure and the
-# guard's.
+# level select's and load screen's backdrop (165); the first character's
+# figure and the guard's.
 SPLASH_RGB=$(picture_rgb 5)
 SELECT_RGB=$(picture_rgb 175)
 LOAD_RGB=$(picture_rgb 165)
-START_RGB=$(picture_rgb 238)
-PAUSE_RGB=$(picture_rgb 237)
 FIGHTER_RGB=$(figure_rgb 0)
 GUARD_RGB=$(figure_rgb -1)
-# The title frame (244) drawn at alpha 0xbe over the splash.
-FRAME_RGB=$(echo "$("$SAMPLE" --colour 244) $("$SAMPLE" --colour 5)" |
-    awk '{ for (i = 1; i <= 3; i++) printf "%d ", ($i * 190 + $(i + 3) * 65) / 255 + 0.5 }')
-FRAME_RGB=$(rgb "$FRAME_RGB")
-# The highlighted row's colour (colour 14 of the UI colour table).
-HIGHLIGHT_RGB="rgb(165,245,165)"
-
-# Whether a region of <name>.png shows the highlighted row.
-lit() { above $(share "$WORK/$1.png" "$2" "$HIGHLIGHT_RGB") 0.01; }
-# The middle of <name>.png, where the fighter stands, as <name>-centre.png.
-centre() { convert "$WORK/$1.png" -crop 320x240+480+240 +repage "$WORK/$1-centre.png"; }
-# How many pixels differ between the middles of two screenshots.
-changed_pixels() {
-    compare -metric AE -fuzz 5% "$WORK/$1-centre.png" "$WORK/$2-centre.png" null: 2>&1 | cut -d' ' -f1
-}
 
 # The middle is still when it has not changed since the last screenshot.
 settled() {

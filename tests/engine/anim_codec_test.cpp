@@ -37,6 +37,7 @@ struct StreamSet {
         w.u32(20).u32(20).u32(20).u16(0).u16(0).u16(0).u16(0);
         w.bytes(bits.bytes()).zeros(8);
         set = w.out;
+        anim_ForgetSets();
         EXPECT_EQ(anim_RegisterSet(set.data(), (int32_t)set.size()), 1);
         huff_InitStream(&r, set.data());
     }
@@ -152,7 +153,11 @@ std::vector<Pose> DecodeAll(const AnimSetFiles& f, size_t frames, int channels)
     t = Tables(&f.huff);
     t.install();
     const uint8_t* set = f.set.data() + 4;
-    EXPECT_EQ(anim_RegisterSet(set, (int32_t)f.set.size() - 4), 1);
+    anim_ForgetSets();
+    if (anim_RegisterSet(set, (int32_t)f.set.size() - 4) != 1) {
+        ADD_FAILURE() << "the set is refused";
+        return {};
+    }
     AnimBitReader r;
     huff_InitStream(&r, set);
     huff_SeekFrame(&r, r.directory[0].streamOffset());
@@ -256,6 +261,7 @@ TEST(AnimCodecTest, BadSetsAreRefused)
     spec.anims = {a};
     spec.moves = {MoveSpec{}, MoveSpec{}};
     Bytes good = WriteAnimSet(spec, 0).set;
+    anim_ForgetSets();
     ASSERT_EQ(anim_RegisterSet(good.data() + 4, (int32_t)good.size() - 4), 1);
     uint32_t dir = anim_U32(good.data() + 8);
     uint32_t moves = anim_U32(good.data() + 12);
@@ -296,6 +302,7 @@ TEST(AnimCodecTest, ASetIsValidWhileItsPoolHoldsIt)
 {
     memory_UninstallAllForTesting();
     memory_Init();
+    anim_ForgetSets();
     AnimSetSpec spec;
     AnimSpec a;
     a.frames = {Pose(1, Chan{0, 0, 0, 0}), Pose(1, Chan{0, 0, 0, 0})};

@@ -5,6 +5,7 @@
 #include "game.h"
 #include "levelfile.h"
 #include "support/anim_files.h"
+#include "support/fresh_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,7 @@ protected:
         std::copy(files.huff.val.begin(), files.huff.val.end(), val.begin());
         std::copy(files.huff.opt.begin(), files.huff.opt.end(), opt.begin());
         huff_SetTables(opt.data(), val.data(), tab.data());
+        ResetActorTables();
         ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
 
         std::memset(actor_Objects, 0, sizeof actor_Objects);

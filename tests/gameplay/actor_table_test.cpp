@@ -16,6 +16,7 @@
 #include "world.h"
 #include "ai.h"
 #include "frontend/effect.h"
+#include "support/fresh_tables.h"
 #include "actor_hit.h"
 #include "hitzone.h"
 
@@ -137,7 +138,7 @@ protected:
         memory_UninstallAllForTesting();
         memory_Init();
         heap_Init();
-        effect_ResetLists();  // their records were in the heap
+        ResetLevelTables();  // the effect files were in the pools, their records in the heap
         world_ClearGrid();
         levelfile::GridBuilder g(4);
         levelfile::Piece flat;

@@ -75,10 +75,10 @@ protected:
         math_SeedRand(1);
         LevelResetPulse = 1;
         BrainResetPulse = 1;
-        ASSERT_EQ(anim_RegisterSet((uint8_t*)setFile.data() + 4, (int32_t)setFile.size() - 4), 1);
         ASSERT_EQ(model_CheckFile(modelFile.data() + 4, (int32_t)modelFile.size() - 4), 1);
         ASSERT_EQ(model_CheckFile(smallFile.data() + 4, (int32_t)smallFile.size() - 4), 1);
         ResetActorTables();
+        ASSERT_EQ(anim_RegisterSet((uint8_t*)setFile.data() + 4, (int32_t)setFile.size() - 4), 1);
         game_FillBehaviourTable();
         // Two players, far from everything.
         for (int s = 0; s < 2; ++s) {

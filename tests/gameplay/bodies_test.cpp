@@ -16,6 +16,7 @@
 #include "memory.h"
 #include "ai.h"
 #include "support/anim_files.h"
+#include "support/fresh_tables.h"
 #include "support/models.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,7 @@ protected:
     void SetUp() override
     {
         std::memset(&level_Record, 0, sizeof level_Record);
-        actor_ResetObjects(0);
-        actor_InitSlots(0);
-        actor_InitBodies(0);
-        actor_ResetDistanceCache();
+        ResetActorTables();
         heap_Init();
         LevelLive = 0;
     }

@@ -51,7 +51,7 @@ public:
     }
     void SetUp() override
     {
-        MovesFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MovesFixture::SetUp());
         Prepare();
     }
     void Prepare()

@@ -12,6 +12,7 @@
 #include "frontend/effect.h"
 #include "host/save.h"
 #include "support/anim_files.h"
+#include "support/fresh_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ public:
         std::copy(files.huff.val.begin(), files.huff.val.end(), val.begin());
         std::copy(files.huff.opt.begin(), files.huff.opt.end(), opt.begin());
         huff_SetTables(opt.data(), val.data(), tab.data());
+        ResetActorTables();
         ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
         Reset(0);
     }

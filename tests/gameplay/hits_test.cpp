@@ -13,6 +13,7 @@
 #include "loader.h"
 #include "maths.h"
 #include "model.h"
+#include "frontend/effect.h"
 #include "support/anim_files.h"
 #include "support/fresh_tables.h"
 #include "support/models.h"
@@ -69,7 +70,6 @@ protected:
         val = files.huff.val;
         opt = files.huff.opt;
         huff_SetTables(opt.data(), val.data(), tab.data());
-        ASSERT_EQ(anim_RegisterSet(Set(), (int32_t)files.set.size() - 4), 1);
         ASSERT_EQ(model_CheckFile(model.data() + 4, (int32_t)model.size() - 4), 1);
         game_FillBehaviourTable();
         Reset();
@@ -101,7 +101,9 @@ protected:
         FrameParity = 0;
         math_SeedRand(7);
         ResetActorTables();
+        ASSERT_EQ(anim_RegisterSet(Set(), (int32_t)files.set.size() - 4), 1);
         heap_Init();
+        effect_ResetLists();  // their records were in the heap
         // Each move's bytes are the set's: start from clean records.
         MoveRecord* moves = (MoveRecord*)(Set() + anim_SetMoveTableOffset(Set()));
         for (int i = 0; i < kMoves; ++i) {

@@ -281,12 +281,12 @@ protected:
         val = files.huff.val;
         opt = files.huff.opt;
         huff_SetTables(opt.data(), val.data(), tab.data());
-        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
         ASSERT_EQ(model_CheckFile(model.data() + 4, (int32_t)model.size() - 4), 1);
         std::memset(&level_Record, 0, sizeof level_Record);
         LevelId = 1;
         GameClock = 1000;
         ResetActorTables();
+        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
         heap_Init();
         for (int s = 0; s < 4; ++s) {
             ActorRecord* a = loader_CreateActor(0, s < 2 ? 0 : 12, model.data() + 4, set.data() + 4, nullptr);

@@ -41,7 +41,7 @@ public:
     }
     void SetUp() override
     {
-        MovesFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MovesFixture::SetUp());
         Prepare();
     }
     // Player 0 in the air in move 4, falling, far above the ground.

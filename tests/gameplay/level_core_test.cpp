@@ -107,7 +107,7 @@ protected:
     }
     void SetUp() override
     {
-        MovesFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MovesFixture::SetUp());
         level_CoreResetForTesting();
         level_CoreHooks = {GlowAt, BoltAt, BeamAt, Arcs, Begin, Vertex, End, Play, Spawn, Make};
         savedRules = level_RuleHooks;

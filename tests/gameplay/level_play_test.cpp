@@ -39,6 +39,7 @@
 #include "roster.h"
 #include "support/anim_files.h"
 #include "support/audio.h"
+#include "support/fresh_tables.h"
 #include "support/headless_game.h"
 #include "support/images.h"
 #include "support/level_tree.h"
@@ -93,6 +94,7 @@ protected:
         host_SetFrameLimiterSeam(FakeClock, NoSleep);
         memory_UninstallAllForTesting();
         memory_Init();
+        ResetLevelTables();  // what earlier suites left pointed into the pools
         ::testing::internal::CaptureStdout();
         anim_LoadHuffmanTables();
         sound_Init();

@@ -47,7 +47,7 @@ public:
 
     void SetUp() override
     {
-        MovesFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MovesFixture::SetUp());
         std::memcpy(savedMaterials, filesys_EffectMaterials, sizeof savedMaterials);
         Prepare();
     }

@@ -81,7 +81,9 @@ protected:
     TempDir dir;
     Bytes effect = WriteEffectFile({SpriteElement(SpriteFields{})});
     MaterialSlot effectMaterial{};
+    // Taken once: the cases that start afresh run SetUp again.
     MaterialHandle savedMaterials[EFFECT_MATERIAL_COUNT];
+    PowerupTest() { std::memcpy(savedMaterials, filesys_EffectMaterials, sizeof savedMaterials); }
     ObjectRecord* objects = actor_Objects;
 
     void SetUp() override
@@ -116,7 +118,6 @@ protected:
         PowerupBob = 0;
         PowerupBobStep = 1;
         // Definitions 21 (taking), 42 and 7 (an emitter's) are one sprite.
-        std::memcpy(savedMaterials, filesys_EffectMaterials, sizeof savedMaterials);
         effectMaterial.width = effectMaterial.height = 64;
         filesys_EffectMaterials[0] = &effectMaterial;
         filesys_EffectCount = EFFECT_FILE_COUNT;

@@ -51,9 +51,9 @@ protected:
         game_Record.PlayerCount = 2;
         game_Record.ActiveLevelId = 12;
         LevelResetPulse = 1;
-        ASSERT_EQ(anim_RegisterSet((uint8_t*)set.data() + 4, (int32_t)set.size() - 4), 1);
         ASSERT_EQ(model_CheckFile(model.data() + 4, (int32_t)model.size() - 4), 1);
         ResetActorTables();
+        ASSERT_EQ(anim_RegisterSet((uint8_t*)set.data() + 4, (int32_t)set.size() - 4), 1);
         game_FillBehaviourTable();
         // Two players, then their two beasts in slots 2 and 3.
         for (int s = 0; s < 4; ++s) {

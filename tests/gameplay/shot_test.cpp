@@ -56,7 +56,6 @@ protected:
         val = files.huff.val;
         opt = files.huff.opt;
         huff_SetTables(opt.data(), val.data(), tab.data());
-        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
         ASSERT_EQ(model_CheckFile(model.data() + 4, (int32_t)model.size() - 4), 1);
         std::memset(&level_Record, 0, sizeof level_Record);
         world_ClearGrid();
@@ -69,6 +68,7 @@ protected:
         GameClock = 1000;
         math_SeedRand(1);
         ResetActorTables();
+        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
         heap_Init();
         effect_ResetLists();
         std::memset(filesys_EffectTable, 0, sizeof filesys_EffectTable);
@@ -554,7 +554,7 @@ protected:
 
     void SetUp() override
     {
-        ShotTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ShotTest::SetUp());
         Place(2, 0, 0, 0);
         for (int t : {3, 4, 6, 10, 17, 19, 23, 24, 28})
             Type(t, {.rng = 20, .rad = 10, .len = 8, .wid = 2, .spr = 3, .spd = 16});

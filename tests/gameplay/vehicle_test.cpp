@@ -52,7 +52,6 @@ protected:
         val = files.huff.val;
         opt = files.huff.opt;
         huff_SetTables(opt.data(), val.data(), tab.data());
-        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
         ASSERT_EQ(model_CheckFile(model.data() + 4, (int32_t)model.size() - 4), 1);
         Fresh();
     }
@@ -70,6 +69,7 @@ protected:
         GameClock = 100000;
         math_SeedRand(1);
         ResetActorTables();
+        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
         heap_Init();
         effect_ResetLists();
         std::memset(filesys_EffectTable, 0, sizeof filesys_EffectTable);

@@ -9,6 +9,7 @@
 #include "ai.h"
 #include "anim.h"
 #include "body.h"
+#include "effects.h"
 #include "frontend/effect.h"
 #include "game.h"
 #include "hitzone.h"
@@ -28,6 +29,8 @@ void ResetActorTables()
     actor_InitBodies(0);
     anim_InitPlayers(0);
     actor_ResetDistanceCache();
+    // A set a test registered lives in that test's buffer, which is gone.
+    anim_ForgetSets();
 }
 
 void ResetLevelTables()
@@ -37,10 +40,14 @@ void ResetLevelTables()
     std::memset(ViewPlanes, 0, sizeof ViewPlanes);  // the bodies' boundaries follow them
     host_ClearPointerIndex();
     game_Record = GameRecord{};
+    game_Hud = HudRecord{};  // its quads were in the heap
     std::memset(SecretBits, 0, sizeof SecretBits);
     save_Options = save_DefaultOptions;
     ResetActorTables();
     loader_ClearTables();
+    // The effect files were loaded into a pool that a test may have reset.
+    std::memset(filesys_EffectTable, 0, sizeof filesys_EffectTable);
+    filesys_EffectCount = 0;
     effect_ResetLists();
     // The AI data parts are told apart by their address.
     std::memset(ai_DataSets, 0, sizeof ai_DataSets);

@@ -8,12 +8,12 @@
 #include "support/bytes.h"
 #include "support/levelfile.h"
 
-// The model slots, hit zones, objects, actors, bodies, animation players and
-// the distance cache.
+// The model slots, hit zones, objects, actors, bodies, animation players, the
+// distance cache and the registered animation sets.
 void ResetActorTables();
-// The level's tables and record, the pointer index, the game record, the
-// options and the secret bits as a fresh program has them, then the actor
-// tables, the loader's, the effect lists and the AI data parts.
+// The level's tables and record, the pointer index, the game record and HUD,
+// the options and the secret bits as a fresh program has them, then the actor
+// tables, the loader's, the effect files and lists and the AI data parts.
 void ResetLevelTables();
 
 // The placements (and AI scripts) as a level file's chunks, walked into the

@@ -13,6 +13,7 @@
 #include "host/sound.h"
 #include "model.h"
 #include "support/anim_files.h"
+#include "support/fresh_tables.h"
 #include "support/combo_files.h"
 #include "support/editor_input.h"
 #include "tools/effedit.h"
@@ -57,6 +58,7 @@ protected:
         std::copy(files.huff.val.begin(), files.huff.val.end(), val.begin());
         std::copy(files.huff.opt.begin(), files.huff.opt.end(), opt.begin());
         huff_SetTables(opt.data(), val.data(), tab.data());
+        ResetActorTables();
         ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
 
         std::memset(actor_Objects, 0, sizeof actor_Objects);

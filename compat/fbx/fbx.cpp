@@ -7,6 +7,7 @@
 #include <assimp/scene.h>
 
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -382,6 +384,30 @@ bool ReceiveMessage(int fd, std::string* out)
 // The importing child: started on the first import and kept for the next
 // ones (so a level load costs one round trip, not one process); a file that
 // kills it costs the next import a new one. It ends with the program.
+//
+// The child is this program started afresh (see StartAsImportChild below),
+// not a bare copy of the importing process: a copy of a process with threads
+// (the renderer's, the sound's, the sanitizer's) can wait forever on a lock
+// that another thread held at the moment of the copy.
+constexpr char kChildFlag[] = "--fbx-import-child";
+constexpr int kChildSocket = 3;
+
+// Answers import requests on the socket until it closes.
+[[noreturn]] void ServeImports(int fd)
+{
+    // The parent's crash handlers (a fuzzer's, the sanitizer's) are not the
+    // child's: a fault here only ends the child.
+    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP})
+        signal(sig, SIG_DFL);
+    std::string request;
+    while (ReceiveMessage(fd, &request)) {
+        const std::string reply = ImportWithAssimp(request);
+        if (!SendMessage(fd, reply))
+            break;
+    }
+    _exit(0);
+}
+
 struct ImportChild {
     pid_t pid = -1;
     int socket = -1;
@@ -391,6 +417,14 @@ struct ImportChild {
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
             return false;
+        // Everything the child needs before it starts again is made here:
+        // between the copy and the start it may only make system calls.
+        const pid_t parent = getpid();
+        std::string parentText = std::to_string(parent);
+        char flag[sizeof kChildFlag];
+        std::memcpy(flag, kChildFlag, sizeof kChildFlag);
+        char name[] = "qvk-fbx-import";
+        char* const argv[] = {name, flag, parentText.data(), nullptr};
         const pid_t child = fork();
         if (child < 0) {
             close(fds[0]);
@@ -400,21 +434,18 @@ struct ImportChild {
         if (child == 0) {
             // It keeps the socket and the standard streams, not the window's
             // or the device's files.
-            if (fds[1] > 3)
-                close_range(3, unsigned(fds[1]) - 1, 0);
-            close_range(unsigned(fds[1]) + 1, ~0u, 0);
+            if (fds[1] == kChildSocket)
+                fcntl(kChildSocket, F_SETFD, 0);
+            else
+                dup2(fds[1], kChildSocket);
+            close_range(kChildSocket + 1, ~0u, 0);
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            // The parent's crash handlers (a fuzzer's, the sanitizer's) are
-            // not the child's: a fault here only ends the child.
-            for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP})
-                signal(sig, SIG_DFL);
-            std::string request;
-            while (ReceiveMessage(fds[1], &request)) {
-                const std::string reply = ImportWithAssimp(request);
-                if (!SendMessage(fds[1], reply))
-                    break;
-            }
-            _exit(0);
+            if (getppid() != parent)
+                _exit(1);
+            execv("/proc/self/exe", argv);
+            // Without the program's own file to start again, serve from the
+            // copy, as the best that is left.
+            ServeImports(kChildSocket);
         }
         close(fds[1]);
         pid = child;
@@ -464,6 +495,15 @@ struct ImportChild {
 
 ImportChild g_importChild;
 std::mutex g_importLock;
+
+// The child, started again as this program with the flag and its parent's
+// number, serves imports before anything else of the program runs.
+__attribute__((constructor)) void StartAsImportChild(int argc, char** argv, char**)
+{
+    if (argc != 3 || std::strcmp(argv[1], kChildFlag) != 0 || std::strtol(argv[2], nullptr, 10) != long(getppid()))
+        return;
+    ServeImports(kChildSocket);
+}
 
 // Imports outside this process; false with the reason when Assimp refuses
 // the file or dies on it.

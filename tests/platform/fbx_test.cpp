@@ -6,6 +6,13 @@
 #include "support/fbx.h"
 #include "support/tempdir.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +22,15 @@ const ufbx_load_opts kTarget = {
     {UFBX_COORDINATE_AXIS_POSITIVE_X, UFBX_COORDINATE_AXIS_POSITIVE_Y, UFBX_COORDINATE_AXIS_NEGATIVE_Z}, 1.0};
 
 std::string Str(ufbx_string s) { return std::string(s.data, s.length); }
+
+// A process's command line, its arguments joined by spaces.
+std::string CommandLineOf(const std::string& pid)
+{
+    std::ifstream in("/proc/" + pid + "/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+}
 
 struct Loaded {
     explicit Loaded(const std::string& path, const ufbx_load_opts* opts = &kTarget)
@@ -218,6 +234,43 @@ TEST(FbxReaderTest, AFileTheImporterAbortsOnIsABadFileAndTheNextOneLoads)
         EXPECT_EQ(Str(good.scene->nodes[1]->name), "quad");
         EXPECT_EQ(good.scene->nodes[1]->mesh->num_indices, 6u);
     }
+}
+
+// The reader runs in a program started afresh, not in a copy of this one: a
+// copy made while other threads hold locks (the renderer's, the allocator's)
+// can wait on them for ever.
+TEST(FbxReaderTest, TheReaderIsAFreshStartNotACopyOfThisProcess)
+{
+    TempDir dir;
+    FbxTestScene s;
+    s.nodes.push_back(FbxQuad("quad", 0, 1, 1, 0, 2, "belt.bmp"));
+    ASSERT_TRUE(WriteFbx(dir.path() + "good.fbx", s));
+    Loaded good(dir.path() + "good.fbx");
+    ASSERT_NE(good.scene, nullptr) << good.error.description.data;
+
+    const std::string self = CommandLineOf("self");
+    std::vector<std::string> children;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // The parent's number is the second field after the name's bracket.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == long(getpid()))
+            children.push_back(CommandLineOf(pid));
+    }
+    const auto isReader = [](const std::string& c) { return c.rfind("qvk-fbx-import ", 0) == 0; };
+    EXPECT_EQ(std::count(children.begin(), children.end(), self), 0);
+    EXPECT_EQ(std::count_if(children.begin(), children.end(), isReader), 1);
 }
 
 } // namespace

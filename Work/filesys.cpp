@@ -6,9 +6,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 int32_t filesys_MissingFile = 0;
 
@@ -28,6 +30,19 @@ const char* const kFolders[RESOURCE_TYPE_COUNT] = {
 char g_basePath[1024];
 bool g_haveBase = false;
 char g_path[RESOURCE_PATH_SIZE];
+
+// The parts one after another, cut to the buffer and always ended, as a
+// print of them would be; paths are made every frame, so without one.
+void joinParts(char* out, size_t size, std::initializer_list<const char*> parts)
+{
+    size_t used = 0;
+    for (const char* part : parts) {
+        const size_t n = std::min(std::strlen(part), size - 1 - used);
+        std::memcpy(out + used, part, n);
+        used += n;
+    }
+    out[used] = 0;
+}
 
 } // namespace
 
@@ -61,7 +76,7 @@ char* path_Resource(const char* name, ResourceType type)
         std::fprintf(stderr, "Invalid resource type\n");
         return nullptr;
     }
-    std::snprintf(g_path, sizeof(g_path), "%s%s%s%s", g_basePath, "res/", folder, name ? name : "");
+    joinParts(g_path, sizeof(g_path), {g_basePath, "res/", folder, name ? name : ""});
     return g_path;
 }
 

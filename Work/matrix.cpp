@@ -26,6 +26,12 @@ inline int32_t rowTrunc(const float row[3], float x, float y, float z)
 // take them: radians in double, rounded to single, double sin/cos rounded.
 inline void sinCosOfAngle(int32_t angle, float* s, float* c)
 {
+    // Most parts turn about one or two axes only: no need to ask for sin 0.
+    if (angle == 0) {
+        *s = 0.0f;
+        *c = 1.0f;
+        return;
+    }
     float r = (float)math_AngleToRadians(angle);
     *s = (float)std::sin((double)r);
     *c = (float)std::cos((double)r);

@@ -15,6 +15,19 @@ void PrintError()
     std::printf("[Font Atlas][Error] %s", TTF_GetError());
 }
 
+// The hash of a font path. Text asks for glyph after glyph of one font, so
+// the last path and its hash are kept: the same bytes give the same hash.
+uint64_t PathHash(const std::string& path)
+{
+    thread_local std::string last;
+    thread_local uint64_t lastHash = kFnvBasis;
+    if (path != last) {
+        last = path;
+        lastHash = font_Fnv1a(path.data(), path.size());
+    }
+    return lastHash;
+}
+
 } // namespace
 
 uint64_t font_Fnv1a(const void* data, size_t size)
@@ -32,12 +45,12 @@ size_t GlyphKeyHash::operator()(const GlyphKey& key) const
 {
     const uint32_t size = (uint32_t)key.pixelSize;
     const uint8_t bytes[4] = {(uint8_t)size, (uint8_t)(size >> 8), (uint8_t)(size >> 16), (uint8_t)(size >> 24)};
-    return (size_t)(font_Fnv1a(key.fontPath.data(), key.fontPath.size()) ^ font_Fnv1a(bytes, 4) ^ key.codePoint);
+    return (size_t)(PathHash(key.fontPath) ^ font_Fnv1a(bytes, 4) ^ key.codePoint);
 }
 
 size_t FontPathHash::operator()(const std::string& path) const
 {
-    return (size_t)font_Fnv1a(path.data(), path.size());
+    return (size_t)PathHash(path);
 }
 
 std::optional<GlyphRect> ShelfGlyphPackingPolicy::Pack(const GlyphBox& box)

@@ -454,8 +454,9 @@ public:
     LegacyMaterial material = {};
 
 private:
-    // Into the frame's arrays while they have room, or the batch renderer.
-    void AppendTriangle(const GpuVertex* vertices);
-    void AppendQuad(const GpuVertex* vertices);
+    // The next primitive's vertices in the frame's arrays (its indices set
+    // and counted), or null when they are full; else the batch renderer.
+    GpuVertex* ReserveTriangle();
+    GpuVertex* ReserveQuad();
     void AppendBatch(const GpuVertex* vertices, int32_t count);
 };

@@ -246,23 +246,41 @@ void CD3DApplication::DrawImmediate()
 {
     DeviceRecord* rec = deviceRecord;
     ID3D12Device* device = rec->device;
-    rec->immediateVertexBufferSize = kImmediateVertexBytes;
-    rec->immediateIndexBufferSize = kImmediateIndexBytes;
+    // The buffers are made in the first frame with primitives and kept; each
+    // frame uploads only the quads and triangles it has. Making 3 MB of
+    // buffers anew and copying the whole arrays every frame cost more than
+    // the game's own step, mostly in fresh pages and caches flushed.
+    bool fresh = false;
+    if (!rec->immediateVertexBuffer || !rec->immediateIndexBuffer || !rec->immediateUploadVertexBuffer ||
+        !rec->immediateUploadIndexBuffer) {
+        rec->immediateVertexBufferSize = kImmediateVertexBytes;
+        rec->immediateIndexBufferSize = kImmediateIndexBytes;
+        ReleaseSlot(&rec->immediateUploadVertexBuffer);
+        ReleaseSlot(&rec->immediateUploadIndexBuffer);
+        ReleaseSlot(&rec->immediateVertexBuffer);
+        ReleaseSlot(&rec->immediateIndexBuffer);
+        // A buffer that cannot be made drops this frame's primitives.
+        if (FAILED(CreateBuffer(device, D3D12_HEAP_TYPE_UPLOAD, kImmediateVertexBytes,
+                                D3D12_RESOURCE_STATE_GENERIC_READ, &rec->immediateUploadVertexBuffer)) ||
+            FAILED(CreateBuffer(device, D3D12_HEAP_TYPE_UPLOAD, kImmediateIndexBytes,
+                                D3D12_RESOURCE_STATE_GENERIC_READ, &rec->immediateUploadIndexBuffer)) ||
+            FAILED(CreateBuffer(device, D3D12_HEAP_TYPE_DEFAULT, kImmediateVertexBytes,
+                                D3D12_RESOURCE_STATE_COMMON, &rec->immediateVertexBuffer)) ||
+            FAILED(CreateBuffer(device, D3D12_HEAP_TYPE_DEFAULT, kImmediateIndexBytes,
+                                D3D12_RESOURCE_STATE_COMMON, &rec->immediateIndexBuffer)))
+            return;
+        fresh = true;
+    }
 
-    ReleaseSlot(&rec->immediateUploadVertexBuffer);
-    ReleaseSlot(&rec->immediateUploadIndexBuffer);
-    ReleaseSlot(&rec->immediateVertexBuffer);
-    ReleaseSlot(&rec->immediateIndexBuffer);
-    // A buffer that cannot be made drops this frame's primitives.
-    if (FAILED(CreateBuffer(device, D3D12_HEAP_TYPE_UPLOAD, kImmediateVertexBytes,
-                            D3D12_RESOURCE_STATE_GENERIC_READ, &rec->immediateUploadVertexBuffer)) ||
-        FAILED(CreateBuffer(device, D3D12_HEAP_TYPE_UPLOAD, kImmediateIndexBytes,
-                            D3D12_RESOURCE_STATE_GENERIC_READ, &rec->immediateUploadIndexBuffer)) ||
-        FAILED(CreateBuffer(device, D3D12_HEAP_TYPE_DEFAULT, kImmediateVertexBytes,
-                            D3D12_RESOURCE_STATE_COMMON, &rec->immediateVertexBuffer)) ||
-        FAILED(CreateBuffer(device, D3D12_HEAP_TYPE_DEFAULT, kImmediateIndexBytes,
-                            D3D12_RESOURCE_STATE_COMMON, &rec->immediateIndexBuffer)))
-        return;
+    // The counts never draw past the arrays.
+    const int32_t quads = std::clamp(quadCount, 0, (int32_t)kImmediateQuads);
+    const int32_t triangles = std::clamp(triangleCount, 0, (int32_t)kImmediateTriangles);
+    const UINT quadVertexBytes = 4u * (UINT)quads * (UINT)sizeof(GpuVertex);
+    const UINT triangleVertexBytes = 3u * (UINT)triangles * (UINT)sizeof(GpuVertex);
+    const UINT quadIndexBytes = 4u * (UINT)quads * (UINT)sizeof(uint32_t);
+    const UINT triangleIndexBytes = 3u * (UINT)triangles * (UINT)sizeof(uint32_t);
+    constexpr UINT kTriangleVertexOffset = (UINT)sizeof(quadVertices);
+    constexpr UINT kTriangleIndexOffset = (UINT)sizeof(quadIndices);
 
     void* vertices = nullptr;
     void* indices = nullptr;
@@ -273,20 +291,28 @@ void CD3DApplication::DrawImmediate()
         rec->immediateUploadVertexBuffer->Unmap(0, nullptr);
         return;
     }
-    std::memcpy(vertices, quadVertices, sizeof(quadVertices));
-    std::memcpy(static_cast<uint8_t*>(vertices) + sizeof(quadVertices), triangleVertices,
-                sizeof(triangleVertices));
-    std::memcpy(indices, quadIndices, sizeof(quadIndices));
-    std::memcpy(static_cast<uint8_t*>(indices) + sizeof(quadIndices), triangleIndices,
-                sizeof(triangleIndices));
+    std::memcpy(vertices, quadVertices, quadVertexBytes);
+    std::memcpy(static_cast<uint8_t*>(vertices) + kTriangleVertexOffset, triangleVertices, triangleVertexBytes);
+    std::memcpy(indices, quadIndices, quadIndexBytes);
+    std::memcpy(static_cast<uint8_t*>(indices) + kTriangleIndexOffset, triangleIndices, triangleIndexBytes);
     rec->immediateUploadVertexBuffer->Unmap(0, nullptr);
     rec->immediateUploadIndexBuffer->Unmap(0, nullptr);
 
     ID3D12GraphicsCommandList* cl = rec->commandList;
-    cl->CopyBufferRegion(rec->immediateVertexBuffer, 0, rec->immediateUploadVertexBuffer, 0,
-                         kImmediateVertexBytes);
-    cl->CopyBufferRegion(rec->immediateIndexBuffer, 0, rec->immediateUploadIndexBuffer, 0,
-                         kImmediateIndexBytes);
+    if (!fresh) {
+        Transition(rec, rec->immediateVertexBuffer, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER,
+                   D3D12_RESOURCE_STATE_COPY_DEST);
+        Transition(rec, rec->immediateIndexBuffer, D3D12_RESOURCE_STATE_INDEX_BUFFER,
+                   D3D12_RESOURCE_STATE_COPY_DEST);
+    }
+    auto copy = [cl](ID3D12Resource* to, ID3D12Resource* from, UINT offset, UINT bytes) {
+        if (bytes > 0)
+            cl->CopyBufferRegion(to, offset, from, offset, bytes);
+    };
+    copy(rec->immediateVertexBuffer, rec->immediateUploadVertexBuffer, 0, quadVertexBytes);
+    copy(rec->immediateVertexBuffer, rec->immediateUploadVertexBuffer, kTriangleVertexOffset, triangleVertexBytes);
+    copy(rec->immediateIndexBuffer, rec->immediateUploadIndexBuffer, 0, quadIndexBytes);
+    copy(rec->immediateIndexBuffer, rec->immediateUploadIndexBuffer, kTriangleIndexOffset, triangleIndexBytes);
     Transition(rec, rec->immediateVertexBuffer, D3D12_RESOURCE_STATE_COPY_DEST,
                D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
     Transition(rec, rec->immediateIndexBuffer, D3D12_RESOURCE_STATE_COPY_DEST,
@@ -301,9 +327,6 @@ void CD3DApplication::DrawImmediate()
     cl->IASetVertexBuffers(0, 1, &vbv);
     cl->IASetIndexBuffer(&ibv);
 
-    // The counts never draw past the arrays.
-    int32_t quads = std::min(quadCount, (int32_t)kImmediateQuads);
-    int32_t triangles = std::min(triangleCount, (int32_t)kImmediateTriangles);
     for (int32_t k = 0; k < quads; k++)
         cl->DrawIndexedInstanced(4, 1, 4 * (UINT)k, 0, 0);
     for (int32_t k = 0; k < triangles; k++)

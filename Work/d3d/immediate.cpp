@@ -28,9 +28,21 @@ constexpr float k2DAspectY = 1.16f;
 
 constexpr float kFrontDepth = 0.0001f;
 
+// Each colour byte over 255, worked out once instead of four divisions a
+// vertex.
+struct ChannelTable {
+    float value[256];
+    ChannelTable()
+    {
+        for (uint32_t i = 0; i < 256; ++i)
+            value[i] = (float)i / 255.0f;
+    }
+};
+const ChannelTable kChannel;
+
 float Channel(uint32_t colour, int shift)
 {
-    return (float)((colour >> shift) & 0xFFu) / 255.0f;
+    return kChannel.value[(colour >> shift) & 0xFFu];
 }
 
 // A texture's slot in the shader-resource heap; 0 for none, and for a texture
@@ -42,9 +54,10 @@ uint32_t TextureSlot(const Texture* texture)
     return (uint32_t)texture->srvIndex;
 }
 
-GpuVertex MakeVertex(float x, float y, float z, const ImmediateVertex& v, uint32_t slot)
+// Field by field into its place in the frame's arrays: a vertex built aside
+// and copied costs more than the rest of the primitive.
+void WriteVertex(GpuVertex& g, float x, float y, float z, const ImmediateVertex& v, uint32_t slot)
 {
-    GpuVertex g{};
     g.position[0] = x;
     g.position[1] = y;
     g.position[2] = z;
@@ -56,13 +69,14 @@ GpuVertex MakeVertex(float x, float y, float z, const ImmediateVertex& v, uint32
     g.uv[0] = v.u;
     g.uv[1] = v.v;
     g.textureIndex = slot;
-    return g;
+    g.uv2[0] = 0.0f;
+    g.uv2[1] = 0.0f;
 }
 
 // The 2D primitive space to clip space, y downward.
-GpuVertex Make2D(const ImmediateVertex& v, uint32_t slot)
+void Write2D(GpuVertex& g, const ImmediateVertex& v, uint32_t slot)
 {
-    return MakeVertex(v.x * k2DScale * k2DAspectX - 1.0f, 1.0f - v.y * k2DScale * k2DAspectY, v.z, v, slot);
+    WriteVertex(g, v.x * k2DScale * k2DAspectX - 1.0f, 1.0f - v.y * k2DScale * k2DAspectY, v.z, v, slot);
 }
 
 // Vertices in use: 3 for a triangle, 4 for anything else.
@@ -78,7 +92,7 @@ int32_t TwiceArea(const ImmediateVertex* v, int32_t n)
     float sum = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
         const ImmediateVertex& a = v[i];
-        const ImmediateVertex& b = v[(i + 1) % n];
+        const ImmediateVertex& b = v[i + 1 < n ? i + 1 : 0];
         sum += a.x * b.y - b.x * a.y;
     }
     return math_TruncF(sum);
@@ -137,29 +151,27 @@ void nu_perol::SetVertex(int32_t index, float x, float y, float z, uint32_t colo
 // ---------------------------------------------------------------------------
 // Submitting
 
-void nu_perol::AppendTriangle(const GpuVertex* v)
+GpuVertex* nu_perol::ReserveTriangle()
 {
     // The frame's arrays hold 8,192 triangles; more are dropped this frame.
     if (triangleCount < 0 || triangleCount >= (int32_t)kImmediateTriangles)
-        return;
+        return nullptr;
     const uint32_t base = 3u * (uint32_t)triangleCount;
-    for (uint32_t k = 0; k < 3; ++k) {
-        triangleVertices[base + k] = v[k];
+    for (uint32_t k = 0; k < 3; ++k)
         triangleIndices[base + k] = base + k;
-    }
     ++triangleCount;
+    return &triangleVertices[base];
 }
 
-void nu_perol::AppendQuad(const GpuVertex* v)
+GpuVertex* nu_perol::ReserveQuad()
 {
     if (quadCount < 0 || quadCount >= (int32_t)kImmediateQuads)
-        return;
+        return nullptr;
     const uint32_t base = 4u * (uint32_t)quadCount;
-    for (uint32_t k = 0; k < 4; ++k) {
-        quadVertices[base + k] = v[k];
+    for (uint32_t k = 0; k < 4; ++k)
         quadIndices[base + k] = base + k;
-    }
     ++quadCount;
+    return &quadVertices[base];
 }
 
 void nu_perol::AppendBatch(const GpuVertex* v, int32_t count)
@@ -188,19 +200,18 @@ void nu_perol::FlushPrimitive2D()
     if (batchFlag) {
         const int32_t corners = Corners(batchCount);
         for (int32_t i = 0; i < corners; ++i)
-            out[i] = Make2D(batchVertices[i], slot);
+            Write2D(out[i], batchVertices[i], slot);
         AppendBatch(out, batchCount);
         return;
     }
     if (!deviceRecord || !deviceRecord->device)
         return;
     const int32_t corners = Corners(vertexCount);
+    GpuVertex* to = corners == 3 ? ReserveTriangle() : ReserveQuad();
+    if (!to)
+        return;
     for (int32_t i = 0; i < corners; ++i)
-        out[i] = Make2D(primitive[i], slot);
-    if (corners == 3)
-        AppendTriangle(out);
-    else
-        AppendQuad(out);
+        Write2D(to[i], primitive[i], slot);
 }
 
 void nu_perol::FlushPrimitive3D()
@@ -217,7 +228,7 @@ void nu_perol::FlushPrimitive3D()
             return;
         for (int32_t i = 0; i < corners; ++i) {
             const ImmediateVertex& v = batchVertices[i];
-            out[i] = MakeVertex(v.x, -v.y, mode == 2 ? kFrontDepth : v.z, v, slot);
+            WriteVertex(out[i], v.x, -v.y, mode == 2 ? kFrontDepth : v.z, v, slot);
         }
         AppendBatch(out, batchCount);
         return;
@@ -241,14 +252,13 @@ void nu_perol::FlushPrimitive3D()
     } else if (area < 0) {
         return;
     }
+    GpuVertex* to = corners == 3 ? ReserveTriangle() : ReserveQuad();
+    if (!to)
+        return;
     for (int32_t i = 0; i < corners; ++i) {
         const ImmediateVertex& v = primitive[i];
-        out[i] = MakeVertex(v.x, -v.y, v.z, v, slot);
+        WriteVertex(to[i], v.x, -v.y, v.z, v, slot);
     }
-    if (corners == 3)
-        AppendTriangle(out);
-    else
-        AppendQuad(out);
 }
 
 // ---------------------------------------------------------------------------
@@ -272,15 +282,6 @@ int32_t nu_perol::IsPrimitiveClipped(const ImmediateVertex* vertices, int32_t co
 {
     if (count <= 0)
         return 1;
-    float ax = 0.0f, ay = 0.0f, az = 0.0f;
-    for (int32_t i = 0; i < count; ++i) {
-        ax += vertices[i].x;
-        ay += vertices[i].y;
-        az += vertices[i].z;
-    }
-    ax /= (float)count;
-    ay /= (float)count;
-    az /= (float)count;
     int32_t outside = 0;
     float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
     for (int32_t i = 0; i < count; ++i) {
@@ -294,6 +295,16 @@ int32_t nu_perol::IsPrimitiveClipped(const ImmediateVertex* vertices, int32_t co
     }
     if (mode != 1)
         return outside >= count ? 1 : 0;
+    // The centre only matters to the probes.
+    float ax = 0.0f, ay = 0.0f, az = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        ax += vertices[i].x;
+        ay += vertices[i].y;
+        az += vertices[i].z;
+    }
+    ax /= (float)count;
+    ay /= (float)count;
+    az /= (float)count;
     const float probes[5][2] = {{minX, ay}, {maxX, ay}, {ax, minY}, {ax, maxY}, {ax, ay}};
     for (const auto& p : probes)
         if (az >= 5.0f || az < -5.0f || p[0] < -5.0f || p[0] > 5.0f || p[1] < -5.0f || p[1] > 5.0f)

@@ -96,22 +96,25 @@ private:
 TextFontChoice text_ChooseFont(FontAtlas& atlas, const std::u16string& text, int32_t fontType, int32_t pixelSize)
 {
     // Each path comes in the shared path buffer: keep copies.
-    const std::string primary = lang_GetFontPath(fontType) ? lang_GetFontPath(fontType) : "";
-    const std::string fallback = lang_GetUiFontPath(fontType) ? lang_GetUiFontPath(fontType) : "";
-    TextFontChoice choice{primary, 0};
+    const char* const primaryPath = lang_GetFontPath(fontType);
+    const std::string primary = primaryPath ? primaryPath : "";
+    const char* const fallbackPath = lang_GetUiFontPath(fontType);
+    const std::string fallback = fallbackPath ? fallbackPath : "";
+    TextFontChoice choice{std::string(), 0};
+    // The font of the last character asked decides.
+    bool lastFallback = false;
     bool found = false;
     for (char16_t c : text) {
         GlyphInfo g = atlas.GetGlyph(primary.c_str(), c, pixelSize);
-        choice.fontPath = primary;
-        if (!g.present) {
+        lastFallback = !g.present;
+        if (!g.present)
             g = atlas.GetGlyph(fallback.c_str(), c, pixelSize);
-            choice.fontPath = fallback;
-        }
         if (g.present) {
             choice.lineTop = found ? std::max(choice.lineTop, g.entry.maxY) : g.entry.maxY;
             found = true;
         }
     }
+    choice.fontPath = lastFallback ? fallback : primary;
     return choice;
 }
 

@@ -55,6 +55,12 @@ TEST(PathTest, LongNamesAreCutAndTerminated)
     char* p = path_Resource(longName.c_str(), 5);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(std::strlen(p), 255u);
+    EXPECT_EQ(std::string(p), (Base() + "res/level/w3d/" + longName).substr(0, 255));
+    // One short of the cut, and exactly at it.
+    for (size_t room : {254u, 255u}) {
+        const std::string name(room - (Base() + "res/level/w3d/").size(), 'y');
+        EXPECT_EQ(std::string(path_Resource(name.c_str(), 5)), Base() + "res/level/w3d/" + name) << room;
+    }
     p = path_ResourceExt(longName.c_str(), 5, "v3d");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(std::strlen(p), 255u);

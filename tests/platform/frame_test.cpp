@@ -378,6 +378,49 @@ TEST_F(FrameTest, MainPipelinePlacesColoursAndTexturesTriangles)
     EXPECT_EQ(At(next, -0.9f, -0.5f), kBlack);
 }
 
+// The immediate-mode buffers are made in the first frame with primitives and
+// kept; every frame uploads and draws its own quads and triangles only, more
+// or fewer than the frame before, with no trace of what that one drew.
+TEST_F(FrameTest, TheKeptImmediateBuffersDrawOnlyEachFramesOwnPrimitives)
+{
+    const uint32_t errors = qvkgpu::ValidationErrorCount();
+    // Four columns across the frame; a triangle fills its column's lower left.
+    auto column = [](int k, Rgba c) { return Band{-1.0f + 0.5f * k, -0.5f + 0.5f * k, -1, 1, 0.5f, c}; };
+    auto triangle = [&](const Band& b) {
+        AddTriangle(Vertex(b.x0, b.y0, b.z, b.colour, 0), Vertex(b.x0, b.y1, b.z, b.colour, 0),
+                    Vertex(b.x1, b.y0, b.z, b.colour, 0));
+    };
+    struct Step {
+        std::vector<Band> quads, triangles;
+        Rgba seen[4]; // near the lower left of each column
+    };
+    const Step steps[] = {
+        {{column(0, kRed), column(1, kGreen)}, {column(2, kBlue), column(3, kWhite)}, {kRed, kGreen, kBlue, kWhite}},
+        {{column(3, kGreen)}, {column(0, kBlue)}, {kBlue, kBlack, kBlack, kGreen}},
+        {{}, {column(2, kRed)}, {kBlack, kBlack, kRed, kBlack}},
+        {{column(1, kBlue)}, {}, {kBlack, kBlue, kBlack, kBlack}},
+    };
+    ID3D12Resource* kept[2] = {};
+    for (size_t n = 0; n < std::size(steps); ++n) {
+        SCOPED_TRACE(n);
+        for (const Band& b : steps[n].quads)
+            AddQuad(b, 0);
+        for (const Band& b : steps[n].triangles)
+            triangle(b);
+        std::vector<Rgba> pixels = Frame();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(At(pixels, -0.95f + 0.5f * k, -0.9f), steps[n].seen[k]) << "column " << k;
+        if (n == 0) {
+            kept[0] = rec->immediateVertexBuffer;
+            kept[1] = rec->immediateUploadVertexBuffer;
+            ASSERT_NE(kept[0], nullptr);
+        }
+        EXPECT_EQ(rec->immediateVertexBuffer, kept[0]);
+        EXPECT_EQ(rec->immediateUploadVertexBuffer, kept[1]);
+    }
+    EXPECT_EQ(qvkgpu::ValidationErrorCount(), errors);
+}
+
 TEST_F(FrameTest, OneUvAtEveryCornerStillSamplesTheTexture)
 {
     // Solid-colour primitives give every corner the same uv; the sampled

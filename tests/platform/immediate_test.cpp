@@ -8,6 +8,7 @@
 #include "game.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -277,6 +278,41 @@ TEST_F(ImmediateTest, TheFrameArraysDropWhatExceedsTheirCapacity)
         std::vector<Rgba> frame = EndFrame();
         EXPECT_EQ(Pixel(frame, kWidth / 2, kHeight / 2), extra ? kBlack : (Rgba{0, 255, 0, 255})) << extra;
     }
+}
+
+// The arrays keep whatever earlier frames left in them: a primitive writes
+// every field of its vertices, each colour byte exactly over 255 and no
+// texture scroll, in 2D and in view space alike.
+TEST_F(ImmediateTest, APrimitiveWritesItsWholeVerticesOverWhatTheArraysHeld)
+{
+    MaterialHandle white = White(0);
+    LevelId = 0;
+    const P3 a{0.0f, 0.0f, 10.0f}, b{8.0f, 0.0f, 10.0f}, c{0.0f, 6.0f, 10.0f};
+    std::memset(app->quadVertices, 0xFF, 4 * sizeof(GpuVertex));
+    std::memset(app->triangleVertices, 0xFF, 3 * sizeof(GpuVertex));
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+        // Each channel a different byte, alpha in the top one.
+        const uint32_t colour = byte << 24 | ((byte + 1) & 0xFFu) << 16 | ((byte + 2) & 0xFFu) << 8 | ((byte + 3) & 0xFFu);
+        app->quadCount = app->triangleCount = 0;
+        Quad2D(white, 10.0f, 10.0f, 20.0f, 20.0f, colour);
+        Triangle3D(white, a, b, c, colour);
+        ASSERT_EQ(app->quadCount, 1);
+        ASSERT_EQ(app->triangleCount, 1);
+        const float want[4] = {(float)((byte + 1) & 0xFFu) / 255.0f, (float)((byte + 2) & 0xFFu) / 255.0f,
+                               (float)((byte + 3) & 0xFFu) / 255.0f, (float)byte / 255.0f};
+        for (const GpuVertex* v : {&app->quadVertices[0], &app->quadVertices[3], &app->triangleVertices[0],
+                                   &app->triangleVertices[2]}) {
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(v->colour[k], want[k]) << byte << " channel " << k;
+            ASSERT_EQ(v->position[3], 1.0f);
+            ASSERT_EQ(v->uv2[0], 0.0f);
+            ASSERT_EQ(v->uv2[1], 0.0f);
+            ASSERT_EQ(v->textureIndex, (uint32_t)white->texture->srvIndex);
+        }
+        ASSERT_EQ(app->triangleVertices[1].uv[0], 1.0f);
+        ASSERT_EQ(app->quadVertices[2].uv[1], 1.0f);
+    }
+    app->quadCount = app->triangleCount = 0;
 }
 
 TEST_F(ImmediateTest, ViewTransformAndProjectPoint)

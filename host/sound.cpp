@@ -1179,7 +1179,8 @@ void sound_PositionalLevels(const SoundListenerRecord* l, const int32_t* point, 
 uint16_t sound_PlayNamed(ActorRecord* owner, const int32_t* position, int32_t row, const char* name,
                          int32_t /*flags*/)
 {
-    if (!name || !*name)
+    // A mixer that a reopen could not bring back has no channels to play on.
+    if (!name || !*name || !sound_MixerOpen)
         return 0;
     bool quiet = false, flat = false;
     if (*name == '-') {
@@ -1317,7 +1318,7 @@ void sound_StopChannel(int32_t channel)
 {
     int16_t ch = (int16_t)channel;
     // A play's failure answer taken as a channel must not halt every channel.
-    if (ch < 0)
+    if (ch < 0 || !sound_MixerOpen)
         return;
     Mix_HaltChannel(ch);
     ForgetLoopChannel(ch);
@@ -1325,7 +1326,7 @@ void sound_StopChannel(int32_t channel)
 
 void sound_FadeOutChannel(int32_t channel, int32_t seconds)
 {
-    if (channel < 0 || channel > 0x7FFF)
+    if (channel < 0 || channel > 0x7FFF || !sound_MixerOpen)
         return;
     Mix_FadeOutChannel(channel, seconds * 1000);
 }
@@ -1334,7 +1335,8 @@ void sound_StopAllLoops()
 {
     for (SoundLoopRecord& r : sound_Loops)
         if (r.inUse) {
-            Mix_HaltChannel(r.channel);
+            if (sound_MixerOpen)
+                Mix_HaltChannel(r.channel);
             ClearLoop(r);
         }
     for (int i = 1; i < SOUND_RESERVED; ++i)
@@ -1344,6 +1346,9 @@ void sound_StopAllLoops()
 void sound_UpdateLoops()
 {
     const SoundListenerRecord& l = SoundListener;
+    // The records stay as they are while the mixer is closed.
+    if (!sound_MixerOpen)
+        return;
     for (SoundLoopRecord& r : sound_Loops) {
         if (!r.inUse)
             continue;

@@ -341,6 +341,33 @@ TEST_F(SoundTest, ReopenForTheStereoOption)
     EXPECT_LT(ch, 32);
 }
 
+// A reopen that finds no device leaves the sound silent, never a mixer
+// whose channels are gone under the loops and the plays still to come.
+TEST_F(SoundTest, AReopenThatFindsNoDeviceLeavesTheSoundSilent)
+{
+    Open();
+    SoundOwner owner(5, 0, {0, 0, 0});
+    ASSERT_NE(sound_PlayOnActor(&owner.actor, 0, "fan_big", 0), 0);
+    const uint16_t ch = sound_PlayAt(nullptr, 0, "xsecret", 0);
+    ASSERT_GE(ch, SOUND_RESERVED);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    setenv("SDL_AUDIODRIVER", "qvk-no-such-driver", 1);
+    testing::internal::CaptureStdout();
+    sound_ReopenAudio(1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(out.rfind("SDL_mixer could not initialize! SDL_mixer Error: ", 0), 0u) << out;
+    EXPECT_EQ(sound_MixerOpen, 0);
+    sound_StopChannel(ch);
+    sound_FadeOutChannel(ch, 1);
+    sound_Update();
+    sound_PauseLoops();
+    sound_ResumeLoops();
+    EXPECT_EQ(sound_PlayAt(nullptr, 0, "xsecret", 0), 0);
+    EXPECT_EQ(sound_PlayOnActor(&owner.actor, 0, "fan_big", 0), 0);
+    sound_StopAllLoops();
+}
+
 TEST_F(SoundTest, WithoutASoundDeviceNothingPlays)
 {
     setenv("SDL_AUDIODRIVER", "qvk-no-such-driver", 1);

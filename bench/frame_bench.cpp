@@ -103,40 +103,51 @@ struct FrameBench {
         }
     }
 
-    // What the frame's immediate-mode path records, new buffers and their
-    // whole copies included, with all triangles in one draw.
+    // What the frame's immediate-mode path records, its kept buffers and
+    // the upload of the frame's triangles included, with all triangles in
+    // one draw.
     void RecordSingleDraw()
     {
         DeviceRecord* rec = app->deviceRecord;
-        ReleaseBuffers();
         CD3DX12_HEAP_PROPERTIES upload(D3D12_HEAP_TYPE_UPLOAD), gpu(D3D12_HEAP_TYPE_DEFAULT);
         CD3DX12_RESOURCE_DESC vd = CD3DX12_RESOURCE_DESC::Buffer(kImmediateVertexBytes);
         CD3DX12_RESOURCE_DESC id = CD3DX12_RESOURCE_DESC::Buffer(kImmediateIndexBytes);
         ID3D12Device* d = rec->device;
-        if (FAILED(d->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &vd, D3D12_RESOURCE_STATE_GENERIC_READ,
-                                              nullptr, IID_PPV_ARGS(&buffers[0]))) ||
-            FAILED(d->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &id, D3D12_RESOURCE_STATE_GENERIC_READ,
-                                              nullptr, IID_PPV_ARGS(&buffers[1]))) ||
-            FAILED(d->CreateCommittedResource(&gpu, D3D12_HEAP_FLAG_NONE, &vd, D3D12_RESOURCE_STATE_COMMON, nullptr,
-                                              IID_PPV_ARGS(&buffers[2]))) ||
-            FAILED(d->CreateCommittedResource(&gpu, D3D12_HEAP_FLAG_NONE, &id, D3D12_RESOURCE_STATE_COMMON, nullptr,
-                                              IID_PPV_ARGS(&buffers[3]))))
+        const bool fresh = !buffers[0];
+        if (fresh &&
+            (FAILED(d->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &vd, D3D12_RESOURCE_STATE_GENERIC_READ,
+                                               nullptr, IID_PPV_ARGS(&buffers[0]))) ||
+             FAILED(d->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &id, D3D12_RESOURCE_STATE_GENERIC_READ,
+                                               nullptr, IID_PPV_ARGS(&buffers[1]))) ||
+             FAILED(d->CreateCommittedResource(&gpu, D3D12_HEAP_FLAG_NONE, &vd, D3D12_RESOURCE_STATE_COMMON, nullptr,
+                                               IID_PPV_ARGS(&buffers[2]))) ||
+             FAILED(d->CreateCommittedResource(&gpu, D3D12_HEAP_FLAG_NONE, &id, D3D12_RESOURCE_STATE_COMMON, nullptr,
+                                               IID_PPV_ARGS(&buffers[3]))))) {
+            ReleaseBuffers();
             return;
+        }
+        constexpr UINT vertexOffset = sizeof(app->quadVertices), indexOffset = sizeof(app->quadIndices);
+        constexpr UINT vertexBytes = 3u * kTriangles * sizeof(GpuVertex), indexBytes = 3u * kTriangles * 4u;
         void* v = nullptr;
         void* i = nullptr;
         buffers[0]->Map(0, nullptr, &v);
         buffers[1]->Map(0, nullptr, &i);
-        std::memcpy(v, app->quadVertices, sizeof(app->quadVertices));
-        std::memcpy(static_cast<uint8_t*>(v) + sizeof(app->quadVertices), app->triangleVertices,
-                    sizeof(app->triangleVertices));
-        std::memcpy(i, app->quadIndices, sizeof(app->quadIndices));
+        std::memcpy(static_cast<uint8_t*>(v) + vertexOffset, app->triangleVertices, vertexBytes);
         for (uint32_t k = 0; k < 3u * kTriangles; k++)
             static_cast<uint32_t*>(i)[kQuadIndexCount + k] = k;
         buffers[0]->Unmap(0, nullptr);
         buffers[1]->Unmap(0, nullptr);
         ID3D12GraphicsCommandList* cl = rec->commandList;
-        cl->CopyBufferRegion(buffers[2], 0, buffers[0], 0, kImmediateVertexBytes);
-        cl->CopyBufferRegion(buffers[3], 0, buffers[1], 0, kImmediateIndexBytes);
+        if (!fresh) {
+            CD3DX12_RESOURCE_BARRIER back[2] = {
+                CD3DX12_RESOURCE_BARRIER::Transition(buffers[2], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER,
+                                                     D3D12_RESOURCE_STATE_COPY_DEST),
+                CD3DX12_RESOURCE_BARRIER::Transition(buffers[3], D3D12_RESOURCE_STATE_INDEX_BUFFER,
+                                                     D3D12_RESOURCE_STATE_COPY_DEST)};
+            cl->ResourceBarrier(2, back);
+        }
+        cl->CopyBufferRegion(buffers[2], vertexOffset, buffers[0], vertexOffset, vertexBytes);
+        cl->CopyBufferRegion(buffers[3], indexOffset, buffers[1], indexOffset, indexBytes);
         CD3DX12_RESOURCE_BARRIER b[2] = {
             CD3DX12_RESOURCE_BARRIER::Transition(buffers[2], D3D12_RESOURCE_STATE_COPY_DEST,
                                                  D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER),

@@ -189,6 +189,14 @@ struct AheadPictures {
     bool stop = false;
     std::vector<std::thread> workers;
 
+    void Run()
+    {
+        Work();
+        // SDL keeps an error text per thread; it frees a thread's own only
+        // for the threads it starts.
+        SDL_TLSCleanup();
+    }
+
     void Work()
     {
         std::unique_lock<std::mutex> hold(lock);
@@ -279,7 +287,7 @@ TextureDecodeAhead::TextureDecodeAhead(const std::vector<std::string>& materialN
     const size_t workers = std::min<size_t>({cores - 1, kMaxDecodeWorkers, ahead->pictures.size()});
     try {
         for (size_t k = 0; k < workers; k++)
-            ahead->workers.emplace_back(&AheadPictures::Work, ahead);
+            ahead->workers.emplace_back(&AheadPictures::Run, ahead);
     } catch (const std::system_error&) {
         // Fewer workers (or none: then every texture decodes its own file).
     }

@@ -115,7 +115,20 @@ namespace {
 struct DecodedPixels {
     uint8_t* pixels = nullptr;
     uint32_t width = 0, height = 0, bitDepth = 0, bytesPerPixel = 0;
+    // Made of the pixels when decoded ahead; else made by the texture.
+    HBITMAP bitmap = nullptr;
 };
+
+// The bitmap of decoded pixels, declared with the bytes each pixel really
+// takes, so that it holds the whole image even where XBGR reports 24 bits in
+// 4 bytes.
+HBITMAP BitmapOf(const DecodedPixels& d)
+{
+    HDC screen = GetDC(HWND {});
+    HBITMAP bitmap = CreateBitmap((int)d.width, (int)d.height, 1, d.bytesPerPixel * 8, d.pixels);
+    ReleaseDC(HWND {}, screen);
+    return bitmap;
+}
 
 // Decodes the file at path into 32-bit rows (XBGR made opaque for a BMP,
 // else ABGR), in file order or flipped. Touches nothing of the program's own
@@ -220,6 +233,13 @@ struct AheadPictures {
                 SDL_RWclose(rw);
                 decoded = png && DecodeFile(path, bmp, 0, false, &got) == S_OK;
             }
+            // A bitmap that cannot be made here is left to the texture's
+            // load, with its message.
+            if (decoded && !(got.bitmap = BitmapOf(got))) {
+                std::free(got.pixels);
+                got = DecodedPixels {};
+                decoded = false;
+            }
             hold.lock();
             p.decoded = decoded;
             p.result = got;
@@ -321,8 +341,11 @@ TextureDecodeAhead::~TextureDecodeAhead()
     }
     for (std::thread& t : gAhead->workers)
         t.join();
-    for (AheadPicture& p : gAhead->pictures)
+    for (AheadPicture& p : gAhead->pictures) {
         std::free(p.result.pixels);
+        if (p.result.bitmap)
+            DeleteObject(p.result.bitmap);
+    }
     delete gAhead;
     gAhead = nullptr;
 }
@@ -350,11 +373,7 @@ HRESULT Texture::Decode(int flip, bool bmpRule, bool tgaMessages)
     pixelWidth = got.width;
     pixelHeight = got.height;
     bitDepth = got.bitDepth;
-    // The bitmap is declared with the bytes each pixel really takes, so that
-    // it holds the whole image even where XBGR reports 24 bits in 4 bytes.
-    HDC screen = GetDC(HWND {});
-    bitmap = CreateBitmap((int)pixelWidth, (int)pixelHeight, 1, got.bytesPerPixel * 8, pixels);
-    ReleaseDC(HWND {}, screen);
+    bitmap = got.bitmap ? got.bitmap : BitmapOf(got);
     if (!bitmap) {
         std::printf("Failed to create bitmap. Error code: %lu\n", (unsigned long)GetLastError());
         std::free(pixels);

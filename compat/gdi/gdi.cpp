@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <unordered_set>
 
@@ -17,6 +18,15 @@ struct Bitmap {
     bool bottomUp = false;  // DIB rows in memory run bottom-up
     unsigned char* data = nullptr;
 };
+
+// Bitmaps are made on more than one thread (pictures decoded ahead of their
+// textures): the list of live ones is guarded. Never destroyed, so that it
+// outlives every use at exit.
+std::mutex& BitmapLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
 
 // Live bitmaps, so that a stale or foreign handle is refused, not followed.
 std::unordered_set<Bitmap*>& Bitmaps()
@@ -52,6 +62,7 @@ constexpr uint64_t kMaxBytes = 1ull << 30;
 
 Bitmap* Find(HANDLE h)
 {
+    std::lock_guard<std::mutex> hold(BitmapLock());
     auto& live = Bitmaps();
     auto it = live.find(static_cast<Bitmap*>(h));
     return it == live.end() ? nullptr : *it;
@@ -77,6 +88,7 @@ HBITMAP Make(LONG width, LONG height, WORD bits, uint64_t stride, bool dib, bool
     b->bitsPixel = bits;
     b->dib = dib;
     b->bottomUp = bottomUp;
+    std::lock_guard<std::mutex> hold(BitmapLock());
     Bitmaps().insert(b);
     return reinterpret_cast<HBITMAP>(b);
 }
@@ -184,12 +196,14 @@ BOOL DeleteObject(HGDIOBJ object)
         fonts.erase(font);
         return TRUE;
     }
-    Bitmap* b = Find(object);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+    Bitmap* b = static_cast<Bitmap*>(object);
+    {
+        std::lock_guard<std::mutex> hold(BitmapLock());
+        if (!Bitmaps().erase(b)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
     }
-    Bitmaps().erase(b);
     std::free(b->data);
     delete b;
     return TRUE;

@@ -8,10 +8,13 @@
 #include "frontend/lang.h"
 #include "frontend/ui.h"
 #include "host/texture.h"
+#include "host/texture2d.h"
 #include "wHook.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 MaterialHandle FrontImageTable[FRONT_IMAGE_COUNT] = {};
 int32_t front_TexturesLoaded = 0;
@@ -131,6 +134,51 @@ void SetSprite(int32_t sprite, int32_t page, int32_t height, int32_t width)
     e.width = (uint16_t)width;
 }
 
+// The file of a load- or score-screen picture (in the shared path buffer).
+const char* ScreenPicturePath(const char* format, const char* name)
+{
+    char file[RESOURCE_PATH_SIZE];
+    std::snprintf(file, sizeof file, format, name);
+    return path_Resource(file, kFrontFolder);
+}
+
+constexpr const char* kLoadScreenFormat = "loadscreens/src/orig/%s.png";
+constexpr const char* kScoreScreenFormat = "scorescreen/%s.png";
+
+// Every picture file the steps below load, in their order.
+std::vector<std::string> PictureFiles()
+{
+    std::vector<std::string> files;
+    auto add = [&files](const char* path) {
+        if (path)
+            files.emplace_back(path);
+    };
+    // As path_ResourceExt names it, without moving the loading bar.
+    auto glyph = [&add](const char* name, ResourceType type) {
+        if (name)
+            add(path_Resource((std::string(name) + ".png").c_str(), type));
+    };
+    for (const FrontNamedImage& row : front_NamedImages)
+        add(path_Resource(row.file, kFrontFolder));
+    add(path_Resource("white.png", kDefaultFolder));
+    for (int32_t j = 0; j < FRONT_LOAD_SCREEN_COUNT; ++j)
+        add(ScreenPicturePath(kLoadScreenFormat, front_LoadScreenNames[j]));
+    for (int32_t j = 0; j < FRONT_SCORE_SCREEN_COUNT; ++j)
+        add(ScreenPicturePath(kScoreScreenFormat, front_ScoreScreenNames[j]));
+    for (int32_t s = 0; s < GLYPH_SET_COUNT; ++s) {
+        const ResourceType type = GLYPH_FIRST_TYPE + s;
+        for (int32_t e = 0; e < GLYPH_ACTIONS; ++e)
+            glyph(TextTable[front_GlyphTexts[e]], type);
+        glyph(front_GlyphDeviceName, type);
+        if (type == GLYPH_KEYBOARD) {
+            glyph(front_GlyphEscapeName, type);
+            for (int32_t k = 0; k < FRONT_KEY_IMAGES; ++k)
+                glyph(front_KeyImageNames[k], type);
+        }
+    }
+    return files;
+}
+
 // Steps 4 and 5: a picture per name into consecutive images with a quarter-
 // size sprite each; a picture that cannot be made keeps its sprite on the
 // page with size 0, so nothing stale is drawn for it.
@@ -139,9 +187,7 @@ void LoadScreenPictures(const char* format, const char* const* names, int32_t co
 {
     for (int32_t j = 0; j < count; ++j) {
         front_LoadingBarAdvance(kBarStep);
-        char file[RESOURCE_PATH_SIZE];
-        std::snprintf(file, sizeof file, format, names[j]);
-        const MaterialHandle m = LoadPicture(path_Resource(file, kFrontFolder), MATERIAL_FRONT, 0);
+        const MaterialHandle m = LoadPicture(ScreenPicturePath(format, names[j]), MATERIAL_FRONT, 0);
         FrontImageTable[image + j] = m;
         SetSprite(sprite + j, image + j, m ? m->height / 4 : 0, m ? m->width / 4 : 0);
     }
@@ -160,6 +206,9 @@ MaterialHandle LoadGlyph(const char* name, ResourceType type)
 void front_LoadTextures()
 {
     std::memset(FrontImageTable, 0, kClearedImages * sizeof FrontImageTable[0]);
+    // The files are decoded on other threads while the textures are made
+    // here one by one, in the order below.
+    const TextureDecodeAhead ahead(PictureFiles());
 
     // 1. The named images.
     for (const FrontNamedImage& row : front_NamedImages) {
@@ -189,9 +238,9 @@ void front_LoadTextures()
         front_LoadSpriteTable(l.name, l.first, 256, layoutBuffer, (int32_t)sizeof layoutBuffer, l.page);
 
     // 4 and 5. Load and score screens.
-    LoadScreenPictures("loadscreens/src/orig/%s.png", front_LoadScreenNames, FRONT_LOAD_SCREEN_COUNT,
+    LoadScreenPictures(kLoadScreenFormat, front_LoadScreenNames, FRONT_LOAD_SCREEN_COUNT,
                        FRONT_LOAD_SCREEN_IMAGE, FRONT_LOAD_SCREEN_SPRITE);
-    LoadScreenPictures("scorescreen/%s.png", front_ScoreScreenNames, FRONT_SCORE_SCREEN_COUNT,
+    LoadScreenPictures(kScoreScreenFormat, front_ScoreScreenNames, FRONT_SCORE_SCREEN_COUNT,
                        FRONT_SCORE_SCREEN_IMAGE, FRONT_SCORE_SCREEN_SPRITE);
 
     // 6. The glyph sets, named by the texts of the current language.

@@ -1,17 +1,24 @@
 #include "host/texture2d.h"
 
+#include "wHook.h"
 #include "win32/IO.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <strings.h>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 Texture* TextureList = nullptr;
@@ -19,6 +26,8 @@ Texture* TextureList = nullptr;
 namespace {
 
 const char kUnassigned[] = "UNASSIGNED!";
+// Past a few threads the decoding waits on the files and the memory.
+constexpr size_t kMaxDecodeWorkers = 8;
 
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugPrint(const char* format, ...)
@@ -100,39 +109,44 @@ HRESULT Texture::LoadTga(int flip)
     return Decode(flip, false, true);
 }
 
-HRESULT Texture::Decode(int flip, bool bmpRule, bool tgaMessages)
+namespace {
+
+// A file's pixels as a texture keeps them.
+struct DecodedPixels {
+    uint8_t* pixels = nullptr;
+    uint32_t width = 0, height = 0, bitDepth = 0, bytesPerPixel = 0;
+};
+
+// Decodes the file at path into 32-bit rows (XBGR made opaque for a BMP,
+// else ABGR), in file order or flipped. Touches nothing of the program's own
+// state, so that it may run on any thread; the messages are printed only
+// when asked for.
+HRESULT DecodeFile(const std::string& path, bool bmp, int flip, bool messages, DecodedPixels* out)
 {
-    const char* dot = std::strrchr(fileName, '.');
-    if (!dot)
-        return E_NOTIMPL;
-    // The game's names ignore case and may use backslashes.
-    std::string path = io_ResolvePath(fileName);
     SDL_Surface* decoded = IMG_Load(path.c_str());
     if (!decoded) {
-        if (tgaMessages)
+        if (messages)
             std::printf("Failed to load TGA file: %s\n", IMG_GetError());
         return E_NOTIMPL;
     }
-    bool bmp = bmpRule && strcasecmp(dot, ".bmp") == 0;
     SDL_Surface* surface =
         SDL_ConvertSurfaceFormat(decoded, bmp ? SDL_PIXELFORMAT_XBGR8888 : SDL_PIXELFORMAT_ABGR8888, 0);
     SDL_FreeSurface(decoded);
     if (!surface) {
-        if (tgaMessages)
+        if (messages)
             std::printf("Failed to convert surface format: %s\n", SDL_GetError());
         return E_FAIL;
     }
-    pixelWidth = (uint32_t)surface->w;
-    pixelHeight = (uint32_t)surface->h;
-    bitDepth = surface->format->BitsPerPixel;
-    uint32_t bytesPerPixel = surface->format->BytesPerPixel;
+    out->width = (uint32_t)surface->w;
+    out->height = (uint32_t)surface->h;
+    out->bitDepth = surface->format->BitsPerPixel;
+    out->bytesPerPixel = surface->format->BytesPerPixel;
     size_t pitch = (size_t)surface->pitch;
     size_t rows = (size_t)surface->h;
-    std::free(pixels);
     size_t bytes = pitch * rows;
-    pixels = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
+    uint8_t* pixels = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
     if (!pixels) {
-        if (tgaMessages)
+        if (messages)
             std::printf("Failed to allocate memory for RGBA data\n");
         SDL_FreeSurface(surface);
         return E_OUTOFMEMORY;
@@ -142,7 +156,7 @@ HRESULT Texture::Decode(int flip, bool bmpRule, bool tgaMessages)
         for (size_t k = 0; k < rows; k++)
             std::memcpy(pixels + k * pitch, src + (rows - 1 - k) * pitch, pitch);
     } else {
-        std::memcpy(pixels, src, (size_t)bytesPerPixel * pixelWidth * pixelHeight);
+        std::memcpy(pixels, src, (size_t)out->bytesPerPixel * out->width * out->height);
     }
     SDL_FreeSurface(surface);
     if (bmp) {
@@ -150,10 +164,196 @@ HRESULT Texture::Decode(int flip, bool bmpRule, bool tgaMessages)
         for (size_t i = 3; i < bytes; i += 4)
             pixels[i] = 0xFF;
     }
+    out->pixels = pixels;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures decoded ahead of their textures.
+
+struct AheadPicture {
+    enum State { Waiting, Decoding, Done, Taken };
+    std::string path;  // resolved
+    bool bmp = false;
+    State state = Waiting;
+    bool decoded = false;
+    DecodedPixels result;
+};
+
+struct AheadPictures {
+    std::mutex lock;
+    std::condition_variable done;
+    std::vector<AheadPicture> pictures;
+    std::unordered_map<std::string, size_t> byPath;
+    size_t next = 0;  // the first picture that may still be waiting
+    bool stop = false;
+    std::vector<std::thread> workers;
+
+    void Run()
+    {
+        Work();
+        // SDL keeps an error text per thread; it frees a thread's own only
+        // for the threads it starts.
+        SDL_TLSCleanup();
+    }
+
+    void Work()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            while (next < pictures.size() && pictures[next].state != AheadPicture::Waiting)
+                ++next;
+            if (stop || next == pictures.size())
+                return;
+            AheadPicture& p = pictures[next];
+            p.state = AheadPicture::Decoding;
+            const std::string path = p.path;
+            const bool bmp = p.bmp;
+            hold.unlock();
+            DecodedPixels got;
+            // Only a PNG file is decoded here: its decoder was started on
+            // the main thread, and the others' decoders would start on first
+            // use. Anything else is left to the texture's own load.
+            bool decoded = false;
+            if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+                const bool png = IMG_isPNG(rw) != 0;
+                SDL_RWclose(rw);
+                decoded = png && DecodeFile(path, bmp, 0, false, &got) == S_OK;
+            }
+            hold.lock();
+            p.decoded = decoded;
+            p.result = got;
+            p.state = AheadPicture::Done;
+            done.notify_all();
+        }
+    }
+
+    // The pixels decoded ahead for the file at path, once they are ready;
+    // false when there are none (not listed, taken already, not decoded
+    // yet or not decodable here), so that the caller decodes the file itself.
+    bool Take(const std::string& path, bool bmp, DecodedPixels* out)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        auto it = byPath.find(path);
+        if (it == byPath.end())
+            return false;
+        AheadPicture& p = pictures[it->second];
+        if (p.bmp != bmp || p.state == AheadPicture::Taken)
+            return false;
+        // Not started: the caller's own decode is as quick as any.
+        if (p.state == AheadPicture::Waiting) {
+            p.state = AheadPicture::Taken;
+            done.notify_all();
+            return false;
+        }
+        done.wait(hold, [&p] { return p.state == AheadPicture::Done; });
+        p.state = AheadPicture::Taken;
+        *out = p.result;
+        p.result = DecodedPixels {};
+        return p.decoded;
+    }
+};
+
+AheadPictures* gAhead = nullptr;
+
+} // namespace
+
+TextureDecodeAhead::TextureDecodeAhead(const std::vector<std::string>& materialNames)
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (gAhead || cores < 2 || materialNames.empty())
+        return;
+    // Started here, once, so that no worker starts it.
+    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
+        return;
+    auto* ahead = new AheadPictures;
+    for (const std::string& name : materialNames) {
+        // The name a texture of this material is loaded from, resolved as
+        // its load resolves it.
+        char mapped[TEXTURE_NAME_SIZE];
+        host_MapTextureExtension(name.c_str(), mapped, sizeof(mapped));
+        const char* dot = std::strrchr(mapped, '.');
+        if (!dot)
+            continue;
+        std::string path = io_ResolvePath(mapped);
+        if (ahead->byPath.count(path))
+            continue;
+        ahead->byPath.emplace(path, ahead->pictures.size());
+        AheadPicture p;
+        p.path = std::move(path);
+        p.bmp = strcasecmp(dot, ".bmp") == 0;
+        ahead->pictures.push_back(std::move(p));
+    }
+    const size_t workers = std::min<size_t>({cores - 1, kMaxDecodeWorkers, ahead->pictures.size()});
+    try {
+        for (size_t k = 0; k < workers; k++)
+            ahead->workers.emplace_back(&AheadPictures::Run, ahead);
+    } catch (const std::system_error&) {
+        // Fewer workers (or none: then every texture decodes its own file).
+    }
+    gAhead = ahead;
+    owner = true;
+}
+
+void TextureDecodeAhead::Wait()
+{
+    if (!owner)
+        return;
+    std::unique_lock<std::mutex> hold(gAhead->lock);
+    // Without workers nothing is decoded here; each load decodes its own.
+    if (gAhead->workers.empty())
+        return;
+    gAhead->done.wait(hold, [] {
+        for (const AheadPicture& p : gAhead->pictures)
+            if (p.state == AheadPicture::Waiting || p.state == AheadPicture::Decoding)
+                return false;
+        return true;
+    });
+}
+
+TextureDecodeAhead::~TextureDecodeAhead()
+{
+    if (!owner)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(gAhead->lock);
+        gAhead->stop = true;
+    }
+    for (std::thread& t : gAhead->workers)
+        t.join();
+    for (AheadPicture& p : gAhead->pictures)
+        std::free(p.result.pixels);
+    delete gAhead;
+    gAhead = nullptr;
+}
+
+HRESULT Texture::Decode(int flip, bool bmpRule, bool tgaMessages)
+{
+    const char* dot = std::strrchr(fileName, '.');
+    if (!dot)
+        return E_NOTIMPL;
+    // The game's names ignore case and may use backslashes.
+    std::string path = io_ResolvePath(fileName);
+    bool bmp = bmpRule && strcasecmp(dot, ".bmp") == 0;
+    DecodedPixels got;
+    HRESULT hr = S_OK;
+    if (flip || !gAhead || !gAhead->Take(path, bmp, &got))
+        hr = DecodeFile(path, bmp, flip, tgaMessages, &got);
+    if (hr == E_OUTOFMEMORY) {
+        std::free(pixels);
+        pixels = nullptr;
+    }
+    if (FAILED(hr))
+        return hr;
+    std::free(pixels);
+    pixels = got.pixels;
+    pixelWidth = got.width;
+    pixelHeight = got.height;
+    bitDepth = got.bitDepth;
     // The bitmap is declared with the bytes each pixel really takes, so that
     // it holds the whole image even where XBGR reports 24 bits in 4 bytes.
     HDC screen = GetDC(HWND {});
-    bitmap = CreateBitmap((int)pixelWidth, (int)pixelHeight, 1, bytesPerPixel * 8, pixels);
+    bitmap = CreateBitmap((int)pixelWidth, (int)pixelHeight, 1, got.bytesPerPixel * 8, pixels);
     ReleaseDC(HWND {}, screen);
     if (!bitmap) {
         std::printf("Failed to create bitmap. Error code: %lu\n", (unsigned long)GetLastError());

@@ -10,6 +10,8 @@
 #include "gdi/gdi.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct DeviceRecord;
 
@@ -100,6 +102,28 @@ public:
     ~TextureUploadBatch();
     TextureUploadBatch(const TextureUploadBatch&) = delete;
     TextureUploadBatch& operator=(const TextureUploadBatch&) = delete;
+};
+
+// While one lives, the pictures of the listed material files are decoded on
+// worker threads, in the order listed, and a texture loaded (unflipped) from
+// one of them takes its decoded pixels instead of decoding the file again.
+// The textures are still made one by one by their loads, with the same
+// pixels, and a file that cannot be decoded ahead is decoded by its load as
+// before, messages and all. One at a time; a second one while one lives
+// does nothing.
+class TextureDecodeAhead {
+public:
+    explicit TextureDecodeAhead(const std::vector<std::string>& materialNames);
+    ~TextureDecodeAhead();
+    TextureDecodeAhead(const TextureDecodeAhead&) = delete;
+    TextureDecodeAhead& operator=(const TextureDecodeAhead&) = delete;
+
+    // Waits until every listed picture has been decoded, taken by its load
+    // or found not decodable here.
+    void Wait();
+
+private:
+    bool owner = false;
 };
 
 // The running application's device record, or null.

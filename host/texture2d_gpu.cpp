@@ -128,11 +128,18 @@ HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
     // The upload reads a whole texture's rows of 4-byte pixels from the bits.
     if (bm.bmBitsPixel != 32 || rowPitch < (uint64_t)pixelWidth * 4 || rows < pixelHeight)
         return E_INVALIDARG;
-    std::vector<uint8_t> bits((size_t)rowPitch * rows, 0);
-    GetBitmapBits(bitmap, (LONG)bits.size(), bits.data());
+    // A decoded picture's bitmap was made from its pixels, row for row: those
+    // are uploaded as they stand, without reading the bitmap back.
+    std::vector<uint8_t> bits;
+    const uint8_t* source = pixels;
+    if (!source) {
+        bits.assign((size_t)rowPitch * rows, 0);
+        GetBitmapBits(bitmap, (LONG)bits.size(), bits.data());
+        source = bits.data();
+    }
 
     D3D12_SUBRESOURCE_DATA data {};
-    data.pData = bits.data();
+    data.pData = source;
     data.RowPitch = rowPitch;
     data.SlicePitch = (LONG_PTR)rowPitch * rows;
     CreateView(r->device, resource, srvHandle);

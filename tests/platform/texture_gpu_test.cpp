@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The running application, as the shell sets it.
@@ -172,6 +173,44 @@ TEST_F(TextureGpuTest, FilePixelsReachTheGpuAsStoredOrFlipped)
             ExpectImage(ReadBack(t->resource), img, flip != 0);
             delete t;
         }
+}
+
+TEST_F(TextureGpuTest, PicturesDecodedAheadReachTheGpuInTheirSlots)
+{
+    const std::vector<TestImage> images = {TestImage::Pattern(7, 5, 90), TestImage::Pattern(3, 8),
+                                           TestImage::Pattern(16, 2, 1)};
+    std::vector<std::string> names;
+    for (size_t k = 0; k < images.size(); k++) {
+        names.push_back(dir.path() + "res/front/p" + std::to_string(k) + ".png");
+        ASSERT_TRUE(WritePng(names.back(), images[k]));
+    }
+    names.push_back(dir.path() + "res/front/missing.png");
+    TextureDecodeAhead ahead(names);
+    ahead.Wait();
+    // A texture decoding its file now would show this picture instead.
+    const TestImage later = TestImage::Pattern(1, 1);
+    for (size_t k = 0; k < images.size(); k++)
+        ASSERT_TRUE(WritePng(names[k], later));
+    std::vector<MaterialHandle> handles;
+    {
+        TextureUploadBatch batch;
+        for (const std::string& name : names)
+            handles.push_back(host_CreateMaterialHandle(name.c_str(), MATERIAL_FRONT, 0));
+    }
+    const bool workers = std::thread::hardware_concurrency() > 1;
+    for (size_t k = 0; k < images.size(); k++) {
+        SCOPED_TRACE(names[k]);
+        ASSERT_NE(handles[k], nullptr);
+        const TestImage& want = workers ? images[k] : later;
+        EXPECT_EQ(handles[k]->width, want.width);
+        EXPECT_EQ(handles[k]->height, want.height);
+        ExpectImage(ReadBack(handles[k]->texture->resource), want, false);
+        for (size_t j = 0; j < k; j++)
+            EXPECT_NE(handles[k]->texture->srvIndex, handles[j]->texture->srvIndex);
+    }
+    // The missing file is the grid, as without the workers.
+    ASSERT_NE(handles.back(), nullptr);
+    EXPECT_EQ(handles.back()->width, 256);
 }
 
 TEST_F(TextureGpuTest, AFileThatCannotBeUsedBecomesTheGrid)

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -86,6 +89,85 @@ TEST(TextureImageTest, UnusableFilesFailWithoutPixels)
         EXPECT_EQ(t.pixels, nullptr);
         EXPECT_EQ(t.bitmap, nullptr);
     }
+}
+
+// What a load made of a file: status, size and the pixels and bitmap bytes.
+struct Loaded {
+    HRESULT status = S_OK;
+    uint32_t width = 0, height = 0, bitDepth = 0;
+    std::vector<uint8_t> pixels, bits;
+    std::string printed;
+    bool operator==(const Loaded&) const = default;
+};
+
+Loaded Load(const std::string& path, int flip, bool tga)
+{
+    Loaded out;
+    Texture t(path.c_str());
+    testing::internal::CaptureStdout();
+    out.status = tga ? t.LoadTga(flip) : t.LoadImage(flip);
+    out.printed = testing::internal::GetCapturedStdout();
+    out.width = t.pixelWidth;
+    out.height = t.pixelHeight;
+    out.bitDepth = t.bitDepth;
+    if (t.pixels)
+        out.pixels.assign(t.pixels, t.pixels + (size_t)t.pixelWidth * t.pixelHeight * 4);
+    if (t.bitmap) {
+        out.bits.resize(out.pixels.size());
+        GetBitmapBits(t.bitmap, (LONG)out.bits.size(), out.bits.data());
+    }
+    return out;
+}
+
+TEST(TextureImageTest, PicturesDecodedAheadLoadAsTheirFilesDecodeHere)
+{
+    TempDir dir;
+    ASSERT_TRUE(WritePng(dir.path() + "a.png", TestImage::Pattern(7, 5, 200)));
+    ASSERT_TRUE(WritePng(dir.path() + "Sub/Wide.PNG", TestImage::Pattern(9, 2)));
+    ASSERT_TRUE(WriteBmp(dir.path() + "c.bmp", TestImage::Pattern(3, 4)));
+    ASSERT_TRUE(WriteTga(dir.path() + "d.tga", TestImage::Pattern(4, 3, 60)));
+    // A PNG by its name only, a picture under another name, a missing one.
+    dir.write("junk.png", "not an image");
+    ASSERT_TRUE(WriteTga(dir.path() + "tga.png", TestImage::Pattern(2, 2)));
+    const std::vector<std::string> names = {
+        dir.path() + "a.png",    dir.path() + "sub\\wide.png", dir.path() + "c.bmp", dir.path() + "d.tga",
+        dir.path() + "junk.png", dir.path() + "tga.png",       dir.path() + "missing.png",
+    };
+    struct Load {
+        size_t name;
+        int flip;
+        bool tga;
+    } const loads[] = {
+        {3, 0, true}, {0, 0, false}, {1, 0, false}, {2, 0, false}, {4, 0, true},
+        {5, 0, false}, {6, 0, true}, {1, 1, false}, {0, 0, false},
+    };
+    std::vector<Loaded> plain;
+    for (const Load& l : loads)
+        plain.push_back(::Load(names[l.name], l.flip, l.tga));
+    EXPECT_EQ(plain[0].status, S_OK);
+    EXPECT_EQ(plain[4].status, E_NOTIMPL);
+    EXPECT_NE(plain[4].printed, "");
+
+    TextureDecodeAhead ahead(names);
+    ahead.Wait();
+    // What was decoded ahead is what the loads get: the PNG files' new
+    // contents are not seen until a second load of the same file.
+    ASSERT_TRUE(WritePng(dir.path() + "a.png", TestImage::Pattern(7, 5, 10)));
+    ASSERT_TRUE(WritePng(dir.path() + "Sub/Wide.PNG", TestImage::Pattern(9, 2, 10)));
+    for (size_t k = 0; k < std::size(loads); k++) {
+        SCOPED_TRACE(names[loads[k].name] + (loads[k].flip ? " flipped" : "") + " load " + std::to_string(k));
+        const Loaded got = ::Load(names[loads[k].name], loads[k].flip, loads[k].tga);
+        EXPECT_EQ(got.bits, got.pixels);
+        // Loads 1 and 2 come from the workers (none on a single core);
+        // 7 (flipped) and 8 (the second) decode the file again.
+        const bool rewritten = k == 7 || k == 8 || ((k == 1 || k == 2) && std::thread::hardware_concurrency() < 2);
+        if (rewritten)
+            EXPECT_NE(got.pixels, plain[k].pixels);
+        else
+            EXPECT_TRUE(got == plain[k]);
+    }
+    // Pictures never taken are given back with it (the sanitizer's check).
+    TextureDecodeAhead unused(names);
 }
 
 } // namespace

@@ -96,9 +96,22 @@ protected:
         return h && h->texture ? h->texture->srvIndex : -2;
     }
 
+    // The view at the origin looking along +z, with the game's projection;
+    // meshes at their own scale.
+    void LookDownTheDepthAxis()
+    {
+        world_CurrentView = &view;
+        app->viewMatrix = d3d_Identity();
+        app->projectionMatrix = d3d_PerspectiveFovLH(kProjectionFovY, float(kWidth) / float(kHeight),
+                                                     kProjectionNear, kProjectionFar);
+        for (float& f : app->sceneConstants.meshScale)
+            f = 1.0f;
+    }
+
     TempDir dir;
     std::vector<ufbx_scene*> scenes;
     int32_t savedSections[WORLD_SECTION_COUNT] = {};
+    TransformMatrix view{};
 };
 
 TEST_F(LevelMeshTest, RecordsPartsTexturesAndTranslucentListsFollowTheScene)
@@ -241,13 +254,7 @@ TEST_F(LevelMeshTest, AOneQuadSceneAppearsWhereProjectedAndHidesWithItsSection)
     app->BuildLevelMeshes(Load(s));
     ASSERT_EQ(app->opaqueMeshes.size(), 1u);
 
-    TransformMatrix view{};
-    world_CurrentView = &view;
-    app->viewMatrix = d3d_Identity();
-    app->projectionMatrix = d3d_PerspectiveFovLH(kProjectionFovY, float(kWidth) / float(kHeight), kProjectionNear,
-                                                 kProjectionFar);
-    for (float& f : app->sceneConstants.meshScale)
-        f = 1.0f;
+    LookDownTheDepthAxis();
     // x = +-2 and y = +-1 at depth 10 land at +-0.3 and +-0.2 of the screen;
     // pixels whose centres lie inside are covered (one pixel of margin on
     // each side for the rounding of the edges).
@@ -300,13 +307,7 @@ TEST_F(LevelMeshTest, AnOpaqueFaceSeenFromBothSidesIsDrawnOnceWithTheSamePixels)
     ASSERT_EQ(part.indices.size(), 18u);
     EXPECT_EQ(part.repainted, 6u);
 
-    TransformMatrix view{};
-    world_CurrentView = &view;
-    app->viewMatrix = d3d_Identity();
-    app->projectionMatrix = d3d_PerspectiveFovLH(kProjectionFovY, float(kWidth) / float(kHeight), kProjectionNear,
-                                                 kProjectionFar);
-    for (float& f : app->sceneConstants.meshScale)
-        f = 1.0f;
+    LookDownTheDepthAxis();
     WorldSections[0] = 1;
     const Image once = Frame([] {});
     const uint32_t middle = once.At(kWidth / 2, kHeight / 2);

@@ -15,7 +15,9 @@
 #include <benchmark/benchmark.h>
 
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +88,14 @@ double ProcessCpuMs()
     return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+// CPU time of the calling thread, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+}
+
 int LiveActors()
 {
     int n = 0;
@@ -123,7 +133,7 @@ void BM_GameStepWith20Actors(benchmark::State& state)
         }
     std::string error;
     int actors = 0;
-    double stepMs = 0.0;
+    double stepMs = 0.0, stepCpu = 0.0;
     {
         QuietOutput quiet;
         if (StartLevel(dir.path(), 1, 2, &error)) {
@@ -134,10 +144,12 @@ void BM_GameStepWith20Actors(benchmark::State& state)
                 host_PumpMessages();
                 host_BeginFrame();
                 dbgtext_ResetCursor();
+                const double c0 = ThreadCpuMs();
                 const Clock::time_point t0 = Clock::now();
                 camera_Frame();
                 level_FrameUpdate();
                 const Clock::duration d = Clock::now() - t0;
+                stepCpu += ThreadCpuMs() - c0;
                 step += d;
                 state.SetIterationTime(std::chrono::duration<double>(d).count());
                 front_FrameUpdate();
@@ -156,6 +168,8 @@ void BM_GameStepWith20Actors(benchmark::State& state)
     }
     state.counters["actors"] = actors;
     state.counters["stepMs"] = stepMs;
+    // The step's own CPU time: less moved by other work on the machine.
+    state.counters["stepCpuMs"] = stepCpu / (double)std::max<int64_t>(1, (int64_t)state.iterations());
     state.counters["budgetRatio"] = stepMs / kFrameBudgetMs;
 }
 BENCHMARK(BM_GameStepWith20Actors)->Iterations(240)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -115,13 +115,51 @@ TTF_Font* FontAtlas::OpenFont(const char* fontPath)
     return font;
 }
 
+// Font number (from 1), size and code point in one word; 0 when the atlas
+// has seen too many fonts to number this one.
+uint64_t FontAtlas::RecentKey(const char* fontPath, uint16_t codePoint, int32_t pixelSize)
+{
+    const char* path = fontPath ? fontPath : "";
+    if (lastFont == 0 || recentFonts[lastFont - 1] != path) {
+        lastFont = 0;
+        for (size_t i = 0; i < recentFonts.size(); ++i)
+            if (recentFonts[i] == path) {
+                lastFont = i + 1;
+                break;
+            }
+        if (lastFont == 0) {
+            if (recentFonts.size() >= kRecentFonts)
+                return 0;
+            recentFonts.emplace_back(path);
+            lastFont = recentFonts.size();
+        }
+    }
+    return (uint64_t)lastFont << 48 | (uint64_t)(uint32_t)pixelSize << 16 | codePoint;
+}
+
+FontAtlas::RecentGlyph& FontAtlas::RecentSlot(uint64_t key)
+{
+    return recentGlyphs[(size_t)((key * 0x9E3779B97F4A7C15ull) >> 56) % kRecentGlyphs];
+}
+
 GlyphInfo FontAtlas::GetGlyph(const char* fontPath, uint32_t codePoint, int32_t pixelSize)
 {
     GlyphInfo info{GlyphKey{fontPath ? fontPath : "", (uint16_t)codePoint, pixelSize}, GlyphEntry{}, false};
+    const uint64_t recent = RecentKey(fontPath, info.key.codePoint, pixelSize);
+    if (recent != 0) {
+        const RecentGlyph& r = RecentSlot(recent);
+        if (r.key == recent) {
+            info.entry = r.entry;
+            info.present = true;
+            return info;
+        }
+    }
     auto hit = glyphCache.find(info.key);
     if (hit != glyphCache.end()) {
         info.entry = hit->second;
         info.present = true;
+        if (recent != 0)
+            RecentSlot(recent) = RecentGlyph{recent, hit->second};
         return info;
     }
     const uint16_t ch = info.key.codePoint;
@@ -149,6 +187,8 @@ GlyphInfo FontAtlas::GetGlyph(const char* fontPath, uint32_t codePoint, int32_t 
         return info;
     e.rect = *rect;
     glyphCache.emplace(info.key, e);
+    if (recent != 0)
+        RecentSlot(recent) = RecentGlyph{recent, e};
     info.entry = e;
     info.present = true;
 

@@ -6,10 +6,12 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class Texture;
 
@@ -113,6 +115,22 @@ public:
     uint32_t height;
     Texture* texture = nullptr;
     uint8_t dirty = 0;
+
+private:
+    // The glyphs found lately, by font, size and code point. A frame's text
+    // asks for the same few glyphs over and over; one small table stays in
+    // the cache where the map's scattered nodes and key strings do not.
+    struct RecentGlyph {
+        uint64_t key = 0; // 0: empty
+        GlyphEntry entry{};
+    };
+    static constexpr size_t kRecentGlyphs = 256;
+    static constexpr size_t kRecentFonts = 64;
+    uint64_t RecentKey(const char* fontPath, uint16_t codePoint, int32_t pixelSize);
+    RecentGlyph& RecentSlot(uint64_t key);
+    std::array<RecentGlyph, kRecentGlyphs> recentGlyphs{};
+    std::vector<std::string> recentFonts; // font number - 1 -> path
+    size_t lastFont = 0;                  // the number of the last font asked
 };
 
 // A new blank texture of that size, or null when it cannot be made.

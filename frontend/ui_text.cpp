@@ -44,8 +44,52 @@ void PrintFontError(const char* format)
 
 // Formats with the output cut to the buffer; a cut never leaves half a
 // UTF-8 character behind, which would turn the whole text into "ERROR".
+// A format that is one integer alone ("%d", "%7d", "%07d"), as the HUD's
+// scores and counters print every frame, without the library's formatter:
+// the same characters. False, with the arguments untouched, for any other.
+bool FormatInteger(char* buffer, size_t size, const char* format, va_list args)
+{
+    if (!format || format[0] != '%')
+        return false;
+    const char* p = format + 1;
+    const bool zeros = *p == '0';
+    if (zeros)
+        ++p;
+    size_t width = 0;
+    for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits) {
+        if (digits == 2)
+            return false;
+        width = 10 * width + (size_t)(*p - '0');
+    }
+    if (p[0] != 'd' || p[1] != 0 || width + 12 > size)
+        return false;
+    const int value = va_arg(args, int);
+    char digits[12];
+    size_t n = 0;
+    unsigned magnitude = value < 0 ? 0u - (unsigned)value : (unsigned)value;
+    do {
+        digits[n++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    const size_t length = n + (value < 0 ? 1 : 0);
+    const size_t pad = width > length ? width - length : 0;
+    char* out = buffer;
+    if (!zeros)
+        out = std::fill_n(out, pad, ' ');
+    if (value < 0)
+        *out++ = '-';
+    if (zeros)
+        out = std::fill_n(out, pad, '0');
+    while (n)
+        *out++ = digits[--n];
+    *out = 0;
+    return true;
+}
+
 void FormatCut(char* buffer, size_t size, const char* format, va_list args)
 {
+    if (FormatInteger(buffer, size, format, args))
+        return;
     const int n = std::vsnprintf(buffer, size, format ? format : "", args);
     if (n < 0) {
         buffer[0] = 0;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 const char kFont[] = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+const char kItalic[] = "/usr/share/fonts/truetype/noto/NotoSans-Italic.ttf";
 
 TEST(ShelfPackingTest, FillsShelvesLeftToRightAndOpensANewOneWhenFull)
 {
@@ -156,6 +158,54 @@ TEST(FontAtlasTest, AMissingFontIsReportedOnceAndDoesNotCrash)
     EXPECT_NE(out.find("[Error] SDL TTF"), std::string::npos);
     EXPECT_EQ(atlas.fontCache.size(), 1u);
     EXPECT_EQ(atlas.fontCache.begin()->second, nullptr);
+}
+
+// Asked again, in another order and after many other glyphs, every glyph is
+// what the first request answered and what the map holds: fonts, sizes and
+// code points never stand in for one another.
+TEST(FontAtlasTest, AGlyphAskedAgainIsItsFirstAnswerWhateverCameBetween)
+{
+    FontAtlas atlas(SDL_PIXELFORMAT_ABGR8888, 1024, 1024);
+    testing::internal::CaptureStdout();
+    struct Ask {
+        std::string font;
+        uint32_t codePoint;
+        int32_t size;
+    };
+    std::vector<Ask> asks;
+    for (const char* font : {kFont, kItalic})
+        for (int32_t size : {12, 24})
+            for (uint32_t c = '!'; c <= '~'; ++c)
+                asks.push_back(Ask{font, c, size});
+    // More fonts than the atlas numbers: missing ones, which answer empty
+    // glyphs in their own places.
+    for (int i = 0; i < 70; ++i)
+        asks.push_back(Ask{"/no/such/font" + std::to_string(i) + ".ttf", 'A', 24});
+    std::vector<GlyphEntry> first;
+    for (const Ask& a : asks) {
+        GlyphInfo g = atlas.GetGlyph(a.font.c_str(), a.codePoint, a.size);
+        ASSERT_TRUE(g.present) << a.font << " " << a.codePoint;
+        first.push_back(g.entry);
+    }
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = 0; k < asks.size(); ++k) {
+            const size_t i = round == 0 ? asks.size() - 1 - k : (k * 7) % asks.size();
+            const Ask& a = asks[i];
+            GlyphInfo g = atlas.GetGlyph(a.font.c_str(), a.codePoint, a.size);
+            ASSERT_TRUE(g.present);
+            const GlyphEntry& m = atlas.glyphCache.at(GlyphKey{a.font, (uint16_t)a.codePoint, a.size});
+            for (const GlyphEntry* e : {(const GlyphEntry*)&first[i], &m}) {
+                EXPECT_EQ(g.entry.rect.x0, e->rect.x0) << a.font << " " << a.codePoint << " " << a.size;
+                EXPECT_EQ(g.entry.rect.y0, e->rect.y0) << a.font << " " << a.codePoint << " " << a.size;
+                EXPECT_EQ(g.entry.rect.x1, e->rect.x1);
+                EXPECT_EQ(g.entry.advance, e->advance);
+                EXPECT_EQ(g.entry.maxY, e->maxY);
+            }
+            EXPECT_EQ(g.key.fontPath, a.font);
+            EXPECT_EQ(g.key.pixelSize, a.size);
+        }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(atlas.glyphCache.size(), asks.size());
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -200,6 +202,24 @@ TEST_F(UiTextTest, LongOutputIsCutWithoutBreakingACharacter)
     EXPECT_EQ(gCalls[0].text, std::u16string(511, u'a'));
     EXPECT_EQ(gCalls[1].text, std::u16string(255, u'\u00e9'));
     EXPECT_EQ(gCalls[2].text, std::u16string(255, u'a'));
+}
+
+// The prints' text is what the C library formats, for the integer formats
+// the HUD prints each frame as for any other.
+TEST_F(UiTextTest, IntegerFormatsPrintWhatTheLibraryFormats)
+{
+    const char* const formats[] = {"%d", "%07d", "%7d", "%01d", "%012d", "%2d", "%0d", "%99d",
+                                   "%d ", "x%d", "%u", "%-5d", "%+d", "%123d", "%%d"};
+    const int values[] = {0, 7, -7, 42, 1234567, 12345678, -1234567, INT_MIN, INT_MAX};
+    for (const char* f : formats)
+        for (int v : values) {
+            gCalls.clear();
+            ui_PrintScaled169(11, 255, 0, 0, 0, 1.0f, 0, f, v);
+            char expected[512];
+            std::snprintf(expected, sizeof expected, f, v);
+            ASSERT_EQ(gCalls.size(), 1u);
+            EXPECT_EQ(gCalls[0].text, std::u16string(expected, expected + std::strlen(expected))) << f << " " << v;
+        }
 }
 
 TEST_F(UiTextTest, Utf8ToUtf16AndMalformedText)

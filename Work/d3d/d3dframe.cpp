@@ -90,8 +90,10 @@ uint32_t DrawList(DeviceRecord* rec, const std::vector<LevelMeshRecord*>& meshes
         bool visible = d3d_LevelMeshVisible(mesh->nodeName, k, meshes.size(), kind == MeshList::Opaque);
         for (const LevelMeshPart& part : mesh->parts) {
             UINT count = (UINT)part.indices.size();
+            // An opaque part's range ends in the faces a later face repaints.
+            UINT drawn = kind == MeshList::Opaque ? count - std::min<UINT>(part.repainted, count) : count;
             if (visible)
-                rec->commandList->DrawIndexedInstanced(count, 1, first + total, (INT)(first + total), 0);
+                rec->commandList->DrawIndexedInstanced(drawn, 1, first + total, (INT)(first + total), 0);
             total += count;
         }
     }

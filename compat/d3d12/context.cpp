@@ -371,8 +371,6 @@ std::shared_ptr<DeviceCore> DeviceCore::Create(std::shared_ptr<InstanceCore> ins
     ti.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
     VkSemaphoreCreateInfo si{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, &ti};
     r = vkCreateSemaphore(dev->device, &si, nullptr, &dev->serialTimeline_);
-    if (r == VK_SUCCESS)
-        r = vkCreateSemaphore(dev->device, &si, nullptr, &dev->wake_);
 
     VkCommandPoolCreateInfo pi{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     pi.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
@@ -410,11 +408,8 @@ DeviceCore::~DeviceCore()
         {
             std::lock_guard<std::mutex> g(waiterLock_);
             waiterStop_ = true;
-            VkSemaphoreSignalInfo s{VK_STRUCTURE_TYPE_SEMAPHORE_SIGNAL_INFO};
-            s.semaphore = wake_;
-            s.value = ++wakeValue_;
-            vkSignalSemaphore(device, &s);
         }
+        waiterWake_.notify_all();
         waiter_.join();
     }
     if (!device)
@@ -435,7 +430,6 @@ DeviceCore::~DeviceCore()
         vkDestroyPipelineCache(device, pipelineCache, nullptr);
     }
     vkDestroySemaphore(device, serialTimeline_, nullptr);
-    vkDestroySemaphore(device, wake_, nullptr);
     vkDestroyDevice(device, nullptr);
 }
 
@@ -669,54 +663,53 @@ void DeviceCore::WatchSerial(uint64_t serial, std::function<void()> done)
         done();
         return;
     }
-    std::lock_guard<std::mutex> g(waiterLock_);
-    watches_.push_back({serial, std::move(done)});
-    if (!waiter_.joinable())
-        waiter_ = std::thread(&DeviceCore::WaiterLoop, this);
-    VkSemaphoreSignalInfo s{VK_STRUCTURE_TYPE_SEMAPHORE_SIGNAL_INFO};
-    s.semaphore = wake_;
-    s.value = ++wakeValue_;
-    vkSignalSemaphore(device, &s);
+    {
+        std::lock_guard<std::mutex> g(waiterLock_);
+        watches_.push_back({serial, std::move(done)});
+        if (!waiter_.joinable())
+            waiter_ = std::thread(&DeviceCore::WaiterLoop, this);
+    }
+    waiterWake_.notify_all();
 }
 
 void DeviceCore::WaiterLoop()
 {
+    // A bound on one wait, so that a watch of an earlier serial, made while
+    // a later one is waited for, is not kept waiting for the later one.
+    constexpr uint64_t kWaitNs = 1'000'000;
+    std::unique_lock<std::mutex> g(waiterLock_);
     for (;;) {
-        uint64_t target = UINT64_MAX;
-        uint64_t wakeAt;
-        {
-            std::lock_guard<std::mutex> g(waiterLock_);
-            if (waiterStop_)
-                return;
-            for (const auto& w : watches_)
-                target = std::min(target, w.serial);
-            wakeAt = wakeValue_ + 1;
-        }
-        VkSemaphore sems[2] = {wake_, serialTimeline_};
-        uint64_t values[2] = {wakeAt, target};
+        waiterWake_.wait(g, [this] { return waiterStop_ || !watches_.empty(); });
+        if (waiterStop_)
+            return;
+        uint64_t next = UINT64_MAX;
+        for (const auto& w : watches_)
+            next = std::min(next, w.serial);
+        g.unlock();
+        // The earliest watched serial, each one submitted already: a wait on
+        // the one semaphore blocks, where a wait for either of two spins in
+        // the driver.
         VkSemaphoreWaitInfo wi{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
-        wi.flags = VK_SEMAPHORE_WAIT_ANY_BIT;
-        wi.semaphoreCount = target == UINT64_MAX ? 1 : 2;
-        wi.pSemaphores = sems;
-        wi.pValues = values;
-        VkResult r = vkWaitSemaphores(device, &wi, UINT64_MAX);
-        if (r == VK_ERROR_DEVICE_LOST)
+        wi.semaphoreCount = 1;
+        wi.pSemaphores = &serialTimeline_;
+        wi.pValues = &next;
+        if (vkWaitSemaphores(device, &wi, kWaitNs) == VK_ERROR_DEVICE_LOST)
             lost = true;
         uint64_t done = CompletedSerial();
         std::vector<std::function<void()>> fire;
-        {
-            std::lock_guard<std::mutex> g(waiterLock_);
-            for (size_t i = 0; i < watches_.size();) {
-                if (watches_[i].serial <= done || lost) {
-                    fire.push_back(std::move(watches_[i].done));
-                    watches_.erase(watches_.begin() + long(i));
-                } else {
-                    ++i;
-                }
+        g.lock();
+        for (size_t i = 0; i < watches_.size();) {
+            if (watches_[i].serial <= done || lost) {
+                fire.push_back(std::move(watches_[i].done));
+                watches_.erase(watches_.begin() + long(i));
+            } else {
+                ++i;
             }
         }
+        g.unlock();
         for (auto& f : fire)
             f();
+        g.lock();
     }
 }
 

@@ -233,9 +233,8 @@ private:
     std::mutex waiterLock_;
     std::vector<Watch> watches_;
     std::thread waiter_;
+    std::condition_variable waiterWake_;
     bool waiterStop_ = false;
-    VkSemaphore wake_ = VK_NULL_HANDLE;
-    uint64_t wakeValue_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <directx/d3dx12.h>
 #include <wsl/wrladapter.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -215,10 +216,14 @@ void BatchRenderer::Upload()
             uploadVb->Unmap(0, nullptr);
             continue;
         }
-        std::memset(vp, 0, kBatchVertexBytes);
-        std::memset(ip, 0, kBatchIndexBytes);
-        std::memcpy(vp, vertexLists[k]->data(), vertexLists[k]->size() * sizeof(GpuVertex));
-        std::memcpy(ip, indexLists[k]->data(), indexLists[k]->size() * sizeof(uint32_t));
+        // Only this frame's primitives go up: the draw reads no index past
+        // the list and no vertex its indices do not name. Zeroing and copying
+        // the whole half-megabyte buffers each frame pushed everything else
+        // out of the caches.
+        const UINT vertexBytes = UINT(std::min<size_t>(vertexLists[k]->size(), kBatchVertexCapacity) * sizeof(GpuVertex));
+        const UINT indexBytes = UINT(std::min<size_t>(indexLists[k]->size(), kBatchIndexCapacity) * sizeof(uint32_t));
+        std::memcpy(vp, vertexLists[k]->data(), vertexBytes);
+        std::memcpy(ip, indexLists[k]->data(), indexBytes);
         uploadVb->Unmap(0, nullptr);
         uploadIb->Unmap(0, nullptr);
 
@@ -228,8 +233,10 @@ void BatchRenderer::Upload()
             CD3DX12_RESOURCE_BARRIER::Transition(ib, D3D12_RESOURCE_STATE_INDEX_BUFFER, D3D12_RESOURCE_STATE_COPY_DEST),
         };
         cl->ResourceBarrier(2, toCopy);
-        cl->CopyBufferRegion(vb, 0, uploadVb, 0, kBatchVertexBytes);
-        cl->CopyBufferRegion(ib, 0, uploadIb, 0, kBatchIndexBytes);
+        if (vertexBytes)
+            cl->CopyBufferRegion(vb, 0, uploadVb, 0, vertexBytes);
+        if (indexBytes)
+            cl->CopyBufferRegion(ib, 0, uploadIb, 0, indexBytes);
         D3D12_RESOURCE_BARRIER back[2] = {
             CD3DX12_RESOURCE_BARRIER::Transition(vb, D3D12_RESOURCE_STATE_COPY_DEST,
                                                  D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER),

@@ -90,8 +90,10 @@ uint32_t DrawList(DeviceRecord* rec, const std::vector<LevelMeshRecord*>& meshes
         bool visible = d3d_LevelMeshVisible(mesh->nodeName, k, meshes.size(), kind == MeshList::Opaque);
         for (const LevelMeshPart& part : mesh->parts) {
             UINT count = (UINT)part.indices.size();
+            // An opaque part's range ends in the faces a later face repaints.
+            UINT drawn = kind == MeshList::Opaque ? count - std::min<UINT>(part.repainted, count) : count;
             if (visible)
-                rec->commandList->DrawIndexedInstanced(count, 1, first + total, (INT)(first + total), 0);
+                rec->commandList->DrawIndexedInstanced(drawn, 1, first + total, (INT)(first + total), 0);
             total += count;
         }
     }
@@ -397,8 +399,13 @@ HRESULT CD3DApplication::PresentOrRecover()
 
 void CD3DApplication::ClearImmediate()
 {
-    std::memset(triangleIndices, 0, sizeof(triangleIndices));
-    std::memset(quadIndices, 0, sizeof(quadIndices));
+    // Only the primitives' own entries were written (the rest is still 0):
+    // clearing the whole 229 KB each frame only pushed the next step's data
+    // out of the caches.
+    const size_t triangles = (size_t)std::clamp(triangleCount, 0, (int32_t)kImmediateTriangles);
+    const size_t quads = (size_t)std::clamp(quadCount, 0, (int32_t)kImmediateQuads);
+    std::memset(triangleIndices, 0, 3 * triangles * sizeof(triangleIndices[0]));
+    std::memset(quadIndices, 0, 4 * quads * sizeof(quadIndices[0]));
     triangleCount = 0;
     quadCount = 0;
 }

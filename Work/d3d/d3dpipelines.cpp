@@ -235,6 +235,8 @@ HRESULT CD3DApplication::BuildLevelPipeline()
 
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
         PipelineDesc(rec->rootSignature, vs.Get(), ps.Get(), kLevelLayoutCount);
+    // Depth written, less-or-equal and no blending: the opaque draw leaves a
+    // repeated face to its last copy (d3d_RepaintedFacesLast).
     SetBlending(&desc, false, false);
     return CreatePipeline(rec->device, desc, L"Level Pipeline State", &rec->levelPipeline);
 }

@@ -14,8 +14,10 @@
 
 #include <directx/d3dx12.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -109,7 +111,62 @@ void BuildPart(const ufbx_mesh& mesh, const ufbx_mesh_part& part, const std::vec
         out->push_back(std::move(current));
 }
 
+// The bytes of three corners, hashed.
+uint64_t CornersHash(const GpuVertex* a, const GpuVertex* b, const GpuVertex* c)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (const GpuVertex* v : {a, b, c}) {
+        const auto* p = reinterpret_cast<const uint8_t*>(v);
+        for (size_t i = 0; i < sizeof(GpuVertex); ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+bool SameCorners(const GpuVertex* a, const GpuVertex* b, const GpuVertex* c, const GpuVertex* const t[3])
+{
+    return std::memcmp(a, t[0], sizeof(GpuVertex)) == 0 && std::memcmp(b, t[1], sizeof(GpuVertex)) == 0 &&
+           std::memcmp(c, t[2], sizeof(GpuVertex)) == 0;
+}
+
 } // namespace
+
+uint32_t d3d_RepaintedFacesLast(const LevelMeshPart& part, std::vector<uint16_t>* order)
+{
+    const size_t faces = part.indices.size() / 3;
+    auto corner = [&](size_t f, int k) -> const GpuVertex* {
+        uint16_t i = part.indices[3 * f + size_t(k)];
+        return i < part.vertices.size() ? &part.vertices[i] : nullptr;
+    };
+    // From the last face back: the faces seen so far are the later ones.
+    std::vector<bool> repainted(faces, false);
+    std::unordered_multimap<uint64_t, size_t> later;
+    later.reserve(faces);
+    for (size_t f = faces; f-- > 0;) {
+        const GpuVertex* t[3] = {corner(f, 0), corner(f, 1), corner(f, 2)};
+        if (!t[0] || !t[1] || !t[2])
+            continue;
+        for (int mirrored = 0; mirrored < 2 && !repainted[f]; ++mirrored) {
+            const GpuVertex* b = mirrored ? t[2] : t[1];
+            const GpuVertex* c = mirrored ? t[1] : t[2];
+            auto range = later.equal_range(CornersHash(t[0], b, c));
+            for (auto it = range.first; it != range.second && !repainted[f]; ++it) {
+                const GpuVertex* u[3] = {corner(it->second, 0), corner(it->second, 1), corner(it->second, 2)};
+                repainted[f] = SameCorners(t[0], b, c, u);
+            }
+        }
+        later.emplace(CornersHash(t[0], t[1], t[2]), f);
+    }
+    order->clear();
+    order->reserve(part.indices.size());
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t f = 0; f < faces; ++f)
+            if (repainted[f] == (pass == 1))
+                order->insert(order->end(), part.indices.begin() + 3 * f, part.indices.begin() + 3 * f + 3);
+    // Corners past the last whole face stay where they were.
+    order->insert(order->end(), part.indices.begin() + 3 * faces, part.indices.end());
+    return uint32_t(3 * std::count(repainted.begin(), repainted.end(), true));
+}
 
 void nu_perol::FreeMeshList(std::vector<LevelMeshRecord*>& list)
 {
@@ -193,14 +250,22 @@ void nu_perol::BuildLevelMeshes(const ufbx_scene* scene)
     d3d_BuildLevelMeshLists(scene, defaultTexture, &opaqueMeshes, &transparentMeshes, &glassMeshes);
 
     // One vertex and one index array in draw order: opaque, transparent,
-    // glass; every part's indices stay local to it.
+    // glass; every part's indices stay local to it. An opaque part's faces
+    // that a later face paints over are not drawn: a level seen from both
+    // sides would otherwise shade every pixel of it twice.
     std::vector<GpuVertex> vertices;
     std::vector<uint16_t> indices;
+    std::vector<uint16_t> order;
     for (auto* list : {&opaqueMeshes, &transparentMeshes, &glassMeshes})
-        for (const LevelMeshRecord* record : *list)
-            for (const LevelMeshPart& part : record->parts) {
+        for (LevelMeshRecord* record : *list)
+            for (LevelMeshPart& part : record->parts) {
                 vertices.insert(vertices.end(), part.vertices.begin(), part.vertices.end());
-                indices.insert(indices.end(), part.indices.begin(), part.indices.end());
+                if (list == &opaqueMeshes) {
+                    part.repainted = d3d_RepaintedFacesLast(part, &order);
+                    indices.insert(indices.end(), order.begin(), order.end());
+                } else {
+                    indices.insert(indices.end(), part.indices.begin(), part.indices.end());
+                }
             }
 
     DeviceRecord* r = deviceRecord;

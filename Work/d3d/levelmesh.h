@@ -12,6 +12,10 @@
 struct LevelMeshPart {
     std::vector<uint16_t> indices;
     std::vector<GpuVertex> vertices;
+    // Indices at the end of the part's range in the level index buffer
+    // that a frame does not draw: faces that a later face of the part
+    // paints over with the same corners (opaque parts only).
+    uint32_t repainted = 0;
 };
 
 struct LevelMeshRecord {
@@ -19,6 +23,16 @@ struct LevelMeshRecord {
     // The node's name inside the loaded scene.
     const char* nodeName = nullptr;
 };
+
+// The part's indices in the order the index buffer holds them for an opaque
+// draw: every face that a later face of the part repeats (the same corners,
+// in the same order or with the last two swapped) moved behind the others,
+// which keep their order; answers how many indices were moved. The two
+// faces cover the same pixels with the same depths and colours (no shader
+// asks which side faces the view), so with depth written, a less-or-equal
+// test and no blending the later one leaves every pixel as the pair did,
+// whatever was drawn between them.
+uint32_t d3d_RepaintedFacesLast(const LevelMeshPart& part, std::vector<uint16_t>* order);
 
 class Texture;
 struct ufbx_scene;

@@ -161,4 +161,31 @@ TEST_F(BatchRendererTest, ThePerTriangleFlagDrawsEveryTriangleOnItsOwn)
     }
 }
 
+// Each frame sends up only its own primitives: a frame after a fuller one
+// shows nothing of it, and the upload past this frame's vertices and indices
+// is left as it was, not cleared and copied again.
+TEST_F(BatchRendererTest, AFrameSendsUpOnlyItsOwnPrimitives)
+{
+    Image full = Frame([&] {
+        for (int i = 0; i < 50; ++i)
+            Quad(2, -1.0f, 1.0f, 1.0f, -1.0f, 0.5f, {1.0f, 0.0f, 0.0f, 1.0f});
+    });
+    EXPECT_TRUE(Near(At(full, 0.5f, 0.0f), Rgba(255, 0, 0, 255)));
+    Image one = Frame([&] { Quad(2, -1.0f, 1.0f, 0.0f, -1.0f, 0.5f, {0.0f, 0.0f, 1.0f, 1.0f}); });
+    EXPECT_TRUE(Near(At(one, -0.5f, 0.0f), Rgba(0, 0, 255, 255)));
+    EXPECT_TRUE(Near(At(one, 0.5f, 0.0f), Rgba(0, 0, 0, 255)));
+
+    void* vp = nullptr;
+    void* ip = nullptr;
+    ASSERT_TRUE(SUCCEEDED(batch->uploadBuffers[2]->Map(0, nullptr, &vp)));
+    ASSERT_TRUE(SUCCEEDED(batch->uploadBuffers[3]->Map(0, nullptr, &ip)));
+    const GpuVertex* v = static_cast<const GpuVertex*>(vp);
+    const uint32_t* idx = static_cast<const uint32_t*>(ip);
+    EXPECT_EQ(v[0].colour[2], 1.0f);   // this frame's quad
+    EXPECT_EQ(v[4].colour[0], 1.0f);   // the last frame's second quad, untouched
+    EXPECT_EQ(idx[6], 4u);             // and its indices
+    batch->uploadBuffers[2]->Unmap(0, nullptr);
+    batch->uploadBuffers[3]->Unmap(0, nullptr);
+}
+
 } // namespace

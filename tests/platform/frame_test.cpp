@@ -662,9 +662,12 @@ TEST(FrameWithoutDeviceTest, PumpAnswersZeroAndTheFrameCallsRefuse)
     EXPECT_EQ(app->PrepareFrame(), D3DAPP_E_NO_DEVICE);
     app->triangleCount = 2;
     app->triangleIndices[5] = 5;
+    // Past the frame's primitives nothing was written, and nothing is cleared.
+    app->triangleIndices[6] = 6;
     EXPECT_EQ(app->RenderFrame(), D3DAPP_E_NO_DEVICE);
     EXPECT_EQ(app->triangleCount, 0);
     EXPECT_EQ(app->triangleIndices[5], 0u);
+    EXPECT_EQ(app->triangleIndices[6], 6u);
     // Without a window the pump ends the process.
     app->windowHandle = nullptr;
     EXPECT_EXIT(app->PumpMessages(), ::testing::ExitedWithCode(0), "");

@@ -1,6 +1,7 @@
 // Level meshes built from FBX scenes written by the test writer: records and
 // parts, textures of the level folder, scroll rates, the translucent lists,
-// the 16-bit split, the default texture, and the mesh drawn by a frame.
+// the 16-bit split, the default texture, faces a later face repaints, and
+// the mesh drawn by a frame.
 #include "render_fixture.h"
 
 #include "fbx/ufbx.h"
@@ -95,9 +96,22 @@ protected:
         return h && h->texture ? h->texture->srvIndex : -2;
     }
 
+    // The view at the origin looking along +z, with the game's projection;
+    // meshes at their own scale.
+    void LookDownTheDepthAxis()
+    {
+        world_CurrentView = &view;
+        app->viewMatrix = d3d_Identity();
+        app->projectionMatrix = d3d_PerspectiveFovLH(kProjectionFovY, float(kWidth) / float(kHeight),
+                                                     kProjectionNear, kProjectionFar);
+        for (float& f : app->sceneConstants.meshScale)
+            f = 1.0f;
+    }
+
     TempDir dir;
     std::vector<ufbx_scene*> scenes;
     int32_t savedSections[WORLD_SECTION_COUNT] = {};
+    TransformMatrix view{};
 };
 
 TEST_F(LevelMeshTest, RecordsPartsTexturesAndTranslucentListsFollowTheScene)
@@ -183,6 +197,55 @@ TEST_F(LevelMeshTest, RecordsPartsTexturesAndTranslucentListsFollowTheScene)
     EXPECT_EQ(rec->levelIndexBufferView.Format, DXGI_FORMAT_R16_UINT);
 }
 
+// Corners told apart by a letter; a face is three of them.
+LevelMeshPart PartOfFaces(const std::vector<const char*>& faces)
+{
+    LevelMeshPart part;
+    for (const char* face : faces)
+        for (int k = 0; k < 3; ++k) {
+            GpuVertex v{};
+            v.position[0] = float(face[k]);
+            v.position[3] = 1.0f;
+            part.indices.push_back(uint16_t(part.vertices.size()));
+            part.vertices.push_back(v);
+        }
+    return part;
+}
+
+TEST(RepaintedFacesTest, AFaceThatALaterFaceRepeatsMovesBehindTheOthers)
+{
+    struct Case {
+        std::vector<const char*> faces;
+        std::vector<int> order; // faces, as the buffer holds them
+        uint32_t repainted;
+    } cases[] = {
+        {{"abc", "acb"}, {1, 0}, 3},                 // seen from both sides
+        {{"abc", "abc"}, {1, 0}, 3},                 // drawn twice alike
+        {{"abc", "xyz", "acb"}, {1, 2, 0}, 3},       // whatever lies between
+        {{"abc", "acb", "abc"}, {2, 0, 1}, 6},       // only the last copy stays
+        {{"abc", "acb", "xyz", "axb"}, {1, 2, 3, 0}, 3},
+        {{"abc", "bca"}, {0, 1}, 0},                 // another first corner
+        {{"abc", "cba"}, {0, 1}, 0},
+        {{"abc", "abd"}, {0, 1}, 0},
+        {{"abc"}, {0}, 0},
+    };
+    for (const Case& c : cases) {
+        LevelMeshPart part = PartOfFaces(c.faces);
+        std::vector<uint16_t> want;
+        for (int f : c.order)
+            for (int k = 0; k < 3; ++k)
+                want.push_back(uint16_t(3 * f + k));
+        std::vector<uint16_t> order;
+        EXPECT_EQ(d3d_RepaintedFacesLast(part, &order), c.repainted) << c.faces[0] << " ... " << c.faces.back();
+        EXPECT_EQ(order, want) << c.faces[0] << " ... " << c.faces.back();
+    }
+    // A corner differing in one byte only is another corner.
+    LevelMeshPart part = PartOfFaces({"abc", "acb"});
+    part.vertices[4].colour[3] = 1.0f;
+    std::vector<uint16_t> order;
+    EXPECT_EQ(d3d_RepaintedFacesLast(part, &order), 0u);
+}
+
 TEST_F(LevelMeshTest, AOneQuadSceneAppearsWhereProjectedAndHidesWithItsSection)
 {
     LevelTexture("red.tga", 255, 0, 0);
@@ -191,13 +254,7 @@ TEST_F(LevelMeshTest, AOneQuadSceneAppearsWhereProjectedAndHidesWithItsSection)
     app->BuildLevelMeshes(Load(s));
     ASSERT_EQ(app->opaqueMeshes.size(), 1u);
 
-    TransformMatrix view{};
-    world_CurrentView = &view;
-    app->viewMatrix = d3d_Identity();
-    app->projectionMatrix = d3d_PerspectiveFovLH(kProjectionFovY, float(kWidth) / float(kHeight), kProjectionNear,
-                                                 kProjectionFar);
-    for (float& f : app->sceneConstants.meshScale)
-        f = 1.0f;
+    LookDownTheDepthAxis();
     // x = +-2 and y = +-1 at depth 10 land at +-0.3 and +-0.2 of the screen;
     // pixels whose centres lie inside are covered (one pixel of margin on
     // each side for the rounding of the edges).
@@ -226,6 +283,48 @@ TEST_F(LevelMeshTest, AOneQuadSceneAppearsWhereProjectedAndHidesWithItsSection)
     WorldSections[0] = 0;
     img = Frame([] {});
     EXPECT_TRUE(Near(img.At(kWidth / 2, kHeight / 2), Rgba(0, 0, 0, 255)));
+}
+
+TEST_F(LevelMeshTest, AnOpaqueFaceSeenFromBothSidesIsDrawnOnceWithTheSamePixels)
+{
+    LevelTexture("white.tga", 255, 255, 255);
+    LevelTexture("t_o_floor1.tga", 255, 255, 255);
+    // A shaded quad, the same quad in green, then the first from behind:
+    // the last paints the quad, at the same depths as the green one.
+    FbxTestNode node;
+    node.name = "both";
+    node.positions = {{-2, 1, 10}, {2, 1, 10}, {-2, -1, 10}, {2, -1, 10}};
+    node.positions.insert(node.positions.end(), node.positions.begin(), node.positions.end());
+    node.uvs.assign(8, {0.5f, 0.5f});
+    node.colours = {{1, 0, 0, 1}, {0.5f, 0, 0.25f, 1}, {0.75f, 0.125f, 0, 1}, {0.25f, 0.0625f, 0.5f, 1},
+                    {0, 1, 0, 1},  {0, 1, 0, 1},        {0, 1, 0, 1},         {0, 1, 0, 1}};
+    node.parts = {{"textures/white.png", {{0, 1, 2}, {1, 3, 2}, {4, 5, 6}, {5, 7, 6}, {0, 2, 1}, {1, 2, 3}}}};
+    FbxTestScene s;
+    s.nodes.push_back(node);
+    app->BuildLevelMeshes(Load(s));
+    ASSERT_EQ(app->opaqueMeshes.size(), 1u);
+    LevelMeshPart& part = app->opaqueMeshes[0]->parts.at(0);
+    ASSERT_EQ(part.indices.size(), 18u);
+    EXPECT_EQ(part.repainted, 6u);
+
+    LookDownTheDepthAxis();
+    WorldSections[0] = 1;
+    const Image once = Frame([] {});
+    const uint32_t middle = once.At(kWidth / 2, kHeight / 2);
+    EXPECT_GT(middle & 0xFF, 0x40u) << std::hex << middle; // shaded red, not the green between
+    EXPECT_LT(middle >> 8 & 0xFF, 0x40u) << std::hex << middle;
+    // Drawing the moved faces too, after the rest, changes no pixel.
+    part.repainted = 0;
+    const Image all = Frame([] {});
+    EXPECT_EQ(once.pixels, all.pixels);
+
+    // Blended twice is not blended once: the translucent lists draw every face.
+    node.parts[0].texture = "t_o_floor1.tga";
+    FbxTestScene t;
+    t.nodes.push_back(node);
+    app->BuildLevelMeshes(Load(t));
+    ASSERT_EQ(app->transparentMeshes.size(), 1u);
+    EXPECT_EQ(app->transparentMeshes[0]->parts.at(0).repainted, 0u);
 }
 
 TEST_F(LevelMeshTest, WaterScrollsOnItsLevelAndBigPartsSplitBelowTheIndexLimit)

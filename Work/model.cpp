@@ -11,6 +11,7 @@
 #include "host/texture.h"
 
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -47,9 +48,9 @@ bool Known(const uint8_t* data)
     return false;
 }
 
-void Remember(const uint8_t* data, int32_t size)
+// Whatever was checked in that memory before no longer stands.
+void Forget(const uint8_t* data, int32_t size)
 {
-    // A new file in memory that held an older one replaces it.
     int32_t kept = 0;
     for (int32_t i = 0; i < g_checkedCount; i++) {
         const Checked& c = g_checked[i];
@@ -58,6 +59,12 @@ void Remember(const uint8_t* data, int32_t size)
             g_checked[kept++] = c;
     }
     g_checkedCount = kept;
+}
+
+void Remember(const uint8_t* data, int32_t size)
+{
+    // A new file in memory that held an older one replaces it.
+    Forget(data, size);
     if (g_checkedCount == kMaxChecked) {
         std::memmove(g_checked, g_checked + 1, sizeof(Checked) * (kMaxChecked - 1));
         g_checkedCount--;
@@ -117,7 +124,12 @@ int32_t model_PartInside(const ModelFilePart* part, int32_t size)
 
 int32_t model_CheckFile(uint8_t* data, int32_t size)
 {
-    if (!data || size < 2 * MODEL_FILE_PART_BYTES)
+    if (!data)
+        return 0;
+    // A refused file leaves nothing of a good one checked at that address
+    // before: an instance is never made of it.
+    Forget(data, std::max(size, 1));
+    if (size < 2 * MODEL_FILE_PART_BYTES)
         return 0;
     static uint8_t seen[65536];
     int32_t records = size / MODEL_FILE_PART_BYTES;

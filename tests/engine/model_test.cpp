@@ -173,6 +173,27 @@ TEST_F(ModelTest, BadModelsAreRefused)
     EXPECT_EQ(model_CheckFile(ok.data() + 4, (int32_t)ok.size() - 4), 1);
 }
 
+// A file refused where a good one was checked before is not taken for it:
+// no instance is made of the bad bytes.
+TEST_F(ModelTest, ARefusedFileInTheMemoryOfAGoodOneMakesNoInstance)
+{
+    auto tree = Tree();
+    tree[3].children = {99};
+    const Bytes bad = WriteModel(tree);
+    ASSERT_EQ(model_CheckFile(data(), size()), 1);
+    const uint8_t* at = data();
+    ASSERT_LE(bad.size(), file.capacity());
+    file.assign(bad.begin(), bad.end());
+    ASSERT_EQ(data(), at);
+    ASSERT_EQ(model_CheckFile(data(), size()), 0);
+    EXPECT_EQ(model_CreateInstance(data(), "bad", 2), nullptr);
+    // Too short to be a model at all.
+    file = WriteModel(Tree());
+    ASSERT_EQ(model_CheckFile(data(), size()), 1);
+    ASSERT_EQ(model_CheckFile(data(), 8), 0);
+    EXPECT_EQ(model_CreateInstance(data(), "short", 2), nullptr);
+}
+
 TEST_F(ModelTest, TwentyFirstNameEndsTheProcess)
 {
     ASSERT_EQ(model_CheckFile(data(), size()), 1);

@@ -203,7 +203,13 @@ int WinMain(void* instance, void*, char* commandLine, int)
     if (save_Options.width != 0 && save_Options.height != 0)
         app->SetWindowSize((uint32_t)save_Options.width, (uint32_t)save_Options.height);
     SteamAPI_Init();
-    HRESULT hr = app->Create(static_cast<HINSTANCE>(instance), commandLine);
+    HRESULT hr;
+    {
+        // The device's shaders compile on other cores while the window and
+        // the device are made.
+        qvkdxc::ShaderCompileAhead shaders(d3d_StartUpShaders());
+        hr = app->Create(static_cast<HINSTANCE>(instance), commandLine);
+    }
     if (FAILED(hr)) {
         host_ErrorLine(hr, "Create", 734, "Work\\wHook");
         return 0;

@@ -191,6 +191,9 @@ bool d3d_LevelMeshVisible(const char* name, size_t position, size_t listSize, bo
 // One line on the debugger output naming a shader file that could not be
 // built and why; with compiler text, its first line is quoted.
 void d3d_ReportShaderFailure(const char* path, const char* problem, const char* compilerText);
+// The shader compilations the device's creation asks for, as it asks for
+// them, to be compiled ahead of it.
+std::vector<qvkdxc::AheadShader> d3d_StartUpShaders();
 
 class CD3DApplication {
 public:

@@ -63,6 +63,34 @@ void d3d_ReportShaderFailure(const char* path, const char* problem, const char* 
     OutputDebugStringA(line);
 }
 
+std::vector<qvkdxc::AheadShader> d3d_StartUpShaders()
+{
+    const bool deck = OnSteamDeck();
+    std::vector<qvkdxc::AheadShader> list;
+    auto add = [&list](const char* file, const char* entry, const char* target, bool deckDefine) {
+        const char* path = path_Resource(file, kShaderFolder);
+        if (!path)
+            return;
+        qvkdxc::AheadShader s{path, {}, {"-E", entry, "-T", target}, true};
+        if (deckDefine) {
+            s.arguments.push_back("-D");
+            s.arguments.push_back("STEAM_DECK");
+        }
+        list.push_back(std::move(s));
+    };
+    // In the order the device's creation asks for them.
+    add("LevelVertexShader.hlsl", "VSMain", "vs_6_0", false);
+    add("LevelPixelShader.hlsl", "PSMain", "ps_6_0", false);
+    add("LevelVertexShader.hlsl", "VSMain", "vs_6_0", false);
+    add("LevelTransparencyPixelShader.hlsl", "PSMain", "ps_6_0", false);
+    add("VertexShader.hlsl", "VSMain", "vs_6_0", false);
+    add("PixelShader.hlsl", "PSMain", "ps_6_0", deck);
+    add("TransparencyPixelShader.hlsl", "PSMain", "ps_6_0", deck);
+    for (qvkdxc::AheadShader& s : DirectX::DX12::SpriteBatch::AheadShaders())
+        list.push_back(std::move(s));
+    return list;
+}
+
 namespace {
 
 // Compiles one shader of res/shaders/. Diagnostics go to the debugger

@@ -1,13 +1,16 @@
 #include "dxc/dxc.h"
 
 #include "d3d12/bindings.h"
+#include "dxc/ahead.h"
 #include "dxc/shadercache_internal.h"
 #include "win32/IO.h"
 
 #include <glslang/build_info.h>
 #include <shaderc/shaderc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +18,17 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr HRESULT kFileNotFound = (HRESULT)0x80070002L;  // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
 constexpr HRESULT kNoTranslation = (HRESULT)0x80070459L; // ERROR_NO_UNICODE_TRANSLATION
+
+std::atomic<uint64_t> gAheadTaken{0};
 
 // Reference counting and interface lookup shared by every object here.
 template <class Derived, class Top> class ComObject : public Top {
@@ -207,6 +215,9 @@ public:
         return Hand(blob, riid, object);
     }
 
+    const std::string& Code() const { return code_; }
+    const std::string& Messages() const { return messages_; }
+
 private:
     HRESULT status_;
     std::string code_;
@@ -358,6 +369,74 @@ bool NeedsNonUniformStandIn(shaderc_compiler_t compiler)
     return needed;
 }
 
+// What the arguments of one Compile ask for.
+struct Request {
+    std::string entry = "main", target;
+    std::vector<std::string> defines;
+    shaderc_shader_kind kind = shaderc_vertex_shader;
+};
+
+// The arguments read into *request; the failure text, or empty.
+std::string ParseArguments(LPCWSTR* arguments, UINT32 argCount, Request* request)
+{
+    std::string& entry = request->entry;
+    std::string& target = request->target;
+    std::vector<std::string>& defines = request->defines;
+    std::string failure;
+    for (UINT32 i = 0; i < argCount && failure.empty(); i++) {
+        std::string arg;
+        if (!Narrow(arguments[i], &arg)) {
+            failure = "argument is not valid text\n";
+            break;
+        }
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argCount || !Narrow(arguments[i + 1], out))
+                failure = "missing value after " + arg + "\n";
+            i++;
+        };
+        if (arg == "-E")
+            value(&entry);
+        else if (arg == "-T")
+            value(&target);
+        else if (arg == "-D") {
+            std::string d;
+            value(&d);
+            defines.push_back(d);
+        } else if (arg.size() > 2 && arg.compare(0, 2, "-D") == 0)
+            defines.push_back(arg.substr(2));
+        else
+            failure = "unknown argument " + arg + "\n";
+    }
+
+    if (failure.empty()) {
+        if (target.compare(0, 3, "vs_") == 0)
+            request->kind = shaderc_vertex_shader;
+        else if (target.compare(0, 3, "ps_") == 0)
+            request->kind = shaderc_fragment_shader;
+        else
+            failure = "unsupported target profile '" + target + "'\n";
+    }
+    return failure;
+}
+
+// The source as compiled: without a leading byte order mark.
+std::string_view SourceText(const void* data, size_t size)
+{
+    const char* text = static_cast<const char*>(data);
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+        text += 3;
+        size -= 3;
+    }
+    return {text, size};
+}
+
+qvkcache::Digest RequestKey(std::string_view text, const Request& r, bool includes)
+{
+    return CacheKey(text.data(), text.size(), r.kind, r.target, r.entry, r.defines, includes);
+}
+
+bool TakeAhead(const qvkcache::Digest& key, IDxcIncludeHandler* includeHandler, Result** made);
+
 class Compiler final : public ComObject<Compiler, IDxcCompiler3> {
 public:
     Compiler() : compiler_(shaderc_compiler_initialize()) {}
@@ -382,78 +461,53 @@ public:
         if (!source || (!source->Ptr && source->Size) || (argCount && !arguments))
             return E_INVALIDARG;
 
-        std::string entry = "main", target, failure;
-        std::vector<std::string> defines;
-        for (UINT32 i = 0; i < argCount && failure.empty(); i++) {
-            std::string arg;
-            if (!Narrow(arguments[i], &arg)) {
-                failure = "argument is not valid text\n";
-                break;
-            }
-            auto value = [&](std::string* out) {
-                if (i + 1 >= argCount || !Narrow(arguments[i + 1], out))
-                    failure = "missing value after " + arg + "\n";
-                i++;
-            };
-            if (arg == "-E")
-                value(&entry);
-            else if (arg == "-T")
-                value(&target);
-            else if (arg == "-D") {
-                std::string d;
-                value(&d);
-                defines.push_back(d);
-            } else if (arg.size() > 2 && arg.compare(0, 2, "-D") == 0)
-                defines.push_back(arg.substr(2));
-            else
-                failure = "unknown argument " + arg + "\n";
-        }
-
-        shaderc_shader_kind kind = shaderc_vertex_shader;
-        if (failure.empty()) {
-            if (target.compare(0, 3, "vs_") == 0)
-                kind = shaderc_vertex_shader;
-            else if (target.compare(0, 3, "ps_") == 0)
-                kind = shaderc_fragment_shader;
-            else
-                failure = "unsupported target profile '" + target + "'\n";
-        }
+        Request request;
+        std::string failure = ParseArguments(arguments, argCount, &request);
         if (failure.empty() && source->Encoding != DXC_CP_ACP && source->Encoding != DXC_CP_UTF8)
             failure = "unsupported source encoding\n";
 
-        Result* made;
+        Result* made = nullptr;
         if (!failure.empty())
             made = new (std::nothrow) Result(E_INVALIDARG, {}, failure);
-        else
-            made = Run(source, kind, target, entry, defines, includeHandler);
+        else {
+            std::string_view text = SourceText(source->Ptr, source->Size);
+            qvkcache::Digest key = RequestKey(text, request, includeHandler != nullptr);
+            if (!TakeAhead(key, includeHandler, &made))
+                made = Run(text, request, key, includeHandler, nullptr);
+        }
         if (!made)
             return E_OUTOFMEMORY;
         return Hand(made, riid, result);
     }
 
-private:
-    Result* Run(const DxcBuffer* source, shaderc_shader_kind kind, const std::string& target,
-                const std::string& entry, const std::vector<std::string>& defines,
-                IDxcIncludeHandler* includeHandler)
+    // The compilation itself; relied, when given, receives the included
+    // files the result rests on (false when one could not be read).
+    Result* Run(std::string_view source, const Request& request, const qvkcache::Digest& key,
+                IDxcIncludeHandler* includeHandler, std::vector<qvkdxc::CachedInclude>* relied,
+                bool* includesRead = nullptr)
     {
-        const char* text = static_cast<const char*>(source->Ptr);
-        size_t size = source->Size;
-        if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
-            text += 3;
-            size -= 3;
-        }
+        const char* text = source.data();
+        size_t size = source.size();
+        const shaderc_shader_kind kind = request.kind;
+        const std::string& entry = request.entry;
+        const std::vector<std::string>& defines = request.defines;
 
         // A kept compilation of the same text, arguments and included files
         // answers as the compiler did.
         qvkdxc::ShaderCacheEntry kept;
-        kept.key = CacheKey(text, size, kind, target, entry, defines, includeHandler != nullptr);
+        kept.key = key;
         auto unchanged = [includeHandler](const qvkdxc::CachedInclude& inc) {
             std::string content;
             return includeHandler && LoadInclude(includeHandler, inc.name, &content) &&
                    qvkcache::Sha256(content.data(), content.size()) == inc.content;
         };
-        if (qvkdxc::CacheLookup(kept.key, unchanged, &kept))
+        if (qvkdxc::CacheLookup(kept.key, unchanged, &kept)) {
+            if (relied)
+                *relied = kept.includes;
+            if (includesRead)
+                *includesRead = true;
             return new (std::nothrow) Result(S_OK, std::move(kept.code), std::move(kept.diagnostics));
+        }
 
         shaderc_compile_options_t o = shaderc_compile_options_initialize();
         shaderc_compile_options_set_source_language(o, shaderc_source_language_hlsl);
@@ -485,6 +539,10 @@ private:
             code.assign(shaderc_result_get_bytes(r), shaderc_result_get_length(r));
         // Only successes are kept: a failure is compiled again, so that its
         // code and text always come from the compiler.
+        if (relied)
+            *relied = includes.read;
+        if (includesRead)
+            *includesRead = !includes.failed;
         if (ok && !includes.failed) {
             kept.includes = std::move(includes.read);
             kept.diagnostics = messages ? messages : "";
@@ -498,10 +556,206 @@ private:
         return made;
     }
 
+private:
     shaderc_compiler_t compiler_;
 };
 
+// Compilations listed ahead, each keyed as the cache keys it.
+struct AheadCompile {
+    enum State { Waiting, Compiling, Done, Taken };
+    State state = Waiting;
+    std::string source;
+    Request request;
+    bool includes = false;
+    qvkcache::Digest key{};
+    int uses = 1;  // listed this many times; each take uses one
+    // Done: whether it yielded code from included files that could all be
+    // read, and what it yielded.
+    bool usable = false;
+    std::vector<qvkdxc::CachedInclude> relied;
+    std::string code, messages;
+};
+
+constexpr size_t kMaxAheadWorkers = 8;
+
+struct AheadCompiles {
+    std::mutex lock;
+    std::condition_variable done;
+    std::vector<AheadCompile> compiles;
+    std::vector<std::thread> workers;
+    bool stop = false;
+
+    void Work()
+    {
+        Compiler compiler;
+        IncludeHandler* handler = new (std::nothrow) IncludeHandler();
+        std::unique_lock<std::mutex> hold(lock);
+        while (!stop && compiler.ok() && handler) {
+            auto next = std::find_if(compiles.begin(), compiles.end(),
+                                     [](const AheadCompile& c) { return c.state == AheadCompile::Waiting; });
+            if (next == compiles.end())
+                break;
+            AheadCompile& c = *next;
+            c.state = AheadCompile::Compiling;
+            hold.unlock();
+            std::vector<qvkdxc::CachedInclude> relied;
+            bool read = false;
+            Result* made = compiler.Run(c.source, c.request, c.key, c.includes ? handler : nullptr, &relied, &read);
+            hold.lock();
+            if (made) {
+                HRESULT status = E_FAIL;
+                made->GetStatus(&status);
+                c.usable = SUCCEEDED(status) && read;
+                c.relied = std::move(relied);
+                c.code = made->Code();
+                c.messages = made->Messages();
+                made->Release();
+            }
+            c.state = AheadCompile::Done;
+            done.notify_all();
+        }
+        if (handler)
+            handler->Release();
+    }
+
+    // The listed compilation of the key as the caller's Compile would make
+    // it; false when the caller compiles it itself.
+    bool Take(const qvkcache::Digest& key, IDxcIncludeHandler* includeHandler, Result** made)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        auto it = std::find_if(compiles.begin(), compiles.end(), [&key](const AheadCompile& c) {
+            return c.key == key && c.state != AheadCompile::Taken;
+        });
+        if (it == compiles.end())
+            return false;
+        AheadCompile& c = *it;
+        // Not started: the caller's own compile is as quick as any.
+        if (c.state == AheadCompile::Waiting) {
+            c.state = AheadCompile::Taken;
+            done.notify_all();
+            return false;
+        }
+        done.wait(hold, [&c] { return c.state == AheadCompile::Done; });
+        bool usable = c.usable;
+        std::vector<qvkdxc::CachedInclude> relied = c.relied;
+        std::string code = c.code, messages = c.messages;
+        if (--c.uses == 0) {
+            c.state = AheadCompile::Taken;
+            c.code.clear();
+            c.messages.clear();
+        }
+        hold.unlock();
+        if (!usable)
+            return false;
+        // Included files read as the worker read them, through the caller's
+        // own handler.
+        for (const qvkdxc::CachedInclude& inc : relied) {
+            std::string content;
+            if (!includeHandler || !LoadInclude(includeHandler, inc.name, &content) ||
+                qvkcache::Sha256(content.data(), content.size()) != inc.content)
+                return false;
+        }
+        *made = new (std::nothrow) Result(S_OK, std::move(code), std::move(messages));
+        if (*made)
+            ++gAheadTaken;
+        return *made != nullptr;
+    }
+};
+
+AheadCompiles* gAhead = nullptr;
+
+bool TakeAhead(const qvkcache::Digest& key, IDxcIncludeHandler* includeHandler, Result** made)
+{
+    return gAhead && gAhead->Take(key, includeHandler, made);
+}
+
 } // namespace
+
+namespace qvkdxc {
+
+uint64_t AheadTakenCount() { return gAheadTaken; }
+
+ShaderCompileAhead::ShaderCompileAhead(const std::vector<AheadShader>& shaders)
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (gAhead || cores < 2 || shaders.empty())
+        return;
+    auto* ahead = new AheadCompiles;
+    for (const AheadShader& s : shaders) {
+        AheadCompile c;
+        if (!s.file.empty()) {
+            std::wstring wide(s.file.size() + 1, L'\0');
+            size_t n = std::mbstowcs(wide.data(), s.file.c_str(), wide.size());
+            if (n == (size_t)-1 || FAILED(ReadFile(wide.c_str(), &c.source)))
+                continue;
+        } else
+            c.source = s.text;
+        std::vector<std::wstring> wide;
+        for (const std::string& a : s.arguments) {
+            std::wstring w(a.size() + 1, L'\0');
+            size_t n = std::mbstowcs(w.data(), a.c_str(), w.size());
+            w.resize(n == (size_t)-1 ? 0 : n);
+            wide.push_back(std::move(w));
+        }
+        std::vector<LPCWSTR> args;
+        for (const std::wstring& w : wide)
+            args.push_back(w.c_str());
+        // Arguments the compiler refuses are refused by the caller's own
+        // compile, with its message.
+        if (!ParseArguments(args.data(), (UINT32)args.size(), &c.request).empty())
+            continue;
+        c.source = std::string(SourceText(c.source.data(), c.source.size()));
+        c.includes = s.includes;
+        c.key = RequestKey(c.source, c.request, c.includes);
+        auto same = std::find_if(ahead->compiles.begin(), ahead->compiles.end(),
+                                 [&c](const AheadCompile& o) { return o.key == c.key; });
+        if (same != ahead->compiles.end())
+            same->uses++;
+        else
+            ahead->compiles.push_back(std::move(c));
+    }
+    const size_t workers = std::min<size_t>({cores - 1, kMaxAheadWorkers, ahead->compiles.size()});
+    try {
+        for (size_t k = 0; k < workers; k++)
+            ahead->workers.emplace_back(&AheadCompiles::Work, ahead);
+    } catch (const std::system_error&) {
+        // Fewer workers (or none: then every caller compiles its own).
+    }
+    gAhead = ahead;
+    owner = true;
+}
+
+void ShaderCompileAhead::Wait()
+{
+    if (!owner)
+        return;
+    std::unique_lock<std::mutex> hold(gAhead->lock);
+    if (gAhead->workers.empty())
+        return;
+    gAhead->done.wait(hold, [] {
+        for (const AheadCompile& c : gAhead->compiles)
+            if (c.state == AheadCompile::Waiting || c.state == AheadCompile::Compiling)
+                return false;
+        return true;
+    });
+}
+
+ShaderCompileAhead::~ShaderCompileAhead()
+{
+    if (!owner)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(gAhead->lock);
+        gAhead->stop = true;
+        gAhead->done.notify_all();
+    }
+    for (std::thread& t : gAhead->workers)
+        t.join();
+    delete gAhead;
+    gAhead = nullptr;
+}
+
+} // namespace qvkdxc
 
 HRESULT DxcCreateInstance(REFCLSID clsid, REFIID riid, LPVOID* object)
 {

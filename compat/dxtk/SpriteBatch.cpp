@@ -251,6 +251,12 @@ struct SpriteBatch::Impl {
 
 const XMFLOAT4X4 SpriteBatch::Identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
+std::vector<qvkdxc::AheadShader> SpriteBatch::AheadShaders()
+{
+    const std::string text(kSpriteShader, sizeof(kSpriteShader) - 1);
+    return {{"", text, {"-E", "VSMain", "-T", "vs_6_0"}, false}, {"", text, {"-E", "PSMain", "-T", "ps_6_0"}, false}};
+}
+
 SpriteBatch::SpriteBatch(ID3D12Device* device, ResourceUploadBatch& upload,
                          const SpriteBatchPipelineStateDescription& psoDesc, const D3D12_VIEWPORT* viewport)
 {

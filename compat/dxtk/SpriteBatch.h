@@ -3,6 +3,8 @@
 #pragma once
 
 #include "win32/win32.h"
+
+#include "dxc/ahead.h"
 #include <directx/d3d12.h>
 
 #include <cstdint>
@@ -82,6 +84,9 @@ public:
     SpriteBatch& operator=(const SpriteBatch&) = delete;
 
     static const XMFLOAT4X4 Identity;
+
+    // The compilations a new batch asks for, to be compiled ahead.
+    static std::vector<qvkdxc::AheadShader> AheadShaders();
 
     // Starts a run of sprites sampled with the sampler at that GPU handle of
     // a sampler heap; the transform applies before the viewport mapping.

@@ -5,6 +5,7 @@
 // program runs on and says so once; unused entries go past the limit.
 #include "cache/cache.h"
 #include "d3d12/pipelinecache.h"
+#include "dxc/ahead.h"
 #include "dxc/dxc.h"
 #include "dxc/shadercache.h"
 #include "support/tempdir.h"
@@ -182,6 +183,67 @@ TEST_F(CacheTest, WhatDecidesTheResultIsCompiledOnceAndThenAnsweredAsTheCompileD
         EXPECT_NE(missing.messages.find("cannot open included file"), std::string::npos) << missing.messages;
     }
     EXPECT_EQ(qvkdxc::CompileCount(), before + 2);
+}
+
+// A compile of what was compiled ahead takes that result, the same as its
+// own compile would give; a changed file or include, other arguments or a
+// failure are compiled by the caller, with the compiler's own text.
+TEST_F(CacheTest, ACompileAheadIsTakenOnlyWhereItsOwnCompileWouldGiveTheSame)
+{
+    struct Case {
+        const char* name;
+        std::string listed;   // the file's text when listed
+        int listings;         // how often the file is listed
+        std::string called;   // the file's text when compiled
+        std::string include;  // the included file's text when compiled
+        std::vector<const wchar_t*> args;
+        int taken;  // of the two calls
+        bool fails;
+    };
+    const std::string base = Source();
+    const std::vector<const wchar_t*> ps = {L"-E", L"PSMain", L"-T", L"ps_6_0", L"-D", L"TINT=1"};
+    const std::string broken = "float4 PSMain() : SV_Target {\n  return 1 +;\n}\n";
+    const Case cases[] = {
+        {"same file and arguments", base, 1, base, kInclude, ps, 1, false},
+        {"listed twice", base, 2, base, kInclude, ps, 2, false},
+        {"changed file", base, 1, base + "// edited\n", kInclude, ps, 0, false},
+        {"changed include", base, 1, base, "float4 Shade() { return float4(0, 1, 0, 1); }\n", ps, 0, false},
+        {"other define", base, 1, base, kInclude, {L"-E", L"PSMain", L"-T", L"ps_6_0", L"-D", L"TINT=2"}, 0, false},
+        {"other entry point", base, 1, base, kInclude, {L"-E", L"PSOther", L"-T", L"ps_6_0", L"-D", L"TINT=1"}, 0,
+         false},
+        {"a shader that does not compile", broken, 1, broken, kInclude, ps, 0, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Text of its own, so that no earlier case's entry answers.
+        const std::string tag = "// case " + std::to_string(n++) + "\n";
+        dir.write("Common.hlsli", kInclude);
+        const std::string file = dir.write("Listed.hlsl", tag + c.listed);
+        const uint64_t takenBefore = qvkdxc::AheadTakenCount();
+        Compiled got[2];
+        {
+            std::vector<qvkdxc::AheadShader> list(
+                size_t(c.listings), {file, {}, {"-E", "PSMain", "-T", "ps_6_0", "-D", "TINT=1"}, true});
+            qvkdxc::ShaderCompileAhead ahead(list);
+            ahead.Wait();
+            dir.write("Common.hlsli", c.include);
+            for (Compiled& g : got)
+                g = Compile(tag + c.called, c.args);
+        }
+        EXPECT_EQ(qvkdxc::AheadTakenCount(), takenBefore + uint64_t(c.taken));
+        EXPECT_TRUE(got[0] == got[1]) << got[1].messages;
+        EXPECT_EQ(FAILED(got[0].status), c.fails) << got[0].messages;
+        if (c.fails)
+            EXPECT_NE(got[0].messages.find("hlsl.hlsl:2: error"), std::string::npos) << got[0].messages;
+
+        // The same compile in a cache of its own, with nothing ahead.
+        CacheHome other{dir.path() + "other" + std::to_string(n)};
+        const uint64_t compilesBefore = qvkdxc::CompileCount();
+        Compiled plain = Compile(tag + c.called, c.args);
+        EXPECT_EQ(qvkdxc::CompileCount(), compilesBefore + 1);
+        EXPECT_TRUE(plain == got[0]) << plain.messages;
+    }
 }
 
 TEST_F(CacheTest, DamagedShortOrForeignEntriesAreCompiledAgain)

@@ -127,6 +127,20 @@ TEST_F(DeviceTest, InitialisesAt1080AndClearsABackBuffer)
     EXPECT_EQ(app.MoveToNextFrame(), HRESULT(1));
 }
 
+// The list compiled ahead of the device is what its creation asks for:
+// every listed compilation is taken by one of its compiles.
+TEST_F(DeviceTest, EveryShaderCompiledAheadIsTakenByTheDevicesCreation)
+{
+    const std::vector<qvkdxc::AheadShader> listed = d3d_StartUpShaders();
+    const uint64_t before = qvkdxc::AheadTakenCount();
+    {
+        qvkdxc::ShaderCompileAhead ahead(listed);
+        ahead.Wait();
+        ASSERT_EQ(app.InitDevice(app.windowHandle), S_OK);
+    }
+    EXPECT_EQ(qvkdxc::AheadTakenCount(), before + listed.size());
+}
+
 // A start-up that fails on a shader names the file, and the compiler's
 // first error line when it does not compile.
 TEST_F(DeviceTest, AShaderThatCannotBeBuiltIsNamed)

@@ -583,6 +583,7 @@ struct AheadCompiles {
     std::condition_variable done;
     std::vector<AheadCompile> compiles;
     std::vector<std::thread> workers;
+    size_t running = 0;  // workers not yet finished
     bool stop = false;
 
     void Work()
@@ -614,6 +615,10 @@ struct AheadCompiles {
             c.state = AheadCompile::Done;
             done.notify_all();
         }
+        // What is left waiting is compiled by its callers.
+        running--;
+        done.notify_all();
+        hold.unlock();
         if (handler)
             handler->Release();
     }
@@ -716,8 +721,11 @@ ShaderCompileAhead::ShaderCompileAhead(const std::vector<AheadShader>& shaders)
     }
     const size_t workers = std::min<size_t>({cores - 1, kMaxAheadWorkers, ahead->compiles.size()});
     try {
-        for (size_t k = 0; k < workers; k++)
+        for (size_t k = 0; k < workers; k++) {
+            std::lock_guard<std::mutex> hold(ahead->lock);
             ahead->workers.emplace_back(&AheadCompiles::Work, ahead);
+            ahead->running++;
+        }
     } catch (const std::system_error&) {
         // Fewer workers (or none: then every caller compiles its own).
     }
@@ -730,9 +738,9 @@ void ShaderCompileAhead::Wait()
     if (!owner)
         return;
     std::unique_lock<std::mutex> hold(gAhead->lock);
-    if (gAhead->workers.empty())
-        return;
     gAhead->done.wait(hold, [] {
+        if (gAhead->running == 0)
+            return true;
         for (const AheadCompile& c : gAhead->compiles)
             if (c.state == AheadCompile::Waiting || c.state == AheadCompile::Compiling)
                 return false;

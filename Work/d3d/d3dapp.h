@@ -343,6 +343,7 @@ public:
 
 private:
     void PrepareLevelDraw(bool withScroll);
+    bool UploadImmediate();
     void DrawImmediate();
     void ClearImmediate();
     // DeviceRecord::Present; after a removal, the swap chain follows the

@@ -340,6 +340,7 @@ public:
 
 private:
     void PrepareLevelDraw(bool withScroll);
+    bool UploadImmediate();
     void DrawImmediate();
     void ClearImmediate();
     // DeviceRecord::Present; after a removal, the swap chain follows the

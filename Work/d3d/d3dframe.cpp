@@ -244,7 +244,7 @@ void CD3DApplication::DrawLevelGlass(const TransformMatrix* view)
     rec->commandList->SetPipelineState(rec->mainPipeline);
 }
 
-void CD3DApplication::DrawImmediate()
+bool CD3DApplication::UploadImmediate()
 {
     DeviceRecord* rec = deviceRecord;
     ID3D12Device* device = rec->device;
@@ -270,7 +270,7 @@ void CD3DApplication::DrawImmediate()
                                 D3D12_RESOURCE_STATE_COMMON, &rec->immediateVertexBuffer)) ||
             FAILED(CreateBuffer(device, D3D12_HEAP_TYPE_DEFAULT, kImmediateIndexBytes,
                                 D3D12_RESOURCE_STATE_COMMON, &rec->immediateIndexBuffer)))
-            return;
+            return false;
         fresh = true;
     }
 
@@ -288,10 +288,10 @@ void CD3DApplication::DrawImmediate()
     void* indices = nullptr;
     CD3DX12_RANGE nothingRead(0, 0);
     if (FAILED(rec->immediateUploadVertexBuffer->Map(0, &nothingRead, &vertices)))
-        return;
+        return false;
     if (FAILED(rec->immediateUploadIndexBuffer->Map(0, &nothingRead, &indices))) {
         rec->immediateUploadVertexBuffer->Unmap(0, nullptr);
-        return;
+        return false;
     }
     std::memcpy(vertices, quadVertices, quadVertexBytes);
     std::memcpy(static_cast<uint8_t*>(vertices) + kTriangleVertexOffset, triangleVertices, triangleVertexBytes);
@@ -319,7 +319,15 @@ void CD3DApplication::DrawImmediate()
                D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
     Transition(rec, rec->immediateIndexBuffer, D3D12_RESOURCE_STATE_COPY_DEST,
                D3D12_RESOURCE_STATE_INDEX_BUFFER);
+    return true;
+}
 
+void CD3DApplication::DrawImmediate()
+{
+    DeviceRecord* rec = deviceRecord;
+    ID3D12GraphicsCommandList* cl = rec->commandList;
+    const int32_t quads = std::clamp(quadCount, 0, (int32_t)kImmediateQuads);
+    const int32_t triangles = std::clamp(triangleCount, 0, (int32_t)kImmediateTriangles);
     cl->SetPipelineState(rec->mainPipeline);
     cl->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     D3D12_VERTEX_BUFFER_VIEW vbv = {rec->immediateVertexBuffer->GetGPUVirtualAddress(),
@@ -350,20 +358,24 @@ HRESULT CD3DApplication::RenderFrame()
     }
     const TransformMatrix* view = world_CurrentView;
 
+    // The frame's copies go first: a copy between two draws splits the
+    // frame's rendering in two, and the draws before never read what the
+    // copies write.
+    const bool immediate = (triangleCount > 0 || quadCount > 0) && UploadImmediate();
+    if (batchRenderer)
+        batchRenderer->Upload();
     if (!opaqueMeshes.empty()) {
         BindTargets(rec);
         DrawLevelOpaque(view);
     }
-    if (triangleCount > 0 || quadCount > 0)
+    if (immediate)
         DrawImmediate();
     if (!opaqueMeshes.empty()) {
         BindTargets(rec);
         DrawLevelTransparent(view);
     }
-    if (batchRenderer) {
-        batchRenderer->Upload();
+    if (batchRenderer)
         batchRenderer->Draw();
-    }
     if (!opaqueMeshes.empty()) {
         BindTargets(rec);
         DrawLevelGlass(view);

@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<uint64_t> g_draws{0};
 std::atomic<uint64_t> g_vulkanDraws{0};
+std::atomic<uint64_t> g_passes{0};
 std::atomic<bool> g_mergeDraws{true};
 
 void Unsupported(const char* what)
@@ -115,6 +116,7 @@ public:
         if (!recording_)
             return E_FAIL;
         EndPass();
+        RecordClears(nullptr);
         VkResult r = vkEndCommandBuffer(cb_);
         recording_ = false;
         alloc_->recording--;
@@ -146,6 +148,7 @@ public:
         if (r != VK_SUCCESS)
             return HrFromVk(r);
         DropKeep();
+        clears_.clear();
         cb_ = cb;
         alloc_ = a;
         alloc_->AddRef();
@@ -245,6 +248,8 @@ public:
         auto& d = AsResource(dst->pResource)->Core();
         auto& s = AsResource(src->pResource)->Core();
         EndPass();
+        RecordClears(d.get());
+        RecordClears(s.get());
         Keep(d);
         Keep(s);
         if (dst->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX && src->Type == D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT) {
@@ -392,6 +397,14 @@ public:
         if (!recording_ || !barriers)
             return;
         EndPass();
+        // A held clear happens before anything that moves its image on.
+        for (UINT i = 0; i < n; ++i) {
+            const D3D12_RESOURCE_BARRIER& b = barriers[i];
+            if (b.Type == D3D12_RESOURCE_BARRIER_TYPE_TRANSITION && b.Transition.pResource)
+                RecordClears(AsResource(b.Transition.pResource)->Core().get());
+            else
+                RecordClears(nullptr);
+        }
         std::vector<VkImageMemoryBarrier2> images;
         for (UINT i = 0; i < n; ++i) {
             const D3D12_RESOURCE_BARRIER& b = barriers[i];
@@ -587,28 +600,13 @@ public:
         auto view = d->view;
         Keep(view);
         EndPass();
-        VkRenderingAttachmentInfo za{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-        za.imageView = view->view;
-        za.imageLayout = view->Layout();
-        za.loadOp = (flags & D3D12_CLEAR_FLAG_DEPTH) ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
-        za.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        za.clearValue.depthStencil = {depth, stencil};
-        VkRenderingAttachmentInfo sa = za;
-        sa.loadOp = (flags & D3D12_CLEAR_FLAG_STENCIL) ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
-        bool hasStencil = (view->aspect & VK_IMAGE_ASPECT_STENCIL_BIT) != 0;
-        for (UINT i = 0; i < std::max<UINT>(1, n); ++i) {
-            VkRect2D area = ClampRect(n && rects ? &rects[i] : nullptr, view->extent);
-            if (!area.extent.width)
-                continue;
-            AttachmentBarrier(cb_);
-            VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
-            ri.renderArea = area;
-            ri.layerCount = 1;
-            ri.pDepthAttachment = &za;
-            ri.pStencilAttachment = hasStencil ? &sa : nullptr;
-            vkCmdBeginRendering(cb_, &ri);
-            vkCmdEndRendering(cb_);
-        }
+        HeldClear c;
+        c.view = view;
+        c.depthView = true;
+        c.depthOp = (flags & D3D12_CLEAR_FLAG_DEPTH) ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+        c.stencilOp = (flags & D3D12_CLEAR_FLAG_STENCIL) ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+        c.value.depthStencil = {depth, stencil};
+        Clear(c, n, rects);
     }
 
     void STDMETHODCALLTYPE ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE h, const FLOAT color[4], UINT n,
@@ -620,25 +618,10 @@ public:
         auto view = d->view;
         Keep(view);
         EndPass();
-        VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-        ca.imageView = view->view;
-        ca.imageLayout = view->Layout();
-        ca.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        std::memcpy(ca.clearValue.color.float32, color, 4 * sizeof(float));
-        for (UINT i = 0; i < std::max<UINT>(1, n); ++i) {
-            VkRect2D area = ClampRect(n && rects ? &rects[i] : nullptr, view->extent);
-            if (!area.extent.width)
-                continue;
-            AttachmentBarrier(cb_);
-            VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
-            ri.renderArea = area;
-            ri.layerCount = 1;
-            ri.colorAttachmentCount = 1;
-            ri.pColorAttachments = &ca;
-            vkCmdBeginRendering(cb_, &ri);
-            vkCmdEndRendering(cb_);
-        }
+        HeldClear c;
+        c.view = view;
+        std::memcpy(c.value.color.float32, color, 4 * sizeof(float));
+        Clear(c, n, rects);
     }
 
     void STDMETHODCALLTYPE ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
@@ -744,6 +727,90 @@ private:
         pending_.count = 0;
     }
 
+    // A clear of a whole view is held until the view's next pass, which then
+    // clears as it begins: on the CPU driver every pass and the barrier
+    // before it is a wait for the rasterizer, and a clear of its own also
+    // writes the whole target once more.
+    struct HeldClear {
+        std::shared_ptr<ImageView> view;
+        bool depthView = false;
+        VkAttachmentLoadOp depthOp = VK_ATTACHMENT_LOAD_OP_LOAD, stencilOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+        VkClearValue value{};
+    };
+
+    void Clear(const HeldClear& c, UINT n, const D3D12_RECT* rects)
+    {
+        // An earlier clear of the same image comes first.
+        RecordClears(c.view->core.get());
+        if (n == 0) {
+            clears_.push_back(c);
+            return;
+        }
+        for (UINT i = 0; i < n && rects; ++i)
+            RecordClear(c, ClampRect(&rects[i], c.view->extent));
+    }
+
+    void RecordClear(const HeldClear& c, VkRect2D area)
+    {
+        if (!area.extent.width || !area.extent.height)
+            return;
+        VkRenderingAttachmentInfo a{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+        a.imageView = c.view->view;
+        a.imageLayout = c.view->Layout();
+        a.loadOp = c.depthView ? c.depthOp : VK_ATTACHMENT_LOAD_OP_CLEAR;
+        a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        a.clearValue = c.value;
+        VkRenderingAttachmentInfo sa = a;
+        sa.loadOp = c.stencilOp;
+        AttachmentBarrier(cb_);
+        VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+        ri.renderArea = area;
+        ri.layerCount = 1;
+        if (c.depthView) {
+            ri.pDepthAttachment = &a;
+            ri.pStencilAttachment = (c.view->aspect & VK_IMAGE_ASPECT_STENCIL_BIT) ? &sa : nullptr;
+        } else {
+            ri.colorAttachmentCount = 1;
+            ri.pColorAttachments = &a;
+        }
+        vkCmdBeginRendering(cb_, &ri);
+        vkCmdEndRendering(cb_);
+        ++g_passes;
+    }
+
+    // Records the held clears of one resource (all of them for null), in
+    // the order they were asked for.
+    void RecordClears(const ResourceCore* core)
+    {
+        if (clears_.empty())
+            return;
+        EndPass();
+        auto keep = clears_.begin();
+        for (auto it = clears_.begin(); it != clears_.end(); ++it) {
+            if (!core || it->view->core.get() == core)
+                RecordClear(*it, {{0, 0}, it->view->extent});
+            else
+                *keep++ = std::move(*it);
+        }
+        clears_.erase(keep, clears_.end());
+    }
+
+    // Takes the held clear of an attachment of a pass over `area` into the
+    // pass's load operation; false when there is none to take.
+    bool TakeClear(const std::shared_ptr<ImageView>& view, VkExtent2D area, HeldClear* out)
+    {
+        for (auto it = clears_.begin(); it != clears_.end(); ++it) {
+            if (it->view != view)
+                continue;
+            if (it->view->extent.width != area.width || it->view->extent.height != area.height)
+                return false;
+            *out = *it;
+            clears_.erase(it);
+            return true;
+        }
+        return false;
+    }
+
     void EndPass()
     {
         FlushDraw();
@@ -766,11 +833,13 @@ private:
         std::shared_ptr<ImageView> depth = pso_->dsvFormat != DXGI_FORMAT_UNKNOWN ? dsv_ : nullptr;
         if (pso_->dsvFormat != DXGI_FORMAT_UNKNOWN && !depth)
             return false;
-        if (inPass_ && passColorCount_ == n && passDepth_ == depth) {
+        if (inPass_ && passColorCount_ == n) {
             bool same = true;
             for (uint32_t i = 0; i < n; ++i)
                 same &= passColor_[i] == rtv_[i];
-            if (same)
+            // A depthless pipeline draws on in an open pass with depth, as
+            // its variant made for that pass.
+            if (same && (passDepth_ == depth || (!depth && passDepth_ && pso_->InDepthPass(passDepth_->format))))
                 return true;
         }
         EndPass();
@@ -799,6 +868,29 @@ private:
         }
         if (extent.width == UINT32_MAX)
             return false; // neither colour nor depth: nothing to draw into
+        VkRenderingAttachmentInfo sa = za;
+        if (!clears_.empty()) {
+            // Clears held for this pass's attachments become its load
+            // operations (unless another clear of the same image waits);
+            // the rest are recorded first, as the pass may read them.
+            auto alone = [this](const std::shared_ptr<ImageView>& v) {
+                return std::count_if(clears_.begin(), clears_.end(),
+                                     [&](const HeldClear& c) { return c.view->core == v->core; }) <= 1;
+            };
+            HeldClear c;
+            for (uint32_t i = 0; i < n; ++i)
+                if (alone(rtv_[i]) && TakeClear(rtv_[i], extent, &c)) {
+                    ca[i].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+                    ca[i].clearValue = c.value;
+                }
+            if (depth && alone(depth) && TakeClear(depth, extent, &c)) {
+                za.loadOp = c.depthOp;
+                za.clearValue = c.value;
+                sa.loadOp = c.stencilOp;
+                sa.clearValue = c.value;
+            }
+            RecordClears(nullptr);
+        }
         AttachmentBarrier(cb_);
         VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
         ri.renderArea = {{0, 0}, extent};
@@ -806,11 +898,13 @@ private:
         ri.colorAttachmentCount = n;
         ri.pColorAttachments = ca;
         ri.pDepthAttachment = depth ? &za : nullptr;
-        ri.pStencilAttachment = stencil ? &za : nullptr;
+        ri.pStencilAttachment = stencil ? &sa : nullptr;
         vkCmdBeginRendering(cb_, &ri);
+        ++g_passes;
         inPass_ = true;
         passColorCount_ = n;
         passDepth_ = depth;
+        dirtyPipeline_ = true; // the pass decides which variant draws
         return true;
     }
 
@@ -822,7 +916,10 @@ private:
         if (!EnsurePass())
             return false;
         if (dirtyPipeline_) {
-            vkCmdBindPipeline(cb_, VK_PIPELINE_BIND_POINT_GRAPHICS, pso_->pipeline);
+            VkPipeline p = pso_->pipeline;
+            if (pso_->dsvFormat == DXGI_FORMAT_UNKNOWN && passDepth_)
+                p = pso_->InDepthPass(passDepth_->format);
+            vkCmdBindPipeline(cb_, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
             dirtyPipeline_ = false;
         }
         if (dirtyViewport_) {
@@ -972,6 +1069,7 @@ private:
     };
     PendingDraw pending_;
 
+    std::vector<HeldClear> clears_;
     bool inPass_ = false;
     std::shared_ptr<ImageView> passColor_[8];
     uint32_t passColorCount_ = 0;
@@ -985,6 +1083,7 @@ private:
 
 uint64_t RecordedDrawCount() { return g_draws; }
 uint64_t VulkanDrawCount() { return g_vulkanDraws; }
+uint64_t RenderingPassCount() { return g_passes; }
 void SetDrawMerging(bool on) { g_mergeDraws = on; }
 
 CommandList* AsCommandList(ID3D12CommandList* l) { return static_cast<CommandList*>(l); }

@@ -1,5 +1,7 @@
 #include "d3d12/internal.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +223,12 @@ std::shared_ptr<InstanceCore> InstanceCore::Get(HRESULT* hr)
             if (std::strcmp(l.layerName, "VK_LAYER_KHRONOS_validation") == 0)
                 validation = true;
         if (validation && HasExtension(ext, VK_EXT_DEBUG_UTILS_EXTENSION_NAME)) {
+            // The layer stays loaded for the whole process: unloaded with an
+            // instance and loaded again with the next, its thread-local
+            // blocks of the first load are left dangling, and the leak
+            // checker's scan of them at exit crashes.
+            static void* pinned = dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NODELETE);
+            (void)pinned;
             layers.push_back("VK_LAYER_KHRONOS_validation");
             want.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
         } else {

@@ -23,6 +23,9 @@ uint64_t RecordedDrawCount();
 // Vulkan draws recorded for them: consecutive draws that continue each
 // other's index range with nothing called in between run as one.
 uint64_t VulkanDrawCount();
+// Rendering passes recorded so far in this process; a clear held for the
+// pass that follows counts with that pass.
+uint64_t RenderingPassCount();
 // Calls of ExecuteCommandLists so far in this process.
 uint64_t SubmissionCount();
 // Turns that joining off or on (on by default), for tests that compare.

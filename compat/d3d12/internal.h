@@ -437,8 +437,20 @@ public:
     DXGI_FORMAT dsvFormat = DXGI_FORMAT_UNKNOWN;
     RootSignature* rootSignature = nullptr; // holds a reference
 
+    // For a pipeline without a depth format: the same pipeline made for a
+    // pass that has a depth attachment of `format` (depth untouched), so
+    // that its draws need not split that pass; made on first use, null when
+    // it cannot be made.
+    VkPipeline InDepthPass(VkFormat format);
+
 private:
+    struct Recipe;
+    VkPipeline Make(const Recipe& recipe, VkFormat depthFormat, VkFormat stencilFormat);
+
     Device* device_;
+    std::unique_ptr<Recipe> recipe_; // what the variants are made from
+    std::mutex variantLock_;
+    std::vector<std::pair<VkFormat, VkPipeline>> variants_; // kept while the pipeline lives
 };
 
 PipelineState* AsPipeline(ID3D12PipelineState* p);

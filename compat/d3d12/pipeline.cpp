@@ -172,11 +172,36 @@ VkShaderModule Module(VkDevice d, const D3D12_SHADER_BYTECODE& b)
 
 PipelineState::PipelineState(Device* device) : device_(device) { device_->AddRef(); }
 
+struct PipelineState::Recipe {
+    std::vector<uint8_t> vsCode, psCode;
+    std::string vsEntry, psEntry;
+    std::vector<VkVertexInputAttributeDescription> attrs;
+    std::vector<VkVertexInputBindingDescription> binds;
+    VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    VkPipelineRasterizationStateCreateInfo rs{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+    VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
+    VkSampleMask sampleMask = ~0u;
+    VkBool32 alphaToCoverage = VK_FALSE;
+    VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    VkPipelineColorBlendAttachmentState att[8]{};
+    uint32_t colorCount = 0;
+    VkFormat colorFormats[8]{};
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    HRESULT failure = S_OK; // of the last Make
+};
+
 PipelineState::~PipelineState()
 {
     Garbage g;
     g.pipeline = pipeline;
     device_->Core()->Defer(g);
+    for (const auto& v : variants_) {
+        if (!v.second)
+            continue;
+        Garbage vg;
+        vg.pipeline = v.second;
+        device_->Core()->Defer(vg);
+    }
     if (rootSignature)
         rootSignature->Release();
     device_->Release();
@@ -255,27 +280,27 @@ HRESULT PipelineState::Init(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& d)
         if (!b)
             return E_INVALIDARG; // the vertex shader reads an input no element gives
 
-    VkPipelineVertexInputStateCreateInfo vi{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    vi.vertexBindingDescriptionCount = uint32_t(binds.size());
-    vi.pVertexBindingDescriptions = binds.data();
-    vi.vertexAttributeDescriptionCount = uint32_t(attrs.size());
-    vi.pVertexAttributeDescriptions = attrs.data();
+    auto recipe = std::make_unique<Recipe>();
+    Recipe& rc = *recipe;
+    rc.vsCode.assign(static_cast<const uint8_t*>(d.VS.pShaderBytecode),
+                     static_cast<const uint8_t*>(d.VS.pShaderBytecode) + d.VS.BytecodeLength);
+    if (d.PS.pShaderBytecode)
+        rc.psCode.assign(static_cast<const uint8_t*>(d.PS.pShaderBytecode),
+                         static_cast<const uint8_t*>(d.PS.pShaderBytecode) + d.PS.BytecodeLength);
+    rc.vsEntry = vs.vertexEntry;
+    rc.psEntry = ps.fragmentEntry;
+    rc.attrs = std::move(attrs);
+    rc.binds = std::move(binds);
 
-    VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
     switch (d.PrimitiveTopologyType) {
-    case D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT: ia.topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST; break;
-    case D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE: ia.topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST; break;
-    case D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE: ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST; break;
+    case D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT: rc.topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST; break;
+    case D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE: rc.topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST; break;
+    case D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE: rc.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST; break;
     default: return E_INVALIDARG;
     }
-    ia.primitiveRestartEnable = VK_FALSE;
-
-    VkPipelineViewportStateCreateInfo vp{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-    vp.viewportCount = 1;
-    vp.scissorCount = 1;
 
     const D3D12_RASTERIZER_DESC& r = d.RasterizerState;
-    VkPipelineRasterizationStateCreateInfo rs{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+    VkPipelineRasterizationStateCreateInfo& rs = rc.rs;
     rs.depthClampEnable = !r.DepthClipEnable && device_->Core()->depthClamp;
     rs.polygonMode = r.FillMode == D3D12_FILL_MODE_WIREFRAME && device_->Core()->fillModeNonSolid
                          ? VK_POLYGON_MODE_LINE
@@ -292,14 +317,12 @@ HRESULT PipelineState::Init(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& d)
     rs.depthBiasSlopeFactor = r.SlopeScaledDepthBias;
     rs.lineWidth = 1.0f;
 
-    VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    ms.rasterizationSamples = VkSampleCountFlagBits(d.SampleDesc.Count ? d.SampleDesc.Count : 1);
-    VkSampleMask mask = d.SampleMask;
-    ms.pSampleMask = &mask;
-    ms.alphaToCoverageEnable = d.BlendState.AlphaToCoverageEnable;
+    rc.samples = VkSampleCountFlagBits(d.SampleDesc.Count ? d.SampleDesc.Count : 1);
+    rc.sampleMask = d.SampleMask;
+    rc.alphaToCoverage = d.BlendState.AlphaToCoverageEnable;
 
     const D3D12_DEPTH_STENCIL_DESC& z = d.DepthStencilState;
-    VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    VkPipelineDepthStencilStateCreateInfo& ds = rc.ds;
     bool hasDepth = d.DSVFormat != DXGI_FORMAT_UNKNOWN;
     ds.depthTestEnable = hasDepth && z.DepthEnable;
     ds.depthWriteEnable = hasDepth && z.DepthEnable && z.DepthWriteMask == D3D12_DEPTH_WRITE_MASK_ALL;
@@ -309,21 +332,68 @@ HRESULT PipelineState::Init(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& d)
     ds.back = Stencil(z.BackFace, z.StencilReadMask, z.StencilWriteMask);
     ds.maxDepthBounds = 1.0f;
 
-    VkPipelineColorBlendAttachmentState att[8]{};
     for (UINT i = 0; i < numRenderTargets; ++i) {
         const D3D12_RENDER_TARGET_BLEND_DESC& b = d.BlendState.RenderTarget[d.BlendState.IndependentBlendEnable ? i : 0];
-        att[i].blendEnable = b.BlendEnable;
-        att[i].srcColorBlendFactor = Blend(b.SrcBlend);
-        att[i].dstColorBlendFactor = Blend(b.DestBlend);
-        att[i].colorBlendOp = BlendOp(b.BlendOp);
-        att[i].srcAlphaBlendFactor = Blend(b.SrcBlendAlpha);
-        att[i].dstAlphaBlendFactor = Blend(b.DestBlendAlpha);
-        att[i].alphaBlendOp = BlendOp(b.BlendOpAlpha);
-        att[i].colorWriteMask = b.RenderTargetWriteMask & 0xF;
+        VkPipelineColorBlendAttachmentState& a = rc.att[i];
+        a.blendEnable = b.BlendEnable;
+        a.srcColorBlendFactor = Blend(b.SrcBlend);
+        a.dstColorBlendFactor = Blend(b.DestBlend);
+        a.colorBlendOp = BlendOp(b.BlendOp);
+        a.srcAlphaBlendFactor = Blend(b.SrcBlendAlpha);
+        a.dstAlphaBlendFactor = Blend(b.DestBlendAlpha);
+        a.alphaBlendOp = BlendOp(b.BlendOpAlpha);
+        a.colorWriteMask = b.RenderTargetWriteMask & 0xF;
     }
+    rc.colorCount = numRenderTargets;
+    for (UINT i = 0; i < numRenderTargets; ++i) {
+        rc.colorFormats[i] = Format(d.RTVFormats[i]).vk;
+        if (rc.colorFormats[i] == VK_FORMAT_UNDEFINED)
+            return E_INVALIDARG;
+    }
+    VkFormat depthFormat = VK_FORMAT_UNDEFINED, stencilFormat = VK_FORMAT_UNDEFINED;
+    if (hasDepth) {
+        FormatInfo df = Format(d.DSVFormat);
+        if (!(df.aspect & VK_IMAGE_ASPECT_DEPTH_BIT))
+            return E_INVALIDARG;
+        depthFormat = df.vk;
+        if (df.aspect & VK_IMAGE_ASPECT_STENCIL_BIT)
+            stencilFormat = df.vk;
+    }
+    rc.layout = rootSignature->layout;
+
+    pipeline = Make(rc, depthFormat, stencilFormat);
+    if (!pipeline)
+        return rc.failure;
+    // Only a depthless pipeline with colour targets is ever made again.
+    if (!hasDepth && numRenderTargets > 0)
+        recipe_ = std::move(recipe);
+    return S_OK;
+}
+
+VkPipeline PipelineState::Make(const Recipe& rc, VkFormat depthFormat, VkFormat stencilFormat)
+{
+    VkPipelineVertexInputStateCreateInfo vi{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    vi.vertexBindingDescriptionCount = uint32_t(rc.binds.size());
+    vi.pVertexBindingDescriptions = rc.binds.data();
+    vi.vertexAttributeDescriptionCount = uint32_t(rc.attrs.size());
+    vi.pVertexAttributeDescriptions = rc.attrs.data();
+
+    VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    ia.topology = rc.topology;
+    ia.primitiveRestartEnable = VK_FALSE;
+
+    VkPipelineViewportStateCreateInfo vp{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+    vp.viewportCount = 1;
+    vp.scissorCount = 1;
+
+    VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+    ms.rasterizationSamples = rc.samples;
+    ms.pSampleMask = &rc.sampleMask;
+    ms.alphaToCoverageEnable = rc.alphaToCoverage;
+
     VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    cb.attachmentCount = numRenderTargets;
-    cb.pAttachments = att;
+    cb.attachmentCount = rc.colorCount;
+    cb.pAttachments = rc.att;
 
     VkDynamicState dyn[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR, VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY,
                             VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE, VK_DYNAMIC_STATE_BLEND_CONSTANTS,
@@ -332,63 +402,74 @@ HRESULT PipelineState::Init(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& d)
     dy.dynamicStateCount = sizeof(dyn) / sizeof(dyn[0]);
     dy.pDynamicStates = dyn;
 
-    VkFormat colorFormats[8];
-    for (UINT i = 0; i < numRenderTargets; ++i) {
-        colorFormats[i] = Format(d.RTVFormats[i]).vk;
-        if (colorFormats[i] == VK_FORMAT_UNDEFINED)
-            return E_INVALIDARG;
-    }
     VkPipelineRenderingCreateInfo ri{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
-    ri.colorAttachmentCount = numRenderTargets;
-    ri.pColorAttachmentFormats = colorFormats;
-    if (hasDepth) {
-        FormatInfo df = Format(d.DSVFormat);
-        if (!(df.aspect & VK_IMAGE_ASPECT_DEPTH_BIT))
-            return E_INVALIDARG;
-        ri.depthAttachmentFormat = df.vk;
-        if (df.aspect & VK_IMAGE_ASPECT_STENCIL_BIT)
-            ri.stencilAttachmentFormat = df.vk;
-    }
+    ri.colorAttachmentCount = rc.colorCount;
+    ri.pColorAttachmentFormats = rc.colorFormats;
+    ri.depthAttachmentFormat = depthFormat;
+    ri.stencilAttachmentFormat = stencilFormat;
 
     VkDevice dev = device_->Core()->device;
+    D3D12_SHADER_BYTECODE vsCode{rc.vsCode.data(), rc.vsCode.size()};
+    D3D12_SHADER_BYTECODE psCode{rc.psCode.data(), rc.psCode.size()};
+    VkShaderModule vsm = Module(dev, vsCode);
+    VkShaderModule psm = rc.psCode.empty() ? VK_NULL_HANDLE : Module(dev, psCode);
+    VkPipeline made = VK_NULL_HANDLE;
     VkPipelineShaderStageCreateInfo stages[2]{};
     uint32_t stageCount = 0;
-    VkShaderModule vsm = Module(dev, d.VS);
-    VkShaderModule psm = d.PS.pShaderBytecode ? Module(dev, d.PS) : VK_NULL_HANDLE;
-    HRESULT hr = S_OK;
-    if (!vsm || (d.PS.pShaderBytecode && !psm)) {
-        hr = E_INVALIDARG;
+    if (!vsm || (!rc.psCode.empty() && !psm)) {
+        const_cast<Recipe&>(rc).failure = E_INVALIDARG;
     } else {
         stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT, vsm,
-                     vs.vertexEntry.c_str(), nullptr};
+                     rc.vsEntry.c_str(), nullptr};
         stageCount = 1;
         if (psm)
             stages[stageCount++] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0,
-                                    VK_SHADER_STAGE_FRAGMENT_BIT, psm, ps.fragmentEntry.c_str(), nullptr};
+                                    VK_SHADER_STAGE_FRAGMENT_BIT, psm, rc.psEntry.c_str(), nullptr};
         VkGraphicsPipelineCreateInfo ci{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO, &ri};
         ci.stageCount = stageCount;
         ci.pStages = stages;
         ci.pVertexInputState = &vi;
         ci.pInputAssemblyState = &ia;
         ci.pViewportState = &vp;
-        ci.pRasterizationState = &rs;
+        ci.pRasterizationState = &rc.rs;
         ci.pMultisampleState = &ms;
-        ci.pDepthStencilState = &ds;
+        ci.pDepthStencilState = &rc.ds;
         ci.pColorBlendState = &cb;
         ci.pDynamicState = &dy;
-        ci.layout = rootSignature->layout;
-        VkResult vr = vkCreateGraphicsPipelines(dev, device_->Core()->pipelineCache, 1, &ci, nullptr, &pipeline);
+        ci.layout = rc.layout;
+        VkResult vr = vkCreateGraphicsPipelines(dev, device_->Core()->pipelineCache, 1, &ci, nullptr, &made);
         if (vr != VK_SUCCESS) {
-            pipeline = VK_NULL_HANDLE;
+            made = VK_NULL_HANDLE;
             HrFromVk(vr, "vkCreateGraphicsPipelines");
-            hr = vr == VK_ERROR_OUT_OF_HOST_MEMORY || vr == VK_ERROR_OUT_OF_DEVICE_MEMORY ? E_OUTOFMEMORY : E_INVALIDARG;
+            const_cast<Recipe&>(rc).failure =
+                vr == VK_ERROR_OUT_OF_HOST_MEMORY || vr == VK_ERROR_OUT_OF_DEVICE_MEMORY ? E_OUTOFMEMORY : E_INVALIDARG;
         }
     }
     if (vsm)
         vkDestroyShaderModule(dev, vsm, nullptr);
     if (psm)
         vkDestroyShaderModule(dev, psm, nullptr);
-    return hr;
+    return made;
+}
+
+VkPipeline PipelineState::InDepthPass(VkFormat format)
+{
+    std::lock_guard<std::mutex> g(variantLock_);
+    if (!recipe_)
+        return VK_NULL_HANDLE;
+    for (const auto& v : variants_)
+        if (v.first == format)
+            return v.second;
+    FormatInfo f{};
+    for (DXGI_FORMAT dx : {DXGI_FORMAT_D32_FLOAT, DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_D16_UNORM,
+                           DXGI_FORMAT_D32_FLOAT_S8X24_UINT})
+        if (Format(dx).vk == format)
+            f = Format(dx);
+    VkPipeline made = VK_NULL_HANDLE;
+    if (f.vk != VK_FORMAT_UNDEFINED)
+        made = Make(*recipe_, f.vk, (f.aspect & VK_IMAGE_ASPECT_STENCIL_BIT) ? f.vk : VK_FORMAT_UNDEFINED);
+    variants_.emplace_back(format, made); // a failure is not tried again
+    return made;
 }
 
 PipelineState* AsPipeline(ID3D12PipelineState* p) { return static_cast<PipelineState*>(p); }

@@ -68,6 +68,74 @@ protected:
         list->ResourceBarrier(1, &b);
     }
 
+    // The quad shaders' root signature: b0, a 1,024-slot table at t0, one
+    // constant, s0.
+    ComPtr<ID3D12RootSignature> QuadRoot()
+    {
+        CD3DX12_DESCRIPTOR_RANGE range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1024, 0);
+        CD3DX12_ROOT_PARAMETER params[3];
+        params[0].InitAsConstantBufferView(0, 0, D3D12_SHADER_VISIBILITY_VERTEX);
+        params[1].InitAsDescriptorTable(1, &range, D3D12_SHADER_VISIBILITY_PIXEL);
+        params[2].InitAsConstants(1, 1, 0, D3D12_SHADER_VISIBILITY_PIXEL);
+        CD3DX12_STATIC_SAMPLER_DESC sampler(0, D3D12_FILTER_MIN_MAG_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
+                                            D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP);
+        CD3DX12_ROOT_SIGNATURE_DESC rsd(3, params, 1, &sampler,
+                                        D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
+        ComPtr<ID3DBlob> blob, error;
+        ComPtr<ID3D12RootSignature> root;
+        EXPECT_EQ(D3D12SerializeRootSignature(&rsd, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, &error), S_OK);
+        if (blob)
+            EXPECT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                                  IID_PPV_ARGS(&root)),
+                      S_OK);
+        return root;
+    }
+
+    // The quad shaders into one RGBA8 target, back faces culled; with a
+    // depth format, depth tested less-or-equal and written.
+    ComPtr<ID3D12PipelineState> QuadPipeline(ID3D12RootSignature* root, DXGI_FORMAT depthFormat)
+    {
+        static const D3D12_INPUT_ELEMENT_DESC layout[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 32, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        };
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC pd{};
+        pd.pRootSignature = root;
+        pd.VS = {quad_vert, sizeof(quad_vert)};
+        pd.PS = {quad_frag, sizeof(quad_frag)};
+        pd.BlendState = CD3DX12_BLEND_DESC(D3D12_DEFAULT);
+        pd.SampleMask = 0xFFFFFFFFu;
+        pd.RasterizerState = CD3DX12_RASTERIZER_DESC(D3D12_DEFAULT); // back faces culled, clockwise front
+        pd.DepthStencilState = CD3DX12_DEPTH_STENCIL_DESC(D3D12_DEFAULT);
+        pd.DepthStencilState.DepthFunc = D3D12_COMPARISON_FUNC_LESS_EQUAL;
+        pd.DepthStencilState.DepthEnable = depthFormat != DXGI_FORMAT_UNKNOWN;
+        pd.InputLayout = {layout, 3};
+        pd.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+        pd.NumRenderTargets = 1;
+        pd.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+        pd.DSVFormat = depthFormat;
+        pd.SampleDesc = {1, 0};
+        ComPtr<ID3D12PipelineState> pso;
+        EXPECT_EQ(device->CreateGraphicsPipelineState(&pd, IID_PPV_ARGS(&pso)), S_OK);
+        return pso;
+    }
+
+    struct Vertex {
+        float pos[4], colour[4], uv[2];
+    };
+    // A clip-space rectangle as a clockwise strip of four corners.
+    static void Quad(std::vector<Vertex>* out, float x0, float x1, float yBottom, float yTop, float z,
+                     const float colour[4] = nullptr)
+    {
+        const float white[4] = {1, 1, 1, 1};
+        const float* c = colour ? colour : white;
+        const float corners[4][2] = {{x0, yTop}, {x1, yTop}, {x0, yBottom}, {x1, yBottom}};
+        const float uvs[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (int k = 0; k < 4; ++k)
+            out->push_back({{corners[k][0], corners[k][1], z, 1}, {c[0], c[1], c[2], c[3]}, {uvs[k][0], uvs[k][1]}});
+    }
+
     uint32_t errorsBefore = 0;
     ComPtr<ID3D12Device> device;
     ComPtr<ID3D12CommandQueue> queue;
@@ -130,61 +198,17 @@ TEST_F(D3D12Test, DrawsTexturedQuadsThroughRootSignatureAndHeap)
     device->CreateShaderResourceView(texture.Get(), &srv,
                                      {srvHeap->GetCPUDescriptorHandleForHeapStart().ptr + 5 * SIZE_T(inc)});
 
-    // Root signature: b0, a 1,024-slot table at t0, one constant, s0.
-    CD3DX12_DESCRIPTOR_RANGE range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1024, 0);
-    CD3DX12_ROOT_PARAMETER params[3];
-    params[0].InitAsConstantBufferView(0, 0, D3D12_SHADER_VISIBILITY_VERTEX);
-    params[1].InitAsDescriptorTable(1, &range, D3D12_SHADER_VISIBILITY_PIXEL);
-    params[2].InitAsConstants(1, 1, 0, D3D12_SHADER_VISIBILITY_PIXEL);
-    CD3DX12_STATIC_SAMPLER_DESC sampler(0, D3D12_FILTER_MIN_MAG_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
-                                        D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP);
-    CD3DX12_ROOT_SIGNATURE_DESC rsd(3, params, 1, &sampler,
-                                    D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
-    ComPtr<ID3DBlob> blob, error;
-    ASSERT_EQ(D3D12SerializeRootSignature(&rsd, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, &error), S_OK);
-    ComPtr<ID3D12RootSignature> root;
-    ASSERT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_PPV_ARGS(&root)),
-              S_OK);
-
-    D3D12_INPUT_ELEMENT_DESC layout[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 32, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    };
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC pd{};
-    pd.pRootSignature = root.Get();
-    pd.VS = {quad_vert, sizeof(quad_vert)};
-    pd.PS = {quad_frag, sizeof(quad_frag)};
-    pd.BlendState = CD3DX12_BLEND_DESC(D3D12_DEFAULT);
-    pd.SampleMask = 0xFFFFFFFFu;
-    pd.RasterizerState = CD3DX12_RASTERIZER_DESC(D3D12_DEFAULT); // back faces culled, clockwise front
-    pd.DepthStencilState = CD3DX12_DEPTH_STENCIL_DESC(D3D12_DEFAULT);
-    pd.InputLayout = {layout, 3};
-    pd.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-    pd.NumRenderTargets = 1;
-    pd.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-    pd.DSVFormat = DXGI_FORMAT_D32_FLOAT;
-    pd.SampleDesc = {1, 0};
-    ComPtr<ID3D12PipelineState> pso;
-    ASSERT_EQ(device->CreateGraphicsPipelineState(&pd, IID_PPV_ARGS(&pso)), S_OK);
+    ComPtr<ID3D12RootSignature> root = QuadRoot();
+    ASSERT_TRUE(root);
+    ComPtr<ID3D12PipelineState> pso = QuadPipeline(root.Get(), DXGI_FORMAT_D32_FLOAT);
+    ASSERT_TRUE(pso);
 
     // Two quads, left and right half; clockwise on screen as strips. A
     // third one, wound the other way, must be culled.
-    struct Vertex {
-        float pos[4], colour[4], uv[2];
-    };
-    auto quad = [](float x0, float x1, float yBottom, float z) {
-        return std::vector<Vertex>{{{x0, 1, z, 1}, {1, 1, 1, 1}, {0, 0}},
-                                   {{x1, 1, z, 1}, {1, 1, 1, 1}, {1, 0}},
-                                   {{x0, yBottom, z, 1}, {1, 1, 1, 1}, {0, 1}},
-                                   {{x1, yBottom, z, 1}, {1, 1, 1, 1}, {1, 1}}};
-    };
-    // The left quad covers the upper half only (clip-space y is up).
-    std::vector<Vertex> verts = quad(-1, 0, 0, 0.5f);
-    auto right = quad(0, 1, -1, 0.5f);
-    verts.insert(verts.end(), right.begin(), right.end());
-    auto back = quad(1, -1, -1, 0.25f); // mirrored: counter-clockwise
-    verts.insert(verts.end(), back.begin(), back.end());
+    std::vector<Vertex> verts;
+    Quad(&verts, -1, 0, 0, 1, 0.5f); // the upper half only (clip-space y is up)
+    Quad(&verts, 0, 1, -1, 1, 0.5f);
+    Quad(&verts, 1, -1, -1, 1, 0.25f); // mirrored: counter-clockwise
     uint16_t indices[] = {0, 1, 2, 3};
     auto vb = Buffer(device.Get(), D3D12_HEAP_TYPE_UPLOAD, verts.size() * sizeof(Vertex), D3D12_RESOURCE_STATE_GENERIC_READ);
     auto ib = Buffer(device.Get(), D3D12_HEAP_TYPE_UPLOAD, sizeof(indices), D3D12_RESOURCE_STATE_GENERIC_READ);
@@ -256,6 +280,168 @@ TEST_F(D3D12Test, DrawsTexturedQuadsThroughRootSignatureAndHeap)
     EXPECT_TRUE(Near(img.At(2, 29), Rgba(0, 0, 0, 255)));
     EXPECT_TRUE(Near(img.At(34, 2), red));
     EXPECT_TRUE(Near(img.At(61, 29), green));
+}
+
+// A frame of targets for the quad shaders: a white texture in slot 0, a
+// neutral tint, vertex buffer of strips of four and everything bound.
+struct QuadScene {
+    ComPtr<ID3D12RootSignature> root;
+    ComPtr<ID3D12PipelineState> depthTested, depthless;
+    ComPtr<ID3D12DescriptorHeap> srvHeap;
+    ComPtr<ID3D12Resource> white, upload, vb, cb;
+    UINT vertices = 0;
+};
+
+class D3D12PassTest : public D3D12Test {
+protected:
+    static constexpr UINT W = 64, H = 32;
+
+    void Scene(QuadScene* q, const std::vector<Vertex>& verts)
+    {
+        q->root = QuadRoot();
+        q->depthTested = QuadPipeline(q->root.Get(), DXGI_FORMAT_D32_FLOAT);
+        q->depthless = QuadPipeline(q->root.Get(), DXGI_FORMAT_UNKNOWN);
+        q->srvHeap = Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1024, true);
+        q->white = Texture(1, 1, D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_COPY_DEST);
+        q->upload = Buffer(device.Get(), D3D12_HEAP_TYPE_UPLOAD, GetRequiredIntermediateSize(q->white.Get(), 0, 1),
+                           D3D12_RESOURCE_STATE_GENERIC_READ);
+        uint32_t texel = Rgba(255, 255, 255, 255);
+        D3D12_SUBRESOURCE_DATA data{&texel, 4, 4};
+        UpdateSubresources(list.Get(), q->white.Get(), q->upload.Get(), 0, 0, 1, &data);
+        Barrier(q->white.Get(), D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+        srv.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+        srv.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        srv.Texture2D.MipLevels = 1;
+        device->CreateShaderResourceView(q->white.Get(), &srv, q->srvHeap->GetCPUDescriptorHandleForHeapStart());
+        q->vertices = UINT(verts.size());
+        q->vb = Buffer(device.Get(), D3D12_HEAP_TYPE_UPLOAD, verts.size() * sizeof(Vertex),
+                       D3D12_RESOURCE_STATE_GENERIC_READ);
+        q->cb = Buffer(device.Get(), D3D12_HEAP_TYPE_UPLOAD, 256, D3D12_RESOURCE_STATE_GENERIC_READ);
+        void* p = nullptr;
+        ASSERT_EQ(q->vb->Map(0, nullptr, &p), S_OK);
+        std::memcpy(p, verts.data(), verts.size() * sizeof(Vertex));
+        ASSERT_EQ(q->cb->Map(0, nullptr, &p), S_OK);
+        const float tint[4] = {1, 1, 1, 1};
+        std::memcpy(p, tint, sizeof(tint));
+    }
+
+    void Bind(const QuadScene& q, ID3D12PipelineState* pso)
+    {
+        list->SetPipelineState(pso);
+        list->SetGraphicsRootSignature(q.root.Get());
+        ID3D12DescriptorHeap* heaps[] = {q.srvHeap.Get()};
+        list->SetDescriptorHeaps(1, heaps);
+        list->SetGraphicsRootConstantBufferView(0, q.cb->GetGPUVirtualAddress());
+        list->SetGraphicsRootDescriptorTable(1, q.srvHeap->GetGPUDescriptorHandleForHeapStart());
+        list->SetGraphicsRoot32BitConstant(2, 0, 0);
+        D3D12_VIEWPORT vp{0, 0, float(W), float(H), 0, 1};
+        D3D12_RECT sc{0, 0, LONG(W), LONG(H)};
+        list->RSSetViewports(1, &vp);
+        list->RSSetScissorRects(1, &sc);
+        list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+        D3D12_VERTEX_BUFFER_VIEW vbv{q.vb->GetGPUVirtualAddress(), UINT(q.vertices * sizeof(Vertex)), sizeof(Vertex)};
+        list->IASetVertexBuffers(0, 1, &vbv);
+    }
+
+    Image ReadAndReopen(ID3D12Resource* target)
+    {
+        Image img = ReadBack(device.Get(), queue.Get(), list.Get(), target);
+        EXPECT_EQ(allocator->Reset(), S_OK);
+        EXPECT_EQ(list->Reset(allocator.Get(), nullptr), S_OK);
+        return img;
+    }
+};
+
+// The renderer's frame: clear colour and depth, depth-tested draws, then
+// depthless ones on top. The clears become the pass's first act and the
+// depthless draws stay in it: one pass, with the same pixels and depths.
+TEST_F(D3D12PassTest, ClearsAndDepthlessDrawsJoinTheFramesOnePass)
+{
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    std::vector<Vertex> verts;
+    Quad(&verts, -1, 0, -1, 1, 0.25f, red);  // left half, in front of the cleared depth
+    Quad(&verts, 0, 1, -1, 1, 0.75f, green); // right half, behind it
+    Quad(&verts, 0, 1, -1, 0, 0.9f, blue);   // lower right, depthless
+    Quad(&verts, 0, 1, -1, 0, 0.6f);         // lower right again, behind the cleared depth
+    QuadScene q;
+    Scene(&q, verts);
+    auto target = Texture(W, H, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    auto depth = Texture(W, H, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_RESOURCE_STATE_DEPTH_WRITE,
+                         DXGI_FORMAT_D32_FLOAT);
+    auto rtvHeap = Heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, false);
+    auto dsvHeap = Heap(D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, false);
+    D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
+    D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+    device->CreateRenderTargetView(target.Get(), nullptr, rtv);
+    device->CreateDepthStencilView(depth.Get(), nullptr, dsv);
+
+    const uint64_t passes = qvkgpu::RenderingPassCount();
+    const float black[4] = {0, 0, 0, 1};
+    list->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
+    list->ClearRenderTargetView(rtv, black, 0, nullptr);
+    list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 0.5f, 0, 0, nullptr);
+    Bind(q, q.depthTested.Get());
+    list->DrawInstanced(4, 1, 0, 0);
+    list->DrawInstanced(4, 1, 4, 0);
+    Bind(q, q.depthless.Get());
+    list->DrawInstanced(4, 1, 8, 0);
+    Bind(q, q.depthTested.Get());
+    list->DrawInstanced(4, 1, 12, 0);
+    EXPECT_EQ(qvkgpu::RenderingPassCount() - passes, 1u);
+
+    Barrier(target.Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    Image img = ReadAndReopen(target.Get());
+    EXPECT_TRUE(Near(img.At(5, 5), Rgba(255, 0, 0, 255)));   // in front of the cleared depth
+    EXPECT_TRUE(Near(img.At(40, 5), Rgba(0, 0, 0, 255)));    // behind it: the cleared colour
+    EXPECT_TRUE(Near(img.At(60, 28), Rgba(0, 0, 255, 255))); // depthless, and it wrote no depth
+}
+
+// Clears held for a later pass still happen before anything that needs
+// them, in the order they were asked for: a target only cleared, one
+// cleared through two views, one cleared and left to the next list.
+TEST_F(D3D12PassTest, HeldClearsHappenBeforeWhatNeedsThemInTheirOrder)
+{
+    const float green[4] = {0, 1, 0, 1};
+    std::vector<Vertex> verts;
+    Quad(&verts, -1, 0, 0, 1, 0.5f, green); // upper left quarter
+    QuadScene q;
+    Scene(&q, verts);
+    auto drawn = Texture(W, H, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    auto cleared = Texture(W, H, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    auto later = Texture(W, H, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    auto rtvHeap = Heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 4, false);
+    const UINT inc = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
+    auto rtv = [&](UINT k) { return D3D12_CPU_DESCRIPTOR_HANDLE{rtvHeap->GetCPUDescriptorHandleForHeapStart().ptr + k * inc}; };
+    device->CreateRenderTargetView(drawn.Get(), nullptr, rtv(0));
+    device->CreateRenderTargetView(drawn.Get(), nullptr, rtv(1)); // a second view of the same target
+    device->CreateRenderTargetView(cleared.Get(), nullptr, rtv(2));
+    device->CreateRenderTargetView(later.Get(), nullptr, rtv(3));
+
+    const float blue[4] = {0, 0, 1, 1}, red[4] = {1, 0, 0, 1}, grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    list->ClearRenderTargetView(rtv(2), blue, 0, nullptr);
+    list->ClearRenderTargetView(rtv(0), blue, 0, nullptr);
+    list->ClearRenderTargetView(rtv(1), red, 0, nullptr); // the later clear wins
+    list->ClearRenderTargetView(rtv(3), grey, 0, nullptr);
+    D3D12_CPU_DESCRIPTOR_HANDLE target = rtv(0);
+    list->OMSetRenderTargets(1, &target, FALSE, nullptr);
+    Bind(q, q.depthless.Get());
+    list->DrawInstanced(4, 1, 0, 0);
+    Barrier(drawn.Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    Image a = ReadAndReopen(drawn.Get());
+    EXPECT_TRUE(Near(a.At(5, 5), Rgba(0, 255, 0, 255)));
+    EXPECT_TRUE(Near(a.At(40, 20), Rgba(255, 0, 0, 255)));
+
+    Barrier(cleared.Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    Image b = ReadAndReopen(cleared.Get());
+    EXPECT_TRUE(Near(b.At(0, 0), Rgba(0, 0, 255, 255)));
+    EXPECT_TRUE(Near(b.At(63, 31), Rgba(0, 0, 255, 255)));
+
+    // The grey clear was closed with its list, which ran before this one.
+    Barrier(later.Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    Image c = ReadAndReopen(later.Get());
+    EXPECT_TRUE(Near(c.At(31, 15), Rgba(128, 128, 128, 255)));
 }
 
 TEST_F(D3D12Test, FenceValuesFollowSignalsAndEventsWaitForLaterOnes)

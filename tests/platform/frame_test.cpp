@@ -465,20 +465,30 @@ TEST_F(FrameTest, DrawsFollowTheFixedOrder)
 {
     // Equal depth everywhere, so each later draw covers the earlier ones
     // where they overlap: opaque level, quads, triangles, transparent level,
-    // glass.
+    // the batch renderer's translucent primitives, glass.
     SetLevel({{{-1, 1, -1, 1, 0.5f, kBlue}}}, {{-0.2f, 1, -1, 1, 0.5f, kYellow}},
              {{0.2f, 1, -1, 1, 0.5f, kMagenta}});
     AddQuad({-0.6f, 1, -1, 1, 0.5f, kRed}, 0);
     // Covers x >= -0.4 over the whole height.
     AddTriangle(Vertex(-0.4f, -1, 0.5f, kGreen, 0), Vertex(-0.4f, 3, 0.5f, kGreen, 0),
                 Vertex(3.6f, -1, 0.5f, kGreen, 0));
+    // Covers x >= 0.1, blended at full alpha.
+    const GpuVertex batch[3] = {Vertex(0.1f, -1, 0.5f, kCyan, 0), Vertex(0.1f, 3, 0.5f, kCyan, 0),
+                                Vertex(4.1f, -1, 0.5f, kCyan, 0)};
+    const uint32_t batchIndices[3] = {0, 1, 2};
+    app->batchRenderer->Append(kBatchBlended, batch, 3, batchIndices, 3);
+    // The frame's uploads come before its first draw and its clears open
+    // the pass, so everything draws in one rendering pass.
+    const uint64_t passes = qvkgpu::RenderingPassCount();
     std::vector<Rgba> pixels = Frame();
+    EXPECT_EQ(qvkgpu::RenderingPassCount() - passes, 1u);
     for (float y : {-0.8f, 0.0f, 0.8f}) {
         SCOPED_TRACE(y);
         EXPECT_EQ(At(pixels, -0.8f, y), kBlue);
         EXPECT_EQ(At(pixels, -0.5f, y), kRed);
         EXPECT_EQ(At(pixels, -0.3f, y), kGreen);
         EXPECT_EQ(At(pixels, 0.0f, y), kYellow);
+        EXPECT_EQ(At(pixels, 0.15f, y), kCyan);
         EXPECT_EQ(At(pixels, 0.6f, y), kMagenta);
     }
 }

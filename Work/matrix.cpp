@@ -128,6 +128,10 @@ void math_MatrixFromAngles(const FixedVec3* angles, TransformMatrix* m)
 void math_MatrixFromAnglesXYZ(const FixedVec3* angles, TransformMatrix* m)
 {
     util_IdentityMatrix(m);
+    // Most parts of a pose are not turned at all; turns by 0 leave the
+    // identity as it is, to the sign of its zeros.
+    if ((angles->x | angles->y | angles->z) == 0)
+        return;
     math_RotateMatrixX(angles->x, m);
     math_RotateMatrixY(angles->y, m);
     math_RotateMatrixZ(angles->z, m);

@@ -21,6 +21,17 @@ void host_SetVertex(int32_t index, float x, float y, float z, uint32_t colour, f
 void host_EndPrimitive2D();
 void host_EndPrimitive3D();
 
+// One vertex of host_DrawPrimitive3D's array.
+struct PrimitiveVertex {
+    float x, y, z;
+    uint32_t colour;  // 0xAARRGGBB
+    float u, v;
+};
+// The primitive as begun with `count` and the material, its first 3 (a
+// triangle) or 4 vertices set from the array, and ended in view space, in
+// one call.
+void host_DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices);
+
 // One element of host_DrawPolygon2D's array (32 bytes).
 struct PolygonVertex2D {
     float x, y, u, v;

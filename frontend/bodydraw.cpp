@@ -313,42 +313,60 @@ void body_DrawMesh(const BodyMeshEntry* e)
         return;
 
     // Three vertices per count from the first one; words the block does not
-    // hold read as 0.
+    // hold read as 0. The view rotation sits in locals: the products are the
+    // ones math_RotateFloat takes, in its order.
     std::vector<FloatVector>& v = scratchVertices();
     const int64_t total = 3 * (int64_t)g->vertexCount;
-    v.resize((size_t)total);
+    if (v.size() < (size_t)total)
+        v.resize((size_t)total);
+    FloatVector* const at = v.data();
+    const float(*R)[3] = e->viewWorld.m;
+    const float r00 = R[0][0], r01 = R[0][1], r02 = R[0][2];
+    const float r10 = R[1][0], r11 = R[1][1], r12 = R[1][2];
+    const float r20 = R[2][0], r21 = R[2][1], r22 = R[2][2];
+    const FloatVector t = e->viewTranslation;
     for (int64_t j = 0; j < total; ++j) {
         const int64_t word = g->firstVertex + j;
         const uint32_t w = packed && word >= 0 && word < g->packedCount ? readU32(packed + 4 * word) : 0;
-        const FloatVector raw{(float)math_PackedField(w, PACKED_X, 22), (float)math_PackedField(w, PACKED_Y, 22),
-                              (float)math_PackedField(w, PACKED_Z, 22)};
-        FloatVector r;
-        math_RotateFloat(&e->viewWorld, &raw, &r);
-        v[(size_t)j] = FloatVector{r.x + e->viewTranslation.x, r.y + e->viewTranslation.y,
-                                   r.z + e->viewTranslation.z};
+        const float x = (float)math_PackedField(w, PACKED_X, 22);
+        const float y = (float)math_PackedField(w, PACKED_Y, 22);
+        const float z = (float)math_PackedField(w, PACKED_Z, 22);
+        at[j] = FloatVector{(x * r00 + y * r01 + z * r02) + t.x, (x * r10 + y * r11 + z * r12) + t.y,
+                            (x * r20 + y * r21 + z * r22) + t.z};
     }
 
+    // The host's own hooks take a whole primitive in one call.
+    const BodyDrawHooks hooks = body_DrawHooks;
+    const bool host = hooks.beginPrimitive == body_HostDrawHooks.beginPrimitive &&
+                      hooks.setVertex == body_HostDrawHooks.setVertex &&
+                      hooks.endPrimitive3D == body_HostDrawHooks.endPrimitive3D;
     const int32_t shade = g->material->shade;
+    const uint32_t flat = 0xff000000u | ((uint32_t)shade & 0xffu) * 0x010101u;
     for (int32_t f = 0; f < g->faceCount; ++f) {
+        const uint8_t* face = faces + 8 * (size_t)f;
         int32_t index[4];
         for (int k = 0; k < 4; ++k)
-            index[k] = ModelFilePart::S16(faces + 8 * (size_t)f + 2 * k);
+            index[k] = ModelFilePart::S16(face + 2 * k);
         const int32_t corners = index[3] == 0x7fff ? 3 : 4;
         bool inside = true;
         for (int k = 0; k < corners; ++k)
             inside = inside && index[k] >= 0 && index[k] < total;
         if (!inside)
             continue;
-        body_DrawHooks.beginPrimitive(corners, g->material);
+        PrimitiveVertex out[4];
         for (int k = 0; k < corners; ++k) {
-            const FloatVector& p = v[(size_t)index[k]];
-            float tu = 0.0f, tv = 0.0f;
+            const FloatVector& p = at[index[k]];
+            PrimitiveVertex& o = out[k];
+            o.x = p.x;
+            o.y = p.y;
+            o.z = p.z;
+            o.u = o.v = 0.0f;
             if (coords) {
-                tu = readFloat(coords + 128 * (size_t)f + 8 * k);
-                tv = readFloat(coords + 128 * (size_t)f + 8 * k + 4);
+                o.u = readFloat(coords + 128 * (size_t)f + 8 * k);
+                o.v = readFloat(coords + 128 * (size_t)f + 8 * k + 4);
             }
-            uint32_t red = 0, green = 0, blue = 0;
             if (shade < 0) {
+                uint32_t red = 0, green = 0, blue = 0;
                 if (colours) {
                     const uint8_t* rgb = colours + 16 * (size_t)f + 4 * k;
                     red = rgb[0];
@@ -357,11 +375,18 @@ void body_DrawMesh(const BodyMeshEntry* e)
                 }
                 if (shade == -1000 && red < 3)
                     red = green = blue = 18;
+                o.colour = 0xff000000u | red << 16 | green << 8 | blue;
             } else {
-                red = green = blue = (uint32_t)shade & 0xffu;
+                o.colour = flat;
             }
-            body_DrawHooks.setVertex(k, p.x, p.y, p.z, 0xff000000u | red << 16 | green << 8 | blue, tu, tv);
         }
-        body_DrawHooks.endPrimitive3D();
+        if (host) {
+            host_DrawPrimitive3D(corners, g->material, out);
+            continue;
+        }
+        hooks.beginPrimitive(corners, g->material);
+        for (int k = 0; k < corners; ++k)
+            hooks.setVertex(k, out[k].x, out[k].y, out[k].z, out[k].colour, out[k].u, out[k].v);
+        hooks.endPrimitive3D();
     }
 }

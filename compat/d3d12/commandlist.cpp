@@ -740,13 +740,14 @@ private:
 
     void Clear(const HeldClear& c, UINT n, const D3D12_RECT* rects)
     {
-        // An earlier clear of the same image comes first.
+        // An earlier clear of the same image comes first, so that at most
+        // one clear of an image is ever held.
         RecordClears(c.view->core.get());
-        if (n == 0) {
+        if (n == 0 || !rects) {
             clears_.push_back(c);
             return;
         }
-        for (UINT i = 0; i < n && rects; ++i)
+        for (UINT i = 0; i < n; ++i)
             RecordClear(c, ClampRect(&rects[i], c.view->extent));
     }
 
@@ -871,19 +872,15 @@ private:
         VkRenderingAttachmentInfo sa = za;
         if (!clears_.empty()) {
             // Clears held for this pass's attachments become its load
-            // operations (unless another clear of the same image waits);
-            // the rest are recorded first, as the pass may read them.
-            auto alone = [this](const std::shared_ptr<ImageView>& v) {
-                return std::count_if(clears_.begin(), clears_.end(),
-                                     [&](const HeldClear& c) { return c.view->core == v->core; }) <= 1;
-            };
+            // operations; the rest are recorded first, as the pass may read
+            // them.
             HeldClear c;
             for (uint32_t i = 0; i < n; ++i)
-                if (alone(rtv_[i]) && TakeClear(rtv_[i], extent, &c)) {
+                if (TakeClear(rtv_[i], extent, &c)) {
                     ca[i].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
                     ca[i].clearValue = c.value;
                 }
-            if (depth && alone(depth) && TakeClear(depth, extent, &c)) {
+            if (depth && TakeClear(depth, extent, &c)) {
                 za.loadOp = c.depthOp;
                 za.clearValue = c.value;
                 sa.loadOp = c.stencilOp;

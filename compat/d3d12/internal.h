@@ -445,7 +445,7 @@ public:
 
 private:
     struct Recipe;
-    VkPipeline Make(const Recipe& recipe, VkFormat depthFormat, VkFormat stencilFormat);
+    VkPipeline Make(const Recipe& recipe, VkFormat depthFormat, VkFormat stencilFormat, HRESULT* failure);
 
     Device* device_;
     std::unique_ptr<Recipe> recipe_; // what the variants are made from

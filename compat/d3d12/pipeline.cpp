@@ -187,7 +187,6 @@ struct PipelineState::Recipe {
     uint32_t colorCount = 0;
     VkFormat colorFormats[8]{};
     VkPipelineLayout layout = VK_NULL_HANDLE;
-    HRESULT failure = S_OK; // of the last Make
 };
 
 PipelineState::~PipelineState()
@@ -361,16 +360,17 @@ HRESULT PipelineState::Init(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& d)
     }
     rc.layout = rootSignature->layout;
 
-    pipeline = Make(rc, depthFormat, stencilFormat);
+    HRESULT failure = S_OK;
+    pipeline = Make(rc, depthFormat, stencilFormat, &failure);
     if (!pipeline)
-        return rc.failure;
+        return failure;
     // Only a depthless pipeline with colour targets is ever made again.
     if (!hasDepth && numRenderTargets > 0)
         recipe_ = std::move(recipe);
     return S_OK;
 }
 
-VkPipeline PipelineState::Make(const Recipe& rc, VkFormat depthFormat, VkFormat stencilFormat)
+VkPipeline PipelineState::Make(const Recipe& rc, VkFormat depthFormat, VkFormat stencilFormat, HRESULT* failure)
 {
     VkPipelineVertexInputStateCreateInfo vi{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
     vi.vertexBindingDescriptionCount = uint32_t(rc.binds.size());
@@ -417,7 +417,7 @@ VkPipeline PipelineState::Make(const Recipe& rc, VkFormat depthFormat, VkFormat 
     VkPipelineShaderStageCreateInfo stages[2]{};
     uint32_t stageCount = 0;
     if (!vsm || (!rc.psCode.empty() && !psm)) {
-        const_cast<Recipe&>(rc).failure = E_INVALIDARG;
+        *failure = E_INVALIDARG;
     } else {
         stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT, vsm,
                      rc.vsEntry.c_str(), nullptr};
@@ -441,7 +441,7 @@ VkPipeline PipelineState::Make(const Recipe& rc, VkFormat depthFormat, VkFormat 
         if (vr != VK_SUCCESS) {
             made = VK_NULL_HANDLE;
             HrFromVk(vr, "vkCreateGraphicsPipelines");
-            const_cast<Recipe&>(rc).failure =
+            *failure =
                 vr == VK_ERROR_OUT_OF_HOST_MEMORY || vr == VK_ERROR_OUT_OF_DEVICE_MEMORY ? E_OUTOFMEMORY : E_INVALIDARG;
         }
     }
@@ -466,8 +466,9 @@ VkPipeline PipelineState::InDepthPass(VkFormat format)
         if (Format(dx).vk == format)
             f = Format(dx);
     VkPipeline made = VK_NULL_HANDLE;
+    HRESULT failure = S_OK;
     if (f.vk != VK_FORMAT_UNDEFINED)
-        made = Make(*recipe_, f.vk, (f.aspect & VK_IMAGE_ASPECT_STENCIL_BIT) ? f.vk : VK_FORMAT_UNDEFINED);
+        made = Make(*recipe_, f.vk, (f.aspect & VK_IMAGE_ASPECT_STENCIL_BIT) ? f.vk : VK_FORMAT_UNDEFINED, &failure);
     variants_.emplace_back(format, made); // a failure is not tried again
     return made;
 }

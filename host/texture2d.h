@@ -52,6 +52,10 @@ public:
     // Copies a whole blank texture's pixels into the GPU texture when the
     // frame's command list runs; the byte count is not used.
     void Update(const void* pixels, uint32_t byteCount) override;
+    // The same for the rows [firstRow, firstRow + rowCount) of a blank
+    // texture, read from pixels laid out as the whole texture; the other
+    // rows keep what they had.
+    virtual void UpdateRows(const void* pixels, uint32_t firstRow, uint32_t rowCount);
     ID3D12Resource* GetResource() override;
     void SetDebugName(const char* name) override;
 

@@ -7,6 +7,7 @@
 
 #include <directx/d3dx12.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -197,6 +198,44 @@ void Texture::Update(const void* data, uint32_t byteCount)
     src.SlicePitch = (LONG_PTR)slicePitch;
     Transition(r->commandList, resource, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_DEST);
     UpdateSubresources(r->commandList, resource, uploadBuffer, 0, 0, 1, &src);
+    Transition(r->commandList, resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+}
+
+void Texture::UpdateRows(const void* data, uint32_t firstRow, uint32_t rowCount)
+{
+    DeviceRecord* r = texture_AppDeviceRecord();
+    if (!resource || !data || !r || !r->device || !r->commandList || !r->IsCommandListOpen())
+        return;
+    D3D12_RESOURCE_DESC desc = resource->GetDesc();
+    const UINT64 rowPitch = desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM ? width * 4 : 0;
+    if (rowPitch == 0 || firstRow >= height || rowCount == 0)
+        return;
+    rowCount = (uint32_t)std::min<UINT64>(rowCount, height - firstRow);
+    if (!uploadBuffer && FAILED(CreateUploadBuffer(r->device, resource, &uploadBuffer)))
+        return;
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout {};
+    UINT rows = 0;
+    UINT64 rowBytes = 0, total = 0;
+    r->device->GetCopyableFootprints(&desc, 0, 1, 0, &layout, &rows, &rowBytes, &total);
+    if (rowBytes < rowPitch || rows < firstRow + rowCount)
+        return;
+    // Only the band's rows of the upload buffer are written (and so touched).
+    const UINT64 offset = layout.Offset + (UINT64)firstRow * layout.Footprint.RowPitch;
+    D3D12_RANGE none {0, 0};
+    uint8_t* mapped = nullptr;
+    if (FAILED(uploadBuffer->Map(0, &none, reinterpret_cast<void**>(&mapped))) || !mapped)
+        return;
+    const uint8_t* from = static_cast<const uint8_t*>(data) + (size_t)firstRow * rowPitch;
+    for (uint32_t y = 0; y < rowCount; ++y)
+        std::memcpy(mapped + offset + (UINT64)y * layout.Footprint.RowPitch, from + (size_t)y * rowPitch, rowPitch);
+    D3D12_RANGE written {(SIZE_T)offset, (SIZE_T)(offset + (UINT64)rowCount * layout.Footprint.RowPitch)};
+    uploadBuffer->Unmap(0, &written);
+
+    CD3DX12_TEXTURE_COPY_LOCATION dst(resource, 0);
+    CD3DX12_TEXTURE_COPY_LOCATION src(uploadBuffer, layout);
+    D3D12_BOX box {0, firstRow, 0, (UINT)width, firstRow + rowCount, 1};
+    Transition(r->commandList, resource, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_DEST);
+    r->commandList->CopyTextureRegion(&dst, 0, firstRow, 0, &src, &box);
     Transition(r->commandList, resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }
 

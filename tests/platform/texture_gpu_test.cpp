@@ -339,6 +339,36 @@ TEST_F(TextureGpuTest, BlankTexturesTakeTheirPixelsThroughUpdate)
     delete t;
 }
 
+TEST_F(TextureGpuTest, ARowBandReplacesOnlyItsRows)
+{
+    // Six texels of four bytes make a row pitch that the copy must pad.
+    Texture* t = Texture::TextureBlank(6, 5, 0);
+    ASSERT_NE(t, nullptr);
+    TestImage first = TestImage::Pattern(6, 5, 33), second = TestImage::Pattern(6, 5, 99);
+    t->Update(first.rgba.data(), (uint32_t)first.rgba.size());
+    struct Case {
+        uint32_t firstRow, rowCount;
+        std::vector<int> changed;
+    };
+    const Case cases[] = {
+        {1, 2, {1, 2}},       // a band inside
+        {3, 9, {3, 4}},       // cut at the last row
+        {0, 1, {0}},          // the first row alone
+        {5, 1, {}},           // past the end: nothing
+        {2, 0, {}},           // no rows: nothing
+    };
+    for (const Case& c : cases) {
+        t->Update(first.rgba.data(), (uint32_t)first.rgba.size());
+        t->UpdateRows(second.rgba.data(), c.firstRow, c.rowCount);
+        TestImage want = first;
+        for (int row : c.changed)
+            std::memcpy(want.at(row, 0), second.at(row, 0), 6 * 4);
+        SCOPED_TRACE(testing::Message() << "rows " << c.firstRow << " + " << c.rowCount);
+        ExpectImage(ReadBack(t->resource), want, false);
+    }
+    delete t;
+}
+
 TEST_F(TextureGpuTest, HandlesAreMadeOncePerNameAndReloadedAfterAFlush)
 {
     TestImage img = TestImage::Pattern(8, 4);

@@ -86,6 +86,11 @@ public:
     uint8_t* pixels = nullptr;
     uint64_t srvHandle = 0;
     uint32_t formatWord = 0;
+    // Where the pixels were decoded ahead: an upload buffer already holding
+    // them, and where its rows are; the GPU texture's first upload copies
+    // from it instead of copying the pixels again.
+    ID3D12Resource* aheadUpload = nullptr;
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT aheadLayout {};
 
 private:
     HRESULT Decode(int flip, bool bmpRule, bool tgaMessages);
@@ -132,6 +137,15 @@ private:
 
 // The running application's device record, or null.
 DeviceRecord* texture_AppDeviceRecord();
+
+// An upload buffer holding 32-bit pixels (rows of width x 4 bytes) as the
+// copy into a width x height texture reads them, and where its rows are;
+// made and filled on any thread. Null when it cannot be made.
+ID3D12Resource* texture_FillUpload(ID3D12Device* device, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                   D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layout);
+// Textures whose first upload copied from a buffer filled ahead, so far in
+// this process.
+uint64_t texture_AheadUploadCount();
 
 // Every texture, newest first.
 extern Texture* TextureList;

@@ -115,6 +115,19 @@ void ResourceUploadBatch::Upload(ID3D12Resource* resource, const SharedGraphicsR
     m.tracked->memory.push_back(buffer);
 }
 
+void ResourceUploadBatch::Upload(ID3D12Resource* resource, uint32_t subresourceIndex, ID3D12Resource* filled,
+                                 const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout)
+{
+    Impl& m = *pImpl;
+    if (!m.inBegin)
+        throw std::logic_error("ResourceUploadBatch::Upload outside Begin/End");
+    filled->AddRef();
+    m.tracked->resources.push_back(filled);
+    CD3DX12_TEXTURE_COPY_LOCATION dst(resource, subresourceIndex);
+    CD3DX12_TEXTURE_COPY_LOCATION src(filled, layout);
+    m.list->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+}
+
 void ResourceUploadBatch::Transition(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
                                      D3D12_RESOURCE_STATES after)
 {

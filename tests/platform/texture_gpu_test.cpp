@@ -192,12 +192,16 @@ TEST_F(TextureGpuTest, PicturesDecodedAheadReachTheGpuInTheirSlots)
     for (size_t k = 0; k < images.size(); k++)
         ASSERT_TRUE(WritePng(names[k], later));
     std::vector<MaterialHandle> handles;
+    const uint64_t filledAhead = texture_AheadUploadCount();
     {
         TextureUploadBatch batch;
         for (const std::string& name : names)
             handles.push_back(host_CreateMaterialHandle(name.c_str(), MATERIAL_FRONT, 0));
     }
     const bool workers = std::thread::hardware_concurrency() > 1;
+    // Each picture's rows were put in its upload buffer where it was decoded
+    // (widths of 7 and 3 texels make rows the copy pads).
+    EXPECT_EQ(texture_AheadUploadCount() - filledAhead, workers ? images.size() : 0u);
     for (size_t k = 0; k < images.size(); k++) {
         SCOPED_TRACE(names[k]);
         ASSERT_NE(handles[k], nullptr);

@@ -35,6 +35,8 @@ HRESULT RecordUpload(DeviceRecord* r, ID3D12Resource* resource, const D3D12_SUBR
     }
     if (gUploadScopes == 0)
         r->SubmitUploads();
+    else if (data)
+        r->UploadRecorded((uint64_t)data->SlicePitch);
     return S_OK;
 }
 
@@ -54,6 +56,8 @@ HRESULT RecordFilledUpload(DeviceRecord* r, ID3D12Resource* resource, ID3D12Reso
     ++gAheadUploads;
     if (gUploadScopes == 0)
         r->SubmitUploads();
+    else
+        r->UploadRecorded((uint64_t)layout.Footprint.RowPitch * layout.Footprint.Height);
     return S_OK;
 }
 

@@ -217,6 +217,35 @@ TEST_F(TextureGpuTest, PicturesDecodedAheadReachTheGpuInTheirSlots)
     EXPECT_EQ(handles.back()->width, 256);
 }
 
+TEST_F(TextureGpuTest, ABigBatchIsSentWhileItIsRecordedAndEveryPictureArrives)
+{
+    // Three pictures of 2 MB: the batch goes to the GPU once it holds
+    // 4 MB, before the batch's scope ends, and the third follows at the end.
+    std::vector<TestImage> images;
+    std::vector<std::string> names;
+    for (int k = 0; k < 3; k++) {
+        images.push_back(TestImage::Pattern(1024, 512, (uint8_t)(40 + k)));
+        names.push_back(dir.path() + "res/big" + std::to_string(k) + ".tga");
+        ASSERT_TRUE(WriteTga(names.back(), images.back()));
+    }
+    std::vector<Texture*> textures;
+    uint64_t sentInside = 0;
+    {
+        TextureUploadBatch batch;
+        const uint64_t before = qvkgpu::SubmissionCount();
+        for (const std::string& name : names)
+            textures.push_back(texture_LoadFile(name.c_str(), 0, 0, rec));
+        sentInside = qvkgpu::SubmissionCount() - before;
+    }
+    EXPECT_EQ(sentInside, 1u);
+    for (size_t k = 0; k < textures.size(); k++) {
+        SCOPED_TRACE(names[k]);
+        ASSERT_NE(textures[k], nullptr);
+        ExpectImage(ReadBack(textures[k]->resource), images[k], false);
+        delete textures[k];
+    }
+}
+
 TEST_F(TextureGpuTest, AFileThatCannotBeUsedBecomesTheGrid)
 {
     std::string missing = dir.path() + "res/level/3ds/none.tga";

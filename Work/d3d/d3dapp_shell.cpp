@@ -329,6 +329,10 @@ HRESULT CD3DApplication::Create(HINSTANCE, const char*)
         return E_FAIL;
     }
 
+    // The graphics driver loads on another core while the window is made.
+    // Not before the libraries above: loading them would wait for it.
+    qvkgpu::InstanceAhead instanceAhead;
+
     DeviceRecord* record = new (std::nothrow) DeviceRecord();
     if (!record) {
         ShowErrorMessage(E_OUTOFMEMORY, 1);

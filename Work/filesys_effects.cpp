@@ -2,12 +2,15 @@
 
 #include "filesys.h"
 #include "host/texture.h"
+#include "host/texture2d.h"
 #include "memory.h"
 #include "wHook.h"
 #include "win32/IO.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 MaterialHandle filesys_EffectMaterials[EFFECT_MATERIAL_COUNT];
 MaterialHandle filesys_PlainEffectMaterials[2];
@@ -67,11 +70,21 @@ int32_t filesys_EffectBlendMode(int32_t i)
 
 void filesys_CreateEffectMaterials()
 {
-    for (int32_t i = 0; i < EFFECT_MATERIAL_COUNT; i++) {
-        char file[64];
-        std::snprintf(file, sizeof file, "%s.tga", filesys_EffectMaterialNames[i]);
-        filesys_EffectMaterials[i] = host_CreateMaterialHandle(path_Resource(file, 2), 1, (uint32_t)filesys_EffectBlendMode(i));
-    }
+    auto file = [](int32_t i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s.tga", filesys_EffectMaterialNames[i]);
+        return std::string(name);
+    };
+    // The pictures decode on other cores while the materials are made here
+    // one by one.
+    std::vector<std::string> pictures;
+    for (int32_t i = 0; i < EFFECT_MATERIAL_COUNT; i++)
+        if (const char* path = path_Resource(file(i).c_str(), 2))
+            pictures.emplace_back(path);
+    const TextureDecodeAhead ahead(pictures);
+    for (int32_t i = 0; i < EFFECT_MATERIAL_COUNT; i++)
+        filesys_EffectMaterials[i] =
+            host_CreateMaterialHandle(path_Resource(file(i).c_str(), 2), 1, (uint32_t)filesys_EffectBlendMode(i));
     filesys_PlainEffectMaterials[0] = host_CreateMaterialHandle(nullptr, 1, 1);
     filesys_PlainEffectMaterials[1] = host_CreateMaterialHandle(nullptr, 1, 2);
 }

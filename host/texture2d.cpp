@@ -239,14 +239,17 @@ struct AheadPictures {
             const bool bmp = p.bmp;
             hold.unlock();
             DecodedPixels got;
-            // Only a PNG file is decoded here: its decoder was started on
-            // the main thread, and the others' decoders would start on first
-            // use. Anything else is left to the texture's own load.
+            // Only PNG and TGA files are decoded here: the PNG decoder was
+            // started on the main thread and the TGA one needs no start,
+            // while the others' decoders would start on first use. Anything
+            // else is left to the texture's own load.
             bool decoded = false;
             if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
                 const bool png = IMG_isPNG(rw) != 0;
                 SDL_RWclose(rw);
-                decoded = png && DecodeFile(path, bmp, 0, false, &got) == S_OK;
+                const size_t n = path.size();
+                const bool tga = !png && n > 4 && strcasecmp(path.c_str() + n - 4, ".tga") == 0;
+                decoded = (png || tga) && DecodeFile(path, bmp, 0, false, &got) == S_OK;
             }
             // A bitmap that cannot be made here is left to the texture's
             // load, with its message.

@@ -178,19 +178,22 @@ TEST_F(TextureGpuTest, FilePixelsReachTheGpuAsStoredOrFlipped)
 TEST_F(TextureGpuTest, PicturesDecodedAheadReachTheGpuInTheirSlots)
 {
     const std::vector<TestImage> images = {TestImage::Pattern(7, 5, 90), TestImage::Pattern(3, 8),
-                                           TestImage::Pattern(16, 2, 1)};
+                                           TestImage::Pattern(16, 2, 1), TestImage::Pattern(5, 3, 70)};
     std::vector<std::string> names;
-    for (size_t k = 0; k < images.size(); k++) {
+    for (size_t k = 0; k + 1 < images.size(); k++) {
         names.push_back(dir.path() + "res/front/p" + std::to_string(k) + ".png");
         ASSERT_TRUE(WritePng(names.back(), images[k]));
     }
+    // A TGA file too (stored bottom-up, shown as stored).
+    names.push_back(dir.path() + "res/effects/glow.TGA");
+    ASSERT_TRUE(WriteTga(names.back(), images.back()));
     names.push_back(dir.path() + "res/front/missing.png");
     TextureDecodeAhead ahead(names);
     ahead.Wait();
     // A texture decoding its file now would show this picture instead.
     const TestImage later = TestImage::Pattern(1, 1);
     for (size_t k = 0; k < images.size(); k++)
-        ASSERT_TRUE(WritePng(names[k], later));
+        ASSERT_TRUE(k + 1 < images.size() ? WritePng(names[k], later) : WriteTga(names[k], later));
     std::vector<MaterialHandle> handles;
     const uint64_t filledAhead = texture_AheadUploadCount();
     {

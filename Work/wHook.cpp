@@ -458,14 +458,7 @@ void host_EndPrimitive3D()
 
 void host_DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices)
 {
-    nu_perol* r = Renderer();
-    r->BeginPrimitive(count, handle);
-    const int32_t corners = count == 3 ? 3 : 4;
-    for (int32_t i = 0; i < corners; ++i) {
-        const PrimitiveVertex& p = vertices[i];
-        r->SetVertex(i, p.x, p.y, p.z, p.colour, p.u, p.v);
-    }
-    r->FlushPrimitive3D();
+    Renderer()->DrawPrimitive3D(count, handle, vertices);
 }
 
 void host_DrawPolygon2D(MaterialHandle handle, int32_t count, const PolygonVertex2D* vertices, float depth)

@@ -420,8 +420,13 @@ public:
     void FlushPrimitive2D();
     void FlushPrimitive3D();
     // BeginPrimitive, SetVertex for its 3 (a triangle) or 4 vertices and
-    // FlushPrimitive3D in one call.
-    void DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices);
+    // FlushPrimitive3D in one call; with the vertices' projected positions
+    // when given (from ProjectPoints).
+    void DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices,
+                         const FloatVector* projected = nullptr);
+    // ProjectVertices over points of x, y and z, stride bytes apart, into
+    // to.
+    void ProjectPoints(const float* from, size_t stride, FloatVector* to, int32_t count) const;
     // In place: (x, y, z, 1) through the projection, divided by w.
     void ProjectVertices(ImmediateVertex* vertices, int32_t count);
     // 1 when the projected primitive lies outside the view (mode 1: the

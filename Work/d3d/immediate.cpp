@@ -279,7 +279,8 @@ void nu_perol::FlushPrimitive3D()
     }
 }
 
-void nu_perol::DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices)
+void nu_perol::DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices,
+                               const FloatVector* projected)
 {
     const int32_t corners = Corners(count);
     Texture* const texture = handle ? handle->texture : nullptr;
@@ -301,16 +302,17 @@ void nu_perol::DrawPrimitive3D(int32_t count, MaterialHandle handle, const Primi
     batchFlag = 0;
     float w = 0.0f, h = 0.0f;
     SwapChainSize(w, h);
-    const float(*P)[4] = projectionMatrix.m;
     int32_t outside = 0;
     for (int32_t i = 0; i < corners; ++i) {
         const PrimitiveVertex& in = vertices[i];
         clipCodes[i] = ClipCode(in.x, in.y, w, h);
-        float p[4];
-        for (int c = 0; c < 4; ++c)
-            p[c] = in.x * P[0][c] + in.y * P[1][c] + in.z * P[2][c] + P[3][c];
+        FloatVector at;
+        if (projected)
+            at = projected[i];
+        else
+            ProjectPoints(&in.x, sizeof in, &at, 1);
         ImmediateVertex& v = primitive[i];
-        v = ImmediateVertex{p[0] / p[3], p[1] / p[3], p[2] / p[3], 0.0f, in.colour, 0, in.u, in.v};
+        v = ImmediateVertex{at.x, at.y, at.z, 0.0f, in.colour, 0, in.u, in.v};
         if (IsOutside(v))
             ++outside;
     }
@@ -341,6 +343,18 @@ void nu_perol::DrawPrimitive3D(int32_t count, MaterialHandle handle, const Primi
 
 // ---------------------------------------------------------------------------
 // Projection and clipping
+
+void nu_perol::ProjectPoints(const float* from, size_t stride, FloatVector* to, int32_t count) const
+{
+    const float(*P)[4] = projectionMatrix.m;
+    for (int32_t i = 0; i < count; ++i) {
+        const float* v = (const float*)((const char*)from + stride * (size_t)i);
+        float p[4];
+        for (int c = 0; c < 4; ++c)
+            p[c] = v[0] * P[0][c] + v[1] * P[1][c] + v[2] * P[2][c] + P[3][c];
+        to[i] = FloatVector{p[0] / p[3], p[1] / p[3], p[2] / p[3]};
+    }
+}
 
 void nu_perol::ProjectVertices(ImmediateVertex* vertices, int32_t count)
 {

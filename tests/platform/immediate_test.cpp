@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -366,17 +367,27 @@ TEST_F(ImmediateTest, AWholePrimitiveInOneCallIsTheCallByCallPrimitive)
             GpuVertex want[4];
             std::memcpy(want, n == 3 ? app->triangleVertices : app->quadVertices, sizeof want);
 
-            app->quadCount = app->triangleCount = 0;
-            std::memset(app->quadVertices, 0xFF, 4 * sizeof(GpuVertex));
-            std::memset(app->triangleVertices, 0xFF, 3 * sizeof(GpuVertex));
-            host_DrawPrimitive3D(n, white, c.v);
-            ASSERT_EQ(app->quadCount, quads) << n << " level " << (int)rule.level;
-            ASSERT_EQ(app->triangleCount, triangles) << n << " level " << (int)rule.level;
-            (quads + triangles > 0 ? kept : dropped)[n] += 1;
-            if (quads + triangles > 0) {
-                const GpuVertex* got = n == 3 ? app->triangleVertices : app->quadVertices;
-                EXPECT_EQ(std::memcmp(want, got, (size_t)n * sizeof(GpuVertex)), 0) << n << " level " << (int)rule.level;
+            // In one call, projecting as it goes or given the points
+            // projected beforehand.
+            FloatVector from[4], projected[4];
+            for (int32_t k = 0; k < n; ++k)
+                from[k] = FloatVector{c.v[k].x, c.v[k].y, c.v[k].z};
+            host_ProjectPoints(from, projected, n);
+            for (const FloatVector* given : {(const FloatVector*)nullptr, (const FloatVector*)projected}) {
+                app->quadCount = app->triangleCount = 0;
+                std::memset(app->quadVertices, 0xFF, 4 * sizeof(GpuVertex));
+                std::memset(app->triangleVertices, 0xFF, 3 * sizeof(GpuVertex));
+                host_DrawPrimitive3D(n, white, c.v, given);
+                const std::string what = std::to_string(n) + (given ? " projected" : "") + " level " +
+                                         std::to_string((int)rule.level);
+                ASSERT_EQ(app->quadCount, quads) << what;
+                ASSERT_EQ(app->triangleCount, triangles) << what;
+                if (quads + triangles > 0) {
+                    const GpuVertex* got = n == 3 ? app->triangleVertices : app->quadVertices;
+                    EXPECT_EQ(std::memcmp(want, got, (size_t)n * sizeof(GpuVertex)), 0) << what;
+                }
             }
+            (quads + triangles > 0 ? kept : dropped)[n] += 1;
         }
         for (int32_t n : {3, 4}) {
             EXPECT_GT(kept[n], 0) << n << " level " << (int)rule.level;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -74,7 +75,14 @@ std::optional<GlyphRect> ShelfGlyphPackingPolicy::Pack(const GlyphBox& box)
 
 FontAtlas::FontAtlas(uint32_t pixelFormat, uint32_t width, uint32_t height) : width(width), height(height)
 {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, (int)width, (int)height, 32, pixelFormat);
+    const size_t pitch = (size_t)width * 4;
+    surfacePixels = std::calloc(pitch * height, 1);
+    if (surfacePixels)
+        surface = SDL_CreateRGBSurfaceWithFormatFrom(surfacePixels, (int)width, (int)height, 32, (int)pitch, pixelFormat);
+    if (!surface) {
+        std::free(surfacePixels);
+        surfacePixels = nullptr;
+    }
     texture = font_CreateAtlasTexture(width, height, 0);
     if (!TTF_WasInit() && TTF_Init() != 0)
         std::printf("SDL_ttf init Error %s", TTF_GetError());
@@ -100,6 +108,8 @@ void FontAtlas::FreeSurface()
 {
     SDL_FreeSurface(surface);
     surface = nullptr;
+    std::free(surfacePixels);
+    surfacePixels = nullptr;
 }
 
 TTF_Font* FontAtlas::OpenFont(const char* fontPath)
@@ -207,6 +217,16 @@ void FontAtlas::RenderGlyph(const GlyphKey& key, const GlyphEntry& e)
     SDL_Rect dst{(int)e.rect.x0, (int)e.rect.y0, (int)(e.rect.x1 - e.rect.x0), (int)(e.rect.y1 - e.rect.y0)};
     if (SDL_BlitSurface(glyph, &src, surface, &dst) != 0)
         PrintError();
+    const uint32_t top = std::min(e.rect.y0, height), bottom = std::min(e.rect.y1, height);
+    if (top < bottom) {
+        if (dirtyTop >= dirtyBottom) {
+            dirtyTop = top;
+            dirtyBottom = bottom;
+        } else {
+            dirtyTop = std::min(dirtyTop, top);
+            dirtyBottom = std::max(dirtyBottom, bottom);
+        }
+    }
     dirty = 1;
     SDL_FreeSurface(glyph);
 }
@@ -236,9 +256,16 @@ void FontAtlas::Upload()
         return;
     if (SDL_LockSurface(surface) != 0)
         PrintError();
-    texture->Update(surface->pixels, (uint32_t)(surface->h * surface->pitch));
+    if (dirtyTop < dirtyBottom && surface->pitch == (int)width * 4) {
+        const uint32_t first = dirtyTop > 0 ? dirtyTop - 1 : 0;
+        const uint32_t end = std::min(dirtyBottom + 1, height);
+        texture->UpdateRows(surface->pixels, first, end - first);
+    } else {
+        texture->Update(surface->pixels, (uint32_t)(surface->h * surface->pitch));
+    }
     SDL_UnlockSurface(surface);
     dirty = 0;
+    dirtyTop = dirtyBottom = 0;
 }
 
 Texture* font_CreateAtlasTexture(uint32_t width, uint32_t height, uint32_t format)

@@ -1,6 +1,6 @@
 // The font atlas: every TrueType glyph the game draws is rendered once into
-// one RGBA surface, which is uploaded whole to one GPU texture (material 1)
-// whenever glyphs were added.
+// one RGBA surface, whose changed rows are uploaded to one GPU texture
+// (material 1) whenever glyphs were added.
 #pragma once
 
 #include <SDL.h>
@@ -99,7 +99,10 @@ public:
     // Renders the glyph of the key (blended, opaque white) into the entry's
     // rectangle and marks the atlas dirty.
     void RenderGlyph(const GlyphKey& key, const GlyphEntry& entry);
-    // Hands the whole surface to the texture and clears dirty.
+    // Hands the surface to the texture and clears dirty: the rows glyphs
+    // were rendered into since the last upload (and one row either side,
+    // which filtering at a glyph's edge reads), or the whole surface when
+    // no glyph rows are known.
     void Upload();
     // Lookups without side effects; nothing in the game calls them.
     bool HasGlyph(const GlyphKey& key) const;
@@ -115,8 +118,15 @@ public:
     uint32_t height;
     Texture* texture = nullptr;
     uint8_t dirty = 0;
+    // The rows [dirtyTop, dirtyBottom) that glyphs were rendered into since
+    // the last upload; empty when dirtyTop >= dirtyBottom.
+    uint32_t dirtyTop = 0;
+    uint32_t dirtyBottom = 0;
 
 private:
+    // The surface's pixels: zeroed pages that are only touched where glyphs
+    // go (the library's own surface clears all 16 MB at creation).
+    void* surfacePixels = nullptr;
     // The glyphs found lately, by font, size and code point. A frame's text
     // asks for the same few glyphs over and over; one small table stays in
     // the cache where the map's scattered nodes and key strings do not.

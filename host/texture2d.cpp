@@ -1,5 +1,7 @@
 #include "host/texture2d.h"
 
+#include "d3d/d3dapp.h"
+
 #include "wHook.h"
 #include "win32/IO.h"
 
@@ -117,7 +119,17 @@ struct DecodedPixels {
     uint32_t width = 0, height = 0, bitDepth = 0, bytesPerPixel = 0;
     // Made of the pixels when decoded ahead; else made by the texture.
     HBITMAP bitmap = nullptr;
+    // Filled with the pixels when decoded ahead on a device.
+    ID3D12Resource* upload = nullptr;
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout {};
 };
+
+void ReleaseUpload(DecodedPixels& d)
+{
+    if (d.upload)
+        d.upload->Release();
+    d.upload = nullptr;
+}
 
 // The bitmap of decoded pixels, declared with the bytes each pixel really
 // takes, so that it holds the whole image even where XBGR reports 24 bits in
@@ -201,6 +213,9 @@ struct AheadPictures {
     size_t next = 0;  // the first picture that may still be waiting
     bool stop = false;
     std::vector<std::thread> workers;
+    // The device the textures will be made on: the workers also put each
+    // picture's rows in the upload buffer its texture copies from.
+    ID3D12Device* device = nullptr;
 
     void Run()
     {
@@ -240,6 +255,8 @@ struct AheadPictures {
                 got = DecodedPixels {};
                 decoded = false;
             }
+            if (decoded && device && got.bytesPerPixel == 4)
+                got.upload = texture_FillUpload(device, got.pixels, got.width, got.height, &got.layout);
             hold.lock();
             p.decoded = decoded;
             p.result = got;
@@ -287,6 +304,10 @@ TextureDecodeAhead::TextureDecodeAhead(const std::vector<std::string>& materialN
     if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
         return;
     auto* ahead = new AheadPictures;
+    if (DeviceRecord* record = texture_AppDeviceRecord(); texture_DeviceReady(record)) {
+        ahead->device = record->device;
+        ahead->device->AddRef();
+    }
     for (const std::string& name : materialNames) {
         // The name a texture of this material is loaded from, resolved as
         // its load resolves it.
@@ -345,7 +366,10 @@ TextureDecodeAhead::~TextureDecodeAhead()
         std::free(p.result.pixels);
         if (p.result.bitmap)
             DeleteObject(p.result.bitmap);
+        ReleaseUpload(p.result);
     }
+    if (gAhead->device)
+        gAhead->device->Release();
     delete gAhead;
     gAhead = nullptr;
 }
@@ -370,6 +394,10 @@ HRESULT Texture::Decode(int flip, bool bmpRule, bool tgaMessages)
         return hr;
     std::free(pixels);
     pixels = got.pixels;
+    if (aheadUpload)
+        aheadUpload->Release();
+    aheadUpload = got.upload;
+    aheadLayout = got.layout;
     pixelWidth = got.width;
     pixelHeight = got.height;
     bitDepth = got.bitDepth;

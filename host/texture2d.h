@@ -52,6 +52,10 @@ public:
     // Copies a whole blank texture's pixels into the GPU texture when the
     // frame's command list runs; the byte count is not used.
     void Update(const void* pixels, uint32_t byteCount) override;
+    // The same for the rows [firstRow, firstRow + rowCount) of a blank
+    // texture, read from pixels laid out as the whole texture; the other
+    // rows keep what they had.
+    virtual void UpdateRows(const void* pixels, uint32_t firstRow, uint32_t rowCount);
     ID3D12Resource* GetResource() override;
     void SetDebugName(const char* name) override;
 
@@ -82,6 +86,11 @@ public:
     uint8_t* pixels = nullptr;
     uint64_t srvHandle = 0;
     uint32_t formatWord = 0;
+    // Where the pixels were decoded ahead: an upload buffer already holding
+    // them, and where its rows are; the GPU texture's first upload copies
+    // from it instead of copying the pixels again.
+    ID3D12Resource* aheadUpload = nullptr;
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT aheadLayout {};
 
 private:
     HRESULT Decode(int flip, bool bmpRule, bool tgaMessages);
@@ -128,6 +137,15 @@ private:
 
 // The running application's device record, or null.
 DeviceRecord* texture_AppDeviceRecord();
+
+// An upload buffer holding 32-bit pixels (rows of width x 4 bytes) as the
+// copy into a width x height texture reads them, and where its rows are;
+// made and filled on any thread. Null when it cannot be made.
+ID3D12Resource* texture_FillUpload(ID3D12Device* device, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                   D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layout);
+// Textures whose first upload copied from a buffer filled ahead, so far in
+// this process.
+uint64_t texture_AheadUploadCount();
 
 // Every texture, newest first.
 extern Texture* TextureList;

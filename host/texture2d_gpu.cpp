@@ -7,6 +7,8 @@
 
 #include <directx/d3dx12.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -15,6 +17,7 @@ namespace {
 
 // Open TextureUploadBatch scopes.
 int gUploadScopes = 0;
+std::atomic<uint64_t> gAheadUploads {0};
 
 // Records a new texture's copy and its move to shader use on the record's
 // upload batch; outside a batch scope the upload runs at once.
@@ -32,6 +35,29 @@ HRESULT RecordUpload(DeviceRecord* r, ID3D12Resource* resource, const D3D12_SUBR
     }
     if (gUploadScopes == 0)
         r->SubmitUploads();
+    else if (data)
+        r->UploadRecorded((uint64_t)data->SlicePitch);
+    return S_OK;
+}
+
+// The same for a texture whose rows wait in an upload buffer filled ahead.
+HRESULT RecordFilledUpload(DeviceRecord* r, ID3D12Resource* resource, ID3D12Resource* filled,
+                           const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout)
+{
+    DirectX::ResourceUploadBatch* batch = r->RecordUploads();
+    if (!batch)
+        return E_FAIL;
+    try {
+        batch->Upload(resource, 0, filled, layout);
+        batch->Transition(resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
+    }
+    ++gAheadUploads;
+    if (gUploadScopes == 0)
+        r->SubmitUploads();
+    else
+        r->UploadRecorded((uint64_t)layout.Footprint.RowPitch * layout.Footprint.Height);
     return S_OK;
 }
 
@@ -128,6 +154,25 @@ HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
     // The upload reads a whole texture's rows of 4-byte pixels from the bits.
     if (bm.bmBitsPixel != 32 || rowPitch < (uint64_t)pixelWidth * 4 || rows < pixelHeight)
         return E_INVALIDARG;
+    // Pixels decoded ahead wait in their upload buffer already, laid out as
+    // this texture's copy reads them.
+    ID3D12Resource* filled = aheadUpload;
+    const D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout = aheadLayout;
+    aheadUpload = nullptr;
+    if (filled) {
+        D3D12_RESOURCE_DESC desc = resource->GetDesc();
+        D3D12_PLACED_SUBRESOURCE_FOOTPRINT want {};
+        r->device->GetCopyableFootprints(&desc, 0, 1, 0, &want, nullptr, nullptr, nullptr);
+        const bool same = pixels && rowPitch == (UINT64)pixelWidth * 4 && want.Offset == layout.Offset &&
+                          std::memcmp(&want.Footprint, &layout.Footprint, sizeof want.Footprint) == 0;
+        if (same) {
+            CreateView(r->device, resource, srvHandle);
+            hr = RecordFilledUpload(r, resource, filled, layout);
+            filled->Release();
+            return hr;
+        }
+        filled->Release();
+    }
     // A decoded picture's bitmap was made from its pixels, row for row: those
     // are uploaded as they stand, without reading the bitmap back.
     std::vector<uint8_t> bits;
@@ -200,6 +245,79 @@ void Texture::Update(const void* data, uint32_t byteCount)
     Transition(r->commandList, resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }
 
+void Texture::UpdateRows(const void* data, uint32_t firstRow, uint32_t rowCount)
+{
+    DeviceRecord* r = texture_AppDeviceRecord();
+    if (!resource || !data || !r || !r->device || !r->commandList || !r->IsCommandListOpen())
+        return;
+    D3D12_RESOURCE_DESC desc = resource->GetDesc();
+    const UINT64 rowPitch = desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM ? width * 4 : 0;
+    if (rowPitch == 0 || firstRow >= height || rowCount == 0)
+        return;
+    rowCount = (uint32_t)std::min<UINT64>(rowCount, height - firstRow);
+    if (!uploadBuffer && FAILED(CreateUploadBuffer(r->device, resource, &uploadBuffer)))
+        return;
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout {};
+    UINT rows = 0;
+    UINT64 rowBytes = 0, total = 0;
+    r->device->GetCopyableFootprints(&desc, 0, 1, 0, &layout, &rows, &rowBytes, &total);
+    if (rowBytes < rowPitch || rows < firstRow + rowCount)
+        return;
+    // Only the band's rows of the upload buffer are written (and so touched).
+    const UINT64 offset = layout.Offset + (UINT64)firstRow * layout.Footprint.RowPitch;
+    D3D12_RANGE none {0, 0};
+    uint8_t* mapped = nullptr;
+    if (FAILED(uploadBuffer->Map(0, &none, reinterpret_cast<void**>(&mapped))) || !mapped)
+        return;
+    const uint8_t* from = static_cast<const uint8_t*>(data) + (size_t)firstRow * rowPitch;
+    for (uint32_t y = 0; y < rowCount; ++y)
+        std::memcpy(mapped + offset + (UINT64)y * layout.Footprint.RowPitch, from + (size_t)y * rowPitch, rowPitch);
+    D3D12_RANGE written {(SIZE_T)offset, (SIZE_T)(offset + (UINT64)rowCount * layout.Footprint.RowPitch)};
+    uploadBuffer->Unmap(0, &written);
+
+    CD3DX12_TEXTURE_COPY_LOCATION dst(resource, 0);
+    CD3DX12_TEXTURE_COPY_LOCATION src(uploadBuffer, layout);
+    D3D12_BOX box {0, firstRow, 0, (UINT)width, firstRow + rowCount, 1};
+    Transition(r->commandList, resource, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_DEST);
+    r->commandList->CopyTextureRegion(&dst, 0, firstRow, 0, &src, &box);
+    Transition(r->commandList, resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+}
+
+ID3D12Resource* texture_FillUpload(ID3D12Device* device, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                   D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layout)
+{
+    if (!device || !pixels || width == 0 || height == 0 || !layout)
+        return nullptr;
+    CD3DX12_RESOURCE_DESC texture = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, width, height, 1, 1);
+    UINT rows = 0;
+    UINT64 rowBytes = 0, total = 0;
+    device->GetCopyableFootprints(&texture, 0, 1, 0, layout, &rows, &rowBytes, &total);
+    if (rows != height || rowBytes < (UINT64)width * 4 || total == 0 || total == UINT64_MAX)
+        return nullptr;
+    CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_UPLOAD);
+    CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Buffer(total);
+    ID3D12Resource* upload = nullptr;
+    if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
+                                               nullptr, IID_PPV_ARGS(&upload))))
+        return nullptr;
+    uint8_t* mapped = nullptr;
+    D3D12_RANGE none {0, 0};
+    if (FAILED(upload->Map(0, &none, reinterpret_cast<void**>(&mapped))) || !mapped) {
+        upload->Release();
+        return nullptr;
+    }
+    const size_t pitch = (size_t)width * 4;
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(mapped + layout->Offset + (UINT64)y * layout->Footprint.RowPitch, pixels + y * pitch, pitch);
+    upload->Unmap(0, nullptr);
+    return upload;
+}
+
+uint64_t texture_AheadUploadCount()
+{
+    return gAheadUploads;
+}
+
 void Texture::ReleaseResource()
 {
     if (resource) {
@@ -232,6 +350,10 @@ void Texture::ReleaseGpuObjects()
     if (uploadBuffer) {
         uploadBuffer->Release();
         uploadBuffer = nullptr;
+    }
+    if (aheadUpload) {
+        aheadUpload->Release();
+        aheadUpload = nullptr;
     }
     if (resource) {
         resource->Release();

@@ -332,6 +332,10 @@ void CD3DApplication::WaitForGpu()
 
 namespace {
 
+// A batch of this many bytes of pixels is sent to the GPU while the start
+// goes on recording: the copies run beside the loading instead of after it.
+constexpr uint64_t kUploadSendBytes = 4u << 20;
+
 // The record whose uploads are recorded and not yet submitted.
 DeviceRecord* gRecordWithUploads = nullptr;
 
@@ -358,18 +362,34 @@ DirectX::ResourceUploadBatch* DeviceRecord::RecordUploads()
     return uploads.get();
 }
 
-void DeviceRecord::SubmitUploads()
+void DeviceRecord::SendUploads()
 {
     if (gRecordWithUploads == this)
         gRecordWithUploads = nullptr;
     if (!uploadsRecorded)
         return;
     uploadsRecorded = false;
+    uploadBytesRecorded = 0;
     try {
-        uploads->End(commandQueue).wait();
+        uploadsSent.push_back(uploads->End(commandQueue));
     } catch (const std::exception&) {
         // A list that could not run leaves its textures without pixels.
     }
+}
+
+void DeviceRecord::SubmitUploads()
+{
+    SendUploads();
+    for (std::future<void>& f : uploadsSent)
+        f.wait();
+    uploadsSent.clear();
+}
+
+void DeviceRecord::UploadRecorded(uint64_t bytes)
+{
+    uploadBytesRecorded += bytes;
+    if (uploadBytesRecorded >= kUploadSendBytes)
+        SendUploads();
 }
 
 void d3d_SubmitRecordedUploads()

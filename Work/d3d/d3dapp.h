@@ -118,6 +118,10 @@ struct DeviceRecord {
     // Texture uploads recorded on a list of their own and not yet run.
     std::unique_ptr<DirectX::ResourceUploadBatch> uploads;
     bool uploadsRecorded = false;
+    // Bytes of pixels recorded on the batch since it began.
+    uint64_t uploadBytesRecorded = 0;
+    // Batches sent to the GPU and not yet waited for.
+    std::vector<std::future<void>> uploadsSent;
 
     DeviceRecord() = default;
     ~DeviceRecord();
@@ -134,6 +138,12 @@ struct DeviceRecord {
     // every wait for the GPU comes after it, so nothing samples a texture
     // before its pixels are there.
     void SubmitUploads();
+    // Submits what was recorded without waiting for it: the GPU copies
+    // while the caller goes on, ahead of everything submitted later.
+    void SendUploads();
+    // Notes the bytes of pixels just recorded; a batch past a few
+    // megabytes is sent on, so that the GPU copies while more are recorded.
+    void UploadRecorded(uint64_t bytes);
     D3D12_CPU_DESCRIPTOR_HANDLE AllocateSrvDescriptor();
     void FreeSrvDescriptor(D3D12_CPU_DESCRIPTOR_HANDLE handle);
     UINT GetSrvIndex(D3D12_CPU_DESCRIPTOR_HANDLE handle) const;

@@ -429,8 +429,9 @@ HRESULT CD3DApplication::Present()
                D3D12_RESOURCE_STATE_PRESENT);
     rec->CloseCommandList();
     frameOpen = false;
-    // The frame may draw textures made during it.
-    rec->SubmitUploads();
+    // The frame may draw textures made during it: their copies go ahead of
+    // it on the queue.
+    rec->SendUploads();
     ID3D12CommandList* lists[] = {rec->commandList};
     rec->commandQueue->ExecuteCommandLists(1, lists);
     if (host_DisplayModeRequest.pending) {

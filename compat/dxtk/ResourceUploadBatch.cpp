@@ -3,6 +3,7 @@
 #include <directx/d3dx12.h>
 #include <dxguids/dxguids.h>
 
+#include <deque>
 #include <stdexcept>
 #include <vector>
 
@@ -26,25 +27,43 @@ struct InFlight {
 } // namespace
 
 struct ResourceUploadBatch::Impl {
+    // A command list with its allocator, free again once the GPU has passed
+    // the fence value of the batch last recorded on it.
+    struct Recorder {
+        ID3D12CommandAllocator* allocator = nullptr;
+        ID3D12GraphicsCommandList* list = nullptr;
+        UINT64 fenceValue = 0;
+    };
+
     ID3D12Device* device = nullptr;
-    ID3D12CommandAllocator* allocator = nullptr;
+    std::deque<Recorder> recorders;
+    Recorder* current = nullptr;
     ID3D12GraphicsCommandList* list = nullptr;
     ID3D12Fence* fence = nullptr;
     UINT64 fenceValue = 0;
     D3D12_COMMAND_LIST_TYPE type = D3D12_COMMAND_LIST_TYPE_DIRECT;
     bool inBegin = false;
     std::shared_ptr<InFlight> tracked;
-    // The batch before this one, which the allocator may still be running.
-    std::shared_future<void> previous;
+    // The batches ended and not yet waited for, oldest first: a batch may
+    // begin while earlier ones still run.
+    std::deque<std::pair<UINT64, std::shared_future<void>>> running;
+
+    void ReleaseRecorders()
+    {
+        for (Recorder& r : recorders) {
+            if (r.list)
+                r.list->Release();
+            if (r.allocator)
+                r.allocator->Release();
+        }
+        recorders.clear();
+    }
 
     ~Impl()
     {
-        if (previous.valid())
-            previous.wait();
-        if (list)
-            list->Release();
-        if (allocator)
-            allocator->Release();
+        for (auto& b : running)
+            b.second.wait();
+        ReleaseRecorders();
         if (fence)
             fence->Release();
         device->Release();
@@ -66,25 +85,43 @@ void ResourceUploadBatch::Begin(D3D12_COMMAND_LIST_TYPE type)
     Impl& m = *pImpl;
     if (m.inBegin)
         throw std::logic_error("ResourceUploadBatch::Begin called twice");
-    if (m.previous.valid())
-        m.previous.wait();
-    if (m.allocator && m.type != type) {
-        m.list->Release();
-        m.allocator->Release();
-        m.list = nullptr;
-        m.allocator = nullptr;
-    }
-    m.type = type;
-    if (!m.allocator) {
-        if (FAILED(m.device->CreateCommandAllocator(type, IID_PPV_ARGS(&m.allocator))) ||
-            FAILED(m.device->CreateCommandList(0, type, m.allocator, nullptr, IID_PPV_ARGS(&m.list))))
-            throw std::runtime_error("ResourceUploadBatch: no command list");
-    } else {
-        if (FAILED(m.allocator->Reset()) || FAILED(m.list->Reset(m.allocator, nullptr)))
-            throw std::runtime_error("ResourceUploadBatch: command list reset failed");
-    }
     if (!m.fence && FAILED(m.device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&m.fence))))
         throw std::runtime_error("ResourceUploadBatch: no fence");
+    // The batches the GPU has finished give back their upload buffers.
+    const UINT64 completed = m.fence->GetCompletedValue();
+    while (!m.running.empty() && m.running.front().first <= completed) {
+        m.running.front().second.wait();
+        m.running.pop_front();
+    }
+    if (m.type != type) {
+        for (auto& b : m.running)
+            b.second.wait();
+        m.running.clear();
+        m.ReleaseRecorders();
+    }
+    m.type = type;
+    Impl::Recorder* free = nullptr;
+    for (Impl::Recorder& r : m.recorders)
+        if (r.fenceValue <= completed) {
+            free = &r;
+            break;
+        }
+    if (free) {
+        if (FAILED(free->allocator->Reset()) || FAILED(free->list->Reset(free->allocator, nullptr)))
+            throw std::runtime_error("ResourceUploadBatch: command list reset failed");
+    } else {
+        Impl::Recorder r;
+        if (FAILED(m.device->CreateCommandAllocator(type, IID_PPV_ARGS(&r.allocator))) ||
+            FAILED(m.device->CreateCommandList(0, type, r.allocator, nullptr, IID_PPV_ARGS(&r.list)))) {
+            if (r.allocator)
+                r.allocator->Release();
+            throw std::runtime_error("ResourceUploadBatch: no command list");
+        }
+        m.recorders.push_back(r);
+        free = &m.recorders.back();
+    }
+    m.current = free;
+    m.list = free->list;
     m.tracked = std::make_shared<InFlight>();
     m.inBegin = true;
 }
@@ -115,6 +152,19 @@ void ResourceUploadBatch::Upload(ID3D12Resource* resource, const SharedGraphicsR
     m.tracked->memory.push_back(buffer);
 }
 
+void ResourceUploadBatch::Upload(ID3D12Resource* resource, uint32_t subresourceIndex, ID3D12Resource* filled,
+                                 const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout)
+{
+    Impl& m = *pImpl;
+    if (!m.inBegin)
+        throw std::logic_error("ResourceUploadBatch::Upload outside Begin/End");
+    filled->AddRef();
+    m.tracked->resources.push_back(filled);
+    CD3DX12_TEXTURE_COPY_LOCATION dst(resource, subresourceIndex);
+    CD3DX12_TEXTURE_COPY_LOCATION src(filled, layout);
+    m.list->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+}
+
 void ResourceUploadBatch::Transition(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
                                      D3D12_RESOURCE_STATES after)
 {
@@ -140,17 +190,20 @@ std::future<void> ResourceUploadBatch::End(ID3D12CommandQueue* queue)
     UINT64 value = ++m.fenceValue;
     if (FAILED(queue->Signal(m.fence, value)))
         throw std::runtime_error("ResourceUploadBatch: fence signal failed");
+    m.current->fenceValue = value;
     m.fence->AddRef();
     std::shared_ptr<ID3D12Fence> fence(m.fence, [](ID3D12Fence* f) { f->Release(); });
     std::shared_ptr<InFlight> tracked = std::move(m.tracked);
     std::shared_future<void> done = std::async(std::launch::deferred, [fence, value, tracked]() mutable {
-                                        HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-                                        if (SUCCEEDED(fence->SetEventOnCompletion(value, e)))
-                                            WaitForSingleObject(e, INFINITE);
-                                        CloseHandle(e);
+                                        if (fence->GetCompletedValue() < value) {
+                                            HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+                                            if (SUCCEEDED(fence->SetEventOnCompletion(value, e)))
+                                                WaitForSingleObject(e, INFINITE);
+                                            CloseHandle(e);
+                                        }
                                         tracked.reset();
                                     }).share();
-    m.previous = done;
+    m.running.emplace_back(value, done);
     return std::async(std::launch::deferred, [done] { done.wait(); });
 }
 

@@ -28,6 +28,11 @@ public:
                 const D3D12_SUBRESOURCE_DATA* subresources, uint32_t numSubresources);
     // Copies a block of upload memory into the start of a buffer.
     void Upload(ID3D12Resource* resource, const SharedGraphicsResource& buffer);
+    // Copies one subresource from an upload buffer that the caller has
+    // filled with its rows as the layout places them; the batch keeps a
+    // reference to the buffer until End's work is done.
+    void Upload(ID3D12Resource* resource, uint32_t subresourceIndex, ID3D12Resource* filled,
+                const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout);
     void Transition(ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after);
     std::future<void> End(ID3D12CommandQueue* queue);
 

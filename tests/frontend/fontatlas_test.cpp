@@ -63,9 +63,19 @@ public:
         lastPixels = p;
         lastBytes = bytes;
     }
+    void UpdateRows(const void* p, uint32_t first, uint32_t count) override
+    {
+        ++rowUpdates;
+        lastPixels = p;
+        lastFirstRow = first;
+        lastRowCount = count;
+    }
     int updates = 0;
+    int rowUpdates = 0;
     const void* lastPixels = nullptr;
     uint32_t lastBytes = 0;
+    uint32_t lastFirstRow = 0;
+    uint32_t lastRowCount = 0;
 };
 
 uint32_t MaxAlpha(SDL_Surface* s, const GlyphRect& r)
@@ -79,7 +89,7 @@ uint32_t MaxAlpha(SDL_Surface* s, const GlyphRect& r)
     return best;
 }
 
-TEST(FontAtlasTest, PacksRealGlyphsOnceMarksDirtyAndUploadsWhole)
+TEST(FontAtlasTest, PacksRealGlyphsOnceMarksDirtyAndUploadsTheirRows)
 {
     FontAtlas atlas(SDL_PIXELFORMAT_ABGR8888, 256, 256);
     ASSERT_NE(atlas.surface, nullptr);
@@ -97,10 +107,14 @@ TEST(FontAtlasTest, PacksRealGlyphsOnceMarksDirtyAndUploadsWhole)
     EXPECT_EQ(e.rect.y1 - e.rect.y0, (uint32_t)(e.maxY - e.minY));
     EXPECT_GT(MaxAlpha(atlas.surface, e.rect), 200u); // the glyph was drawn there
 
+    // The glyph's rows and the row below it (it starts on the first row).
     atlas.Upload();
-    EXPECT_EQ(counting->updates, 1);
+    EXPECT_EQ(counting->updates, 0);
+    EXPECT_EQ(counting->rowUpdates, 1);
     EXPECT_EQ(counting->lastPixels, atlas.surface->pixels);
-    EXPECT_EQ(counting->lastBytes, (uint32_t)(atlas.surface->pitch * 256));
+    EXPECT_EQ(e.rect.y0, 0u);
+    EXPECT_EQ(counting->lastFirstRow, 0u);
+    EXPECT_EQ(counting->lastRowCount, e.rect.y1 + 1);
     EXPECT_EQ(atlas.dirty, 0);
 
     // A second request is the cached record: nothing is drawn again.
@@ -120,6 +134,33 @@ TEST(FontAtlasTest, PacksRealGlyphsOnceMarksDirtyAndUploadsWhole)
 
     EXPECT_EQ(atlas.GetGlyph(kFont, 0x2019, 24).entry.advance, 10);
     EXPECT_EQ(atlas.GetGlyph(kFont, 0x201D, 24).entry.advance, 18);
+}
+
+TEST(FontAtlasTest, AnUploadCoversTheRowsOfEveryGlyphSinceTheLastOne)
+{
+    FontAtlas atlas(SDL_PIXELFORMAT_ABGR8888, 40, 256);
+    delete atlas.texture;
+    auto* counting = new CountingTexture;
+    atlas.texture = counting;
+    // Two of these glyphs are too wide for one row of 40 texels: each opens
+    // a shelf below the last.
+    GlyphInfo w = atlas.GetGlyph(kFont, 'W', 30);
+    atlas.Upload();
+    GlyphInfo m = atlas.GetGlyph(kFont, 'M', 30), h = atlas.GetGlyph(kFont, 'W', 31);
+    ASSERT_TRUE(w.present && m.present && h.present);
+    const GlyphRect first = w.entry.rect, second = m.entry.rect, third = h.entry.rect;
+    ASSERT_GT(second.y0, first.y0);
+    ASSERT_GT(third.y0, second.y0);
+    atlas.Upload();
+    EXPECT_EQ(counting->rowUpdates, 2);
+    EXPECT_EQ(counting->lastFirstRow, second.y0 - 1);
+    EXPECT_EQ(counting->lastRowCount, third.y1 + 1 - (second.y0 - 1));
+    // Nothing new: a set flag alone uploads the whole surface.
+    atlas.dirty = 1;
+    atlas.Upload();
+    EXPECT_EQ(counting->rowUpdates, 2);
+    EXPECT_EQ(counting->updates, 1);
+    EXPECT_EQ(counting->lastBytes, (uint32_t)(atlas.surface->pitch * 256));
 }
 
 TEST(FontAtlasTest, AFullAtlasAnswersNothingAndStoresNothing)

@@ -192,12 +192,16 @@ TEST_F(TextureGpuTest, PicturesDecodedAheadReachTheGpuInTheirSlots)
     for (size_t k = 0; k < images.size(); k++)
         ASSERT_TRUE(WritePng(names[k], later));
     std::vector<MaterialHandle> handles;
+    const uint64_t filledAhead = texture_AheadUploadCount();
     {
         TextureUploadBatch batch;
         for (const std::string& name : names)
             handles.push_back(host_CreateMaterialHandle(name.c_str(), MATERIAL_FRONT, 0));
     }
     const bool workers = std::thread::hardware_concurrency() > 1;
+    // Each picture's rows were put in its upload buffer where it was decoded
+    // (widths of 7 and 3 texels make rows the copy pads).
+    EXPECT_EQ(texture_AheadUploadCount() - filledAhead, workers ? images.size() : 0u);
     for (size_t k = 0; k < images.size(); k++) {
         SCOPED_TRACE(names[k]);
         ASSERT_NE(handles[k], nullptr);
@@ -211,6 +215,35 @@ TEST_F(TextureGpuTest, PicturesDecodedAheadReachTheGpuInTheirSlots)
     // The missing file is the grid, as without the workers.
     ASSERT_NE(handles.back(), nullptr);
     EXPECT_EQ(handles.back()->width, 256);
+}
+
+TEST_F(TextureGpuTest, ABigBatchIsSentWhileItIsRecordedAndEveryPictureArrives)
+{
+    // Three pictures of 2 MB: the batch goes to the GPU once it holds
+    // 4 MB, before the batch's scope ends, and the third follows at the end.
+    std::vector<TestImage> images;
+    std::vector<std::string> names;
+    for (int k = 0; k < 3; k++) {
+        images.push_back(TestImage::Pattern(1024, 512, (uint8_t)(40 + k)));
+        names.push_back(dir.path() + "res/big" + std::to_string(k) + ".tga");
+        ASSERT_TRUE(WriteTga(names.back(), images.back()));
+    }
+    std::vector<Texture*> textures;
+    uint64_t sentInside = 0;
+    {
+        TextureUploadBatch batch;
+        const uint64_t before = qvkgpu::SubmissionCount();
+        for (const std::string& name : names)
+            textures.push_back(texture_LoadFile(name.c_str(), 0, 0, rec));
+        sentInside = qvkgpu::SubmissionCount() - before;
+    }
+    EXPECT_EQ(sentInside, 1u);
+    for (size_t k = 0; k < textures.size(); k++) {
+        SCOPED_TRACE(names[k]);
+        ASSERT_NE(textures[k], nullptr);
+        ExpectImage(ReadBack(textures[k]->resource), images[k], false);
+        delete textures[k];
+    }
 }
 
 TEST_F(TextureGpuTest, AFileThatCannotBeUsedBecomesTheGrid)
@@ -336,6 +369,36 @@ TEST_F(TextureGpuTest, BlankTexturesTakeTheirPixelsThroughUpdate)
     t->Update(half.rgba.data(), (uint32_t)half.rgba.size());
     t->Update(img.rgba.data(), (uint32_t)img.rgba.size());
     ExpectImage(ReadBack(t->resource), img, false);
+    delete t;
+}
+
+TEST_F(TextureGpuTest, ARowBandReplacesOnlyItsRows)
+{
+    // Six texels of four bytes make a row pitch that the copy must pad.
+    Texture* t = Texture::TextureBlank(6, 5, 0);
+    ASSERT_NE(t, nullptr);
+    TestImage first = TestImage::Pattern(6, 5, 33), second = TestImage::Pattern(6, 5, 99);
+    t->Update(first.rgba.data(), (uint32_t)first.rgba.size());
+    struct Case {
+        uint32_t firstRow, rowCount;
+        std::vector<int> changed;
+    };
+    const Case cases[] = {
+        {1, 2, {1, 2}},       // a band inside
+        {3, 9, {3, 4}},       // cut at the last row
+        {0, 1, {0}},          // the first row alone
+        {5, 1, {}},           // past the end: nothing
+        {2, 0, {}},           // no rows: nothing
+    };
+    for (const Case& c : cases) {
+        t->Update(first.rgba.data(), (uint32_t)first.rgba.size());
+        t->UpdateRows(second.rgba.data(), c.firstRow, c.rowCount);
+        TestImage want = first;
+        for (int row : c.changed)
+            std::memcpy(want.at(row, 0), second.at(row, 0), 6 * 4);
+        SCOPED_TRACE(testing::Message() << "rows " << c.firstRow << " + " << c.rowCount);
+        ExpectImage(ReadBack(t->resource), want, false);
+    }
     delete t;
 }
 

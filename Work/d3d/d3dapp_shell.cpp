@@ -48,6 +48,26 @@ namespace {
 // The pause count shared by every call of Pause.
 int32_t gPauseCount = 0;
 
+// A surface on zeroed pages of its own: the library's own surface clears
+// every byte at its creation, touching 8 MB that the overlay may never draw
+// on. FreeZeroedSurface frees both.
+SDL_Surface* ZeroedSurface(int width, int height, uint32_t format)
+{
+    const size_t pitch = (size_t)width * 4;
+    void* pixels = std::calloc(pitch * (size_t)height, 1);
+    SDL_Surface* s = pixels ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, (int)pitch, format) : nullptr;
+    if (!s)
+        std::free(pixels);
+    return s;
+}
+
+void FreeZeroedSurface(SDL_Surface* s)
+{
+    void* pixels = s ? s->pixels : nullptr;
+    SDL_FreeSurface(s);
+    std::free(pixels);
+}
+
 // Game Bar state. The handlers may run on a thread of the runtime, so the two
 // last states are atomic and a visibility change only raises a request; the
 // next message pump carries the pause out on the main thread.
@@ -309,6 +329,10 @@ HRESULT CD3DApplication::Create(HINSTANCE, const char*)
         return E_FAIL;
     }
 
+    // The graphics driver loads on another core while the window is made.
+    // Not before the libraries above: loading them would wait for it.
+    qvkgpu::InstanceAhead instanceAhead;
+
     DeviceRecord* record = new (std::nothrow) DeviceRecord();
     if (!record) {
         ShowErrorMessage(E_OUTOFMEMORY, 1);
@@ -335,13 +359,13 @@ HRESULT CD3DApplication::Create(HINSTANCE, const char*)
 
     // The 2D overlay renders in software into a surface of its own: an SDL
     // renderer on the window would take the window's surface from Vulkan.
-    overlaySurface = SDL_CreateRGBSurfaceWithFormat(0, (int)width, (int)height, 32, SDL_PIXELFORMAT_ABGR8888);
+    overlaySurface = ZeroedSurface((int)width, (int)height, SDL_PIXELFORMAT_ABGR8888);
     record->sdlRenderer = overlaySurface ? SDL_CreateSoftwareRenderer(overlaySurface) : nullptr;
     if (!record->sdlRenderer) {
         std::printf("SDL_RENDER Error: %s", SDL_GetError());
         SDL_DestroyWindow(record->sdlWindow);
         record->sdlWindow = nullptr;
-        SDL_FreeSurface(overlaySurface);
+        FreeZeroedSurface(overlaySurface);
         overlaySurface = nullptr;
         SDL_Quit();
         return E_FAIL;
@@ -493,7 +517,7 @@ void CD3DApplication::ReleaseDevice()
             OnDeviceDestroyed();
     }
     // The overlay renderer went with the record; its surface goes now.
-    SDL_FreeSurface(overlaySurface);
+    FreeZeroedSurface(overlaySurface);
     overlaySurface = nullptr;
     legacy_ReleaseDeviceModes();
 }

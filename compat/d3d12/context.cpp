@@ -15,6 +15,7 @@ std::atomic<bool> g_validationOn{false};
 std::mutex g_instanceLock;
 std::weak_ptr<InstanceCore> g_instance;
 std::atomic<int> g_instancesAlive{0};
+std::atomic<uint64_t> g_instancesMade{0};
 
 VKAPI_ATTR VkBool32 VKAPI_CALL OnDebugMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                               VkDebugUtilsMessageTypeFlagsEXT,
@@ -82,6 +83,7 @@ bool ValidationEnabled() { return g_validationOn; }
 uint32_t ValidationErrorCount() { return g_validationErrors; }
 int LiveObjectCount() { return LiveObjects(); }
 bool InstanceAlive() { return g_instancesAlive > 0; }
+uint64_t InstancesMadeCount() { return g_instancesMade; }
 
 HRESULT HrFromVk(VkResult r)
 {
@@ -252,6 +254,7 @@ std::shared_ptr<InstanceCore> InstanceCore::Get(HRESULT* hr)
         return nullptr;
     }
     ++g_instancesAlive;
+    ++g_instancesMade;
     inst->validation = validation;
     g_validationOn = validation;
     if (validation) {

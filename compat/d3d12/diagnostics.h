@@ -16,6 +16,8 @@ uint32_t ValidationErrorCount();
 int LiveObjectCount();
 // Whether a Vulkan instance exists.
 bool InstanceAlive();
+// Vulkan instances made so far in this process.
+uint64_t InstancesMadeCount();
 
 // Draws recorded so far in this process (calls that reached the GPU's
 // command buffer).

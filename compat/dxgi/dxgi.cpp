@@ -7,6 +7,9 @@
 #include <SDL_vulkan.h>
 
 #include <algorithm>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 using namespace qvkgpu;
 
@@ -557,6 +560,31 @@ void qvkgpu::SetPresentObserver(void (*observer)(void*), void* context)
 {
     g_presentContext = context;
     g_presentObserver = observer;
+}
+
+struct qvkgpu::InstanceAhead::State {
+    std::shared_ptr<InstanceCore> instance;
+    std::thread worker;
+};
+
+qvkgpu::InstanceAhead::InstanceAhead() : state(new State)
+{
+    State* s = state;
+    try {
+        s->worker = std::thread([s] {
+            HRESULT hr;
+            s->instance = InstanceCore::Get(&hr);
+        });
+    } catch (const std::system_error&) {
+        // No thread: the factory makes the instance itself.
+    }
+}
+
+qvkgpu::InstanceAhead::~InstanceAhead()
+{
+    if (state->worker.joinable())
+        state->worker.join();
+    delete state;
 }
 
 HRESULT WINAPI CreateDXGIFactory2(UINT, REFIID riid, void** out)

@@ -178,4 +178,20 @@ namespace qvkgpu {
 // Called after every swap-chain present (the start-up benchmark times the
 // first one); null removes the observer.
 void SetPresentObserver(void (*observer)(void*), void* context);
+
+// While one lives, the graphics instance (the driver loaded, its devices
+// listed) is made on a worker thread; a factory made meanwhile waits for it
+// and takes that one. Its end waits for the worker and lets go of the
+// instance, which lives on in the factories made from it.
+class InstanceAhead {
+public:
+    InstanceAhead();
+    ~InstanceAhead();
+    InstanceAhead(const InstanceAhead&) = delete;
+    InstanceAhead& operator=(const InstanceAhead&) = delete;
+
+private:
+    struct State;
+    State* state;
+};
 } // namespace qvkgpu

@@ -143,6 +143,28 @@ protected:
     ComPtr<ID3D12GraphicsCommandList> list;
 };
 
+TEST(InstanceAheadTest, TheFactoryTakesTheInstanceMadeAheadAndItOutlivesTheWorker)
+{
+    ASSERT_FALSE(qvkgpu::InstanceAlive());
+    const uint64_t made = qvkgpu::InstancesMadeCount();
+    ComPtr<IDXGIFactory6> factory;
+    {
+        qvkgpu::InstanceAhead ahead;
+        ASSERT_EQ(CreateDXGIFactory2(0, IID_PPV_ARGS(&factory)), S_OK);
+    }
+    EXPECT_EQ(qvkgpu::InstancesMadeCount(), made + 1);
+    ComPtr<IDXGIAdapter1> adapter;
+    EXPECT_EQ(factory->EnumAdapters1(0, &adapter), S_OK);
+    EXPECT_TRUE(qvkgpu::InstanceAlive());
+    adapter.Reset();
+    factory.Reset();
+    EXPECT_FALSE(qvkgpu::InstanceAlive());
+    // Ended before any factory: the instance made ahead goes with it.
+    { qvkgpu::InstanceAhead unused; }
+    EXPECT_EQ(qvkgpu::InstancesMadeCount(), made + 2);
+    EXPECT_FALSE(qvkgpu::InstanceAlive());
+}
+
 TEST_F(D3D12Test, ClearsRenderTargetAndRectangleThenReadsBack)
 {
     auto target = Texture(64, 32, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);

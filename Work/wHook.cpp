@@ -456,16 +456,10 @@ void host_EndPrimitive3D()
     Renderer()->FlushPrimitive3D();
 }
 
-void host_DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices)
+void host_DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices,
+                          const FloatVector* projected)
 {
-    nu_perol* r = Renderer();
-    r->BeginPrimitive(count, handle);
-    const int32_t corners = count == 3 ? 3 : 4;
-    for (int32_t i = 0; i < corners; ++i) {
-        const PrimitiveVertex& p = vertices[i];
-        r->SetVertex(i, p.x, p.y, p.z, p.colour, p.u, p.v);
-    }
-    r->FlushPrimitive3D();
+    Renderer()->DrawPrimitive3D(count, handle, vertices, projected);
 }
 
 void host_DrawPolygon2D(MaterialHandle handle, int32_t count, const PolygonVertex2D* vertices, float depth)
@@ -506,6 +500,11 @@ void host_SetViewTransform(const TransformMatrix* view, float sx, float sy, floa
 void host_ProjectPoint(FloatVector* point)
 {
     Renderer()->ProjectPoint(point);
+}
+
+void host_ProjectPoints(const FloatVector* from, FloatVector* to, int32_t count)
+{
+    Renderer()->ProjectPoints(&from->x, sizeof *from, to, count);
 }
 
 int32_t host_ClampScreenMarker(ScreenMarker* marker)

@@ -29,8 +29,11 @@ struct PrimitiveVertex {
 };
 // The primitive as begun with `count` and the material, its first 3 (a
 // triangle) or 4 vertices set from the array, and ended in view space, in
-// one call.
-void host_DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices);
+// one call. With `projected`, the vertices' positions through the
+// projection as host_ProjectPoints gives them, worked out once per point
+// shared by several primitives.
+void host_DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices,
+                          const FloatVector* projected = nullptr);
 
 // One element of host_DrawPolygon2D's array (32 bytes).
 struct PolygonVertex2D {
@@ -63,6 +66,8 @@ void host_DrawTextAt(const char16_t* text, float x, float y, float z, int32_t fo
 void host_SetViewTransform(const TransformMatrix* view, float sx, float sy, float sz);
 // (x, y, z, 1) through the renderer's projection, divided by w, in place.
 void host_ProjectPoint(FloatVector* point);
+// host_ProjectPoint over count points, from one array into another.
+void host_ProjectPoints(const FloatVector* from, FloatVector* to, int32_t count);
 
 // An on-screen arrow's position in a 1920 x 1080 frame.
 struct ScreenMarker {

@@ -108,6 +108,13 @@ std::vector<FloatVector>& scratchVertices()
     return v;
 }
 
+// Those vertices through the renderer's projection.
+std::vector<FloatVector>& scratchProjected()
+{
+    static std::vector<FloatVector> v;
+    return v;
+}
+
 uint32_t readU32(const uint8_t* p) { return ModelFilePart::U32(p); }
 float readFloat(const uint8_t* p)
 {
@@ -340,6 +347,15 @@ void body_DrawMesh(const BodyMeshEntry* e)
     const bool host = hooks.beginPrimitive == body_HostDrawHooks.beginPrimitive &&
                       hooks.setVertex == body_HostDrawHooks.setVertex &&
                       hooks.endPrimitive3D == body_HostDrawHooks.endPrimitive3D;
+    // Each vertex projected once, however many faces share it.
+    FloatVector* projected = nullptr;
+    if (host) {
+        std::vector<FloatVector>& pv = scratchProjected();
+        if (pv.size() < (size_t)total)
+            pv.resize((size_t)total);
+        projected = pv.data();
+        host_ProjectPoints(at, projected, (int32_t)total);
+    }
     const int32_t shade = g->material->shade;
     const uint32_t flat = 0xff000000u | ((uint32_t)shade & 0xffu) * 0x010101u;
     for (int32_t f = 0; f < g->faceCount; ++f) {
@@ -381,7 +397,10 @@ void body_DrawMesh(const BodyMeshEntry* e)
             }
         }
         if (host) {
-            host_DrawPrimitive3D(corners, g->material, out);
+            FloatVector onScreen[4];
+            for (int k = 0; k < corners; ++k)
+                onScreen[k] = projected[index[k]];
+            host_DrawPrimitive3D(corners, g->material, out, onScreen);
             continue;
         }
         hooks.beginPrimitive(corners, g->material);

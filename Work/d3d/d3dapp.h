@@ -390,9 +390,11 @@ bool gamebar_PausePending();
 
 // One vertex of the primitive being built, as given (the 3D flush
 // overwrites x, y, z with their projection).
+struct PrimitiveVertex;
+
 struct ImmediateVertex {
     float x, y, z;
-    float rz;          // 1 / z; nothing reads it
+    float rz;          // unused, 0
     uint32_t colour;   // 0xAARRGGBB
     uint32_t reserved;
     float u, v;
@@ -427,6 +429,14 @@ public:
     void SetVertex(int32_t index, float x, float y, float z, uint32_t colour, float u, float v);
     void FlushPrimitive2D();
     void FlushPrimitive3D();
+    // BeginPrimitive, SetVertex for its 3 (a triangle) or 4 vertices and
+    // FlushPrimitive3D in one call; with the vertices' projected positions
+    // when given (from ProjectPoints).
+    void DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices,
+                         const FloatVector* projected = nullptr);
+    // ProjectVertices over points of x, y and z, stride bytes apart, into
+    // to.
+    void ProjectPoints(const float* from, size_t stride, FloatVector* to, int32_t count) const;
     // In place: (x, y, z, 1) through the projection, divided by w.
     void ProjectVertices(ImmediateVertex* vertices, int32_t count);
     // 1 when the projected primitive lies outside the view (mode 1: the
@@ -470,6 +480,7 @@ public:
 private:
     // The next primitive's vertices in the frame's arrays (its indices set
     // and counted), or null when they are full; else the batch renderer.
+    void SwapChainSize(float& w, float& h) const;
     GpuVertex* ReserveTriangle();
     GpuVertex* ReserveQuad();
     void AppendBatch(const GpuVertex* vertices, int32_t count);

@@ -98,6 +98,28 @@ int32_t TwiceArea(const ImmediateVertex* v, int32_t n)
     return math_TruncF(sum);
 }
 
+// The screen-edge bits of a vertex against a swap chain of w by h.
+int32_t ClipCode(float x, float y, float w, float h)
+{
+    int32_t code = 0;
+    if (y > h)
+        code |= 1;
+    if (y < 0.0f)
+        code |= 2;
+    if (x > w)
+        code |= 4;
+    if (x < 0.0f)
+        code |= 8;
+    return code;
+}
+
+// Outside the view for the strict test: past the depth range or the
+// 1.2 margin on x or y.
+bool IsOutside(const ImmediateVertex& v)
+{
+    return v.z >= 1.0f || v.z < 0.01f || v.x < -1.2f || v.x > 1.2f || v.y < -1.2f || v.y > 1.2f;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -130,22 +152,18 @@ void nu_perol::SetVertex(int32_t index, float x, float y, float z, uint32_t colo
     if (index < 0 || index >= kPrimitiveVertexMax)
         return;
     float w = 0.0f, h = 0.0f;
+    SwapChainSize(w, h);
+    clipCodes[index] = ClipCode(x, y, w, h);
+    ImmediateVertex& target = batchFlag ? batchVertices[index] : primitive[index];
+    target = ImmediateVertex{x, y, z, 0.0f, colour, 0, u, v};
+}
+
+void nu_perol::SwapChainSize(float& w, float& h) const
+{
     if (deviceRecord && deviceRecord->swapChainDesc) {
         w = (float)deviceRecord->swapChainDesc->Width;
         h = (float)deviceRecord->swapChainDesc->Height;
     }
-    int32_t code = 0;
-    if (y > h)
-        code |= 1;
-    if (y < 0.0f)
-        code |= 2;
-    if (x > w)
-        code |= 4;
-    if (x < 0.0f)
-        code |= 8;
-    clipCodes[index] = code;
-    ImmediateVertex& target = batchFlag ? batchVertices[index] : primitive[index];
-    target = ImmediateVertex{x, y, z, z != 0.0f ? 1.0f / z : 0.0f, colour, 0, u, v};
 }
 
 // ---------------------------------------------------------------------------
@@ -261,8 +279,82 @@ void nu_perol::FlushPrimitive3D()
     }
 }
 
+void nu_perol::DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices,
+                               const FloatVector* projected)
+{
+    const int32_t corners = Corners(count);
+    Texture* const texture = handle ? handle->texture : nullptr;
+    if (!texture || texture->primitiveKind != 0 || !deviceRecord || !deviceRecord->device) {
+        BeginPrimitive(count, handle);
+        for (int32_t i = 0; i < corners; ++i) {
+            const PrimitiveVertex& p = vertices[i];
+            SetVertex(i, p.x, p.y, p.z, p.colour, p.u, p.v);
+        }
+        FlushPrimitive3D();
+        return;
+    }
+    // An opaque primitive for the frame's arrays: begun, set and ended as
+    // one, the swap-chain size read once, each vertex projected as it is
+    // set. The primitive's state ends as the call-by-call one leaves it.
+    currentTexture = texture;
+    texture->drawMode = (uint32_t)handle->drawMode;
+    vertexCount = count;
+    batchFlag = 0;
+    float w = 0.0f, h = 0.0f;
+    SwapChainSize(w, h);
+    int32_t outside = 0;
+    for (int32_t i = 0; i < corners; ++i) {
+        const PrimitiveVertex& in = vertices[i];
+        clipCodes[i] = ClipCode(in.x, in.y, w, h);
+        FloatVector at;
+        if (projected)
+            at = projected[i];
+        else
+            ProjectPoints(&in.x, sizeof in, &at, 1);
+        ImmediateVertex& v = primitive[i];
+        v = ImmediateVertex{at.x, at.y, at.z, 0.0f, in.colour, 0, in.u, in.v};
+        if (IsOutside(v))
+            ++outside;
+    }
+    if (outside >= corners)
+        return;
+    const int32_t area = TwiceArea(primitive, corners);
+    const char* name = texture->fileName;
+    const int32_t srv = texture->srvIndex;
+    bool rule = host_IsBusTexture(LevelId, name, srv) != 0;
+    if (!rule && corners == 4)
+        rule = host_IsCoffinTexture(LevelId, name, srv) != 0;
+    if (rule) {
+        for (int32_t i = 0; i < corners; ++i)
+            if (primitive[i].y < -2.1f)
+                return;
+    } else if (area < 0) {
+        return;
+    }
+    GpuVertex* to = corners == 3 ? ReserveTriangle() : ReserveQuad();
+    if (!to)
+        return;
+    const uint32_t slot = TextureSlot(texture);
+    for (int32_t i = 0; i < corners; ++i) {
+        const ImmediateVertex& v = primitive[i];
+        WriteVertex(to[i], v.x, -v.y, v.z, v, slot);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Projection and clipping
+
+void nu_perol::ProjectPoints(const float* from, size_t stride, FloatVector* to, int32_t count) const
+{
+    const float(*P)[4] = projectionMatrix.m;
+    for (int32_t i = 0; i < count; ++i) {
+        const float* v = (const float*)((const char*)from + stride * (size_t)i);
+        float p[4];
+        for (int c = 0; c < 4; ++c)
+            p[c] = v[0] * P[0][c] + v[1] * P[1][c] + v[2] * P[2][c] + P[3][c];
+        to[i] = FloatVector{p[0] / p[3], p[1] / p[3], p[2] / p[3]};
+    }
+}
 
 void nu_perol::ProjectVertices(ImmediateVertex* vertices, int32_t count)
 {
@@ -286,7 +378,7 @@ int32_t nu_perol::IsPrimitiveClipped(const ImmediateVertex* vertices, int32_t co
     float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
     for (int32_t i = 0; i < count; ++i) {
         const ImmediateVertex& v = vertices[i];
-        if (v.z >= 1.0f || v.z < 0.01f || v.x < -1.2f || v.x > 1.2f || v.y < -1.2f || v.y > 1.2f)
+        if (IsOutside(v))
             ++outside;
         minX = std::min(minX, v.x);
         maxX = std::max(maxX, v.x);

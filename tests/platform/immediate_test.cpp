@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -316,11 +317,17 @@ TEST_F(ImmediateTest, APrimitiveWritesItsWholeVerticesOverWhatTheArraysHeld)
 }
 
 // The one-call primitive lands in the frame's arrays exactly as begun, set
-// and ended call by call: kept, facing away or outside, triangles and quads.
+// and ended call by call: kept, facing away or outside, triangles and quads,
+// with and without the level's bus rule (no culling, a drop far below).
 TEST_F(ImmediateTest, AWholePrimitiveInOneCallIsTheCallByCallPrimitive)
 {
     MaterialHandle white = White(0);
-    LevelId = 0;
+    const std::string name = white->texture->fileName;
+    struct Rule {
+        LevelIdValue level;
+        const char* fileName;
+    };
+    const Rule rules[] = {{(LevelIdValue)0, name.c_str()}, {(LevelIdValue)6, "/r/bus.tga"}};
     struct Case {
         int32_t count;
         PrimitiveVertex v[4];
@@ -336,35 +343,63 @@ TEST_F(ImmediateTest, AWholePrimitiveInOneCallIsTheCallByCallPrimitive)
              {-3.0f, 4.0f, 12.0f, 0xFFA0B0C2u, 0.25f, 1.0f}, {5.0f, 4.0f, 12.5f, 0xFFA0B0C3u, 0.75f, 1.0f}}},
         {4, {{-3.0f, -2.0f, 0.5f, 0xFFFFFFFFu, 0.0f, 0.0f}, {5.0f, -2.0f, 0.5f, 0xFFFFFFFFu, 1.0f, 0.0f},
              {-3.0f, 4.0f, 0.5f, 0xFFFFFFFFu, 0.0f, 1.0f}, {5.0f, 4.0f, 0.5f, 0xFFFFFFFFu, 1.0f, 1.0f}}},
+        {3, {{0.0f, 0.0f, 10.0f, 0xFFFFFFFFu, 0.0f, 0.0f}, {8.0f, 0.0f, 10.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+             {0.0f, -200.0f, 10.0f, 0xFFFFFFFFu, 0.0f, 1.0f}}},
+        {3, {{0.0f, 0.0f, 10.0f, 0xFFFFFFFFu, 0.0f, 0.0f}, {0.0f, 200.0f, 10.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
+             {8.0f, 0.0f, 10.0f, 0xFFFFFFFFu, 1.0f, 0.0f}}},
+        {4, {{-3.0f, -2.0f, 12.0f, 0xFFFFFFFFu, 0.0f, 0.0f}, {5.0f, -2.0f, 12.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+             {-3.0f, -300.0f, 12.0f, 0xFFFFFFFFu, 0.0f, 1.0f}, {5.0f, 300.0f, 12.0f, 0xFFFFFFFFu, 1.0f, 1.0f}}},
     };
-    int32_t kept[5] = {}, dropped[5] = {};
-    for (const Case& c : cases) {
-        const int32_t n = c.count;
-        app->quadCount = app->triangleCount = 0;
-        host_BeginPrimitive(n, white);
-        for (int32_t k = 0; k < n; ++k)
-            host_SetVertex(k, c.v[k].x, c.v[k].y, c.v[k].z, c.v[k].colour, c.v[k].u, c.v[k].v);
-        host_EndPrimitive3D();
-        const int32_t quads = app->quadCount, triangles = app->triangleCount;
-        GpuVertex want[4];
-        std::memcpy(want, n == 3 ? app->triangleVertices : app->quadVertices, sizeof want);
+    int32_t keptByRule[2] = {};
+    for (const Rule& rule : rules) {
+        LevelId = rule.level;
+        std::snprintf(white->texture->fileName, sizeof white->texture->fileName, "%s", rule.fileName);
+        host_ResetTextureRules();
+        int32_t kept[5] = {}, dropped[5] = {};
+        for (const Case& c : cases) {
+            const int32_t n = c.count;
+            app->quadCount = app->triangleCount = 0;
+            host_BeginPrimitive(n, white);
+            for (int32_t k = 0; k < n; ++k)
+                host_SetVertex(k, c.v[k].x, c.v[k].y, c.v[k].z, c.v[k].colour, c.v[k].u, c.v[k].v);
+            host_EndPrimitive3D();
+            const int32_t quads = app->quadCount, triangles = app->triangleCount;
+            GpuVertex want[4];
+            std::memcpy(want, n == 3 ? app->triangleVertices : app->quadVertices, sizeof want);
 
-        app->quadCount = app->triangleCount = 0;
-        std::memset(app->quadVertices, 0xFF, 4 * sizeof(GpuVertex));
-        std::memset(app->triangleVertices, 0xFF, 3 * sizeof(GpuVertex));
-        host_DrawPrimitive3D(n, white, c.v);
-        ASSERT_EQ(app->quadCount, quads) << n;
-        ASSERT_EQ(app->triangleCount, triangles) << n;
-        (quads + triangles > 0 ? kept : dropped)[n] += 1;
-        if (quads + triangles > 0) {
-            const GpuVertex* got = n == 3 ? app->triangleVertices : app->quadVertices;
-            EXPECT_EQ(std::memcmp(want, got, (size_t)n * sizeof(GpuVertex)), 0) << n;
+            // In one call, projecting as it goes or given the points
+            // projected beforehand.
+            FloatVector from[4], projected[4];
+            for (int32_t k = 0; k < n; ++k)
+                from[k] = FloatVector{c.v[k].x, c.v[k].y, c.v[k].z};
+            host_ProjectPoints(from, projected, n);
+            for (const FloatVector* given : {(const FloatVector*)nullptr, (const FloatVector*)projected}) {
+                app->quadCount = app->triangleCount = 0;
+                std::memset(app->quadVertices, 0xFF, 4 * sizeof(GpuVertex));
+                std::memset(app->triangleVertices, 0xFF, 3 * sizeof(GpuVertex));
+                host_DrawPrimitive3D(n, white, c.v, given);
+                const std::string what = std::to_string(n) + (given ? " projected" : "") + " level " +
+                                         std::to_string((int)rule.level);
+                ASSERT_EQ(app->quadCount, quads) << what;
+                ASSERT_EQ(app->triangleCount, triangles) << what;
+                if (quads + triangles > 0) {
+                    const GpuVertex* got = n == 3 ? app->triangleVertices : app->quadVertices;
+                    EXPECT_EQ(std::memcmp(want, got, (size_t)n * sizeof(GpuVertex)), 0) << what;
+                }
+            }
+            (quads + triangles > 0 ? kept : dropped)[n] += 1;
         }
+        for (int32_t n : {3, 4}) {
+            EXPECT_GT(kept[n], 0) << n << " level " << (int)rule.level;
+            EXPECT_GT(dropped[n], 0) << n << " level " << (int)rule.level;
+        }
+        keptByRule[&rule - rules] = kept[3] + kept[4];
     }
-    for (int32_t n : {3, 4}) {
-        EXPECT_GT(kept[n], 0) << n;
-        EXPECT_GT(dropped[n], 0) << n;
-    }
+    // The bus keeps what faces away.
+    EXPECT_GT(keptByRule[1], keptByRule[0]);
+    std::snprintf(white->texture->fileName, sizeof white->texture->fileName, "%s", name.c_str());
+    host_ResetTextureRules();
+    LevelId = (LevelIdValue)0;
     app->quadCount = app->triangleCount = 0;
 }
 

@@ -434,6 +434,11 @@ public:
     // when given (from ProjectPoints).
     void DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices,
                          const FloatVector* projected = nullptr);
+    // The end of both for an opaque primitive whose corners are projected
+    // and not all outside: dropped when it faces away (for the bus and
+    // coffin textures, when a corner lies far below the view), else written
+    // into the frame's arrays.
+    void EmitViewPrimitive(const Texture* texture, int32_t corners);
     // ProjectVertices over points of x, y and z, stride bytes apart, into
     // to.
     void ProjectPoints(const float* from, size_t stride, FloatVector* to, int32_t count) const;

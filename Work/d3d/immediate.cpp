@@ -257,26 +257,7 @@ void nu_perol::FlushPrimitive3D()
     ProjectVertices(primitive, corners);
     if (IsPrimitiveClipped(primitive, corners, 0))
         return;
-    const int32_t area = TwiceArea(primitive, corners);
-    const char* name = currentTexture ? currentTexture->fileName : nullptr;
-    const int32_t srv = currentTexture ? currentTexture->srvIndex : -1;
-    bool rule = host_IsBusTexture(LevelId, name, srv) != 0;
-    if (!rule && corners == 4)
-        rule = host_IsCoffinTexture(LevelId, name, srv) != 0;
-    if (rule) {
-        for (int32_t i = 0; i < corners; ++i)
-            if (primitive[i].y < -2.1f)
-                return;
-    } else if (area < 0) {
-        return;
-    }
-    GpuVertex* to = corners == 3 ? ReserveTriangle() : ReserveQuad();
-    if (!to)
-        return;
-    for (int32_t i = 0; i < corners; ++i) {
-        const ImmediateVertex& v = primitive[i];
-        WriteVertex(to[i], v.x, -v.y, v.z, v, slot);
-    }
+    EmitViewPrimitive(currentTexture, corners);
 }
 
 void nu_perol::DrawPrimitive3D(int32_t count, MaterialHandle handle, const PrimitiveVertex* vertices,
@@ -318,9 +299,14 @@ void nu_perol::DrawPrimitive3D(int32_t count, MaterialHandle handle, const Primi
     }
     if (outside >= corners)
         return;
+    EmitViewPrimitive(texture, corners);
+}
+
+void nu_perol::EmitViewPrimitive(const Texture* texture, int32_t corners)
+{
     const int32_t area = TwiceArea(primitive, corners);
-    const char* name = texture->fileName;
-    const int32_t srv = texture->srvIndex;
+    const char* name = texture ? texture->fileName : nullptr;
+    const int32_t srv = texture ? texture->srvIndex : -1;
     bool rule = host_IsBusTexture(LevelId, name, srv) != 0;
     if (!rule && corners == 4)
         rule = host_IsCoffinTexture(LevelId, name, srv) != 0;

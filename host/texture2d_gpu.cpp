@@ -19,46 +19,45 @@ namespace {
 int gUploadScopes = 0;
 std::atomic<uint64_t> gAheadUploads {0};
 
-// Records a new texture's copy and its move to shader use on the record's
-// upload batch; outside a batch scope the upload runs at once.
-HRESULT RecordUpload(DeviceRecord* r, ID3D12Resource* resource, const D3D12_SUBRESOURCE_DATA* data)
+// Records a new texture's copy (from data, or from an upload buffer filled
+// ahead with its rows as layout places them) and its move to shader use on
+// the record's upload batch; outside a batch scope the upload runs at once.
+HRESULT RecordUpload(DeviceRecord* r, ID3D12Resource* resource, const D3D12_SUBRESOURCE_DATA* data,
+                     ID3D12Resource* filled = nullptr, const D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layout = nullptr)
 {
     DirectX::ResourceUploadBatch* batch = r->RecordUploads();
     if (!batch)
         return E_FAIL;
+    uint64_t bytes = 0;
     try {
-        if (data)
+        if (filled) {
+            batch->Upload(resource, 0, filled, *layout);
+            bytes = (uint64_t)layout->Footprint.RowPitch * layout->Footprint.Height;
+        } else if (data) {
             batch->Upload(resource, 0, data, 1);
+            bytes = (uint64_t)data->SlicePitch;
+        }
         batch->Transition(resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     } catch (const std::exception&) {
         return E_OUTOFMEMORY;
     }
+    if (filled)
+        ++gAheadUploads;
     if (gUploadScopes == 0)
         r->SubmitUploads();
-    else if (data)
-        r->UploadRecorded((uint64_t)data->SlicePitch);
+    else if (bytes)
+        r->UploadRecorded(bytes);
     return S_OK;
 }
 
-// The same for a texture whose rows wait in an upload buffer filled ahead.
-HRESULT RecordFilledUpload(DeviceRecord* r, ID3D12Resource* resource, ID3D12Resource* filled,
-                           const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout)
+// Writes rows of pitch bytes into mapped upload memory at the layout's row
+// pitch, from row firstRow of the layout on.
+void WriteRows(uint8_t* mapped, const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout, uint32_t firstRow,
+               const uint8_t* from, size_t pitch, uint32_t rowCount)
 {
-    DirectX::ResourceUploadBatch* batch = r->RecordUploads();
-    if (!batch)
-        return E_FAIL;
-    try {
-        batch->Upload(resource, 0, filled, layout);
-        batch->Transition(resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-    } catch (const std::exception&) {
-        return E_OUTOFMEMORY;
-    }
-    ++gAheadUploads;
-    if (gUploadScopes == 0)
-        r->SubmitUploads();
-    else
-        r->UploadRecorded((uint64_t)layout.Footprint.RowPitch * layout.Footprint.Height);
-    return S_OK;
+    uint8_t* to = mapped + layout.Offset + (UINT64)firstRow * layout.Footprint.RowPitch;
+    for (uint32_t y = 0; y < rowCount; ++y)
+        std::memcpy(to + (UINT64)y * layout.Footprint.RowPitch, from + (size_t)y * pitch, pitch);
 }
 
 HRESULT CreateTexture(ID3D12Device* device, UINT64 w, UINT h, ID3D12Resource** out)
@@ -167,7 +166,7 @@ HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
                           std::memcmp(&want.Footprint, &layout.Footprint, sizeof want.Footprint) == 0;
         if (same) {
             CreateView(r->device, resource, srvHandle);
-            hr = RecordFilledUpload(r, resource, filled, layout);
+            hr = RecordUpload(r, resource, nullptr, filled, &layout);
             filled->Release();
             return hr;
         }
@@ -269,9 +268,8 @@ void Texture::UpdateRows(const void* data, uint32_t firstRow, uint32_t rowCount)
     uint8_t* mapped = nullptr;
     if (FAILED(uploadBuffer->Map(0, &none, reinterpret_cast<void**>(&mapped))) || !mapped)
         return;
-    const uint8_t* from = static_cast<const uint8_t*>(data) + (size_t)firstRow * rowPitch;
-    for (uint32_t y = 0; y < rowCount; ++y)
-        std::memcpy(mapped + offset + (UINT64)y * layout.Footprint.RowPitch, from + (size_t)y * rowPitch, rowPitch);
+    WriteRows(mapped, layout, firstRow, static_cast<const uint8_t*>(data) + (size_t)firstRow * rowPitch, rowPitch,
+              rowCount);
     D3D12_RANGE written {(SIZE_T)offset, (SIZE_T)(offset + (UINT64)rowCount * layout.Footprint.RowPitch)};
     uploadBuffer->Unmap(0, &written);
 
@@ -306,9 +304,7 @@ ID3D12Resource* texture_FillUpload(ID3D12Device* device, const uint8_t* pixels, 
         upload->Release();
         return nullptr;
     }
-    const size_t pitch = (size_t)width * 4;
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(mapped + layout->Offset + (UINT64)y * layout->Footprint.RowPitch, pixels + y * pitch, pitch);
+    WriteRows(mapped, *layout, 0, pixels, (size_t)width * 4, height);
     upload->Unmap(0, nullptr);
     return upload;
 }

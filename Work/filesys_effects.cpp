@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,14 +78,15 @@ void filesys_CreateEffectMaterials()
     };
     // The pictures decode on other cores while the materials are made here
     // one by one.
+    std::optional<std::string> paths[EFFECT_MATERIAL_COUNT];
     std::vector<std::string> pictures;
     for (int32_t i = 0; i < EFFECT_MATERIAL_COUNT; i++)
         if (const char* path = path_Resource(file(i).c_str(), 2))
-            pictures.emplace_back(path);
+            pictures.push_back(*(paths[i] = path));
     const TextureDecodeAhead ahead(pictures);
     for (int32_t i = 0; i < EFFECT_MATERIAL_COUNT; i++)
-        filesys_EffectMaterials[i] =
-            host_CreateMaterialHandle(path_Resource(file(i).c_str(), 2), 1, (uint32_t)filesys_EffectBlendMode(i));
+        filesys_EffectMaterials[i] = host_CreateMaterialHandle(paths[i] ? paths[i]->c_str() : nullptr, 1,
+                                                               (uint32_t)filesys_EffectBlendMode(i));
     filesys_PlainEffectMaterials[0] = host_CreateMaterialHandle(nullptr, 1, 1);
     filesys_PlainEffectMaterials[1] = host_CreateMaterialHandle(nullptr, 1, 2);
 }

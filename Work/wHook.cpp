@@ -321,7 +321,12 @@ void host_ClearScreen()
     if (!record || !record->sdlRenderer)
         return;
     SDL_SetRenderDrawColor(record->sdlRenderer, 0, 0, 0, 255);
+    // Clearing the whole overlay costs about half a millisecond a frame in
+    // software; while nothing has drawn into it since, it is black already.
+    if (record->overlayBlack)
+        return;
     SDL_RenderClear(record->sdlRenderer);
+    record->overlayBlack = true;
 }
 
 int32_t host_IsCtrlDown()

@@ -106,6 +106,9 @@ struct DeviceRecord {
     SDL_Window* sdlWindow = nullptr;
     SDL_Renderer* sdlRenderer = nullptr;
     SDL_Texture* sdlOverlayTexture = nullptr;
+    // The overlay target holds the clear screen's opaque black and nothing
+    // has drawn into it since.
+    bool overlayBlack = false;
     D3D12_VERTEX_BUFFER_VIEW levelVertexBufferView = {};
     D3D12_INDEX_BUFFER_VIEW levelIndexBufferView = {};
     ID3D12Resource* levelVertexBuffer = nullptr;
@@ -388,10 +391,10 @@ extern DisplayModeRequest host_DisplayModeRequest;
 // A Game Bar visibility change waits here for the next message pump.
 bool gamebar_PausePending();
 
-// One vertex of the primitive being built, as given (the 3D flush
-// overwrites x, y, z with their projection).
 struct PrimitiveVertex;
 
+// One vertex of the primitive being built, as given (the 3D flush
+// overwrites x, y, z with their projection).
 struct ImmediateVertex {
     float x, y, z;
     float rz;          // unused, 0
@@ -483,9 +486,10 @@ public:
     LegacyMaterial material = {};
 
 private:
+    // The swap chain's width and height, 0 without one.
+    void SwapChainSize(float& w, float& h) const;
     // The next primitive's vertices in the frame's arrays (its indices set
     // and counted), or null when they are full; else the batch renderer.
-    void SwapChainSize(float& w, float& h) const;
     GpuVertex* ReserveTriangle();
     GpuVertex* ReserveQuad();
     void AppendBatch(const GpuVertex* vertices, int32_t count);

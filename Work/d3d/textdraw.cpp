@@ -297,6 +297,7 @@ void host_DrawSurface(int32_t x, int32_t y, int32_t width, int32_t height, SDL_S
         if (SDL_Texture* t = SDL_CreateTextureFromSurface(r, surface)) {
             const SDL_Rect dst{x, y, width, height};
             SDL_RenderCopy(r, t, nullptr, &dst);
+            host_Application->deviceRecord->overlayBlack = false;
             SDL_DestroyTexture(t);
         }
     }

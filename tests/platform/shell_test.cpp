@@ -193,6 +193,50 @@ TEST_F(ShellTest, CreateOpensTheWindowAndInstallsTheAtlasAsMaterialOne)
     EXPECT_TRUE(gBoxes.empty());
 }
 
+// The overlay target's pixel at (x, y), read back from the renderer.
+uint32_t OverlayPixel(SDL_Renderer* r, int x, int y)
+{
+    uint32_t p = 0;
+    const SDL_Rect one{x, y, 1, 1};
+    SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ABGR8888, &p, 4);
+    return p;
+}
+
+TEST_F(ShellTest, TheClearScreenLeavesTheOverlayOpaqueBlackAfterEveryDraw)
+{
+    std::string out;
+    ASSERT_EQ(Create(&out), S_OK) << out;
+    SDL_Renderer* r = App().deviceRecord->sdlRenderer;
+    ASSERT_NE(r, nullptr);
+    int w = 0, h = 0;
+    ASSERT_EQ(SDL_QueryTexture(App().deviceRecord->sdlOverlayTexture, nullptr, nullptr, &w, &h), 0);
+    ASSERT_GT(w, 16);
+    ASSERT_GT(h, 16);
+    constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFF0000FFu;
+    // Made transparent; the first clear makes it black.
+    EXPECT_EQ(OverlayPixel(r, 10, 10), 0u);
+    for (int round = 0; round < 3; ++round) {
+        host_ClearScreen();
+        host_ClearScreen();
+        EXPECT_EQ(OverlayPixel(r, 10, 10), kBlack) << round;
+        EXPECT_EQ(OverlayPixel(r, w - 1, h - 1), kBlack) << round;
+        SDL_Surface* red = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
+        ASSERT_NE(red, nullptr);
+        SDL_FillRect(red, nullptr, SDL_MapRGBA(red->format, 255, 0, 0, 255));
+        host_DrawSurface(8, 8, 8, 8, red);
+        EXPECT_EQ(OverlayPixel(r, 10, 10), kRed) << round;
+    }
+    host_ClearScreen();
+    EXPECT_EQ(OverlayPixel(r, 10, 10), kBlack);
+    // The clear leaves its colour as the draw colour, skipped or not.
+    uint8_t c[4] = {9, 9, 9, 9};
+    SDL_SetRenderDrawColor(r, 1, 2, 3, 4);
+    host_ClearScreen();
+    SDL_GetRenderDrawColor(r, &c[0], &c[1], &c[2], &c[3]);
+    EXPECT_EQ((int)c[0] + c[1] + c[2], 0);
+    EXPECT_EQ(c[3], 255);
+}
+
 TEST_F(ShellTest, GameBarVisibilityFromAnotherThreadPausesAtTheNextPump)
 {
     std::string out;

@@ -11,6 +11,8 @@
 #include <soundtouch/SoundTouch.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -1015,16 +1017,57 @@ void FreeEntries(SoundBankRow* row)
     row->count = 0;
 }
 
-Mix_Chunk* LoadChunk(const char* file)
+// Where a sound file of the tree lies; empty when it has no path.
+std::string ChunkPath(const char* file)
 {
     const char* path = path_Resource(file, 0);
-    if (!path)
+    return path ? io_ResolvePath(path) : std::string();
+}
+
+Mix_Chunk* LoadChunkAt(const std::string& resolved)
+{
+    if (resolved.empty())
         return nullptr;
-    std::string resolved = io_ResolvePath(path);
     SDL_RWops* rw = SDL_RWFromFile(resolved.c_str(), "rb");
     if (!rw)
         return nullptr;
     return Mix_LoadWAV_RW(rw, 1);
+}
+
+Mix_Chunk* LoadChunk(const char* file) { return LoadChunkAt(ChunkPath(file)); }
+
+// Decodes a bank's files on a few threads: decoding and converting each to
+// the mixer's format is nearly all of a bank's load, and the files are
+// independent. The paths are found first, on the calling thread.
+std::vector<Mix_Chunk*> LoadChunks(const char* const* files, int32_t count)
+{
+    struct Work {
+        std::vector<std::string> paths;
+        std::vector<Mix_Chunk*> chunks;
+        std::atomic<int32_t> next{0};
+        static int Run(void* p)
+        {
+            Work* w = static_cast<Work*>(p);
+            for (int32_t i; (i = w->next.fetch_add(1)) < (int32_t)w->paths.size();)
+                w->chunks[(size_t)i] = LoadChunkAt(w->paths[(size_t)i]);
+            return 0;
+        }
+    } work;
+    work.paths.resize((size_t)count);
+    for (int32_t i = 0; i < count; ++i)
+        work.paths[(size_t)i] = ChunkPath(files[i]);
+    work.chunks.assign((size_t)count, nullptr);
+    // SDL's own threads: the decoders keep SDL state per thread, which SDL
+    // frees only for threads it made.
+    const int workers = std::min({std::max(1, SDL_GetCPUCount()), 4, std::max(count, 1)});
+    std::vector<SDL_Thread*> pool;
+    for (int k = 1; k < workers; ++k)
+        if (SDL_Thread* t = SDL_CreateThread(Work::Run, "sound bank", &work))
+            pool.push_back(t);
+    Work::Run(&work);
+    for (SDL_Thread* t : pool)
+        SDL_WaitThread(t, nullptr);
+    return std::move(work.chunks);
 }
 
 // Pan of a point by the listener's heading; both full with stereo off.
@@ -1134,11 +1177,17 @@ int32_t sound_LoadBank(const char* name, int32_t row)
         // A row loaded again gives up its old sounds first.
         FreeEntries(bank);
     }
-    for (int32_t i = 0; i < def->count && i < SOUND_BANK_MAX; ++i) {
+    const int32_t count = std::clamp<int32_t>(def->count, 0, SOUND_BANK_MAX);
+    std::vector<Mix_Chunk*> chunks = LoadChunks(def->files, count);
+    for (int32_t i = 0; i < count; ++i) {
         BankSound* s = (BankSound*)std::malloc(sizeof(BankSound));
-        if (!s)
+        if (!s) {
+            for (int32_t k = i; k < count; ++k)
+                if (chunks[(size_t)k])
+                    Mix_FreeChunk(chunks[(size_t)k]);
             return -1;
-        s->chunk = LoadChunk(def->files[i]);
+        }
+        s->chunk = chunks[(size_t)i];
         s->name = def->files[i];
         bank->sounds[i] = s;
         bank->count = i + 1;

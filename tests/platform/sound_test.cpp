@@ -180,6 +180,44 @@ TEST_F(SoundTest, BanksLoadByTableName)
     EXPECT_EQ(sound_CountBankSounds(3), 0);
 }
 
+TEST_F(SoundTest, EverySoundOfABankLandsInItsOwnSlot)
+{
+    Open();
+    // Each file of the ruins row as long as its place in the row: the
+    // chunks grow with the slot, and the one missing file leaves its slot
+    // without a chunk. No other test writes this row's files, so tests
+    // running beside it cannot change them.
+    const SoundBankDef& d = SoundBankTable[5];
+    ASSERT_STREQ(d.name, "ruins/");
+    ASSERT_GT(d.count, 8);
+    const std::string sfx = BasePath() + "res/sound/sfx/final/";
+    const int missing = 5;
+    for (int i = 0; i < d.count; ++i) {
+        const std::string path = sfx + d.files[i];
+        if (i == missing)
+            std::remove(path.c_str());
+        else
+            WriteFileAtomic(path, MakeToneWav(44100, 1, 441.0, 200 * (i + 1), kAmplitude));
+    }
+    ASSERT_EQ(sound_LoadBank(d.name, 3), 0);
+    ASSERT_EQ(sound_Banks[3]->count, d.count);
+    uint32_t last = 0;
+    for (int i = 0; i < d.count; ++i) {
+        SCOPED_TRACE(i);
+        const BankSound* s = sound_Banks[3]->sounds[i];
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->name, d.files[i]);
+        if (i == missing) {
+            EXPECT_EQ(s->chunk, nullptr);
+            continue;
+        }
+        ASSERT_NE(s->chunk, nullptr);
+        EXPECT_GT(s->chunk->alen, last);
+        last = s->chunk->alen;
+    }
+    sound_FreeBank(3);
+}
+
 TEST_F(SoundTest, NamedSoundsAndTheFallbackChain)
 {
     Open();

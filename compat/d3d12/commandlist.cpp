@@ -201,21 +201,36 @@ public:
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indices, UINT instances, UINT firstIndex, INT baseVertex,
                                                 UINT firstInstance) override
     {
-        // Continues the held draw: nothing has been called in between, so
+        // Continues the held draws: nothing has been called in between, so
         // every state is the same.
-        if (pending_.count && instances == 1 && Mergeable(indices) && baseVertex == pending_.baseVertex &&
-            firstInstance == pending_.firstInstance && firstIndex == pending_.first + pending_.count &&
-            pending_.count <= UINT32_MAX - indices) {
-            pending_.count += indices;
-            ++g_draws;
-            return;
+        const bool mergeable = Mergeable(indices);
+        const bool asList = mergeable && topology_ != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+        if (!held_.empty() && instances == 1 && indices && firstInstance == heldFirstInstance_ &&
+            asList == heldAsList_) {
+            VkMultiDrawIndexedInfoEXT& last = held_.back();
+            if (mergeable && heldJoinable_ && baseVertex == last.vertexOffset &&
+                firstIndex == last.firstIndex + last.indexCount && last.indexCount <= UINT32_MAX - indices) {
+                last.indexCount += indices;
+                ++g_draws;
+                return;
+            }
+            // Another range under the same state: one more draw of the same
+            // call, where the device draws several in one.
+            if (mergeable == heldJoinable_ && held_.size() < dev_->maxMultiDraw) {
+                held_.push_back({firstIndex, indices, baseVertex});
+                ++g_draws;
+                return;
+            }
         }
         FlushDraw();
         if (!PrepareDraw(true))
             return;
         ++g_draws;
-        if (instances == 1 && indices && Mergeable(indices) && g_mergeDraws) {
-            pending_ = {firstIndex, indices, baseVertex, firstInstance, topology_ != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST};
+        if (instances == 1 && indices && g_mergeDraws) {
+            held_.push_back({firstIndex, indices, baseVertex});
+            heldFirstInstance_ = firstInstance;
+            heldAsList_ = asList;
+            heldJoinable_ = mergeable;
             return;
         }
         vkCmdDrawIndexed(cb_, indices, instances, firstIndex, baseVertex, firstInstance);
@@ -711,20 +726,27 @@ private:
         return topology_ == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP && indices == 3;
     }
 
-    // Records the held draw. The CPU driver's cost is mostly per draw, so
+    // Records the held draws. The CPU driver's cost is mostly per draw, so
     // consecutive draws over contiguous indices with no call in between run
-    // as one, with the same triangles in the same order.
+    // as one, with the same triangles in the same order; draws that are not
+    // contiguous (strips of four, one per quad) but share every state become
+    // one multi-draw call, each of its draws still its own strip or list.
     void FlushDraw()
     {
-        if (!pending_.count)
+        if (held_.empty())
             return;
-        if (pending_.asList) {
+        if (heldAsList_) {
             vkCmdSetPrimitiveTopology(cb_, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
             dirtyTopology_ = true;
         }
-        vkCmdDrawIndexed(cb_, pending_.count, 1, pending_.first, pending_.baseVertex, pending_.firstInstance);
+        if (held_.size() == 1)
+            vkCmdDrawIndexed(cb_, held_[0].indexCount, 1, held_[0].firstIndex, held_[0].vertexOffset,
+                             heldFirstInstance_);
+        else
+            dev_->cmdDrawMultiIndexed(cb_, uint32_t(held_.size()), held_.data(), 1, heldFirstInstance_,
+                                      sizeof(VkMultiDrawIndexedInfoEXT), nullptr);
         ++g_vulkanDraws;
-        pending_.count = 0;
+        held_.clear();
     }
 
     // A clear of a whole view is held until the view's next pass, which then
@@ -1058,13 +1080,11 @@ private:
     bool dirtyPipeline_ = true, dirtySet0_ = true, dirtyTable_ = true, dirtyPush_ = true, dirtyVb_ = true,
          dirtyIb_ = true, dirtyViewport_ = true, dirtyScissor_ = true, dirtyTopology_ = true;
 
-    struct PendingDraw {
-        UINT first = 0, count = 0;
-        INT baseVertex = 0;
-        UINT firstInstance = 0;
-        bool asList = false; // strips of one triangle each
-    };
-    PendingDraw pending_;
+    // The held draws: index ranges under one state, one instance each.
+    std::vector<VkMultiDrawIndexedInfoEXT> held_;
+    UINT heldFirstInstance_ = 0;
+    bool heldAsList_ = false;   // strips of one triangle each, drawn as a list
+    bool heldJoinable_ = false; // contiguous ranges join into one range
 
     std::vector<HeldClear> clears_;
     bool inPass_ = false;

@@ -334,6 +334,8 @@ std::shared_ptr<DeviceCore> DeviceCore::Create(std::shared_ptr<InstanceCore> ins
         dev->swapchainExtension = true;
     }
 
+    const bool multiDraw = HasExtension(ext, VK_EXT_MULTI_DRAW_EXTENSION_NAME);
+
     VkPhysicalDeviceFeatures have{};
     vkGetPhysicalDeviceFeatures(pd, &have);
     VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
@@ -346,7 +348,17 @@ std::shared_ptr<DeviceCore> DeviceCore::Create(std::shared_ptr<InstanceCore> ins
     f12.descriptorBindingSampledImageUpdateAfterBind = VK_TRUE;
     f12.runtimeDescriptorArray = VK_TRUE;
     f12.shaderSampledImageArrayNonUniformIndexing = VK_TRUE;
-    VkPhysicalDeviceFeatures2 f{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2, &f12};
+    // Multi-draw where the device has the feature as well as the extension.
+    VkPhysicalDeviceMultiDrawFeaturesEXT fm{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTI_DRAW_FEATURES_EXT};
+    if (multiDraw) {
+        VkPhysicalDeviceFeatures2 q{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2, &fm};
+        vkGetPhysicalDeviceFeatures2(pd, &q);
+        if (fm.multiDraw) {
+            exts.push_back(VK_EXT_MULTI_DRAW_EXTENSION_NAME);
+            fm.pNext = &f12;
+        }
+    }
+    VkPhysicalDeviceFeatures2 f{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2, fm.multiDraw ? (void*)&fm : (void*)&f12};
     f.features.samplerAnisotropy = have.samplerAnisotropy;
     f.features.depthClamp = have.depthClamp;
     f.features.fillModeNonSolid = have.fillModeNonSolid;
@@ -377,6 +389,14 @@ std::shared_ptr<DeviceCore> DeviceCore::Create(std::shared_ptr<InstanceCore> ins
     vkGetDeviceQueue(dev->device, dev->queueFamily, 0, &dev->queue);
     dev->cmdPushDescriptorSet = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
         vkGetDeviceProcAddr(dev->device, "vkCmdPushDescriptorSetKHR"));
+    if (fm.multiDraw) {
+        VkPhysicalDeviceMultiDrawPropertiesEXT mp{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTI_DRAW_PROPERTIES_EXT};
+        VkPhysicalDeviceProperties2 p2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &mp};
+        vkGetPhysicalDeviceProperties2(pd, &p2);
+        dev->cmdDrawMultiIndexed = reinterpret_cast<PFN_vkCmdDrawMultiIndexedEXT>(
+            vkGetDeviceProcAddr(dev->device, "vkCmdDrawMultiIndexedEXT"));
+        dev->maxMultiDraw = dev->cmdDrawMultiIndexed ? mp.maxMultiDrawCount : 0;
+    }
 
     VkSemaphoreTypeCreateInfo ti{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
     ti.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
@@ -530,6 +550,17 @@ uint64_t DeviceCore::CompletedSerial()
     if (vkGetSemaphoreCounterValue(device, serialTimeline_, &v) == VK_ERROR_DEVICE_LOST)
         lost = true;
     return v;
+}
+
+bool DeviceCore::QueueIdle()
+{
+    {
+        std::lock_guard<std::mutex> g(setupLock_);
+        if (setupBuffer_)
+            return false;
+    }
+    std::lock_guard<std::mutex> g(queueLock_);
+    return !lost && CompletedSerial() >= lastSerial_;
 }
 
 void DeviceCore::WaitSerial(uint64_t serial)

@@ -30,6 +30,9 @@ uint64_t VulkanDrawCount();
 uint64_t RenderingPassCount();
 // Calls of ExecuteCommandLists so far in this process.
 uint64_t SubmissionCount();
+// Queue signals that went through the GPU's queue: a signal on an idle
+// queue is reached at once, without one.
+uint64_t QueueSignalCount();
 // Turns that joining off or on (on by default), for tests that compare.
 void SetDrawMerging(bool on);
 

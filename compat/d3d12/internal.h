@@ -160,6 +160,9 @@ public:
     bool fillModeNonSolid = false;
     bool swapchainExtension = false;
     PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
+    // Several indexed draws in one call, where the device has it.
+    PFN_vkCmdDrawMultiIndexedEXT cmdDrawMultiIndexed = nullptr;
+    uint32_t maxMultiDraw = 0;
 
     VkDescriptorSetLayout heapSetLayout = VK_NULL_HANDLE; // set 1 of every pipeline layout
 
@@ -179,6 +182,8 @@ public:
                     const std::vector<VkSemaphoreSubmitInfo>& waits,
                     const std::vector<VkSemaphoreSubmitInfo>& signals, uint64_t* serial = nullptr);
     uint64_t CompletedSerial();
+    // Every submission has run and no set-up commands wait for the next one.
+    bool QueueIdle();
     void WaitSerial(uint64_t serial);
     void WaitIdle();
     std::mutex& QueueLock() { return queueLock_; }

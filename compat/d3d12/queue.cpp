@@ -214,9 +214,11 @@ HRESULT CommandQueue::GetDevice(REFIID riid, void** out) { return device_->Query
 
 namespace {
 std::atomic<uint64_t> g_submissions{0};
+std::atomic<uint64_t> g_queueSignals{0};
 } // namespace
 
 uint64_t SubmissionCount() { return g_submissions; }
+uint64_t QueueSignalCount() { return g_queueSignals; }
 
 void CommandQueue::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lists)
 {
@@ -237,6 +239,12 @@ HRESULT CommandQueue::Signal(ID3D12Fence* fence, UINT64 value)
 {
     if (!fence)
         return E_INVALIDARG;
+    // On an idle queue the signal is reached at once. The CPU driver's round
+    // trip through its queue thread for an empty batch costs more than the
+    // frame's own waits, and the frame begins with three of them.
+    if (device_->Core()->QueueIdle())
+        return AsFence(fence)->Signal(value);
+    ++g_queueSignals;
     uint64_t serial = 0;
     VkResult r = device_->Core()->Submit({}, {}, {}, &serial);
     if (r != VK_SUCCESS)

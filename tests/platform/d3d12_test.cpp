@@ -497,6 +497,36 @@ TEST_F(D3D12Test, FenceValuesFollowSignalsAndEventsWaitForLaterOnes)
     CloseHandle(e);
 }
 
+TEST_F(D3D12Test, ASignalOnAnIdleQueueIsReachedAtOnceAndOneBehindSetUpWorkGoesThroughTheQueue)
+{
+    ComPtr<ID3D12Fence> fence;
+    ASSERT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&fence)), S_OK);
+    Drain(device.Get(), queue.Get());
+    // Idle: reached at once, a waiter's event set, no batch queued.
+    uint64_t through = qvkgpu::QueueSignalCount();
+    HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_EQ(fence->SetEventOnCompletion(3, e), S_OK);
+    ASSERT_EQ(queue->Signal(fence.Get(), 3), S_OK);
+    EXPECT_EQ(fence->GetCompletedValue(), 3u);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(qvkgpu::QueueSignalCount(), through);
+    // A new texture's first layout waits for the next batch: the signal
+    // goes behind it through the queue.
+    ComPtr<ID3D12Resource> t = Texture(16, 16, D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_COPY_DEST);
+    ASSERT_EQ(queue->Signal(fence.Get(), 4), S_OK);
+    EXPECT_EQ(qvkgpu::QueueSignalCount(), through + 1);
+    ASSERT_EQ(fence->SetEventOnCompletion(4, e), S_OK);
+    EXPECT_EQ(WaitForSingleObject(e, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(fence->GetCompletedValue(), 4u);
+    // Once that has run the queue is idle again.
+    Drain(device.Get(), queue.Get());
+    through = qvkgpu::QueueSignalCount();
+    ASSERT_EQ(queue->Signal(fence.Get(), 5), S_OK);
+    EXPECT_EQ(fence->GetCompletedValue(), 5u);
+    EXPECT_EQ(qvkgpu::QueueSignalCount(), through);
+    CloseHandle(e);
+}
+
 TEST_F(D3D12Test, CommandListsFollowResetAndCloseRules)
 {
     EXPECT_EQ(list->Reset(allocator.Get(), nullptr), E_FAIL);  // still open

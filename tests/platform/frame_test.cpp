@@ -495,8 +495,9 @@ TEST_F(FrameTest, DrawsFollowTheFixedOrder)
 
 TEST_F(FrameTest, ConsecutiveTriangleDrawsRunAsOneVulkanDrawWithTheSamePixels)
 {
-    // Overlapping triangles of several textures and coverages, after three
-    // quads: joined or not, every pixel is the same.
+    // Overlapping triangles of several textures and coverages, after
+    // overlapping quads of their own colours and textures: joined or not,
+    // every pixel is the same.
     MakeTexture(2, kYellow);
     MakeTexture(7, kCyan);
     auto fill = [&] {
@@ -505,9 +506,12 @@ TEST_F(FrameTest, ConsecutiveTriangleDrawsRunAsOneVulkanDrawWithTheSamePixels)
             seed = seed * 1664525u + 1013904223u;
             return (float)(seed >> 8) / 16777216.0f * 2.0f - 1.0f;
         };
-        for (int q = 0; q < 3; q++)
-            AddQuad({-0.9f + 0.5f * q, -0.5f + 0.5f * q, -0.8f, 0.8f, 0.5f, kRed}, 0);
         const uint32_t slots[3] = {0, 2, 7};
+        for (int q = 0; q < 24; q++) {
+            const float x = next() * 0.8f, y = next() * 0.8f;
+            const Rgba c{uint8_t(255 - 9 * q), uint8_t(30 * (q % 8)), uint8_t(11 * q), uint8_t(90 + 6 * q)};
+            AddQuad({x - 0.3f, x + 0.3f, y - 0.25f, y + 0.25f, 0.5f, c}, slots[q % 3]);
+        }
         for (int t = 0; t < 200; t++) {
             float x = next(), y = next();
             Rgba c{uint8_t(40 * (t % 7)), uint8_t(255 - t), uint8_t(t * 13), uint8_t(100 + t % 156)};
@@ -525,8 +529,9 @@ TEST_F(FrameTest, ConsecutiveTriangleDrawsRunAsOneVulkanDrawWithTheSamePixels)
     fill();
     std::vector<Rgba> joined = Frame();
     uint64_t after = qvkgpu::VulkanDrawCount();
-    EXPECT_EQ(between - before, 203u);
-    EXPECT_EQ(after - between, 4u); // strips of four stay one draw each
+    EXPECT_EQ(between - before, 224u);
+    // The quads' strips are one multi-draw, the triangles one list.
+    EXPECT_EQ(after - between, 2u);
     EXPECT_TRUE(separate == joined);
     EXPECT_NE(At(joined, -0.7f, 0.0f), kBlack);
 }

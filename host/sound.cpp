@@ -1057,6 +1057,11 @@ std::vector<Mix_Chunk*> LoadChunks(const char* const* files, int32_t count)
     for (int32_t i = 0; i < count; ++i)
         work.paths[(size_t)i] = ChunkPath(files[i]);
     work.chunks.assign((size_t)count, nullptr);
+    // SDL picks its sample converters on a first conversion and is not safe
+    // doing so on several threads at once: a thread may find none yet and
+    // fail its file. The pick is made here, before the workers start.
+    SDL_AudioCVT prime;
+    SDL_BuildAudioCVT(&prime, AUDIO_S16SYS, 1, 22050, AUDIO_F32SYS, 2, 44100);
     // SDL's own threads: the decoders keep SDL state per thread, which SDL
     // frees only for threads it made.
     const int workers = std::min({std::max(1, SDL_GetCPUCount()), 4, std::max(count, 1)});

@@ -5,6 +5,8 @@
 #include "types.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int EFFECT_MATERIAL_COUNT = 50;
 constexpr int EFFECT_FILE_COUNT = 84;
@@ -31,6 +33,8 @@ extern int32_t filesys_EffectCount;
 extern uint8_t filesys_ParticleTable[PARTICLE_RECORDS * PARTICLE_RECORD_BYTES];
 extern uint8_t filesys_ProjectileTable[PROJECTILE_RECORDS * PROJECTILE_RECORD_BYTES];
 
+// The picture files of the effect materials, in their order.
+std::vector<std::string> filesys_EffectPictureFiles();
 void filesys_CreateEffectMaterials();
 // The 84 definitions, then the two tables.
 void filesys_LoadEffects();

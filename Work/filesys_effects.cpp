@@ -69,24 +69,38 @@ int32_t filesys_EffectBlendMode(int32_t i)
     return (i >= 39 && i <= 49) ? 1 : 2;
 }
 
-void filesys_CreateEffectMaterials()
+namespace {
+
+// The file of effect material i, or none.
+std::optional<std::string> EffectPicturePath(int32_t i)
 {
-    auto file = [](int32_t i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s.tga", filesys_EffectMaterialNames[i]);
-        return std::string(name);
-    };
-    // The pictures decode on other cores while the materials are made here
-    // one by one.
-    std::optional<std::string> paths[EFFECT_MATERIAL_COUNT];
+    char name[64];
+    std::snprintf(name, sizeof name, "%s.tga", filesys_EffectMaterialNames[i]);
+    const char* path = path_Resource(name, 2);
+    return path ? std::optional<std::string>(path) : std::nullopt;
+}
+
+} // namespace
+
+std::vector<std::string> filesys_EffectPictureFiles()
+{
     std::vector<std::string> pictures;
     for (int32_t i = 0; i < EFFECT_MATERIAL_COUNT; i++)
-        if (const char* path = path_Resource(file(i).c_str(), 2))
-            pictures.push_back(*(paths[i] = path));
-    const TextureDecodeAhead ahead(pictures);
-    for (int32_t i = 0; i < EFFECT_MATERIAL_COUNT; i++)
-        filesys_EffectMaterials[i] = host_CreateMaterialHandle(paths[i] ? paths[i]->c_str() : nullptr, 1,
-                                                               (uint32_t)filesys_EffectBlendMode(i));
+        if (std::optional<std::string> path = EffectPicturePath(i))
+            pictures.push_back(*path);
+    return pictures;
+}
+
+void filesys_CreateEffectMaterials()
+{
+    // The pictures decode on other cores while the materials are made here
+    // one by one.
+    const TextureDecodeAhead ahead(filesys_EffectPictureFiles());
+    for (int32_t i = 0; i < EFFECT_MATERIAL_COUNT; i++) {
+        const std::optional<std::string> path = EffectPicturePath(i);
+        filesys_EffectMaterials[i] =
+            host_CreateMaterialHandle(path ? path->c_str() : nullptr, 1, (uint32_t)filesys_EffectBlendMode(i));
+    }
     filesys_PlainEffectMaterials[0] = host_CreateMaterialHandle(nullptr, 1, 1);
     filesys_PlainEffectMaterials[1] = host_CreateMaterialHandle(nullptr, 1, 2);
 }

@@ -7,6 +7,7 @@
 #include "d3d/d3dapp.h"
 #include "d3d/d3dlegacy.h"
 #include "frontend/front.h"
+#include "frontend/front_assets.h"
 #include "game.h"
 #include "console.h"
 #include "host/dbgtext.h"
@@ -208,12 +209,22 @@ int WinMain(void* instance, void*, char* commandLine, int)
         // The device's shaders compile on other cores while the window and
         // the device are made.
         qvkdxc::ShaderCompileAhead shaders(d3d_StartUpShaders());
+        // The start's pictures decode there too, from the moment the image
+        // library is started.
+        if (!host_EntryGame)
+            host_LibrariesReady = front_DecodePicturesAhead;
         hr = app->Create(static_cast<HINSTANCE>(instance), commandLine);
+        host_LibrariesReady = nullptr;
     }
     if (FAILED(hr)) {
+        front_EndPicturesAhead();
         host_ErrorLine(hr, "Create", 734, "Work\\wHook");
         return 0;
     }
+
+    // With the device made, the pictures fill their upload buffers there.
+    if (!host_EntryGame)
+        front_DecodePicturesAhead();
 
     steam_Achievements = new CSteamAchievements(steam_AchievementTable, STEAM_ACHIEVEMENT_COUNT);
     steam_GameManager = new CSteamGameManager;
@@ -238,6 +249,7 @@ int WinMain(void* instance, void*, char* commandLine, int)
         host_EntryGame();
     else
         game_Main();
+    front_EndPicturesAhead();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // pictures and the button glyph sets.
 #include "frontend/front_assets.h"
 
+#include "effects.h"
 #include "filesys.h"
 #include "frontend/front.h"
 #include "frontend/lang.h"
@@ -203,6 +204,28 @@ MaterialHandle LoadGlyph(const char* name, ResourceType type)
 
 } // namespace
 
+namespace {
+TextureDecodeAhead* gStartPictures = nullptr;
+} // namespace
+
+void front_DecodePicturesAhead()
+{
+    if (gStartPictures) {
+        gStartPictures->TakeDevice();
+        return;
+    }
+    std::vector<std::string> files = filesys_EffectPictureFiles();
+    for (std::string& f : PictureFiles())
+        files.push_back(std::move(f));
+    gStartPictures = new TextureDecodeAhead(files);
+}
+
+void front_EndPicturesAhead()
+{
+    delete gStartPictures;
+    gStartPictures = nullptr;
+}
+
 void front_LoadTextures()
 {
     std::memset(FrontImageTable, 0, kClearedImages * sizeof FrontImageTable[0]);
@@ -261,4 +284,5 @@ void front_LoadTextures()
     // 7.
     front_TexturesLoaded = 1;
     host_UploadStub();
+    front_EndPicturesAhead();
 }

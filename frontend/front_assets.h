@@ -10,6 +10,13 @@
 // Loads every front-end picture, the white material, the four sprite layout
 // files and the eight glyph sets; sets front_TexturesLoaded.
 void front_LoadTextures();
+// The start's pictures (the effects' and the front end's) decode on other
+// cores while the window and the device are made; their first loads take
+// them. Called again once the device is made, the pictures go into their
+// upload buffers there too. front_LoadTextures ends it at its end,
+// front_EndPicturesAhead where it never runs.
+void front_DecodePicturesAhead();
+void front_EndPicturesAhead();
 // Set once the pictures are loaded; the front end's set-up then skips them.
 extern int32_t front_TexturesLoaded;
 

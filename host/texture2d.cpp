@@ -197,7 +197,7 @@ HRESULT DecodeFile(const std::string& path, bool bmp, int flip, bool messages, D
 // Pictures decoded ahead of their textures.
 
 struct AheadPicture {
-    enum State { Waiting, Decoding, Done, Taken };
+    enum State { Waiting, Decoding, Filling, Done, Taken };
     std::string path;  // resolved
     bool bmp = false;
     State state = Waiting;
@@ -210,7 +210,9 @@ struct AheadPictures {
     std::condition_variable done;
     std::vector<AheadPicture> pictures;
     std::unordered_map<std::string, size_t> byPath;
-    size_t next = 0;  // the first picture that may still be waiting
+    size_t next = 0;      // the first picture that may still be waiting
+    size_t nextFill = 0;  // the first that may still want its upload buffer
+    size_t running = 0;   // workers not yet out of work
     bool stop = false;
     std::vector<std::thread> workers;
     // The device the textures will be made on: the workers also put each
@@ -225,18 +227,35 @@ struct AheadPictures {
         SDL_TLSCleanup();
     }
 
+    // A picture decoded before the device was taken, whose upload buffer
+    // is still to be filled.
+    bool WantsFill(const AheadPicture& p) const
+    {
+        return p.state == AheadPicture::Done && p.decoded && !p.result.upload && p.result.bytesPerPixel == 4;
+    }
+
     void Work()
     {
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
             while (next < pictures.size() && pictures[next].state != AheadPicture::Waiting)
                 ++next;
-            if (stop || next == pictures.size())
+            if (!stop && next == pictures.size() && device)
+                while (nextFill < pictures.size() && !WantsFill(pictures[nextFill]))
+                    ++nextFill;
+            if (stop || (next == pictures.size() && (!device || nextFill == pictures.size()))) {
+                --running;
                 return;
+            }
+            if (next == pictures.size()) {
+                Fill(hold, nextFill);
+                continue;
+            }
             AheadPicture& p = pictures[next];
             p.state = AheadPicture::Decoding;
             const std::string path = p.path;
             const bool bmp = p.bmp;
+            ID3D12Device* const uploadDevice = device;
             hold.unlock();
             DecodedPixels got;
             // Only PNG and TGA files are decoded here: the PNG decoder was
@@ -258,14 +277,90 @@ struct AheadPictures {
                 got = DecodedPixels {};
                 decoded = false;
             }
-            if (decoded && device && got.bytesPerPixel == 4)
-                got.upload = texture_FillUpload(device, got.pixels, got.width, got.height, &got.layout);
+            if (decoded && uploadDevice && got.bytesPerPixel == 4)
+                got.upload = texture_FillUpload(uploadDevice, got.pixels, got.width, got.height, &got.layout);
             hold.lock();
-            p.decoded = decoded;
-            p.result = got;
-            p.state = AheadPicture::Done;
+            // The vector may have grown meanwhile: the picture by its index.
+            AheadPicture& q = pictures[byPath.at(path)];
+            q.decoded = decoded;
+            q.result = got;
+            q.state = AheadPicture::Done;
             done.notify_all();
         }
+    }
+
+    // Fills the upload buffer of picture k, which wants it.
+    void Fill(std::unique_lock<std::mutex>& hold, size_t k)
+    {
+        AheadPicture& p = pictures[k];
+        p.state = AheadPicture::Filling;
+        const DecodedPixels got = p.result;
+        hold.unlock();
+        D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout{};
+        ID3D12Resource* upload = texture_FillUpload(device, got.pixels, got.width, got.height, &layout);
+        hold.lock();
+        AheadPicture& q = pictures[k];
+        q.result.upload = upload;
+        q.result.layout = layout;
+        q.state = AheadPicture::Done;
+        done.notify_all();
+    }
+
+    // Starts workers for what is left to do where fewer run than there are
+    // cores to spare.
+    void StartWorkers()
+    {
+        size_t jobs = 0;
+        for (size_t k = std::min(next, nextFill); k < pictures.size(); k++)
+            jobs += pictures[k].state == AheadPicture::Waiting || (device && WantsFill(pictures[k]));
+        const unsigned cores = std::thread::hardware_concurrency();
+        const size_t wanted = std::min<size_t>({cores - 1, kMaxDecodeWorkers, jobs});
+        try {
+            for (; running < wanted; running++)
+                workers.emplace_back(&AheadPictures::Run, this);
+        } catch (const std::system_error&) {
+            // Fewer workers (or none: then every texture decodes its own
+            // file).
+        }
+    }
+
+    // Lists the pictures of the material files not listed yet, to be decoded
+    // after the ones listed, and starts workers for them where fewer run
+    // than there are cores to spare.
+    void Add(const std::vector<std::string>& materialNames)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        for (const std::string& name : materialNames) {
+            // The name a texture of this material is loaded from, resolved
+            // as its load resolves it.
+            char mapped[TEXTURE_NAME_SIZE];
+            host_MapTextureExtension(name.c_str(), mapped, sizeof(mapped));
+            const char* dot = std::strrchr(mapped, '.');
+            if (!dot)
+                continue;
+            std::string path = io_ResolvePath(mapped);
+            if (byPath.count(path))
+                continue;
+            byPath.emplace(path, pictures.size());
+            AheadPicture p;
+            p.path = std::move(path);
+            p.bmp = strcasecmp(dot, ".bmp") == 0;
+            pictures.push_back(std::move(p));
+        }
+        StartWorkers();
+    }
+
+    // Where the device is ready and none is kept yet, the pictures decoded
+    // from now on fill their upload buffers, and so do those decoded before.
+    void TakeDevice()
+    {
+        DeviceRecord* record = texture_AppDeviceRecord();
+        std::lock_guard<std::mutex> hold(lock);
+        if (device || !texture_DeviceReady(record))
+            return;
+        device = record->device;
+        device->AddRef();
+        StartWorkers();
     }
 
     // The pixels decoded ahead for the file at path, once they are ready;
@@ -277,7 +372,8 @@ struct AheadPictures {
         auto it = byPath.find(path);
         if (it == byPath.end())
             return false;
-        AheadPicture& p = pictures[it->second];
+        const size_t k = it->second;
+        AheadPicture& p = pictures[k];
         if (p.bmp != bmp || p.state == AheadPicture::Taken)
             return false;
         // Not started: the caller's own decode is as quick as any.
@@ -286,11 +382,12 @@ struct AheadPictures {
             done.notify_all();
             return false;
         }
-        done.wait(hold, [&p] { return p.state == AheadPicture::Done; });
-        p.state = AheadPicture::Taken;
-        *out = p.result;
-        p.result = DecodedPixels {};
-        return p.decoded;
+        done.wait(hold, [this, k] { return pictures[k].state == AheadPicture::Done; });
+        AheadPicture& q = pictures[k];
+        q.state = AheadPicture::Taken;
+        *out = q.result;
+        q.result = DecodedPixels {};
+        return q.decoded;
     }
 };
 
@@ -300,43 +397,29 @@ AheadPictures* gAhead = nullptr;
 
 TextureDecodeAhead::TextureDecodeAhead(const std::vector<std::string>& materialNames)
 {
+    // While one lives, a later list joins its queue.
+    if (gAhead) {
+        gAhead->TakeDevice();
+        gAhead->Add(materialNames);
+        return;
+    }
     const unsigned cores = std::thread::hardware_concurrency();
-    if (gAhead || cores < 2 || materialNames.empty())
+    if (cores < 2 || materialNames.empty())
         return;
     // Started here, once, so that no worker starts it.
     if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
         return;
     auto* ahead = new AheadPictures;
-    if (DeviceRecord* record = texture_AppDeviceRecord(); texture_DeviceReady(record)) {
-        ahead->device = record->device;
-        ahead->device->AddRef();
-    }
-    for (const std::string& name : materialNames) {
-        // The name a texture of this material is loaded from, resolved as
-        // its load resolves it.
-        char mapped[TEXTURE_NAME_SIZE];
-        host_MapTextureExtension(name.c_str(), mapped, sizeof(mapped));
-        const char* dot = std::strrchr(mapped, '.');
-        if (!dot)
-            continue;
-        std::string path = io_ResolvePath(mapped);
-        if (ahead->byPath.count(path))
-            continue;
-        ahead->byPath.emplace(path, ahead->pictures.size());
-        AheadPicture p;
-        p.path = std::move(path);
-        p.bmp = strcasecmp(dot, ".bmp") == 0;
-        ahead->pictures.push_back(std::move(p));
-    }
-    const size_t workers = std::min<size_t>({cores - 1, kMaxDecodeWorkers, ahead->pictures.size()});
-    try {
-        for (size_t k = 0; k < workers; k++)
-            ahead->workers.emplace_back(&AheadPictures::Run, ahead);
-    } catch (const std::system_error&) {
-        // Fewer workers (or none: then every texture decodes its own file).
-    }
+    ahead->TakeDevice();
+    ahead->Add(materialNames);
     gAhead = ahead;
     owner = true;
+}
+
+void TextureDecodeAhead::TakeDevice()
+{
+    if (owner)
+        gAhead->TakeDevice();
 }
 
 void TextureDecodeAhead::Wait()
@@ -348,6 +431,9 @@ void TextureDecodeAhead::Wait()
     if (gAhead->workers.empty())
         return;
     gAhead->done.wait(hold, [] {
+        // No worker left to decode what a later list added.
+        if (gAhead->running == 0)
+            return true;
         for (const AheadPicture& p : gAhead->pictures)
             if (p.state == AheadPicture::Waiting || p.state == AheadPicture::Decoding)
                 return false;

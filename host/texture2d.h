@@ -118,7 +118,8 @@ public:
 // one of them takes its decoded pixels instead of decoding the file again.
 // The textures are still made one by one by their loads, with the same
 // pixels, and a file that cannot be decoded ahead is decoded by its load as
-// before, messages and all. One at a time; a second one while one lives
+// before, messages and all. One at a time: a second one while one lives
+// adds its files to the first's queue, after those listed, and its end
 // does nothing.
 class TextureDecodeAhead {
 public:
@@ -127,6 +128,10 @@ public:
     TextureDecodeAhead(const TextureDecodeAhead&) = delete;
     TextureDecodeAhead& operator=(const TextureDecodeAhead&) = delete;
 
+    // Once the application's device is ready: the pictures decoded before it
+    // go into their upload buffers on the workers too. A list given while
+    // one lives joins its queue and does the same.
+    void TakeDevice();
     // Waits until every listed picture has been decoded, taken by its load
     // or found not decodable here.
     void Wait();

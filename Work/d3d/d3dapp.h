@@ -494,3 +494,7 @@ private:
     GpuVertex* ReserveQuad();
     void AppendBatch(const GpuVertex* vertices, int32_t count);
 };
+
+// Where set, called by Create once SDL and its image and font libraries are
+// started, before the window and the device are made.
+extern void (*host_LibrariesReady)();

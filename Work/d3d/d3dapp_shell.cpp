@@ -315,6 +315,8 @@ bool CD3DApplication::IsWindowed() const
 
 // ---------------------------------------------------------------------------
 
+void (*host_LibrariesReady)() = nullptr;
+
 HRESULT CD3DApplication::Create(HINSTANCE, const char*)
 {
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) !=
@@ -328,6 +330,8 @@ HRESULT CD3DApplication::Create(HINSTANCE, const char*)
         std::printf("SDL_ttf init Error %s", TTF_GetError());
         return E_FAIL;
     }
+    if (host_LibrariesReady)
+        host_LibrariesReady();
 
     // The graphics driver loads on another core while the window is made.
     // Not before the libraries above: loading them would wait for it.

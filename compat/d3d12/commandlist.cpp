@@ -106,7 +106,14 @@ public:
     VkCommandBuffer Recorded() const { return !recording_ && cb_ ? cb_ : VK_NULL_HANDLE; }
     // The recorded transitions have happened on the GPU (or will): their
     // layouts stand.
-    void Submitted() { layoutLog_.clear(); }
+    void Submitted()
+    {
+        layoutLog_.clear();
+        // The slots written since the list bound its heaps reach their sets
+        // before the GPU reads them.
+        for (DescriptorHeap* h : viewHeaps_)
+            h->FlushWrites();
+    }
 
     HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** out) override { return device_->QueryInterface(riid, out); }
     D3D12_COMMAND_LIST_TYPE STDMETHODCALLTYPE GetType() override { return type_; }
@@ -477,8 +484,11 @@ public:
             DescriptorHeap* h = AsHeap(heaps[i]);
             KeepCom(h);
             D3D12_DESCRIPTOR_HEAP_TYPE t = h->GetDesc().Type;
-            if (t == D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV)
+            if (t == D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV) {
                 viewHeap_ = h;
+                if (std::find(viewHeaps_.begin(), viewHeaps_.end(), h) == viewHeaps_.end())
+                    viewHeaps_.push_back(h);
+            }
             else if (t == D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER)
                 samplerHeap_ = h;
         }
@@ -711,6 +721,7 @@ private:
 
     void DropKeep()
     {
+        viewHeaps_.clear();
         keep_.clear();
         for (IUnknown* u : keepCom_)
             u->Release();
@@ -1094,6 +1105,8 @@ private:
 
     std::vector<std::shared_ptr<void>> keep_;
     std::vector<IUnknown*> keepCom_;
+    // The view heaps bound since the last reset, kept in keepCom_.
+    std::vector<DescriptorHeap*> viewHeaps_;
     // Each recorded barrier's image with its layouts before it.
     std::vector<std::pair<std::shared_ptr<ResourceCore>, std::vector<VkImageLayout>>> layoutLog_;
 };

@@ -152,8 +152,10 @@ HRESULT Device::CreateRootSignature(UINT, const void* blob, SIZE_T size, REFIID 
 
 namespace {
 
+// A view of the resource; a lazy one makes its Vulkan view on first use.
 std::shared_ptr<ImageView> MakeView(DeviceCore* dev, const std::shared_ptr<ResourceCore>& core, DXGI_FORMAT format,
-                                    uint32_t mip, uint32_t mipCount, uint32_t layer, uint32_t layerCount)
+                                    uint32_t mip, uint32_t mipCount, uint32_t layer, uint32_t layerCount,
+                                    bool lazy = false)
 {
     if (!core || !core->image)
         return nullptr;
@@ -173,11 +175,14 @@ std::shared_ptr<ImageView> MakeView(DeviceCore* dev, const std::shared_ptr<Resou
     v->layerCount = layerCount;
     VkExtent3D e = core->MipExtent(mip);
     v->extent = {e.width, e.height};
-    VkImageViewCreateInfo ci{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    VkImageViewCreateInfo& ci = v->info;
     ci.image = core->image;
     ci.viewType = layerCount > 1 ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
     ci.format = f.vk;
     ci.subresourceRange = {v->aspect, mip, mipCount, layer, layerCount};
+    v->lazy = lazy;
+    if (lazy)
+        return v;
     if (vkCreateImageView(dev->device, &ci, nullptr, &v->view) != VK_SUCCESS) {
         v->view = VK_NULL_HANDLE;
         return nullptr;
@@ -224,7 +229,7 @@ void Device::CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHAD
             layer = desc->Texture2DArray.FirstArraySlice;
             layers = desc->Texture2DArray.ArraySize;
         }
-        v = MakeView(core_.get(), core, f, mip, mips, layer, layers);
+        v = MakeView(core_.get(), core, f, mip, mips, layer, layers, true);
     }
     d->sampler.reset();
     d->view = v;

@@ -180,7 +180,9 @@ void DescriptorHeap::WriteSet(VkDescriptorSet set, uint32_t element, uint32_t sl
 {
     const Descriptor& d = slots_[slot];
     // A slot without a shader view reads the blank image.
-    const ImageView* view = d.kind == Descriptor::kSrv && d.view ? d.view.get() : sets_->blank.get();
+    ImageView* view = d.kind == Descriptor::kSrv && d.view ? d.view.get() : sets_->blank.get();
+    if (!view->Handle())
+        view = sets_->blank.get();
     VkDescriptorImageInfo ii{};
     ii.imageView = view->view;
     ii.imageLayout = (view->aspect & VK_IMAGE_ASPECT_DEPTH_BIT) ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
@@ -199,15 +201,34 @@ void DescriptorHeap::Written(uint32_t i)
 {
     if (!sets_)
         return;
-    for (auto& e : sets_->byBase)
-        if (e.first <= i && i - e.first < kHeapDescriptorCount)
-            WriteSet(e.second.second, i - e.first, i);
+    std::lock_guard<std::mutex> g(writesLock_);
+    if (writtenFlag_.size() < slots_.size())
+        writtenFlag_.resize(slots_.size(), 0);
+    if (!writtenFlag_[i]) {
+        writtenFlag_[i] = 1;
+        written_.push_back(i);
+    }
+}
+
+void DescriptorHeap::FlushWrites()
+{
+    if (!sets_)
+        return;
+    std::lock_guard<std::mutex> g(writesLock_);
+    for (uint32_t i : written_) {
+        writtenFlag_[i] = 0;
+        for (auto& e : sets_->byBase)
+            if (e.first <= i && i - e.first < kHeapDescriptorCount)
+                WriteSet(e.second.second, i - e.first, i);
+    }
+    written_.clear();
 }
 
 VkDescriptorSet DescriptorHeap::SetAt(uint32_t base)
 {
     if (!sets_ || base >= desc_.NumDescriptors)
         return VK_NULL_HANDLE;
+    FlushWrites();
     auto it = sets_->byBase.find(base);
     if (it != sets_->byBase.end())
         return it->second.second;

@@ -274,6 +274,7 @@ public:
     VkImage image = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
     void* mapped = nullptr;
+    bool pagesAhead = false; // its pages are being made on another thread
     D3D12_GPU_VIRTUAL_ADDRESS va = 0;
     FormatInfo format;
     uint32_t mipLevels = 1;
@@ -316,8 +317,15 @@ Resource* AsResource(ID3D12Resource* r);
 // An image view, held by descriptors.
 struct ImageView {
     ~ImageView();
+    // The Vulkan view; a shader view is made on first use. The CPU driver
+    // makes a view only while its queue is not running a batch, so views
+    // made as textures load would each wait for the uploads on the GPU.
+    VkImageView Handle();
     std::shared_ptr<ResourceCore> core;
     VkImageView view = VK_NULL_HANDLE;
+    bool lazy = false;
+    VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    std::once_flag made;
     VkFormat format = VK_FORMAT_UNDEFINED;
     VkImageAspectFlags aspect = 0;
     uint32_t mip = 0, mipCount = 1, layer = 0, layerCount = 1;
@@ -372,9 +380,15 @@ public:
     D3D12_CPU_DESCRIPTOR_HANDLE STDMETHODCALLTYPE GetCPUDescriptorHandleForHeapStart() override;
     D3D12_GPU_DESCRIPTOR_HANDLE STDMETHODCALLTYPE GetGPUDescriptorHandleForHeapStart() override;
 
-    // Called after slot i changed.
+    // Called after slot i changed: the heap's sets take it at the next
+    // FlushWrites.
     void Written(uint32_t i);
-    // The set whose element 0 is slot base; null when it cannot be made.
+    // Puts the slots written since the last flush into the heap's sets: as
+    // a list binds one of them, and as a list that bound the heap is
+    // submitted.
+    void FlushWrites();
+    // The set whose element 0 is slot base, with every written slot; null
+    // when it cannot be made.
     VkDescriptorSet SetAt(uint32_t base);
     bool Contains(D3D12_GPU_DESCRIPTOR_HANDLE h, uint32_t* index) const;
     const std::shared_ptr<HeapSets>& Sets() const { return sets_; }
@@ -388,6 +402,9 @@ private:
     std::vector<Descriptor> slots_;
     uint64_t gpuBase_ = 0;
     std::shared_ptr<HeapSets> sets_;
+    std::mutex writesLock_;
+    std::vector<uint32_t> written_;     // the slots written since the last flush
+    std::vector<uint8_t> writtenFlag_;  // per slot: listed in written_
 };
 
 DescriptorHeap* AsHeap(ID3D12DescriptorHeap* h);

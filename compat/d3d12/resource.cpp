@@ -1,5 +1,7 @@
 #include "d3d12/internal.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace qvkgpu {
@@ -11,8 +13,122 @@ VkExtent3D ResourceCore::MipExtent(uint32_t mip) const
     return {w, h, 1};
 }
 
+namespace {
+
+// The CPU driver's device memory is a shared mapping whose pages are made
+// one by one on first touch, by whichever thread touches them first: for a
+// texture that is the queue's one thread, copying the texture's rows in.
+// Here a few threads make the pages of new images ahead of their copies.
+// A read is enough (the mapping is shared, so the page made is the one
+// written later) and leaves the contents alone: a copy that comes first is
+// as right as ever, only slower.
+class PagePopulator {
+public:
+    // Whether the image's pages will be made here.
+    bool Add(ResourceCore* core, VkDeviceSize size)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (busy_.empty() && !tried_) {
+            tried_ = true;
+            const unsigned n = std::min(4u, std::thread::hardware_concurrency() / 2);
+            try {
+                for (unsigned i = 0; i < n; ++i) {
+                    busy_.push_back(nullptr);
+                    threads_.emplace_back(&PagePopulator::Run, this, i);
+                }
+            } catch (const std::system_error&) {
+                busy_.resize(threads_.size());
+            }
+        }
+        if (threads_.empty())
+            return false;
+        jobs_.push_back(Job{core, size});
+        wake_.notify_one();
+        return true;
+    }
+
+    // The image is going: its pages are not made, or no longer.
+    void Forget(const ResourceCore* core)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), [core](const Job& j) { return j.core == core; }),
+                    jobs_.end());
+        idle_.wait(hold, [this, core] { return std::find(busy_.begin(), busy_.end(), core) == busy_.end(); });
+    }
+
+    ~PagePopulator()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    struct Job {
+        ResourceCore* core; // its destructor takes it out first
+        VkDeviceSize size;
+    };
+
+    void Run(size_t self)
+    {
+        const VkDeviceSize page = VkDeviceSize(sysconf(_SC_PAGESIZE));
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            wake_.wait(hold, [this] { return stop_ || !jobs_.empty(); });
+            if (stop_)
+                return;
+            const Job job = jobs_.front();
+            jobs_.pop_front();
+            busy_[self] = job.core;
+            hold.unlock();
+            // Nothing else maps an image's memory.
+            const VkDevice d = job.core->dev->device;
+            void* start = nullptr;
+            if (vkMapMemory(d, job.core->memory, 0, VK_WHOLE_SIZE, 0, &start) == VK_SUCCESS) {
+                const volatile uint8_t* p = static_cast<const volatile uint8_t*>(start);
+                for (VkDeviceSize off = 0; off < job.size; off += page)
+                    (void)p[off];
+                vkUnmapMemory(d, job.core->memory);
+            }
+            hold.lock();
+            busy_[self] = nullptr;
+            idle_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_, idle_;
+    std::deque<Job> jobs_;
+    std::vector<std::thread> threads_;
+    std::vector<const ResourceCore*> busy_; // per thread: the image it is on
+    bool tried_ = false;
+    bool stop_ = false;
+};
+
+// An image of the CPU driver, in memory the host can see.
+bool PagesMadeOnTouch(const DeviceCore& dev, int memoryType)
+{
+    const VkMemoryPropertyFlags want = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
+    return dev.properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU &&
+           (dev.memory.memoryTypes[memoryType].propertyFlags & want) == want;
+}
+
+PagePopulator& Populator()
+{
+    static PagePopulator populator;
+    return populator;
+}
+
+} // namespace
+
 ResourceCore::~ResourceCore()
 {
+    if (pagesAhead)
+        Populator().Forget(this);
     if (va)
         dev->UnregisterBuffer(va);
     Garbage g;
@@ -151,6 +267,8 @@ HRESULT CreateResourceCore(const std::shared_ptr<DeviceCore>& dev, const D3D12_H
         r = vkBindImageMemory(d, core->image, core->memory, 0);
         if (r != VK_SUCCESS)
             return HrFromVk(r);
+        if (PagesMadeOnTouch(*dev, mt))
+            core->pagesAhead = Populator().Add(core.get(), req.size);
         bool depth = (core->format.aspect & VK_IMAGE_ASPECT_DEPTH_BIT) != 0;
         VkImageLayout layout = LayoutOf(initial, depth);
         core->layouts.assign(core->Subresources(), layout);
@@ -210,6 +328,16 @@ HRESULT Resource::GetHeapProperties(D3D12_HEAP_PROPERTIES* props, D3D12_HEAP_FLA
 }
 
 Resource* AsResource(ID3D12Resource* r) { return static_cast<Resource*>(r); }
+
+VkImageView ImageView::Handle()
+{
+    if (lazy)
+        std::call_once(made, [this] {
+            if (vkCreateImageView(core->dev->device, &info, nullptr, &view) != VK_SUCCESS)
+                view = VK_NULL_HANDLE;
+        });
+    return view;
+}
 
 ImageView::~ImageView()
 {

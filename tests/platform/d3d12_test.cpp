@@ -211,6 +211,14 @@ TEST_F(D3D12Test, DrawsTexturedQuadsThroughRootSignatureAndHeap)
     D3D12_SUBRESOURCE_DATA data{texels, 8, 8};
     EXPECT_EQ(UpdateSubresources(list.Get(), texture.Get(), upload.Get(), 0, 0, 1, &data), uploadSize);
     Barrier(texture.Get(), D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    // A second one, blue then white, put in slot 5 only once the draws that
+    // read it are recorded.
+    auto later = Texture(2, 1, D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_COPY_DEST);
+    auto laterUpload = Buffer(device.Get(), D3D12_HEAP_TYPE_UPLOAD, uploadSize, D3D12_RESOURCE_STATE_GENERIC_READ);
+    uint32_t laterTexels[2] = {Rgba(0, 0, 255, 255), Rgba(255, 255, 255, 255)};
+    D3D12_SUBRESOURCE_DATA laterData{laterTexels, 8, 8};
+    EXPECT_EQ(UpdateSubresources(list.Get(), later.Get(), laterUpload.Get(), 0, 0, 1, &laterData), uploadSize);
+    Barrier(later.Get(), D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     UINT inc = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
     D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
     srv.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
@@ -292,6 +300,10 @@ TEST_F(D3D12Test, DrawsTexturedQuadsThroughRootSignatureAndHeap)
     list->DrawIndexedInstanced(4, 1, 0, 4, 0);
     // The mirrored quad is nearer but faces away.
     list->DrawIndexedInstanced(4, 1, 0, 8, 0);
+    // A draw reads the heap as it stands when its list runs, not as it
+    // stood when the draw was recorded.
+    device->CreateShaderResourceView(later.Get(), &srv,
+                                     {srvHeap->GetCPUDescriptorHandleForHeapStart().ptr + 5 * SIZE_T(inc)});
     Barrier(target.Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
     Image img = ReadBack(device.Get(), queue.Get(), list.Get(), target.Get());
 
@@ -300,8 +312,8 @@ TEST_F(D3D12Test, DrawsTexturedQuadsThroughRootSignatureAndHeap)
     EXPECT_TRUE(Near(img.At(2, 2), red));
     EXPECT_TRUE(Near(img.At(29, 13), green));
     EXPECT_TRUE(Near(img.At(2, 29), Rgba(0, 0, 0, 255)));
-    EXPECT_TRUE(Near(img.At(34, 2), red));
-    EXPECT_TRUE(Near(img.At(61, 29), green));
+    EXPECT_TRUE(Near(img.At(34, 2), Rgba(0, 0, 255, 255)));
+    EXPECT_TRUE(Near(img.At(61, 29), Rgba(128, 255, 255, 255)));
 }
 
 // A frame of targets for the quad shaders: a white texture in slot 0, a

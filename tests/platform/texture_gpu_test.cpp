@@ -220,6 +220,48 @@ TEST_F(TextureGpuTest, PicturesDecodedAheadReachTheGpuInTheirSlots)
     EXPECT_EQ(handles.back()->width, 256);
 }
 
+TEST_F(TextureGpuTest, PicturesDecodedBeforeTheDeviceAndAListJoiningLaterAllArriveFilledAhead)
+{
+    const std::vector<TestImage> images = {TestImage::Pattern(7, 5, 90), TestImage::Pattern(3, 8),
+                                           TestImage::Pattern(16, 2, 1), TestImage::Pattern(5, 3, 70)};
+    std::vector<std::string> names;
+    for (size_t k = 0; k < images.size(); k++) {
+        names.push_back(dir.path() + "res/front/q" + std::to_string(k) + ".png");
+        ASSERT_TRUE(WritePng(names.back(), images[k]));
+    }
+    // The first two are listed while there is no device yet, as at the
+    // process start.
+    app.deviceRecord = nullptr;
+    TextureDecodeAhead first({names[0], names[1]});
+    first.Wait();
+    app.deviceRecord = rec;
+    const uint64_t filledAhead = texture_AheadUploadCount();
+    std::vector<MaterialHandle> handles;
+    const TestImage later = TestImage::Pattern(1, 1);
+    {
+        // A second list while the first lives joins its queue; the first's
+        // pictures now go into upload buffers too.
+        TextureDecodeAhead second({names[2], names[3], names[1]});
+        first.Wait();
+        for (const std::string& name : names)
+            ASSERT_TRUE(WritePng(name, later));
+        TextureUploadBatch batch;
+        for (const std::string& name : names)
+            handles.push_back(host_CreateMaterialHandle(name.c_str(), MATERIAL_FRONT, 0));
+    }
+    // Without workers (one core) every load decodes its file.
+    const bool workers = std::thread::hardware_concurrency() > 1;
+    EXPECT_EQ(texture_AheadUploadCount() - filledAhead, workers ? images.size() : 0u);
+    for (size_t k = 0; k < images.size(); k++) {
+        SCOPED_TRACE(names[k]);
+        ASSERT_NE(handles[k], nullptr);
+        const TestImage& want = workers ? images[k] : later;
+        EXPECT_EQ(handles[k]->width, want.width);
+        EXPECT_EQ(handles[k]->height, want.height);
+        ExpectImage(ReadBack(handles[k]->texture->resource), want, false);
+    }
+}
+
 TEST_F(TextureGpuTest, ABigBatchIsSentWhileItIsRecordedAndEveryPictureArrives)
 {
     // Three pictures of 2 MB: the batch goes to the GPU once it holds

@@ -137,6 +137,26 @@ protected:
         }
     }
 
+    // Each handle shows its picture as decoded ahead, copied from the
+    // upload buffer its worker filled, each in a slot of its own; without
+    // workers (one core) each load decoded its file, which now holds later.
+    void ExpectDecodedAhead(const std::vector<MaterialHandle>& handles, const std::vector<TestImage>& images,
+                            const TestImage& later, uint64_t filledBefore)
+    {
+        const bool workers = std::thread::hardware_concurrency() > 1;
+        EXPECT_EQ(texture_AheadUploadCount() - filledBefore, workers ? images.size() : 0u);
+        for (size_t k = 0; k < images.size(); k++) {
+            SCOPED_TRACE(k);
+            ASSERT_NE(handles[k], nullptr);
+            const TestImage& want = workers ? images[k] : later;
+            EXPECT_EQ(handles[k]->width, want.width);
+            EXPECT_EQ(handles[k]->height, want.height);
+            ExpectImage(ReadBack(handles[k]->texture->resource), want, false);
+            for (size_t j = 0; j < k; j++)
+                EXPECT_NE(handles[k]->texture->srvIndex, handles[j]->texture->srvIndex);
+        }
+    }
+
     static bool Listed(const Texture* t)
     {
         for (Texture* p = TextureList; p; p = p->listNext)
@@ -201,20 +221,9 @@ TEST_F(TextureGpuTest, PicturesDecodedAheadReachTheGpuInTheirSlots)
         for (const std::string& name : names)
             handles.push_back(host_CreateMaterialHandle(name.c_str(), MATERIAL_FRONT, 0));
     }
-    const bool workers = std::thread::hardware_concurrency() > 1;
     // Each picture's rows were put in its upload buffer where it was decoded
     // (widths of 7 and 3 texels make rows the copy pads).
-    EXPECT_EQ(texture_AheadUploadCount() - filledAhead, workers ? images.size() : 0u);
-    for (size_t k = 0; k < images.size(); k++) {
-        SCOPED_TRACE(names[k]);
-        ASSERT_NE(handles[k], nullptr);
-        const TestImage& want = workers ? images[k] : later;
-        EXPECT_EQ(handles[k]->width, want.width);
-        EXPECT_EQ(handles[k]->height, want.height);
-        ExpectImage(ReadBack(handles[k]->texture->resource), want, false);
-        for (size_t j = 0; j < k; j++)
-            EXPECT_NE(handles[k]->texture->srvIndex, handles[j]->texture->srvIndex);
-    }
+    ExpectDecodedAhead(handles, images, later, filledAhead);
     // The missing file is the grid, as without the workers.
     ASSERT_NE(handles.back(), nullptr);
     EXPECT_EQ(handles.back()->width, 256);
@@ -249,17 +258,7 @@ TEST_F(TextureGpuTest, PicturesDecodedBeforeTheDeviceAndAListJoiningLaterAllArri
         for (const std::string& name : names)
             handles.push_back(host_CreateMaterialHandle(name.c_str(), MATERIAL_FRONT, 0));
     }
-    // Without workers (one core) every load decodes its file.
-    const bool workers = std::thread::hardware_concurrency() > 1;
-    EXPECT_EQ(texture_AheadUploadCount() - filledAhead, workers ? images.size() : 0u);
-    for (size_t k = 0; k < images.size(); k++) {
-        SCOPED_TRACE(names[k]);
-        ASSERT_NE(handles[k], nullptr);
-        const TestImage& want = workers ? images[k] : later;
-        EXPECT_EQ(handles[k]->width, want.width);
-        EXPECT_EQ(handles[k]->height, want.height);
-        ExpectImage(ReadBack(handles[k]->texture->resource), want, false);
-    }
+    ExpectDecodedAhead(handles, images, later, filledAhead);
 }
 
 TEST_F(TextureGpuTest, ABigBatchIsSentWhileItIsRecordedAndEveryPictureArrives)

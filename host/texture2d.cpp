@@ -406,6 +406,10 @@ TextureDecodeAhead::TextureDecodeAhead(const std::vector<std::string>& materialN
     const unsigned cores = std::thread::hardware_concurrency();
     if (cores < 2 || materialNames.empty())
         return;
+    // SDL works out the CPU's features on first use, and two threads doing
+    // it at once can leave it believing for good that the CPU has none (no
+    // sample converters, slow blits): it is done here, before the workers.
+    SDL_SIMDGetAlignment();
     // Started here, once, so that no worker starts it.
     if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
         return;

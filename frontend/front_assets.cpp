@@ -202,10 +202,9 @@ MaterialHandle LoadGlyph(const char* name, ResourceType type)
     return LoadPicture(path_ResourceExt(name, type, "png"), MATERIAL_FRONT, 0);
 }
 
-} // namespace
-
-namespace {
+// The start's pictures decoding ahead, from the start to front_LoadTextures.
 TextureDecodeAhead* gStartPictures = nullptr;
+
 } // namespace
 
 void front_DecodePicturesAhead()

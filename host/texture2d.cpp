@@ -431,11 +431,9 @@ void TextureDecodeAhead::Wait()
     if (!owner)
         return;
     std::unique_lock<std::mutex> hold(gAhead->lock);
-    // Without workers nothing is decoded here; each load decodes its own.
-    if (gAhead->workers.empty())
-        return;
     gAhead->done.wait(hold, [] {
-        // No worker left to decode what a later list added.
+        // Without workers (none started, or none left for what a later list
+        // added) nothing more is decoded here; each load decodes its own.
         if (gAhead->running == 0)
             return true;
         for (const AheadPicture& p : gAhead->pictures)

@@ -28,17 +28,16 @@ public:
     bool Add(ResourceCore* core, VkDeviceSize size)
     {
         std::lock_guard<std::mutex> hold(lock_);
-        if (busy_.empty() && !tried_) {
+        if (!tried_) {
             tried_ = true;
-            const unsigned n = std::min(4u, std::thread::hardware_concurrency() / 2);
+            // The threads wait for this lock before they look at busy_.
+            busy_.assign(std::min(4u, std::thread::hardware_concurrency() / 2), nullptr);
             try {
-                for (unsigned i = 0; i < n; ++i) {
-                    busy_.push_back(nullptr);
+                for (size_t i = 0; i < busy_.size(); ++i)
                     threads_.emplace_back(&PagePopulator::Run, this, i);
-                }
             } catch (const std::system_error&) {
-                busy_.resize(threads_.size());
             }
+            busy_.resize(threads_.size());
         }
         if (threads_.empty())
             return false;

@@ -143,10 +143,10 @@ BOOL SetEvent(HANDLE event)
     Event* e = dynamic_cast<Event*>(AsObject(event));
     if (!e)
         return FALSE;
-    {
-        std::lock_guard<std::mutex> lock(e->m);
-        e->signalled = true;
-    }
+    // Woken under the lock: a waiter that returns may close the event at
+    // once, and nothing here touches it after the unlock.
+    std::lock_guard<std::mutex> lock(e->m);
+    e->signalled = true;
     if (e->manual)
         e->cv.notify_all();
     else

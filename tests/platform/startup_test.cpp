@@ -259,6 +259,43 @@ TEST(Win32SyncTest, AutoResetEventWakesOneWaitAndManualStaysSet)
     CloseHandle(manual);
 }
 
+// The upload batch's wait closes its event as soon as the wait returns,
+// while the thread that set it may still be inside SetEvent.
+TEST(Win32SyncTest, AnEventClosedAsSoonAsItsWaitReturnsIsNoLongerTouchedByItsSetter)
+{
+    // Pairs of a waiter and a setter, many rounds each: the setter's last
+    // steps and the waiter's close meet often enough for the address
+    // checker to see a touch of the closed event.
+    auto rounds = [] {
+        std::atomic<HANDLE> handed{nullptr};
+        std::atomic<bool> stop{false};
+        std::thread setter([&] {
+            while (!stop.load()) {
+                HANDLE e = handed.exchange(nullptr);
+                if (e)
+                    SetEvent(e);
+            }
+        });
+        int woken = 0;
+        for (int i = 0; i < 25000; ++i) {
+            HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+            handed.store(e);
+            woken += WaitForSingleObject(e, INFINITE) == WAIT_OBJECT_0;
+            CloseHandle(e);
+        }
+        stop.store(true);
+        setter.join();
+        return woken;
+    };
+    std::vector<std::thread> pairs;
+    std::atomic<int> woken{0};
+    for (int p = 0; p < 4; ++p)
+        pairs.emplace_back([&] { woken += rounds(); });
+    for (auto& t : pairs)
+        t.join();
+    EXPECT_EQ(woken.load(), 4 * 25000);
+}
+
 TEST(Win32SyncTest, ThreadsRunSignalOnEndAndKeepTheirExitCode)
 {
     std::atomic<int> ran{0};

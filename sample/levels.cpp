@@ -534,7 +534,16 @@ bool WriteStoryLevels(const std::string& resDir)
 
 uint32_t sample_HallColour(int level)
 {
+    // Each story level its own, so that a screenshot tells them apart.
     switch (level) {
+    case 2: return 0x707070;
+    case 3: return 0x9696be;
+    case 4: return 0x784628;
+    case 5: return 0x3c8cdc;
+    case 6: return 0x283c78;
+    case 7: return 0x96aa5a;
+    case 9: return 0xb43c78;
+    case 15: return 0x3c643c;
     case 8: return 0x50a050;
     case 11: return 0xb05050;
     case 12: return 0xc0c040;

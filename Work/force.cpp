@@ -161,7 +161,7 @@ void BladeOff(ActorRecord* a)
     if (ModelPart* blade = hitzone_Get(a->slot, 12)) {
         blade->flags &= ~(ZONE_LIT | ZONE_ACTIVE | ZONE_DETACHED | ZONE_OFFSET_SET);
         for (int k = 0; k < 3; k++)
-            blade->bladeVector[k] = blade->bladeExtras[k] = blade->offset[k] = 0;
+            blade->bladeVector[k] = blade->bladeExtras[k] = blade->restAngles[k] = 0;
         blade->bladeExtra = 0;
     }
     for (int z = 20; z <= 22; z++)
@@ -632,7 +632,7 @@ int32_t force_SabreThrow(void*, ActorRecord* a)
     ModelPart* blade = hitzone_Get(a->slot, 12);
     if (f >= 10 && f <= 41 && blade) {
         if (a->powerState[0] == 0) {
-            a->powerState[0] = ThrowMark(blade->offset);
+            a->powerState[0] = ThrowMark(blade->restAngles);
             for (int k = 0; k < 3; k++)
                 a->powerState[1 + k] = blade->worldPosition[k];
         }
@@ -661,7 +661,7 @@ int32_t force_SabreThrow(void*, ActorRecord* a)
     if (f > 41) {
         BladeOff(a);
         if (blade && a->powerState[0] != 0)
-            ThrownOffset(a->powerState[0], blade->offset);
+            ThrownOffset(a->powerState[0], blade->restAngles);
         a->powerState[0] = 0;
         Cost(a, 20);
         return 1;

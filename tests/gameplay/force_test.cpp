@@ -350,7 +350,7 @@ TEST_F(ForceTest, TheThrownSabreKeepsTheBladesOffsetAndGetsItBack)
 {
     ModelPart blade{};
     blade.worldPosition[0] = 100, blade.worldPosition[1] = 200, blade.worldPosition[2] = 300;
-    blade.offset[0] = 10, blade.offset[1] = 20, blade.offset[2] = -30;
+    blade.restAngles[0] = 10, blade.restAngles[1] = 20, blade.restAngles[2] = -30;
     HitZoneTable[0][12] = &blade;
     ForceMoveEntry thrown{141, {0, 0, 0}, 10};
     ASSERT_EQ(force_StartForceMove(&thrown, a), 1);
@@ -359,18 +359,18 @@ TEST_F(ForceTest, TheThrownSabreKeepsTheBladesOffsetAndGetsItBack)
     player->frame = (start + 10) << 12;
     EXPECT_EQ(force_SabreThrow(pads, a), 0);
     // It grows from where it was.
-    EXPECT_EQ(blade.offset[0], 10 + 192);
-    EXPECT_EQ(blade.offset[1], 20);
-    EXPECT_EQ(blade.offset[2], -30 + 256);
+    EXPECT_EQ(blade.restAngles[0], 10 + 192);
+    EXPECT_EQ(blade.restAngles[1], 20);
+    EXPECT_EQ(blade.restAngles[2], -30 + 256);
     EXPECT_TRUE(blade.flags & ZONE_DETACHED);
     player->frame = (start + 11) << 12;
     EXPECT_EQ(force_SabreThrow(pads, a), 0);
-    EXPECT_EQ(blade.offset[0], 10 + 384);
+    EXPECT_EQ(blade.restAngles[0], 10 + 384);
     player->frame = (start + 42) << 12;
     EXPECT_EQ(force_SabreThrow(pads, a), 1);
-    EXPECT_EQ(blade.offset[0], 10);
-    EXPECT_EQ(blade.offset[1], 20);
-    EXPECT_EQ(blade.offset[2], -30);
+    EXPECT_EQ(blade.restAngles[0], 10);
+    EXPECT_EQ(blade.restAngles[1], 20);
+    EXPECT_EQ(blade.restAngles[2], -30);
     EXPECT_FALSE(blade.flags & (ZONE_DETACHED | ZONE_LIT | ZONE_ACTIVE));
     HitZoneTable[0][12] = nullptr;
 }

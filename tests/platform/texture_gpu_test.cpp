@@ -16,8 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 // The running application, as the shell sets it.
 extern CD3DApplication* host_Application;
 
@@ -585,21 +583,6 @@ TestImage Other(int w, int h)
             img.rgba[i] ^= 0xA5;
     return img;
 }
-
-// Runs in a folder and goes back to the one it left.
-class InFolder {
-public:
-    explicit InFolder(const std::string& folder)
-    {
-        char here[4096];
-        back = getcwd(here, sizeof here) ? here : "";
-        EXPECT_EQ(chdir(folder.c_str()), 0);
-    }
-    ~InFolder() { EXPECT_EQ(chdir(back.c_str()), 0); }
-
-private:
-    std::string back;
-};
 
 const char kDeveloperLevelFolder[] = "c:\\nu_perol\\work\\level";
 

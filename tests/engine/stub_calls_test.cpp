@@ -100,4 +100,25 @@ TEST(StubCallsTest, EachHookIsCalledByItsCaller)
     }
 }
 
+TEST(StubCallsTest, HooksThatComeFirstAreCalledBeforeTheirStep)
+{
+    ASSERT_NE(std::getenv("QVK_SOURCE_DIR"), nullptr);
+    const struct {
+        const char* file;
+        const char* caller;
+        const char* first;
+        const char* then;
+    } cases[] = {
+        {"Work/game_frame.cpp", "game_InitMode", "stub_LevelInitHook();", "clearLevel();"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = BodyOf(c.file, c.caller);
+        ASSERT_FALSE(body.empty()) << c.caller << " not found in " << c.file;
+        const size_t first = body.find(c.first), then = body.find(c.then);
+        ASSERT_NE(first, std::string::npos) << c.caller << " does not call " << c.first;
+        ASSERT_NE(then, std::string::npos) << c.caller << " does not call " << c.then;
+        EXPECT_LT(first, then) << c.caller << " calls " << c.first << " after " << c.then;
+    }
+}
+
 } // namespace

@@ -65,7 +65,6 @@ void clearLevel()
     shot_InitTypeTable();
     for (int32_t pool = 1; pool <= 3; ++pool)
         memory_ResetPool(pool);
-    host_LevelResetStub();
     // Nothing may keep a pointer into the heap it empties.
     ai_ForgetBrainObjects();
     force_ForgetFieldRings();

@@ -13,8 +13,9 @@
 #include "host/dbgtext.h"
 #include "host/registry.h"
 #include "host/sound.h"
-#include "host/texture2d.h"
 #include "host/texture.h"
+#include "host/texture2d.h"
+#include "le.h"
 #include "levelfile.h"
 #include "matrix.h"
 #include "model.h"
@@ -41,13 +42,6 @@ constexpr struct {
 constexpr int32_t MODEL_TEXTURE_NAME = 216;
 constexpr int32_t MODEL_TEXTURE_NAME_BYTES = 32;
 
-int32_t Read32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void Write32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 
 // Whole file into pool 2; null when it cannot be read or is too short to
 // be the kind of image asked for.
@@ -254,8 +248,8 @@ void loader_LoadPowerupModels()
         for (const auto& b : kPowerupBlocks) {
             uint8_t* field = model + b.offset;
             // The offset is only recorded as an address; nothing reads it here.
-            uintptr_t at = (uintptr_t)model + (uint32_t)Read32(field);
-            Write32(field, host_PointerToIndex((const void*)at, b.kind));
+            uintptr_t at = (uintptr_t)model + (uint32_t)le_S32(field);
+            le_Put32(field, host_PointerToIndex((const void*)at, b.kind));
         }
         char texture[MODEL_TEXTURE_NAME_BYTES + 8];
         std::snprintf(texture, sizeof texture, "tga/%.*s", MODEL_TEXTURE_NAME_BYTES,

@@ -28,6 +28,7 @@
 #include "model.h"
 #include "steam/steam_api.h"
 #include "support/effect_files.h"
+#include "support/fresh_tables.h"
 #include "support/models.h"
 #include "support/powerup_files.h"
 #include "support/tempdir.h"
@@ -127,21 +128,8 @@ protected:
         pwrup_Hooks = PowerupHooks{RecordBegin, RecordVertex, RecordEnd, RecordSound};
         gSounds.clear();
         gPrimitives.clear();
-        std::memset(actor_Slots, 0, sizeof actor_Slots);
-        std::memset(actor_Objects, 0, sizeof actor_Objects);
-        for (ActorRecord& a : actor_Slots)
-            a.slot = -1;
-        actor_InitBodies(0);
+        ASSERT_TRUE(PlaceTwoPlayers(objects, 0, 1));
         for (int p = 0; p < 2; ++p) {
-            ObjectRecord& o = objects[p];
-            ActorRecord& a = actor_Slots[p];
-            o.index = p;
-            o.links[LINK_ACTOR] = &a;
-            a.object = &o;
-            a.slot = p;
-            a.statRow = (int16_t)p;
-            a.type = (int16_t)p;
-            ASSERT_NE(actor_AttachBody(&o), nullptr);
             game_SetMaxHealth(p, 100);
             game_SetHealth(p, 100);
             game_SetMaxForce(p, 100);

@@ -16,29 +16,13 @@ using namespace gpu_test;
 
 namespace {
 
-class D3D12Test : public ::testing::Test {
+class D3D12Test : public ListTest {
 protected:
-    void SetUp() override
-    {
-        errorsBefore = qvkgpu::ValidationErrorCount();
-        ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device)), S_OK);
-        D3D12_COMMAND_QUEUE_DESC qd{D3D12_COMMAND_LIST_TYPE_DIRECT};
-        ASSERT_EQ(device->CreateCommandQueue(&qd, IID_PPV_ARGS(&queue)), S_OK);
-        ASSERT_EQ(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator)), S_OK);
-        ASSERT_EQ(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr,
-                                            IID_PPV_ARGS(&list)),
-                  S_OK);
-    }
-
     void TearDown() override
     {
-        list.Reset();
-        allocator.Reset();
-        queue.Reset();
-        device.Reset();
-        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+        ListTest::TearDown();
+        // The instance goes with the last device.
         EXPECT_FALSE(qvkgpu::InstanceAlive());
-        EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
     }
 
     ComPtr<ID3D12Resource> Texture(UINT w, UINT h, D3D12_RESOURCE_FLAGS flags, D3D12_RESOURCE_STATES state,
@@ -136,11 +120,6 @@ protected:
             out->push_back({{corners[k][0], corners[k][1], z, 1}, {c[0], c[1], c[2], c[3]}, {uvs[k][0], uvs[k][1]}});
     }
 
-    uint32_t errorsBefore = 0;
-    ComPtr<ID3D12Device> device;
-    ComPtr<ID3D12CommandQueue> queue;
-    ComPtr<ID3D12CommandAllocator> allocator;
-    ComPtr<ID3D12GraphicsCommandList> list;
 };
 
 TEST(InstanceAheadTest, TheFactoryTakesTheInstanceMadeAheadAndItOutlivesTheWorker)

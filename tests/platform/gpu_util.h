@@ -167,6 +167,40 @@ inline Image ReadTexture(ID3D12Device* device, ID3D12CommandQueue* queue, ID3D12
     return ImageOf(rb);
 }
 
+// A device of its own, with a direct queue and an open command list;
+// nothing of the GPU is left at the end.
+class ListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        errorsBefore = qvkgpu::ValidationErrorCount();
+        ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device)), S_OK);
+        D3D12_COMMAND_QUEUE_DESC qd{D3D12_COMMAND_LIST_TYPE_DIRECT};
+        ASSERT_EQ(device->CreateCommandQueue(&qd, IID_PPV_ARGS(&queue)), S_OK);
+        ASSERT_EQ(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator)), S_OK);
+        ASSERT_EQ(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr,
+                                            IID_PPV_ARGS(&list)),
+                  S_OK);
+    }
+
+    // After what the test made of its own.
+    void TearDown() override
+    {
+        list.Reset();
+        allocator.Reset();
+        queue.Reset();
+        device.Reset();
+        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+        EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
+    }
+
+    uint32_t errorsBefore = 0;
+    ComPtr<ID3D12Device> device;
+    ComPtr<ID3D12CommandQueue> queue;
+    ComPtr<ID3D12CommandAllocator> allocator;
+    ComPtr<ID3D12GraphicsCommandList> list;
+};
+
 inline uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;

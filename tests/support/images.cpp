@@ -118,33 +118,27 @@ bool WriteBmp(const std::string& path, const TestImage& image)
 
 bool WriteDds(const std::string& path, const TestImage& image, bool bgra, bool alpha)
 {
-    std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
-    Put32(out, 124);
-    Put32(out, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
-    Put32(out, (uint32_t)image.height);
-    Put32(out, (uint32_t)image.width);
-    Put32(out, (uint32_t)image.width * 4);
-    Put32(out, 0);  // depth
-    Put32(out, 1);  // levels
-    for (int i = 0; i < 11; i++)
-        Put32(out, 0);
-    Put32(out, 32);
-    Put32(out, 0x40 | (alpha ? 0x1 : 0));  // RGB, alpha pixels
-    Put32(out, 0);
-    Put32(out, 32);
-    Put32(out, bgra ? 0x00FF0000u : 0x000000FFu);
-    Put32(out, 0x0000FF00u);
-    Put32(out, bgra ? 0x000000FFu : 0x00FF0000u);
-    Put32(out, alpha ? 0xFF000000u : 0);
-    Put32(out, 0x1000);  // texture
-    for (int i = 0; i < 4; i++)
-        Put32(out, 0);
+    ByteWriter w;
+    w.text("DDS ", 4);
+    w.u32(124);
+    w.u32(0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
+    w.u32((uint32_t)image.height).u32((uint32_t)image.width).u32((uint32_t)image.width * 4);
+    w.u32(0);  // depth
+    w.u32(1);  // levels
+    w.zeros(11 * 4);
+    w.u32(32);
+    w.u32(0x40 | (alpha ? 0x1 : 0));  // RGB, alpha pixels
+    w.u32(0).u32(32);
+    w.u32(bgra ? 0x00FF0000u : 0x000000FFu).u32(0x0000FF00u).u32(bgra ? 0x000000FFu : 0x00FF0000u);
+    w.u32(alpha ? 0xFF000000u : 0);
+    w.u32(0x1000);  // texture
+    w.zeros(4 * 4);
     for (int r = 0; r < image.height; r++)
         for (int c = 0; c < image.width; c++) {
             const uint8_t* p = image.at(r, c);
-            out.insert(out.end(), {bgra ? p[2] : p[0], p[1], bgra ? p[0] : p[2], alpha ? p[3] : (uint8_t)0});
+            w.u8(bgra ? p[2] : p[0]).u8(p[1]).u8(bgra ? p[0] : p[2]).u8(alpha ? p[3] : 0);
         }
-    return WriteBytes(path, out);
+    return WriteBytes(path, w.out);
 }
 
 PanelColour LabelledPanelColour(int n)

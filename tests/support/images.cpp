@@ -118,6 +118,11 @@ bool WriteBmp(const std::string& path, const TestImage& image)
 
 bool WriteDds(const std::string& path, const TestImage& image, bool bgra, bool alpha)
 {
+    return WriteBytes(path, DdsBytes(image, bgra, alpha));
+}
+
+std::vector<uint8_t> DdsBytes(const TestImage& image, bool bgra, bool alpha)
+{
     ByteWriter w;
     w.text("DDS ", 4);
     w.u32(124);
@@ -138,7 +143,7 @@ bool WriteDds(const std::string& path, const TestImage& image, bool bgra, bool a
             const uint8_t* p = image.at(r, c);
             w.u8(bgra ? p[2] : p[0]).u8(p[1]).u8(bgra ? p[0] : p[2]).u8(alpha ? p[3] : 0);
         }
-    return WriteBytes(path, w.out);
+    return w.out;
 }
 
 PanelColour LabelledPanelColour(int n)

@@ -195,7 +195,9 @@ void LoadLevelScene(const char* shortName)
     ufbx_error error{};
     loader_FbxScene = path ? ufbx_load_file(path, &opts, &error) : nullptr;
     if (!loader_FbxScene) {
-        std::fprintf(stderr, "Failed to load: %s\n", error.description.data ? error.description.data : "");
+        // The file first, so the line says which one, then the reader's why.
+        std::fprintf(stderr, "Failed to load: %s: %s\n", path ? path : relative,
+                     error.description.data ? error.description.data : "File not found");
         std::exit(1);
     }
     host_BuildLevelMeshes(loader_FbxScene);

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The real program on damaged data: each stop names its cause on standard
 # error and leaves the saved options and progress as they were.
-#  1. Without the shader folder, start-up fails: the error box's text and a
-#     line naming the missing shader file.
+#  1. Without the shader folder, start-up fails with a non-zero status: the
+#     error box's text and a line naming the missing shader file.
 #  2. With combo files of more entries than the table holds, the way from the
 #     title into the first level ends at the level start with exit status 1
 #     and a line naming the combo file; the files are as the menus left them.
@@ -44,6 +44,7 @@ inner() {
     E2E_PID=$!
     e2e_wait_exit "still running"
     mv "$WORK/shaders.kept" "$WORK/bin/res/shaders"
+    [ "$e2e_status" != 0 ] || fail "the failed start ended with status 0"
     grep -q -E "^shader .*res/shaders/[A-Za-z]+\.hlsl: cannot be read$" "$WORK/qvk.log" ||
         fail "no line names the missing shader file"
     grep -q "Generic application error" "$WORK/qvk.log" || fail "no error box text"

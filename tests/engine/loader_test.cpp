@@ -286,7 +286,8 @@ TEST_F(LoaderTest, MissingLevelMeshEndsTheProgram)
     spec.mesh = false;
     ASSERT_TRUE(WriteLevelTree(res, spec));
     LevelId = 1;
-    EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1), "Failed to load: .+\n");
+    EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1),
+                "Failed to load: [^\n]*/level/jpx/feyl/feyl\\.fbx: File not found\n");
 }
 
 TEST_F(LoaderTest, ADamagedLevelMeshEndsTheProgramAsAMissingOneDoes)
@@ -301,7 +302,8 @@ TEST_F(LoaderTest, ADamagedLevelMeshEndsTheProgramAsAMissingOneDoes)
     ASSERT_FALSE(damaged.empty());
     std::ofstream(res + "/level/jpx/feyl/feyl.fbx", std::ios::binary) << damaged;
     LevelId = 1;
-    EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1), "Failed to load: Bad FBX file: .+\n");
+    EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1),
+                "Failed to load: [^\n]*/level/jpx/feyl/feyl\\.fbx: Bad FBX file: .+\n");
 }
 
 // Levels 0 and 12 read no mesh and keep the scene of the level before.

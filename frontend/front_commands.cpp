@@ -367,7 +367,8 @@ int32_t front_MenuCommand(uint32_t code)
         int32_t state = 0;
         if (roster_GetLevelAccess(LevelId, &state)) {
             front_PlayMenuSound(6);
-            g.PlayerCount = (uint8_t)front_RequestedPlayerCount;
+            // A copy for the older flows; the count the menus set plays.
+            front_RequestedPlayerCount = g.PlayerCount;
             if (LevelId != 0)
                 Push(102);
         } else {

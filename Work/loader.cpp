@@ -321,7 +321,16 @@ void loader_LoadLevel()
         sound_LoadBank(SoundBankName(level, shortName), 3);
     front_LoadingBarAdvance(100);
 
-    filesys_ReadLevel(shortName, "v3d");
+    const uint8_t* walked = filesys_ReadLevel(shortName, "v3d");
+    if (!filesys_LevelGaveStart()) {
+        // Without its map the level has no start and no ground for the
+        // player: it plays on, and the file is named.
+        char file[RESOURCE_PATH_SIZE];
+        std::snprintf(file, sizeof file, "%s.v3d", shortName);
+        const char* path = path_Resource(file, 5);
+        std::fprintf(stderr, "qvk: level %d starts without a player to control: %s %s\n", int(level),
+                     path ? path : file, walked ? "holds no map (cut short or damaged)" : "is missing or empty");
+    }
     front_LoadingBarAdvance(100);
 
     ReadCameraZones(path_ResourceExt(shortName, 10, "cam"), data);

@@ -93,7 +93,8 @@ struct Walk {
 
 // The record tables in the process heap (enemies, AI scripts, names): those
 // of the last level read, and those made by the walk in progress, which
-// replace them only when the walk succeeds. Only these are ever freed.
+// replace them when the walk ends, also when a later chunk stops it (the
+// chunks before the stop are kept). Only these are ever freed.
 enum { TABLE_ENEMY, TABLE_AI, TABLE_NAMES, TABLE_KINDS };
 void* g_owned[TABLE_KINDS];
 void* g_pending[TABLE_KINDS];

@@ -316,7 +316,7 @@ void loader_LoadLevel()
     front_LoadingBarAdvance(100);
     front_LoadingBarAdvance(100);
     bucket_FindLevelBucket(shortName);
-    host_LevelResetHook();
+    host_LevelResetStub();
     front_LoadingBarAdvance(100);
     level_LoadBeltTexture(level);
     if (level >= 1 && level <= 25)

@@ -148,6 +148,11 @@ bool WriteBmp(const std::string& path, const TestImage& image)
 
 bool WriteDds(const std::string& path, const TestImage& image, bool bgra, bool alpha)
 {
+    return WriteBytes(path, DdsBytes(image, bgra, alpha));
+}
+
+std::vector<uint8_t> DdsBytes(const TestImage& image, bool bgra, bool alpha)
+{
     std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
     Put32(out, 124);
     Put32(out, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
@@ -174,7 +179,7 @@ bool WriteDds(const std::string& path, const TestImage& image, bool bgra, bool a
             const uint8_t* p = image.at(r, c);
             out.insert(out.end(), {bgra ? p[2] : p[0], p[1], bgra ? p[0] : p[2], alpha ? p[3] : (uint8_t)0});
         }
-    return WriteBytes(path, out);
+    return out;
 }
 
 PanelColour LabelledPanelColour(int n)

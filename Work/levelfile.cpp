@@ -14,6 +14,11 @@
 #include "powerup.h"
 #include "world.h"
 
+namespace {
+// A map or grid chunk was read by the last walk.
+bool g_gaveStart = false;
+} // namespace
+
 LevelRecord level_Record;
 LevelRecord* level_Data = &level_Record;
 int32_t level_ThinCount;
@@ -247,6 +252,7 @@ bool chunkMap(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint64_t* next)
     L.startPos[2] = wrap_Add32(le_S32(h + 8), L.mapHeaderWords[1]);
     L.mapData = w.image + P + 28;
     *next = P + 28 + (uint64_t)dataSize;
+    g_gaveStart = true;
     return true;
 }
 
@@ -358,6 +364,7 @@ bool chunkGrid(Walk& w, uint64_t chunk, uint64_t P, uint32_t B, uint64_t* next)
     world_ResetSwitchLog();
     world_ConvertUVs();
     *next = P + 16 + (uint64_t)B;
+    g_gaveStart = true;
     return true;
 }
 
@@ -536,8 +543,11 @@ void filesys_FreeLevelTables()
     L.enemyCount = L.aiCount = L.animNameCount = 0;
 }
 
+bool filesys_LevelGaveStart() { return g_gaveStart; }
+
 uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size, const char* name)
 {
+    g_gaveStart = false;
     world_ClearGrid();
     Walk w{image, size};
     uint64_t at = 0;
@@ -571,6 +581,7 @@ uint8_t* filesys_ReadLevel(const char* shortName, const char* ext)
     if (path) std::snprintf(where, sizeof where, "%s", path);
     int32_t size = 0;
     uint8_t* image = path ? (uint8_t*)filesys_LoadFilePool(where, &size, MEMORY_POOL_LARGE) : nullptr;
+    g_gaveStart = false;
     if (image && size > 0) stop = filesys_WalkLevel(image, (uint32_t)size, where);
 
     pwrup_LoadLevel();

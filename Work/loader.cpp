@@ -190,7 +190,9 @@ void LoadLevelScene(const char* shortName)
     ufbx_error error{};
     loader_FbxScene = path ? ufbx_load_file(path, &opts, &error) : nullptr;
     if (!loader_FbxScene) {
-        std::fprintf(stderr, "Failed to load: %s\n", error.description.data ? error.description.data : "");
+        // The file first, so the line says which one, then the reader's why.
+        std::fprintf(stderr, "Failed to load: %s: %s\n", path ? path : relative,
+                     error.description.data ? error.description.data : "File not found");
         std::exit(1);
     }
     host_BuildLevelMeshes(loader_FbxScene);
@@ -315,7 +317,16 @@ void loader_LoadLevel()
         sound_LoadBank(SoundBankName(level, shortName), 3);
     front_LoadingBarAdvance(100);
 
-    filesys_ReadLevel(shortName, "v3d");
+    const uint8_t* walked = filesys_ReadLevel(shortName, "v3d");
+    if (!filesys_LevelGaveStart()) {
+        // Without its map the level has no start and no ground for the
+        // player: it plays on, and the file is named.
+        char file[RESOURCE_PATH_SIZE];
+        std::snprintf(file, sizeof file, "%s.v3d", shortName);
+        const char* path = path_Resource(file, 5);
+        std::fprintf(stderr, "qvk: level %d starts without a player to control: %s %s\n", int(level),
+                     path ? path : file, walked ? "holds no map (cut short or damaged)" : "is missing or empty");
+    }
     front_LoadingBarAdvance(100);
 
     ReadCameraZones(path_ResourceExt(shortName, 10, "cam"), data);

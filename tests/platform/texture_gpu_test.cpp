@@ -271,6 +271,22 @@ TEST_F(TextureGpuTest, ABigBatchIsSentWhileItIsRecordedAndEveryPictureArrives)
     }
 }
 
+// An upload that cannot be submitted fails its load, as a texture that
+// cannot be made does: no texture; the next load goes through.
+TEST_F(TextureGpuTest, ALoadWhoseUploadCannotBeSubmittedFails)
+{
+    const TestImage image = TestImage::Pattern(4, 4, 30);
+    const std::string name = dir.path() + "res/front/sent.png";
+    ASSERT_TRUE(WritePng(name, image));
+    qvkgpu::FailNextQueueSignals(1);
+    EXPECT_EQ(texture_LoadFile(name.c_str(), 0, 0, rec), nullptr);
+    qvkgpu::FailNextQueueSignals(0);
+    Texture* t = texture_LoadFile(name.c_str(), 0, 0, rec);
+    ASSERT_NE(t, nullptr);
+    ExpectImage(ReadBack(t->resource), image, false);
+    delete t;
+}
+
 TEST_F(TextureGpuTest, AFileThatCannotBeUsedBecomesTheGrid)
 {
     std::string missing = dir.path() + "res/level/3ds/none.tga";

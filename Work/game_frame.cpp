@@ -204,9 +204,10 @@ void game_InitMode(int32_t mode)
     }
     if (mode != 3)
         return;
+    stub_LevelInitHook();  // before the pools are emptied
     clearLevel();
-    stub_LevelInitHook();
     host_LevelInitStub();
+    stub_LevelNameHook(loader_GetLevelName());
     g.OptionBits &= ~LEVEL_START_CLEARS;
     LevelResetPulse = 1;
     BrainResetPulse = 1;

@@ -246,6 +246,7 @@ void front_ScreenSetup()
     front_Menu.plainColour = 12;
     front_BoxCount = 0;
     front_Menu.repeatDelay = 0;
+    host_ScreenSyncStub();
 
     switch (front_TopScreen()) {
     case 0: TitleSetup(); break;

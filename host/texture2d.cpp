@@ -540,3 +540,55 @@ HRESULT texture_Failed()
 {
     return E_FAIL;
 }
+
+namespace {
+
+std::string gLevelFolder = "c:\\nu_perol\\work\\level";
+
+} // namespace
+
+void texture_SetLevelFolder(const char* folder)
+{
+    gLevelFolder = folder ? folder : "";
+}
+
+HRESULT Texture::LoadLevelBitmap()
+{
+    // A name with a drive ("c:...") is a whole path; without a folder the
+    // name stands alone.
+    const bool whole = fileName[0] && fileName[1] == ':';
+    const std::string name = whole || gLevelFolder.empty() ? std::string(fileName) : gLevelFolder + "\\" + fileName;
+    SDL_RWops* rw = SDL_RWFromFile(io_ResolvePath(name.c_str()).c_str(), "rb");
+    SDL_Surface* decoded = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
+    if (!decoded)
+        return TEXTURE_LEVEL_BITMAP_FAILED;
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(decoded);
+    if (!surface)
+        return TEXTURE_LEVEL_BITMAP_FAILED;
+    // Rows of exactly width x 4 bytes, R, G, B, A; BMP images are opaque.
+    const size_t row = (size_t)surface->w * 4;
+    std::vector<uint8_t> bits(row * (size_t)surface->h);
+    for (int r = 0; r < surface->h; r++)
+        std::memcpy(bits.data() + row * (size_t)r, static_cast<const uint8_t*>(surface->pixels) + (size_t)r * surface->pitch,
+                    row);
+    for (size_t i = 3; i < bits.size(); i += 4)
+        bits[i] = 0xFF;
+    const int w = surface->w, h = surface->h;
+    SDL_FreeSurface(surface);
+    HBITMAP made = CreateBitmap(w, h, 1, 32, bits.data());
+    if (!made)
+        return TEXTURE_LEVEL_BITMAP_FAILED;
+    if (bitmap)
+        DeleteObject(bitmap);
+    bitmap = made;
+    std::free(pixels);
+    pixels = nullptr;
+    if (aheadUpload)
+        aheadUpload->Release();
+    aheadUpload = nullptr;
+    pixelWidth = (uint32_t)w;
+    pixelHeight = (uint32_t)h;
+    bitDepth = 32;
+    return S_OK;
+}

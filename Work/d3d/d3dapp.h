@@ -118,7 +118,9 @@ struct DeviceRecord {
     UINT amdFlag = 0;
     UINT steamDeckFlag = 0;
     BYTE commandListOpen = 0;
-    // Texture uploads recorded on a list of their own and not yet run.
+    // Texture uploads recorded on a list of their own and not yet run. One
+    // batch for the device's life, begun again on each use, so the start's
+    // and a level's pictures go up in one submission with one wait.
     std::unique_ptr<DirectX::ResourceUploadBatch> uploads;
     bool uploadsRecorded = false;
     // Bytes of pixels recorded on the batch since it began.

@@ -20,8 +20,12 @@ const std::string& FuzzFolder()
 {
     // Never destroyed, so that the exit handler below can still use it.
     static const std::string& folder = *new std::string([] {
-        char name[] = "/tmp/qvk-fuzz-XXXXXX";
-        const char* made = mkdtemp(name);
+        // In memory where the machine has it: targets write files every
+        // input, and a disk's file system flushes each rewritten file.
+        char shm[] = "/dev/shm/qvk-fuzz-XXXXXX", tmp[] = "/tmp/qvk-fuzz-XXXXXX";
+        const char* made = mkdtemp(shm);
+        if (!made)
+            made = mkdtemp(tmp);
         std::string f = std::string(made ? made : "/tmp") + "/";
         path_SetBaseForTesting(f.c_str());
         std::atexit([] { std::error_code ec; std::filesystem::remove_all(FuzzFolder(), ec); });

@@ -141,11 +141,13 @@ struct DeviceRecord {
     // Submits what was recorded, in one submission, and waits for it once;
     // nothing when nothing was recorded. Every submission of the frame and
     // every wait for the GPU comes after it, so nothing samples a texture
-    // before its pixels are there.
-    void SubmitUploads();
+    // before its pixels are there. False when what was recorded could not
+    // be submitted: its textures get no pixels.
+    bool SubmitUploads();
     // Submits what was recorded without waiting for it: the GPU copies
-    // while the caller goes on, ahead of everything submitted later.
-    void SendUploads();
+    // while the caller goes on, ahead of everything submitted later. False
+    // as above.
+    bool SendUploads();
     // Notes the bytes of pixels just recorded; a batch past a few
     // megabytes is sent on, so that the GPU copies while more are recorded.
     void UploadRecorded(uint64_t bytes);

@@ -632,6 +632,8 @@ bool sample_WriteLevels(const std::string& resDir)
     core.zones = {{0, HallCamera(kHallPitch, 800, 600)}};
     core.ai = GuardAi();
     AddCoreLevel(core);
+    // Its way out stands on the floor round the start.
+    AddKeeper(core, kSampleCoreWayOut[0], kSampleCoreWayOut[2], kSampleWayOutReach);
     ok &= WriteLevelTree(resDir, core);
     // Console font, particle materials and the level-1 belt.
     for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_water.tga", "a_blob.tga"})

@@ -633,15 +633,6 @@ uint32_t sample_HallColour(int level)
     case 14: return 0xf08020;
     case kSampleTrainingLevel: return 0x40a0a0;
     case 25: return 0xb08030;
-    case 2: return 0x5a8a50;
-    case 3: return 0x8a7a50;
-    case 4: return 0xa06070;
-    case 5: return 0xc09050;
-    case 6: return 0x5070c0;
-    case 7: return 0x708060;
-    case 9: return 0x808898;
-    case 14: return 0x9050a0;
-    case 15: return 0x4f80d0;
     case 16: case 18: case 19: case 20: case 21: case 22: return 0x40a0a0 + 0x080808 * (level - 15);
     case 26: return 0x907060;
     case 27: return 0x609070;

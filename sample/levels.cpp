@@ -405,7 +405,6 @@ bool WriteRuleLevels(const std::string& resDir)
     LevelTreeSpec streets = RuleLevel(8, Hall{120, 132, 1, 12, {}});
     AddStreetsVehicles(streets);
     streets.floorReach = 1;
-    AddKeeper(streets, kSampleStreetsWayOut[0], kSampleStreetsWayOut[2], kSampleStreetsWayOutReach);
     ok &= WriteRuleLevel(resDir, streets);
     return ok;
 }

@@ -172,7 +172,7 @@ LevelEndSeen PlayToItsEnd(const LevelEnd& c, const std::vector<KeyStep>& keys);
 TEST_F(SampleLevelsTest, StoryLevelsEndByTheirRule)
 {
     const LevelEnd cases[] = {{2, 400, 3},  {3, 400, 4},  {4, 400, 5}, {5, 400, 6},
-                              {8, 400, 9}, {6, 400, 15}, {15, 400, 7}, {7, 400, 8},
+                              {6, 400, 15}, {15, 400, 7}, {7, 400, 8},
                               {9, 500, 10}, {10, 300, 11}};
     for (const LevelEnd& c : cases) {
         SCOPED_TRACE(c.level);

@@ -603,7 +603,7 @@ int32_t ai_RobotFighterBrain(void*, ActorRecord* a)
                     Fighter.roll = std::clamp(Fighter.roll, -256, 256);
                     sound_PlayAt(BodyPoint(a), 0, "dfpsby1", 0);
                 }
-                z->offset[2] = (int16_t)Fighter.roll;
+                z->restAngles[2] = (int16_t)Fighter.roll;
             }
             goal -= 64 * Fighter.sway;
             const int32_t diff = ((goal - body->aimAngles[1]) << 20) >> 20;
@@ -756,7 +756,7 @@ int32_t ai_GunTurretBrain(void*, ActorRecord* a)
     if (game_TestSecretBit(42) && eye && a->opponent) {
         const ModelPart* root = Zone(a, 0);
         eye->flags |= ZONE_OFFSET_SET;
-        eye->offset[1] = wrap_To16(actor_HeadingTo(a, a->opponent) - (root ? root->angles[1] : 0) - angles.y);
+        eye->restAngles[1] = wrap_To16(actor_HeadingTo(a, a->opponent) - (root ? root->angles[1] : 0) - angles.y);
     }
     const int32_t* centre = ZonePoint(a, 0);
     if (game_TestSecretBit(41)) {

@@ -2,6 +2,7 @@
 
 #include "filesys.h"
 #include "memory.h"
+#include "stub.h"
 
 #include <cstdio>
 #include <cstring>
@@ -164,12 +165,12 @@ int32_t anim_RegisterSet(const uint8_t* set, int32_t size)
         return 0;
     for (int64_t i = 0; i < count; i++) {
         AnimDirEntry d;
-        std::memcpy(&d, set + dir + i * ANIM_DIR_ENTRY_BYTES, sizeof d);
+        stub_CopyBytes(&d, set + dir + i * ANIM_DIR_ENTRY_BYTES, sizeof d);
         if (d.boneCount() < 0 || d.boneCount() > ANIM_MAX_BONES || d.startFrame() < 0 ||
             d.endFrame() < d.startFrame() || bits + (int64_t)d.streamOffset() >= size)
             return 0;
         MoveRecord m;
-        std::memcpy(&m, set + moves + i * ANIM_MOVE_BYTES, sizeof m);
+        stub_CopyBytes(&m, set + moves + i * ANIM_MOVE_BYTES, sizeof m);
         if (m.behaviourSlot() < 0 || m.behaviourSlot() >= BEHAVIOUR_TABLE_SIZE)
             return 0;
     }

@@ -17,9 +17,20 @@
 
 constinit BucketState bucket_State{};
 
-// The groups of the shipped data sets; their file lists belong to the data.
+// The 51 groups of the shipped data sets: "main", the 25 character and enemy
+// model sets, the 23 levels that have an archive, "save" and "front". Their
+// file lists, and the model sets' names, belong to the data; these stand for
+// the names as the loader's name tables do.
 const char* const bucket_Manifest[] = {
-    "@bucket\\main.buk",   "@bucket\\feyl.buk",   "@bucket\\marsh.buk",  "@bucket\\vexa.buk",
+    "@bucket\\main.buk",
+    "@bucket\\modelset_00.buk", "@bucket\\modelset_01.buk", "@bucket\\modelset_02.buk", "@bucket\\modelset_03.buk",
+    "@bucket\\modelset_04.buk", "@bucket\\modelset_05.buk", "@bucket\\modelset_06.buk", "@bucket\\modelset_07.buk",
+    "@bucket\\modelset_08.buk", "@bucket\\modelset_09.buk", "@bucket\\modelset_10.buk", "@bucket\\modelset_11.buk",
+    "@bucket\\modelset_12.buk", "@bucket\\modelset_13.buk", "@bucket\\modelset_14.buk", "@bucket\\modelset_15.buk",
+    "@bucket\\modelset_16.buk", "@bucket\\modelset_17.buk", "@bucket\\modelset_18.buk", "@bucket\\modelset_19.buk",
+    "@bucket\\modelset_20.buk", "@bucket\\modelset_21.buk", "@bucket\\modelset_22.buk", "@bucket\\modelset_23.buk",
+    "@bucket\\modelset_24.buk",
+    "@bucket\\feyl.buk",   "@bucket\\marsh.buk",  "@bucket\\vexa.buk",
     "@bucket\\palace.buk", "@bucket\\dunm.buk",   "@bucket\\zenth1.buk", "@bucket\\ruins.buk",
     "@bucket\\streets.buk", "@bucket\\hangar.buk", "@bucket\\core.buk",   "@bucket\\mini1.buk",
     "@bucket\\mini2.buk",  "@bucket\\mini3.buk",  "@bucket\\mini4.buk",  "@bucket\\zenth2.buk",

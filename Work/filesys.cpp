@@ -82,10 +82,15 @@ char* path_Resource(const char* name, ResourceType type)
 
 char* path_ResourceExt(const char* name, ResourceType type, const char* ext)
 {
-    front_LoadingBarAdvance(50);
+    path_StepLoadingBar();
     char file[RESOURCE_PATH_SIZE];
     std::snprintf(file, sizeof(file), "%s.%s", name ? name : "", ext ? ext : "");
     return path_Resource(file, type);
+}
+
+void path_StepLoadingBar()
+{
+    front_LoadingBarAdvance(50);
 }
 
 int32_t path_ToLower(char* text)

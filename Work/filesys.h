@@ -16,6 +16,8 @@ extern int32_t filesys_MissingFile;
 char* path_Resource(const char* name, ResourceType type);
 // path_Resource of "name.ext"; moves the loading bar by 50 first.
 char* path_ResourceExt(const char* name, ResourceType type, const char* ext);
+// Only the loading bar's step of path_ResourceExt: 50.
+void path_StepLoadingBar();
 int32_t path_ToLower(char* text);
 // Test support: this folder (with its trailing '/') as the base path in
 // place of the executable's; null goes back to the executable's.

@@ -40,7 +40,7 @@ ForceMoveEntry const ForceMoveTable[FORCE_MOVE_ROWS][4] = {
     {{-42, {0, 0, 0}, 11}, {65, {0, 0, 0}, 0}, {-58, {-59, -60, 0}, 14}, {141, {0, 0, 0}, 10}},
 };
 
-AnimPlayer* force_BlasterPlayer = nullptr;
+AnimPlayer* force_BlasterPlayer[ACTOR_SLOTS];
 EffectObject* force_FieldRing[ACTOR_SLOTS][FORCE_RING_OBJECTS];
 
 namespace {
@@ -118,15 +118,22 @@ FixedVec3 AheadOf(ActorRecord* a, const int32_t* from)
 }
 
 // A cost due at one frame of the move. At the normal step a frame lasts two
-// runs, so word 0 remembers the payment until the move is back before that
-// frame, as every new use starts; a use broken off after it pays again.
+// runs, so a latch per slot remembers the payment until the move is back
+// before that frame, as every new use starts; a use broken off after it pays
+// again. Not in the power state: a timed power running beside the move keeps
+// its start mark in word 0.
+bool CostPaid[ACTOR_SLOTS];
+
 void CostOnce(ActorRecord* a, int32_t frame, int32_t at, int32_t n)
 {
+    if (a->slot < 0 || a->slot >= ACTOR_SLOTS)
+        return;
+    bool& paid = CostPaid[a->slot];
     if (frame < at) {
-        a->powerState[0] = 0;
-    } else if (frame == at && a->powerState[0] == 0) {
+        paid = false;
+    } else if (frame == at && !paid) {
         Cost(a, n);
-        a->powerState[0] = 1;
+        paid = true;
     }
 }
 
@@ -161,7 +168,7 @@ void BladeOff(ActorRecord* a)
     if (ModelPart* blade = hitzone_Get(a->slot, 12)) {
         blade->flags &= ~(ZONE_LIT | ZONE_ACTIVE | ZONE_DETACHED | ZONE_OFFSET_SET);
         for (int k = 0; k < 3; k++)
-            blade->bladeVector[k] = blade->bladeExtras[k] = blade->offset[k] = 0;
+            blade->bladeVector[k] = blade->bladeExtras[k] = blade->restAngles[k] = 0;
         blade->bladeExtra = 0;
     }
     for (int z = 20; z <= 22; z++)
@@ -313,7 +320,8 @@ int32_t force_StartForceMove(const ForceMoveEntry* e, ActorRecord* a)
     switch (e->kind) {
     case 0:
         moveSlot = 23;
-        force_BlasterPlayer = anim_PlayerOf(a);
+        if (a->slot >= 0 && a->slot < ACTOR_SLOTS)
+            force_BlasterPlayer[a->slot] = anim_PlayerOf(a);
         break;
     case 2:
         followSlot = 7;
@@ -632,7 +640,7 @@ int32_t force_SabreThrow(void*, ActorRecord* a)
     ModelPart* blade = hitzone_Get(a->slot, 12);
     if (f >= 10 && f <= 41 && blade) {
         if (a->powerState[0] == 0) {
-            a->powerState[0] = ThrowMark(blade->offset);
+            a->powerState[0] = ThrowMark(blade->restAngles);
             for (int k = 0; k < 3; k++)
                 a->powerState[1 + k] = blade->worldPosition[k];
         }
@@ -661,7 +669,7 @@ int32_t force_SabreThrow(void*, ActorRecord* a)
     if (f > 41) {
         BladeOff(a);
         if (blade && a->powerState[0] != 0)
-            ThrownOffset(a->powerState[0], blade->offset);
+            ThrownOffset(a->powerState[0], blade->restAngles);
         a->powerState[0] = 0;
         Cost(a, 20);
         return 1;
@@ -749,8 +757,8 @@ int32_t force_FireBlaster(void*, ActorRecord* a)
     if (const int32_t* from = Zone(a, 15))
         shot_AllocAndFire((a->type == 1 || a->type >= 8) ? 24 : 6, a, Short(from), AheadOf(a, from));
     game_AddCharges(a->statRow, -1);
-    if (a->type == 30 && force_BlasterPlayer)
-        anim_NextQueued(force_BlasterPlayer, 0);
+    if (a->type == 30 && a->slot >= 0 && a->slot < ACTOR_SLOTS && force_BlasterPlayer[a->slot])
+        anim_NextQueued(force_BlasterPlayer[a->slot], 0);
     return 1;
 }
 

@@ -22,8 +22,9 @@ static_assert(sizeof(ForceMoveEntry) == 12, "a force-move entry is 12 bytes");
 constexpr int32_t FORCE_MOVE_ROWS = 9;
 extern const ForceMoveEntry ForceMoveTable[FORCE_MOVE_ROWS][4];
 
-// The animation player of the last blaster special (type 30 moves on).
-extern AnimPlayer* force_BlasterPlayer;
+// Per actor slot, the animation player its last blaster special started on
+// (a type 30 moves it on as it fires).
+extern AnimPlayer* force_BlasterPlayer[20];
 // The objects of each actor's timed field ring.
 constexpr int32_t FORCE_RING_OBJECTS = 8;
 extern EffectObject* force_FieldRing[20][FORCE_RING_OBJECTS];

@@ -65,6 +65,7 @@ void clearLevel()
     shot_InitTypeTable();
     for (int32_t pool = 1; pool <= 3; ++pool)
         memory_ResetPool(pool);
+    host_LevelResetStub();
     // Nothing may keep a pointer into the heap it empties.
     ai_ForgetBrainObjects();
     force_ForgetFieldRings();
@@ -207,6 +208,7 @@ void game_InitMode(int32_t mode)
     clearLevel();
     stub_LevelInitHook();
     host_LevelInitStub();
+    stub_LevelNameHook(loader_GetLevelName());
     g.OptionBits &= ~LEVEL_START_CLEARS;
     LevelResetPulse = 1;
     BrainResetPulse = 1;

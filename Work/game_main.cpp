@@ -17,6 +17,7 @@
 #include "host/sound.h"
 #include "host/steam.h"
 #include "host/texture.h"
+#include "loader.h"
 #include "memory.h"
 #include "powerup.h"
 #include "stub.h"
@@ -169,6 +170,7 @@ void RunState()
         break;
     case 2:
     case 3:
+        stub_LevelEndQuery(LevelId);
         sound_StopAllLoops();
         StartLevel();
         g.GameState = 6;
@@ -176,6 +178,7 @@ void RunState()
     case 4:
     case 5:
         camera_Frame();
+        stub_LevelEndQuery(LevelId);
         front_LevelEnd(3);
         g.ActiveLevelId = LevelId;
         break;
@@ -227,6 +230,8 @@ void game_Main()
     lang_SelectLanguage(0);
     anim_LoadHuffmanTables();
     front_Init(0);
+    stub_FrontEndHook();
+    stub_LevelNameHook(loader_GetLevelName());
     stub_WaitVerticalBlank(0);
     game_MainLoop();
     SteamAPI_Shutdown();
@@ -282,6 +287,7 @@ int32_t game_MainLoopPass()
     }
 
     RunState();
+    host_ScreenSyncStub();
     return quit;
 }
 

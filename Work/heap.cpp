@@ -2,6 +2,13 @@
 
 #include "poison.h"
 
+#ifdef QVK_POISONING
+#include <sanitizer/common_interface_defs.h>
+
+#include <cstdio>
+#include <cstdlib>
+#endif
+
 HeapState heap_State;
 
 namespace {
@@ -37,6 +44,30 @@ ListNode*& Link(void* node)
 __attribute__((noinline)) void TouchFreed(const void* p)
 {
     (void)*(const volatile char*)p;
+}
+
+// Whether p is the payload of a block in use, found by walking the blocks:
+// a header read through p alone may be any bytes.
+QVK_UNCHECKED bool HandedOut(const void* p)
+{
+    if (!heap_Contains(p))
+        return false;
+    for (uint32_t i = 0; i < HEAP_UNITS;) {
+        const uint32_t size = SizeOf(A()[i]);
+        if (size == 0 || (const void*)&A()[i + 1] > p)
+            return false;
+        if ((const void*)&A()[i + 1] == p)
+            return InUse(A()[i]);
+        i += size;
+    }
+    return false;
+}
+
+__attribute__((noinline, noreturn)) void ReportForeignFree(const void* p)
+{
+    std::fprintf(stderr, "heap_Free: %p is not a block the heap handed out\n", p);
+    __sanitizer_print_stack_trace();
+    std::abort();
 }
 #endif
 
@@ -86,9 +117,13 @@ QVK_UNCHECKED void* heap_Alloc(uint32_t bytes)
 QVK_UNCHECKED void heap_Free(void* p)
 {
 #ifdef QVK_POISONING
-    // A second free, or a pointer the heap never gave.
-    if (!heap_Contains(p) || !InUse(((const HeapBlockHeader*)p)[-1]))
-        TouchFreed(p);
+    // A second free, or a pointer the heap never gave: reported before any
+    // header is written.
+    if (!HandedOut(p)) {
+        if (heap_Contains(p))
+            TouchFreed(p); // a freed block's bytes are hidden
+        ReportForeignFree(p);
+    }
 #endif
     uint32_t i = (uint32_t)((HeapBlockHeader*)p - 1 - A());
     const HeapBlockHeader h = A()[i];

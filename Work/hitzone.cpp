@@ -140,7 +140,7 @@ int16_t* hitzone_GetBaseOffset(int32_t slot, int32_t zone)
 int16_t* hitzone_GetOffsetPtr(int32_t slot, int32_t zone)
 {
     ModelPart* z = hitzone_Get(slot, zone);
-    return z ? z->offset : nullptr;
+    return z ? z->restAngles : nullptr;
 }
 
 void hitzone_CopySecondOffset(int32_t slot, int32_t zone, int16_t out[3])
@@ -211,13 +211,13 @@ void SetTriple(int16_t* words, uint32_t* flags, uint32_t flag, bool add, int16_t
 void hitzone_SetOffset(int32_t slot, int32_t zone, int16_t x, int16_t y, int16_t z)
 {
     if (ModelPart* p = hitzone_Get(slot, zone))
-        SetTriple(p->offset, &p->flags, ZONE_OFFSET_SET, false, x, y, z);
+        SetTriple(p->restAngles, &p->flags, ZONE_OFFSET_SET, false, x, y, z);
 }
 
 void hitzone_AddOffset(int32_t slot, int32_t zone, int16_t x, int16_t y, int16_t z)
 {
     if (ModelPart* p = hitzone_Get(slot, zone))
-        SetTriple(p->offset, &p->flags, ZONE_OFFSET_SET, true, x, y, z);
+        SetTriple(p->restAngles, &p->flags, ZONE_OFFSET_SET, true, x, y, z);
 }
 
 void hitzone_SetSecondOffset(int32_t slot, int32_t zone, int16_t x, int16_t y, int16_t z)

@@ -15,6 +15,7 @@
 #include "maths.h"
 #include "matrix.h"
 #include "powerup.h"
+#include "stub.h"
 
 #include <cstring>
 
@@ -204,6 +205,8 @@ void level_FrameUpdate()
     const int16_t angles[3] = {v.camera.pitch, v.camera.yaw, v.camera.roll};
     buildView(angles, v.camera.negEye, &v.matrix, &v.matrixCopy);
     ViewRegisters = v.matrix;
+    gte_SetRotMatrix(&v.matrix);
+    gte_SetTransMatrix(&v.matrix);
 
     world_MakeViewMatrix(&v.matrix, &level_GridView);
     int32_t eye[3] = {0, 0, 0};
@@ -241,6 +244,8 @@ void level_FrameUpdate()
         actor_UpdateBodies();
     } else if (!(paused() && LevelLive)) {
         actor_UpdateBodies();
+    } else {
+        stub_PauseHook();
     }
     runLevelHandler();
 }

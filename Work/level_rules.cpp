@@ -257,6 +257,7 @@ void level_UpdateDesert()
 {
     static int32_t pulse;
     level_TakeResetPulse(pulse);
+    dbgtext_TracePrintf("desert zone %d\n", level_Data ? (int)level_Data->currentZone : -1);
     if (level_Data && level_Data->currentZone == 10 && camera_CurrentZoneFlags() == 26)
         applyKeepOut({{-3362, 3072, -kOpen}, {-2228, 3800, -29251}, 0, -2228});
 }

@@ -373,14 +373,13 @@ bool chunkGrid(Walk& w, uint64_t chunk, uint64_t P, uint32_t B, uint64_t* next)
     return true;
 }
 
-// One chunk: its handler, and where the next chunk starts.
-bool walkChunk(Walk& w, uint64_t chunk, uint64_t* next)
+// One chunk read as the tag's handler reads it, and where the next chunk
+// starts; the chunk's header is inside the image.
+bool handleChunk(Walk& w, int32_t tag, uint64_t chunk, uint64_t* next)
 {
     LevelRecord& L = *level_Data;
-    if (!w.fits(chunk, 16)) return w.fail("truncated chunk", chunk);
-    uint8_t* pos = w.image + chunk;
-    uint8_t* header = nullptr;
-    int32_t tag = filesys_FindTag(&pos, &header);
+    uint8_t* header = w.image + chunk;
+    uint8_t* pos = header + 16;
     uint32_t A = rdu32(header + 8), B = rdu32(header + 12);
     uint64_t P = chunk + 16;
     auto plain = [&](uint64_t bytes, uint8_t** field) {
@@ -450,7 +449,71 @@ bool walkChunk(Walk& w, uint64_t chunk, uint64_t* next)
     }
 }
 
+// One chunk: its handler, and where the next chunk starts.
+bool walkChunk(Walk& w, uint64_t chunk, uint64_t* next)
+{
+    if (!w.fits(chunk, 16)) return w.fail("truncated chunk", chunk);
+    uint8_t* pos = w.image + chunk;
+    uint8_t* header = nullptr;
+    int32_t tag = filesys_FindTag(&pos, &header);
+    return handleChunk(w, tag, chunk, next);
+}
+
+// The pointer tables a walk made replace those of the last level read; a
+// table left pending by a refused chunk is dropped.
+void commitTables()
+{
+    for (int k = 0; k < TABLE_KINDS; ++k) {
+        if (g_replaced[k]) {
+            std::free(g_owned[k]);
+            g_owned[k] = g_pending[k];
+        }
+        g_pending[k] = nullptr;
+        g_replaced[k] = false;
+    }
+}
+
+// One chunk of the tag read on its own, as the walk reads it, inside
+// [chunk, end). A malformed chunk is refused with a line on standard error,
+// changes nothing and leaves the position: -1.
+int32_t chunkAlone(int32_t tag, uint8_t** pos, uint8_t* chunk, const uint8_t* end, int32_t answer)
+{
+    if (!pos || !chunk || !end || end < chunk) return -1;
+    Walk w{chunk, (uint64_t)(end - chunk)};
+    uint64_t next = 0;
+    const bool read = w.fits(0, 16) ? handleChunk(w, tag, 0, &next) : w.fail("truncated chunk", 0);
+    commitTables();
+    if (!read) {
+        std::fprintf(stderr, "level file: chunk %s refused (%s)\n", level_ChunkTags[tag], w.fault);
+        return -1;
+    }
+    *pos = chunk + next;
+    return answer;
+}
+
 }  // namespace
+
+int32_t filesys_ChunkAnam(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_ANAM, pos, chunk, end, 1); }
+int32_t filesys_ChunkAi(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_AI, pos, chunk, end, 1); }
+int32_t filesys_ChunkTadf(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_TADF, pos, chunk, end, 1); }
+int32_t filesys_ChunkTamp(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_TAMP, pos, chunk, end, 1); }
+int32_t filesys_ChunkTcll(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_TCLL, pos, chunk, end, 1); }
+int32_t filesys_ChunkTepl(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_TEPL, pos, chunk, end, 1); }
+int32_t filesys_ChunkEnmy(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_ENMY, pos, chunk, end, 1); }
+int32_t filesys_ChunkMent(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_MENT, pos, chunk, end, 1); }
+int32_t filesys_ChunkFatp(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_FATP, pos, chunk, end, 1); }
+int32_t filesys_ChunkQor(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_QOR, pos, chunk, end, 1); }
+int32_t filesys_ChunkTlib(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_TLIB, pos, chunk, end, 1); }
+int32_t filesys_ChunkTmap(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_TMAP, pos, chunk, end, 1); }
+int32_t filesys_ChunkMat(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_MAT, pos, chunk, end, 0); }
+int32_t filesys_ChunkLtag(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_LTAG, pos, chunk, end, 1); }
+int32_t filesys_ChunkThin(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_THIN, pos, chunk, end, 1); }
+int32_t filesys_ChunkEtag(uint8_t** pos, uint8_t* chunk, const uint8_t* end) { return chunkAlone(TAG_ETAG, pos, chunk, end, 1); }
+
+int32_t filesys_ChunkNull(uint8_t** pos, uint8_t* chunk)
+{
+    return 0;
+}
 
 int32_t filesys_FindTag(uint8_t** pos, uint8_t** chunk)
 {
@@ -502,14 +565,7 @@ uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size, const char* name)
     }
     // A malformed chunk ends the walk there: it is refused, and what the
     // chunks before it gave is kept.
-    for (int k = 0; k < TABLE_KINDS; ++k) {
-        if (g_replaced[k]) {
-            std::free(g_owned[k]);
-            g_owned[k] = g_pending[k];
-        }
-        g_pending[k] = nullptr;
-        g_replaced[k] = false;
-    }
+    commitTables();
     if (w.fault) {
         console_Print("filesys_ReadLevel: stopped, %s at byte %llu\n", w.fault, (unsigned long long)w.faultAt);
         std::fprintf(stderr, "%s: level file stopped at byte %llu (%s); the chunks before it are kept\n",

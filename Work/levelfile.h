@@ -83,6 +83,29 @@ uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size, const char* name = nul
 // The delay-block handler: pointer to the block, zone 0 from its first 32
 // bytes; moves the walk position 1,024 bytes past the header.
 void filesys_ChunkDlly(uint8_t** pos, uint8_t* chunk);
+// The older per-chunk readers: each reads one chunk of its tag as the walk
+// does (whatever the header's tag), moves the walk position to where the next
+// chunk starts and answers 1 (the materials' one 0). The end of the file
+// image bounds every read, as in the walk: a malformed chunk is refused with
+// a line on standard error, changes nothing and leaves the position (-1).
+int32_t filesys_ChunkAnam(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkAi(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkTadf(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkTamp(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkTcll(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkTepl(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkEnmy(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkMent(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkFatp(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkQor(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkTlib(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkTmap(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkMat(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkLtag(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkThin(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+int32_t filesys_ChunkEtag(uint8_t** pos, uint8_t* chunk, const uint8_t* end);
+// The one that does nothing: 0.
+int32_t filesys_ChunkNull(uint8_t** pos, uint8_t* chunk);
 // Stores the chunk address, moves the walk position past the header and
 // answers the tag's number, or -1.
 int32_t filesys_FindTag(uint8_t** pos, uint8_t** chunk);

@@ -17,6 +17,7 @@
 #include "host/texture.h"
 #include "levelfile.h"
 #include "matrix.h"
+#include "memory.h"
 #include "model.h"
 #include "powerup.h"
 #include "wHook.h"
@@ -293,6 +294,7 @@ void loader_LoadLevelAnims(int32_t)
         LoadLevelAnimSet(loader_ModelRecords[j].animSet);
         loader_EnemyTypes[i] = LoaderEnemyType{j, i, 0};
         ai_LoadEnemyData(i, loader_GetModelName(j));
+        memory_FreeTotal();
     }
 }
 

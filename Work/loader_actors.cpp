@@ -15,6 +15,7 @@
 #include "levelfile.h"
 #include "memory.h"
 #include "model.h"
+#include "stub.h"
 #include "wHook.h"
 
 
@@ -438,6 +439,7 @@ int32_t loader_SetupCharacter(ActorRecord* a)
 void loader_CreatePlayers()
 {
     GameRecord& g = game_Record;
+    stub_FrontEndHook();
     if (LevelId == 11) {
         g.PlayerCharacter[0] = 26;
         g.PlayerCharacter[1] = 28;

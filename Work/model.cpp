@@ -32,20 +32,23 @@ int32_t g_prepared = 0;
 int32_t g_playerSlot = 0;
 const void* g_stored = nullptr;  // kept by the level start, read by nothing
 
+// The model files checked, by address; prepared once their blocks hold
+// registry indices (whatever name they were instanced under).
 struct Checked {
     const uint8_t* data;
     int32_t size;
+    bool prepared;
 };
 constexpr int kMaxChecked = 128;
 Checked g_checked[kMaxChecked];
 int32_t g_checkedCount = 0;
 
-bool Known(const uint8_t* data)
+Checked* Known(const uint8_t* data)
 {
     for (int32_t i = 0; i < g_checkedCount; i++)
         if (g_checked[i].data == data)
-            return true;
-    return false;
+            return &g_checked[i];
+    return nullptr;
 }
 
 // Whatever was checked in that memory before no longer stands.
@@ -69,7 +72,7 @@ void Remember(const uint8_t* data, int32_t size)
         std::memmove(g_checked, g_checked + 1, sizeof(Checked) * (kMaxChecked - 1));
         g_checkedCount--;
     }
-    g_checked[g_checkedCount++] = {data, size};
+    g_checked[g_checkedCount++] = {data, size, false};
 }
 
 bool BlockInside(const ModelFilePart& rec, ModelFilePart::Block at, int64_t count, int64_t itemBytes, int32_t size)
@@ -229,7 +232,8 @@ ModelPart* model_AllocParts(int32_t slot, int32_t n)
 ModelInstance* model_CreateInstance(void* modelData, const char* name, int32_t slot)
 {
     uint8_t* data = (uint8_t*)modelData;
-    if (slot >= MODEL_SLOTS || !data || !Known(data))
+    Checked* checked = slot < MODEL_SLOTS && data ? Known(data) : nullptr;
+    if (!checked)
         return nullptr;
     g_data = data;
     g_currentSlot = slot;
@@ -246,14 +250,15 @@ ModelInstance* model_CreateInstance(void* modelData, const char* name, int32_t s
     for (int32_t i = 0; i < model_RegistryCount; i++)
         if (std::strcmp(model_Registry[i], m->name) == 0)
             found = i;
-    if (found >= 0) {
-        g_prepared = 1;
-    } else {
+    if (found < 0) {
         if (model_RegistryCount >= MODEL_REGISTRY_NAMES)
             fatal_Exit("model %s: more than %d model names in one level", m->name, MODEL_REGISTRY_NAMES);
         std::snprintf(model_Registry[model_RegistryCount++], MODEL_NAME_BYTES, "%s", m->name);
-        g_prepared = 0;
     }
+    // The data, not the name, says whether its blocks hold offsets still: the
+    // same data may go under two names, and two files under one.
+    g_prepared = checked->prepared ? 1 : 0;
+    checked->prepared = true;
     m->root = model_AllocParts(slot, 1);
     if (slot >= 0)
         hitzone_ClearActor(slot);

@@ -93,7 +93,6 @@ struct ModelPart {
     uint32_t flags;  // 0x400000: scaled by "node"; the zone flags of hitzone.h
     int16_t baseOffset[3];     // a zone's offset from its node
     int16_t secondOffset[3];   // with flag 0x1000000
-    int16_t offset[3];         // with flag 0x800000 (a thrown blade moves by it)
     int16_t paramWords[3];     // the third read unsigned
     int16_t bladeVector[3];
     int32_t worldPosition[3];  // refreshed each frame by the pose
@@ -105,7 +104,10 @@ struct ModelPart {
     int32_t debrisTimer;
     ModelMesh mesh;            // the collision mesh
     int16_t angles[3];         // this frame's pose angles
-    int16_t restAngles[3];     // taken instead with part flag 0x800000 or 0x20000000
+    // Taken instead of the pose with part flag 0x800000 or 0x20000000: the
+    // zone offset that the brains and the sabre throw set (hitzone_SetOffset)
+    // is these angles, so a posed zone is drawn as they pose it.
+    int16_t restAngles[3];
     int16_t distance;          // 0 while the part is drawn
     MeshRecord drawMesh;
 };

@@ -293,6 +293,11 @@ void host_PresentNow()
 {
     pad_StopRumble(0);
     pad_StopRumble(1);
+    host_PresentWithRecovery();
+}
+
+void host_PresentWithRecovery()
+{
     CD3DApplication* app = host_Application;
     if (!app->deviceRecord)
         return;

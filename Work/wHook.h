@@ -213,6 +213,10 @@ void host_EndFrame();
 int32_t host_PumpMessages();
 // Presents once outside the game's frame (loading bar, blocking screens).
 void host_PresentNow();
+// The same without stopping the pads' rumble: opens a frame, flushes the
+// sprite queue, submits, presents (a removed device gets its swap chain
+// resized, nothing more) and steps to the next frame.
+void host_PresentWithRecovery();
 // Frees the level's meshes and texture map and the debug font.
 void host_ReleaseLevelResources();
 // Clears the 2D overlay to opaque black.

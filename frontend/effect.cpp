@@ -16,6 +16,7 @@
 #include "maths.h"
 #include "matrix.h"
 #include "shot.h"
+#include "stub.h"
 #include "wHook.h"
 
 #include <algorithm>
@@ -521,6 +522,7 @@ int32_t markerBehaviour(EffectObject* o)
     if (!p || !o->quad)
         return 0;
     const int32_t g = collide_GroundProbe(p, nullptr, nullptr, 0);
+    stub_DebugHook();
     squareAround(o->quad, (float)p[0], (float)g, (float)p[2], (float)o->kind);
     return 0;
 }
@@ -738,6 +740,8 @@ void effect_FrameUpdate(const TransformMatrix* view)
 {
     if (!view)
         view = &ViewRegisters;
+    gte_SetRotMatrix(view);
+    gte_SetTransMatrix(view);
     ListHeader* current = &EffectObjectLists[EffectObjectList];
     ListHeader* other = &EffectObjectLists[EffectObjectList ^ 1];
     list_Init(other);
@@ -1061,6 +1065,7 @@ int32_t effect_ShadowBehaviour(EffectObject* o)
     if (!p || !o->quad)
         return 0;
     const int32_t g = collide_GroundProbe(p, nullptr, nullptr, 0);
+    stub_DebugHook();
     const int32_t d = std::clamp(o->kind + wrap_Sub32(p[1], g) / -16, 24, 256);
     squareAround(o->quad, (float)p[0], (float)g, (float)p[2], (float)d);
     return 0;

@@ -160,9 +160,14 @@ GlyphInfo FontAtlas::GetGlyph(const char* fontPath, uint32_t codePoint, int32_t 
         const RecentGlyph& r = RecentSlot(recent);
         if (r.key == recent) {
             info.entry = r.entry;
-            info.present = true;
+            info.present = !r.missing;
             return info;
         }
+    }
+    if (missingGlyphs.count(info.key) != 0) {
+        if (recent != 0)
+            RecentSlot(recent) = RecentGlyph{recent, GlyphEntry{}, true};
+        return info;
     }
     auto hit = glyphCache.find(info.key);
     if (hit != glyphCache.end()) {
@@ -181,9 +186,14 @@ GlyphInfo FontAtlas::GetGlyph(const char* fontPath, uint32_t codePoint, int32_t 
         PrintError();
     // The library measures a glyph the font lacks as its placeholder box:
     // such a glyph is not present, so that the text drawing can go on to its
-    // fallback font. Nothing is stored; the next request asks again.
-    if (font && !TTF_GlyphIsProvided32(font, ch))
+    // fallback font. It is remembered as missing: text asks for it every
+    // frame, and each look-up would set the font's size again.
+    if (font && !TTF_GlyphIsProvided32(font, ch)) {
+        if (recent != 0)
+            RecentSlot(recent) = RecentGlyph{recent, GlyphEntry{}, true};
+        missingGlyphs.insert(info.key);
         return info;
+    }
     GlyphEntry e{};
     if (!font || TTF_GlyphMetrics32(font, ch, &e.minX, &e.maxX, &e.minY, &e.maxY, &e.advance) != 0)
         PrintError();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Texture;
@@ -114,6 +115,8 @@ public:
     GlyphPackingPolicy* policy = nullptr;
     std::unordered_map<std::string, TTF_Font*, FontPathHash> fontCache;
     std::unordered_map<GlyphKey, GlyphEntry, GlyphKeyHash> glyphCache;
+    // The glyphs their font lacks, each asked of the font once.
+    std::unordered_set<GlyphKey, GlyphKeyHash> missingGlyphs;
     uint32_t width;
     uint32_t height;
     Texture* texture = nullptr;
@@ -133,6 +136,7 @@ private:
     struct RecentGlyph {
         uint64_t key = 0; // 0: empty
         GlyphEntry entry{};
+        bool missing = false; // the font lacks it
     };
     static constexpr size_t kRecentGlyphs = 256;
     static constexpr size_t kRecentFonts = 64;

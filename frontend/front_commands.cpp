@@ -246,6 +246,7 @@ void front_ScreenSetup()
     front_Menu.plainColour = 12;
     front_BoxCount = 0;
     front_Menu.repeatDelay = 0;
+    host_ScreenSyncStub();
 
     switch (front_TopScreen()) {
     case 0: TitleSetup(); break;
@@ -367,7 +368,8 @@ int32_t front_MenuCommand(uint32_t code)
         int32_t state = 0;
         if (roster_GetLevelAccess(LevelId, &state)) {
             front_PlayMenuSound(6);
-            g.PlayerCount = (uint8_t)front_RequestedPlayerCount;
+            // A copy for the older flows; the count the menus set plays.
+            front_RequestedPlayerCount = g.PlayerCount;
             if (LevelId != 0)
                 Push(102);
         } else {

@@ -3,12 +3,12 @@
 #include "camera.h"
 #include "d3d/d3dapp.h"
 #include "filesys.h"
+#include "frontend/ui.h"
 #include "game.h"
 #include "host/texture2d.h"
 #include "loader.h"
 #include "wHook.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -73,11 +73,11 @@ const char* const* const kTransparentTextureNames[26] = {
     nullptr, nullptr, nullptr, kLevel21, kLevel22, nullptr, nullptr, kLevel25,
 };
 
+// A lower-cased copy: the name lists are compared against it.
 std::string Lower(const char* s)
 {
     std::string out(s ? s : "");
-    for (char& c : out)
-        c = (char)std::tolower((unsigned char)c);
+    ui_LowerCaseString(out.data());
     return out;
 }
 

@@ -4,22 +4,19 @@
 
 #include "wHook.h"
 #include "win32/IO.h"
+#include "win32/work_ahead.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 #include <strings.h>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -197,131 +194,41 @@ HRESULT DecodeFile(const std::string& path, bool bmp, int flip, bool messages, D
 // Pictures decoded ahead of their textures.
 
 struct AheadPicture {
-    enum State { Waiting, Decoding, Filling, Done, Taken };
     std::string path;  // resolved
     bool bmp = false;
-    State state = Waiting;
     bool decoded = false;
     DecodedPixels result;
 };
 
+using qvkahead::State;
+
+struct AheadPictures;
+
+// A decoding thread: it decodes the pictures in the order listed, and once
+// the device is kept it also fills their upload buffers.
+struct PictureWorker {
+    explicit PictureWorker(AheadPictures& owner) : ahead(owner) {}
+    // SDL keeps an error text per thread; it frees a thread's own only for
+    // the threads it starts.
+    ~PictureWorker() { SDL_TLSCleanup(); }
+    bool Ready() const { return true; }
+    State Do(size_t k, State from, qvkahead::Hold& hold);
+
+    AheadPictures& ahead;
+};
+
 struct AheadPictures {
-    std::mutex lock;
-    std::condition_variable done;
-    std::vector<AheadPicture> pictures;
+    qvkahead::WorkList<AheadPicture> list {kMaxDecodeWorkers};
     std::unordered_map<std::string, size_t> byPath;
-    size_t next = 0;      // the first picture that may still be waiting
-    size_t nextFill = 0;  // the first that may still want its upload buffer
-    size_t running = 0;   // workers not yet out of work
-    bool stop = false;
-    std::vector<std::thread> workers;
     // The device the textures will be made on: the workers also put each
     // picture's rows in the upload buffer its texture copies from.
     ID3D12Device* device = nullptr;
 
-    void Run()
-    {
-        Work();
-        // SDL keeps an error text per thread; it frees a thread's own only
-        // for the threads it starts.
-        SDL_TLSCleanup();
-    }
-
-    // A picture decoded before the device was taken, whose upload buffer
-    // is still to be filled.
+    // A picture decoded before the device was kept, whose upload buffer is
+    // still to be filled.
     bool WantsFill(const AheadPicture& p) const
     {
-        return p.state == AheadPicture::Done && p.decoded && !p.result.upload && p.result.bytesPerPixel == 4;
-    }
-
-    void Work()
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        for (;;) {
-            while (next < pictures.size() && pictures[next].state != AheadPicture::Waiting)
-                ++next;
-            if (!stop && next == pictures.size() && device)
-                while (nextFill < pictures.size() && !WantsFill(pictures[nextFill]))
-                    ++nextFill;
-            if (stop || (next == pictures.size() && (!device || nextFill == pictures.size()))) {
-                --running;
-                return;
-            }
-            if (next == pictures.size()) {
-                Fill(hold, nextFill);
-                continue;
-            }
-            AheadPicture& p = pictures[next];
-            p.state = AheadPicture::Decoding;
-            const std::string path = p.path;
-            const bool bmp = p.bmp;
-            ID3D12Device* const uploadDevice = device;
-            hold.unlock();
-            DecodedPixels got;
-            // Only PNG and TGA files are decoded here: the PNG decoder was
-            // started on the main thread and the TGA one needs no start,
-            // while the others' decoders would start on first use. Anything
-            // else is left to the texture's own load.
-            bool decoded = false;
-            if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
-                const bool png = IMG_isPNG(rw) != 0;
-                SDL_RWclose(rw);
-                const size_t n = path.size();
-                const bool tga = !png && n > 4 && strcasecmp(path.c_str() + n - 4, ".tga") == 0;
-                decoded = (png || tga) && DecodeFile(path, bmp, 0, false, &got) == S_OK;
-            }
-            // A bitmap that cannot be made here is left to the texture's
-            // load, with its message.
-            if (decoded && !(got.bitmap = BitmapOf(got))) {
-                std::free(got.pixels);
-                got = DecodedPixels {};
-                decoded = false;
-            }
-            if (decoded && uploadDevice && got.bytesPerPixel == 4)
-                got.upload = texture_FillUpload(uploadDevice, got.pixels, got.width, got.height, &got.layout);
-            hold.lock();
-            // The vector may have grown meanwhile: the picture by its index.
-            AheadPicture& q = pictures[byPath.at(path)];
-            q.decoded = decoded;
-            q.result = got;
-            q.state = AheadPicture::Done;
-            done.notify_all();
-        }
-    }
-
-    // Fills the upload buffer of picture k, which wants it.
-    void Fill(std::unique_lock<std::mutex>& hold, size_t k)
-    {
-        AheadPicture& p = pictures[k];
-        p.state = AheadPicture::Filling;
-        const DecodedPixels got = p.result;
-        hold.unlock();
-        D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout{};
-        ID3D12Resource* upload = texture_FillUpload(device, got.pixels, got.width, got.height, &layout);
-        hold.lock();
-        AheadPicture& q = pictures[k];
-        q.result.upload = upload;
-        q.result.layout = layout;
-        q.state = AheadPicture::Done;
-        done.notify_all();
-    }
-
-    // Starts workers for what is left to do where fewer run than there are
-    // cores to spare.
-    void StartWorkers()
-    {
-        size_t jobs = 0;
-        for (size_t k = std::min(next, nextFill); k < pictures.size(); k++)
-            jobs += pictures[k].state == AheadPicture::Waiting || (device && WantsFill(pictures[k]));
-        const unsigned cores = std::thread::hardware_concurrency();
-        const size_t wanted = std::min<size_t>({cores - 1, kMaxDecodeWorkers, jobs});
-        try {
-            for (; running < wanted; running++)
-                workers.emplace_back(&AheadPictures::Run, this);
-        } catch (const std::system_error&) {
-            // Fewer workers (or none: then every texture decodes its own
-            // file).
-        }
+        return device && p.decoded && !p.result.upload && p.result.bytesPerPixel == 4;
     }
 
     // Lists the pictures of the material files not listed yet, to be decoded
@@ -329,7 +236,8 @@ struct AheadPictures {
     // than there are cores to spare.
     void Add(const std::vector<std::string>& materialNames)
     {
-        std::lock_guard<std::mutex> hold(lock);
+        // The paths are found before the lock that every worker needs.
+        std::vector<AheadPicture> found;
         for (const std::string& name : materialNames) {
             // The name a texture of this material is loaded from, resolved
             // as its load resolves it.
@@ -338,16 +246,16 @@ struct AheadPictures {
             const char* dot = std::strrchr(mapped, '.');
             if (!dot)
                 continue;
-            std::string path = io_ResolvePath(mapped);
-            if (byPath.count(path))
-                continue;
-            byPath.emplace(path, pictures.size());
             AheadPicture p;
-            p.path = std::move(path);
+            p.path = io_ResolvePath(mapped);
             p.bmp = strcasecmp(dot, ".bmp") == 0;
-            pictures.push_back(std::move(p));
+            found.push_back(std::move(p));
         }
-        StartWorkers();
+        qvkahead::Hold hold = list.Lock();
+        for (AheadPicture& p : found)
+            if (byPath.emplace(p.path, list.Size(hold)).second)
+                list.Add(hold, std::move(p));
+        list.Start<PictureWorker>(hold, this);
     }
 
     // Where the device is ready and none is kept yet, the pictures decoded
@@ -355,12 +263,15 @@ struct AheadPictures {
     void TakeDevice()
     {
         DeviceRecord* record = texture_AppDeviceRecord();
-        std::lock_guard<std::mutex> hold(lock);
+        qvkahead::Hold hold = list.Lock();
         if (device || !texture_DeviceReady(record))
             return;
         device = record->device;
         device->AddRef();
-        StartWorkers();
+        for (size_t k = 0; k < list.Size(hold); k++)
+            if (list.StateOf(hold, k) == State::Done && WantsFill(list.At(hold, k)))
+                list.Mark(hold, k, State::Again);
+        list.Start<PictureWorker>(hold, this);
     }
 
     // The pixels decoded ahead for the file at path, once they are ready;
@@ -368,28 +279,71 @@ struct AheadPictures {
     // yet or not decodable here), so that the caller decodes the file itself.
     bool Take(const std::string& path, bool bmp, DecodedPixels* out)
     {
-        std::unique_lock<std::mutex> hold(lock);
+        qvkahead::Hold hold = list.Lock();
         auto it = byPath.find(path);
         if (it == byPath.end())
             return false;
         const size_t k = it->second;
-        AheadPicture& p = pictures[k];
-        if (p.bmp != bmp || p.state == AheadPicture::Taken)
+        if (list.At(hold, k).bmp != bmp)
             return false;
         // Not started: the caller's own decode is as quick as any.
-        if (p.state == AheadPicture::Waiting) {
-            p.state = AheadPicture::Taken;
-            done.notify_all();
+        if (list.TakeItem(hold, k) != qvkahead::Take::Ready)
             return false;
-        }
-        done.wait(hold, [this, k] { return pictures[k].state == AheadPicture::Done; });
-        AheadPicture& q = pictures[k];
-        q.state = AheadPicture::Taken;
-        *out = q.result;
-        q.result = DecodedPixels {};
-        return q.decoded;
+        AheadPicture& p = list.At(hold, k);
+        list.Mark(hold, k, State::Taken);
+        *out = p.result;
+        p.result = DecodedPixels {};
+        return p.decoded;
     }
 };
+
+State PictureWorker::Do(size_t k, State from, qvkahead::Hold& hold)
+{
+    ID3D12Device* const uploadDevice = ahead.device;
+    if (from == State::Again) {
+        // Decoded before the device was kept: its upload buffer only.
+        const DecodedPixels got = ahead.list.At(hold, k).result;
+        hold.unlock();
+        D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout {};
+        ID3D12Resource* upload = texture_FillUpload(uploadDevice, got.pixels, got.width, got.height, &layout);
+        hold.lock();
+        AheadPicture& q = ahead.list.At(hold, k);
+        q.result.upload = upload;
+        q.result.layout = layout;
+        return State::Done;
+    }
+    const std::string path = ahead.list.At(hold, k).path;
+    const bool bmp = ahead.list.At(hold, k).bmp;
+    hold.unlock();
+    DecodedPixels got;
+    // Only PNG and TGA files are decoded here: the PNG decoder was started
+    // on the main thread and the TGA one needs no start, while the others'
+    // decoders would start on first use. Anything else is left to the
+    // texture's own load.
+    bool decoded = false;
+    if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+        const bool png = IMG_isPNG(rw) != 0;
+        SDL_RWclose(rw);
+        const size_t n = path.size();
+        const bool tga = !png && n > 4 && strcasecmp(path.c_str() + n - 4, ".tga") == 0;
+        decoded = (png || tga) && DecodeFile(path, bmp, 0, false, &got) == S_OK;
+    }
+    // A bitmap that cannot be made here is left to the texture's load, with
+    // its message.
+    if (decoded && !(got.bitmap = BitmapOf(got))) {
+        std::free(got.pixels);
+        got = DecodedPixels {};
+        decoded = false;
+    }
+    if (decoded && uploadDevice && got.bytesPerPixel == 4)
+        got.upload = texture_FillUpload(uploadDevice, got.pixels, got.width, got.height, &got.layout);
+    hold.lock();
+    AheadPicture& q = ahead.list.At(hold, k);
+    q.decoded = decoded;
+    q.result = got;
+    // The device may have been kept meanwhile.
+    return ahead.WantsFill(q) ? State::Again : State::Done;
+}
 
 AheadPictures* gAhead = nullptr;
 
@@ -403,8 +357,7 @@ TextureDecodeAhead::TextureDecodeAhead(const std::vector<std::string>& materialN
         gAhead->Add(materialNames);
         return;
     }
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores < 2 || materialNames.empty())
+    if (qvkahead::WorkList<AheadPicture>::Spare() == 0 || materialNames.empty())
         return;
     // SDL works out the CPU's features on first use, and two threads doing
     // it at once can leave it believing for good that the CPU has none (no
@@ -428,37 +381,26 @@ void TextureDecodeAhead::TakeDevice()
 
 void TextureDecodeAhead::Wait()
 {
-    if (!owner)
-        return;
-    std::unique_lock<std::mutex> hold(gAhead->lock);
-    gAhead->done.wait(hold, [] {
-        // Without workers (none started, or none left for what a later list
-        // added) nothing more is decoded here; each load decodes its own.
-        if (gAhead->running == 0)
-            return true;
-        for (const AheadPicture& p : gAhead->pictures)
-            if (p.state == AheadPicture::Waiting || p.state == AheadPicture::Decoding)
-                return false;
-        return true;
-    });
+    // Without workers (none started, or none left for what a later list
+    // added) nothing more is decoded here; each load decodes its own.
+    if (owner)
+        gAhead->list.Wait();
 }
 
 TextureDecodeAhead::~TextureDecodeAhead()
 {
     if (!owner)
         return;
-    {
-        std::lock_guard<std::mutex> hold(gAhead->lock);
-        gAhead->stop = true;
+    gAhead->list.Stop();
+    qvkahead::Hold hold = gAhead->list.Lock();
+    for (size_t k = 0; k < gAhead->list.Size(hold); k++) {
+        DecodedPixels& p = gAhead->list.At(hold, k).result;
+        std::free(p.pixels);
+        if (p.bitmap)
+            DeleteObject(p.bitmap);
+        ReleaseUpload(p);
     }
-    for (std::thread& t : gAhead->workers)
-        t.join();
-    for (AheadPicture& p : gAhead->pictures) {
-        std::free(p.result.pixels);
-        if (p.result.bitmap)
-            DeleteObject(p.result.bitmap);
-        ReleaseUpload(p.result);
-    }
+    hold.unlock();
     if (gAhead->device)
         gAhead->device->Release();
     delete gAhead;
@@ -597,4 +539,56 @@ uint32_t texture_FormatBits(DXGI_FORMAT format)
 HRESULT texture_Failed()
 {
     return E_FAIL;
+}
+
+namespace {
+
+std::string gLevelFolder = "c:\\nu_perol\\work\\level";
+
+} // namespace
+
+void texture_SetLevelFolder(const char* folder)
+{
+    gLevelFolder = folder ? folder : "";
+}
+
+HRESULT Texture::LoadLevelBitmap()
+{
+    // A name with a drive ("c:...") is a whole path; without a folder the
+    // name stands alone.
+    const bool whole = fileName[0] && fileName[1] == ':';
+    const std::string name = whole || gLevelFolder.empty() ? std::string(fileName) : gLevelFolder + "\\" + fileName;
+    SDL_RWops* rw = SDL_RWFromFile(io_ResolvePath(name.c_str()).c_str(), "rb");
+    SDL_Surface* decoded = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
+    if (!decoded)
+        return TEXTURE_LEVEL_BITMAP_FAILED;
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(decoded);
+    if (!surface)
+        return TEXTURE_LEVEL_BITMAP_FAILED;
+    // Rows of exactly width x 4 bytes, R, G, B, A; BMP images are opaque.
+    const size_t row = (size_t)surface->w * 4;
+    std::vector<uint8_t> bits(row * (size_t)surface->h);
+    for (int r = 0; r < surface->h; r++)
+        std::memcpy(bits.data() + row * (size_t)r, static_cast<const uint8_t*>(surface->pixels) + (size_t)r * surface->pitch,
+                    row);
+    for (size_t i = 3; i < bits.size(); i += 4)
+        bits[i] = 0xFF;
+    const int w = surface->w, h = surface->h;
+    SDL_FreeSurface(surface);
+    HBITMAP made = CreateBitmap(w, h, 1, 32, bits.data());
+    if (!made)
+        return TEXTURE_LEVEL_BITMAP_FAILED;
+    if (bitmap)
+        DeleteObject(bitmap);
+    bitmap = made;
+    std::free(pixels);
+    pixels = nullptr;
+    if (aheadUpload)
+        aheadUpload->Release();
+    aheadUpload = nullptr;
+    pixelWidth = (uint32_t)w;
+    pixelHeight = (uint32_t)h;
+    bitDepth = 32;
+    return S_OK;
 }

@@ -71,6 +71,20 @@ public:
     void ReleaseResource();
     // E_INVALIDARG when there are pixels but no GPU texture and no device.
     HRESULT CheckDeviceObjects(DeviceRecord* record);
+    // The BMP file of fileName in the level folder (or fileName itself when
+    // its second character is ':') as the texture's bitmap, its bytes R, G,
+    // B, A and opaque as a decoded picture's; earlier pixels are dropped, so
+    // that the bitmap is what an upload reads. 0 or TEXTURE_LEVEL_BITMAP_FAILED.
+    HRESULT LoadLevelBitmap();
+    // Copies the bitmap's bits into the GPU texture through an upload buffer
+    // of its own; E_INVALIDARG without a GPU texture or without a 32-bit
+    // bitmap covering it.
+    HRESULT UploadFromBitmap(DeviceRecord* record);
+    // A new 256 x 256 GPU texture in place of the old one, in the same view
+    // slot (taking one when there is none), its rows copied from the pixel
+    // buffer; E_INVALIDARG unless the pixels are a 256 x 256 image, which is
+    // all the copy may read.
+    HRESULT RecreateFromPixels(DeviceRecord* record);
 
     Texture* listNext = nullptr;
     Texture* listPrev = nullptr;
@@ -167,6 +181,10 @@ void texture_ReleaseAll();
 // Releases every GPU texture and keeps the textures.
 void texture_ReleaseAllResources();
 void* texture_UploadHook(DeviceRecord* record);
+// The folder Texture::LoadLevelBitmap reads from; null means none (the name
+// alone). It starts as the developers' level folder.
+void texture_SetLevelFolder(const char* folder);
+constexpr HRESULT TEXTURE_LEVEL_BITMAP_FAILED = (HRESULT)0x887600FFu;
 uint32_t texture_FormatBits(DXGI_FORMAT format);
 HRESULT texture_Failed();
 

@@ -22,14 +22,18 @@ std::atomic<uint64_t> gAheadUploads {0};
 // Records a new texture's copy (from data, or from an upload buffer filled
 // ahead with its rows as layout places them) and its move to shader use on
 // the record's upload batch; outside a batch scope the upload runs at once.
+// A texture in shader use (from) goes to COPY_DEST first.
 HRESULT RecordUpload(DeviceRecord* r, ID3D12Resource* resource, const D3D12_SUBRESOURCE_DATA* data,
-                     ID3D12Resource* filled = nullptr, const D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layout = nullptr)
+                     ID3D12Resource* filled = nullptr, const D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layout = nullptr,
+                     D3D12_RESOURCE_STATES from = D3D12_RESOURCE_STATE_COPY_DEST)
 {
     DirectX::ResourceUploadBatch* batch = r->RecordUploads();
     if (!batch)
         return E_FAIL;
     uint64_t bytes = 0;
     try {
+        if (from != D3D12_RESOURCE_STATE_COPY_DEST)
+            batch->Transition(resource, from, D3D12_RESOURCE_STATE_COPY_DEST);
         if (filled) {
             batch->Upload(resource, 0, filled, *layout);
             bytes = (uint64_t)layout->Footprint.RowPitch * layout->Footprint.Height;
@@ -41,8 +45,6 @@ HRESULT RecordUpload(DeviceRecord* r, ID3D12Resource* resource, const D3D12_SUBR
     } catch (const std::exception&) {
         return E_OUTOFMEMORY;
     }
-    if (filled)
-        ++gAheadUploads;
     if (gUploadScopes == 0)
         r->SubmitUploads();
     else if (bytes)
@@ -168,6 +170,8 @@ HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
             CreateView(r->device, resource, srvHandle);
             hr = RecordUpload(r, resource, nullptr, filled, &layout);
             filled->Release();
+            if (hr == S_OK)
+                ++gAheadUploads;
             return hr;
         }
         filled->Release();
@@ -355,4 +359,57 @@ void Texture::ReleaseGpuObjects()
         resource->Release();
         resource = nullptr;
     }
+}
+
+HRESULT Texture::UploadFromBitmap(DeviceRecord* r)
+{
+    if (!texture_DeviceReady(r) || !resource || !bitmap)
+        return E_INVALIDARG;
+    const D3D12_RESOURCE_DESC desc = resource->GetDesc();
+    BITMAP bm {};
+    GetObjectA(bitmap, sizeof(bm), &bm);
+    // The copy reads a whole texture's rows of 4-byte pixels from the bits.
+    if (bm.bmBitsPixel != 32 || (uint64_t)bm.bmWidth < desc.Width || (uint64_t)bm.bmHeight < desc.Height)
+        return E_INVALIDARG;
+    std::vector<uint8_t> bits((size_t)bm.bmWidthBytes * (size_t)bm.bmHeight, 0);
+    GetBitmapBits(bitmap, (LONG)bits.size(), bits.data());
+    D3D12_SUBRESOURCE_DATA data {};
+    data.pData = bits.data();
+    data.RowPitch = bm.bmWidthBytes;
+    data.SlicePitch = (LONG_PTR)bits.size();
+    // The batch copies the bits into an upload buffer of its own as it
+    // records, and keeps it until the copy has run.
+    return RecordUpload(r, resource, &data, nullptr, nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+}
+
+HRESULT Texture::RecreateFromPixels(DeviceRecord* r)
+{
+    constexpr uint32_t kSize = 256;
+    if (!texture_DeviceReady(r) || !pixels || pixelWidth != kSize || pixelHeight != kSize)
+        return E_INVALIDARG;
+    ID3D12Resource* made = nullptr;
+    HRESULT hr = CreateTexture(r->device, kSize, kSize, &made);
+    if (FAILED(hr))
+        return hr;
+    // The rows go to an upload buffer at the copy's pitch (a multiple of 256
+    // bytes), and a texture-region copy takes them from there.
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout {};
+    ID3D12Resource* filled = texture_FillUpload(r->device, pixels, kSize, kSize, &layout);
+    if (!filled) {
+        made->Release();
+        return E_OUTOFMEMORY;
+    }
+    if (!srvHandle && FAILED(hr = TakeView(r))) {
+        filled->Release();
+        made->Release();
+        return hr;
+    }
+    if (resource)
+        resource->Release();
+    resource = made;
+    SetDebugObjectName(resource, fileName);
+    CreateView(r->device, resource, srvHandle);
+    hr = RecordUpload(r, resource, nullptr, filled, &layout);
+    filled->Release();
+    return hr;
 }

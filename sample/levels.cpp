@@ -34,6 +34,10 @@ constexpr int kBladesModel = 76;
 // its own, whose script ends the level once a player comes near.
 constexpr int kKeeperModel = 21;
 constexpr uint32_t kKeeperColour = 0x40d0e0;
+// The hangar's targets: the kind whose loss the hangar counts.
+constexpr int kHangarTargetModel = 59;
+// The story halls' rows (from row 1).
+constexpr int kStoryHallRows = 10;
 
 LevelTreeSpec Level(const char* shortName)
 {
@@ -418,6 +422,120 @@ bool WriteRuleLevels(const std::string& resDir)
     return ok;
 }
 
+// A guard of the level's enemy kind by the way, patrolling across the
+// hall; it wakes once the view comes within 500 of it.
+levelfile::PlacementSpec ByTheWayGuard(const LevelTreeSpec& spec, int32_t z)
+{
+    levelfile::PlacementSpec guard;
+    guard.flags = PLACEMENT_ACTIVE;
+    guard.halfSize = 500;
+    guard.health = 30;
+    guard.params[2] = 2;  // hostile
+    guard.name = "guard";
+    const int32_t x = spec.start[0], y = 256 * spec.floorLevel;
+    guard.waypoints = {{x + 500, y, z}, {x - 500, y, z}};
+    guard.script = 0;  // patrol the path, chase, strike
+    return guard;
+}
+
+// A story level after the first: a walled hall from the start along +z, a
+// guard by the way, a heal on the way and the way out at the far end,
+// whose keeper ends the level.
+LevelTreeSpec StoryLevel(int level)
+{
+    LevelTreeSpec spec = RuleLevel(level, Hall{124, 132, 1, kStoryHallRows, {}});
+    spec.placements = {ByTheWayGuard(spec, kSampleStoryWayOut[2] - 700)};
+    spec.aiScripts = {aiscript::GuardScript()};
+    spec.ai = GuardAi();
+    AddKeeper(spec, kSampleStoryWayOut[0], kSampleStoryWayOut[2], kSampleWayOutReach);
+    const int16_t x = (int16_t)spec.start[0], y = (int16_t)(256 * spec.floorLevel);
+    spec.powerups = {{(int16_t)(x - 300), y, (int16_t)(kSampleStoryWayOut[2] - 1300), 0}};
+    AddMark(spec, "exit", -256, 512, (float)(kSampleStoryWayOut[2] - 300), (float)(kSampleStoryWayOut[2] + 300),
+            "mark.bmp", 0x60f0a0);
+    return spec;
+}
+
+// A placement of the keeper's kind (already in the level's list) that
+// stands at the point and runs the script.
+void AddMarker(LevelTreeSpec& spec, const char* name, int32_t x, int32_t z, int32_t reach, Bytes script)
+{
+    levelfile::PlacementSpec p;
+    p.flags = PLACEMENT_ACTIVE;
+    p.enemyKind = (int32_t)spec.models.size() - 1;
+    p.halfSize = reach;
+    p.name = name;
+    p.heading = 2048;
+    p.waypoints = {{x, 256 * spec.floorLevel, z}};
+    p.script = (int32_t)spec.aiScripts.size();
+    spec.placements.push_back(p);
+    spec.aiScripts.push_back(std::move(script));
+}
+
+// The hangar: the way out is its two targets (a kind of their own), which
+// end the level once both are beaten after the five switches on the way
+// have raised the level's counter; a marker at the start gives the point
+// the players are put back to after each target.
+LevelTreeSpec HangarLevel()
+{
+    LevelTreeSpec spec = RuleLevel(9, Hall{124, 132, 1, kStoryHallRows, {}});
+    spec.ai = GuardAi();
+    spec.models.push_back(LevelModelOf("keeper_", kKeeperModel, kKeeperColour));
+    const int32_t x = spec.start[0], z = spec.start[2];
+    // Counts the switches: secret bit 0, one each, as the view passes them.
+    for (int i = 0; i < kSampleHangarSwitches; ++i)
+        AddMarker(spec, "switch", i % 2 ? 100 : -100, z + 300 + 250 * i, 300, aiscript::SetBitOnceScript(0));
+    // The point of return, beside the start: its script runs the level's
+    // warp once, toward a placement that never wakes, 250 along x from it,
+    // which the hangar's warp takes back, so that nothing moves.
+    levelfile::PlacementSpec still;
+    still.name = "still";
+    still.waypoints = {{x - 250, 256 * spec.floorLevel, z}};
+    const int32_t stillIndex = (int32_t)spec.placements.size();
+    spec.placements.push_back(still);
+    AddMarker(spec, "return", x - 500, z, 0,
+              aiscript::Script()
+                  .node("start", 515, {aiscript::I(0)}, "", "cmp")
+                  .node("cmp", 257, {aiscript::I(0), aiscript::I(0), aiscript::I(1)}, "warp")
+                  .node("warp", 1542, {aiscript::I(0), aiscript::I(stillIndex), aiscript::F(1.0f)})
+                  .build());
+    spec.models.push_back(LevelModelOf("target_", kHangarTargetModel, kSampleGuardColour));
+    // The first stands at the far end; its loss puts the players back at
+    // the start and wakes the second there.
+    const int32_t first = (int32_t)spec.placements.size();
+    for (int i = 0; i < 2; ++i) {
+        levelfile::PlacementSpec target;
+        target.flags = i == 0 ? PLACEMENT_ACTIVE : 0;
+        target.enemyKind = (int32_t)spec.models.size() - 1;
+        target.halfSize = i == 0 ? 600 : 0;
+        target.health = 10;
+        target.params[2] = 2;  // hostile
+        target.name = "target";
+        target.waypoints = {{kSampleHangarTargets[i][0], 256 * spec.floorLevel, kSampleHangarTargets[i][2]}};
+        target.script = (int32_t)spec.aiScripts.size();
+        if (i == 0)
+            target.wake = {(uint16_t)(first + 1)};
+        spec.placements.push_back(target);
+    }
+    spec.aiScripts.push_back(aiscript::GuardScript());
+    return spec;
+}
+
+// The story levels after the first, in story order, and the hangar.
+bool WriteStoryLevels(const std::string& resDir)
+{
+    bool ok = true;
+    for (int level : {2, 3, 4, 5, 6, 15, 7}) {
+        LevelTreeSpec spec = StoryLevel(level);
+        if (level == 3) {
+            // The capital counts what is found: a relic by the way raises
+            // the level's counter (secret bit 0), which its HUD shows.
+            AddMarker(spec, "relic", kSampleStoryWayOut[0], spec.start[2] + 600, 300, aiscript::SetBitOnceScript(0));
+        }
+        ok &= WriteRuleLevel(resDir, spec);
+    }
+    return WriteRuleLevel(resDir, HangarLevel()) && ok;
+}
+
 } // namespace
 
 uint32_t sample_HallColour(int level)
@@ -441,6 +559,7 @@ bool sample_WriteLevels(const std::string& resDir)
     ok &= WriteLevelTree(resDir, council);
     ok &= WriteFirstLevel(resDir);
     ok &= WriteRuleLevels(resDir);
+    ok &= WriteStoryLevels(resDir);
     // The core level: floors under its first barrier and round its first
     // shaft, the barrier switched on by a script at the start.
     LevelTreeSpec core = Level("core");

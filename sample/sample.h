@@ -29,6 +29,21 @@ bool sample_WriteFrontImages(const std::string& resDir);
 bool sample_WriteMovies(const std::string& resDir);
 // The timed training level the sample tree holds (the training flow's second).
 constexpr int kSampleTrainingLevel = 17;
+// The story levels after the first (2 to 7, 15 and the hangar 9) are
+// halls from the players' start (0, 512, -32000) along +z, which "down"
+// (S) walks along.
+// Their way out: a keeper whose script ends the level once the view's
+// focus comes within kSampleWayOutReach of it (2 to 7 and 15).
+constexpr int32_t kSampleStoryWayOut[3] = {0, 512, -32000 + 1800};
+constexpr int32_t kSampleWayOutReach = 400;
+// The first level's way out (its hall is longer).
+constexpr int32_t kSampleFirstWayOut[3] = {0, 512, -32000 + 5000};
+// The hangar (9) ends once its two targets are beaten after the view
+// has passed its five switches (250 apart from z -31700 on): the first at
+// the far end, whose loss puts the players back at the start, where the
+// second comes.
+constexpr int kSampleHangarSwitches = 5;
+constexpr int32_t kSampleHangarTargets[2][3] = {{0, 512, -32000 + 1900}, {0, 512, -32000 + 500}};
 // The colour (0xRRGGBB) of the sample levels' guards.
 constexpr uint32_t kSampleGuardColour = 0xe040e0;
 // The colour (0xRRGGBB) of the walls and floor bands of level n's hall.

@@ -11,6 +11,7 @@
 #include "gamebar/gamebar.h"
 #include "host/texture.h"
 #include "host/texture2d.h"
+#include "stub.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -92,7 +93,7 @@ GameBarState gGameBar;
 // The shell's own clock for the paused-time bookkeeping: an empty hook.
 uint32_t ShellClock()
 {
-    return 0;
+    return stub_GetTimeNop();
 }
 
 void CopyText(char (&out)[256], const char* text)

@@ -4,13 +4,13 @@
 #include "dxc/ahead.h"
 #include "dxc/shadercache_internal.h"
 #include "win32/IO.h"
+#include "win32/work_ahead.h"
 
 #include <glslang/build_info.h>
 #include <shaderc/shaderc.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +19,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -562,8 +560,6 @@ private:
 
 // Compilations listed ahead, each keyed as the cache keys it.
 struct AheadCompile {
-    enum State { Waiting, Compiling, Done, Taken };
-    State state = Waiting;
     std::string source;
     Request request;
     bool includes = false;
@@ -578,74 +574,47 @@ struct AheadCompile {
 
 constexpr size_t kMaxAheadWorkers = 8;
 
-struct AheadCompiles {
-    std::mutex lock;
-    std::condition_variable done;
-    std::vector<AheadCompile> compiles;
-    std::vector<std::thread> workers;
-    size_t running = 0;  // workers not yet finished
-    bool stop = false;
+using qvkahead::State;
 
-    void Work()
+struct AheadCompiles;
+
+// A compiling thread, with a compiler and an include handler of its own.
+struct CompileWorker {
+    explicit CompileWorker(AheadCompiles& owner) : ahead(owner), handler(new (std::nothrow) IncludeHandler()) {}
+    ~CompileWorker()
     {
-        Compiler compiler;
-        IncludeHandler* handler = new (std::nothrow) IncludeHandler();
-        std::unique_lock<std::mutex> hold(lock);
-        while (!stop && compiler.ok() && handler) {
-            auto next = std::find_if(compiles.begin(), compiles.end(),
-                                     [](const AheadCompile& c) { return c.state == AheadCompile::Waiting; });
-            if (next == compiles.end())
-                break;
-            AheadCompile& c = *next;
-            c.state = AheadCompile::Compiling;
-            hold.unlock();
-            std::vector<qvkdxc::CachedInclude> relied;
-            bool read = false;
-            Result* made = compiler.Run(c.source, c.request, c.key, c.includes ? handler : nullptr, &relied, &read);
-            hold.lock();
-            if (made) {
-                HRESULT status = E_FAIL;
-                made->GetStatus(&status);
-                c.usable = SUCCEEDED(status) && read;
-                c.relied = std::move(relied);
-                c.code = made->Code();
-                c.messages = made->Messages();
-                made->Release();
-            }
-            c.state = AheadCompile::Done;
-            done.notify_all();
-        }
-        // What is left waiting is compiled by its callers.
-        running--;
-        done.notify_all();
-        hold.unlock();
         if (handler)
             handler->Release();
     }
+    bool Ready() const { return compiler.ok() && handler; }
+    State Do(size_t k, State from, qvkahead::Hold& hold);
+
+    AheadCompiles& ahead;
+    Compiler compiler;
+    IncludeHandler* handler;
+};
+
+struct AheadCompiles {
+    qvkahead::WorkList<AheadCompile> list {kMaxAheadWorkers};
 
     // The listed compilation of the key as the caller's Compile would make
     // it; false when the caller compiles it itself.
     bool Take(const qvkcache::Digest& key, IDxcIncludeHandler* includeHandler, Result** made)
     {
-        std::unique_lock<std::mutex> hold(lock);
-        auto it = std::find_if(compiles.begin(), compiles.end(), [&key](const AheadCompile& c) {
-            return c.key == key && c.state != AheadCompile::Taken;
-        });
-        if (it == compiles.end())
+        qvkahead::Hold hold = list.Lock();
+        size_t k = 0;
+        while (k < list.Size(hold) && list.At(hold, k).key != key)
+            k++;
+        // Not listed, taken, or not started (the caller's own compile is as
+        // quick as any).
+        if (k == list.Size(hold) || list.TakeItem(hold, k) != qvkahead::Take::Ready)
             return false;
-        AheadCompile& c = *it;
-        // Not started: the caller's own compile is as quick as any.
-        if (c.state == AheadCompile::Waiting) {
-            c.state = AheadCompile::Taken;
-            done.notify_all();
-            return false;
-        }
-        done.wait(hold, [&c] { return c.state == AheadCompile::Done; });
+        AheadCompile& c = list.At(hold, k);
         bool usable = c.usable;
         std::vector<qvkdxc::CachedInclude> relied = c.relied;
         std::string code = c.code, messages = c.messages;
         if (--c.uses == 0) {
-            c.state = AheadCompile::Taken;
+            list.Mark(hold, k, State::Taken);
             c.code.clear();
             c.messages.clear();
         }
@@ -667,6 +636,27 @@ struct AheadCompiles {
     }
 };
 
+State CompileWorker::Do(size_t k, State, qvkahead::Hold& hold)
+{
+    // The list is whole before the workers start: its items stay put.
+    AheadCompile& c = ahead.list.At(hold, k);
+    hold.unlock();
+    std::vector<qvkdxc::CachedInclude> relied;
+    bool read = false;
+    Result* made = compiler.Run(c.source, c.request, c.key, c.includes ? handler : nullptr, &relied, &read);
+    hold.lock();
+    if (made) {
+        HRESULT status = E_FAIL;
+        made->GetStatus(&status);
+        c.usable = SUCCEEDED(status) && read;
+        c.relied = std::move(relied);
+        c.code = made->Code();
+        c.messages = made->Messages();
+        made->Release();
+    }
+    return State::Done;
+}
+
 AheadCompiles* gAhead = nullptr;
 
 bool TakeAhead(const qvkcache::Digest& key, IDxcIncludeHandler* includeHandler, Result** made)
@@ -682,10 +672,10 @@ uint64_t AheadTakenCount() { return gAheadTaken; }
 
 ShaderCompileAhead::ShaderCompileAhead(const std::vector<AheadShader>& shaders)
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (gAhead || cores < 2 || shaders.empty())
+    if (gAhead || qvkahead::WorkList<AheadCompile>::Spare() == 0 || shaders.empty())
         return;
     auto* ahead = new AheadCompiles;
+    qvkahead::Hold hold = ahead->list.Lock();
     for (const AheadShader& s : shaders) {
         AheadCompile c;
         if (!s.file.empty()) {
@@ -712,53 +702,31 @@ ShaderCompileAhead::ShaderCompileAhead(const std::vector<AheadShader>& shaders)
         c.source = std::string(SourceText(c.source.data(), c.source.size()));
         c.includes = s.includes;
         c.key = RequestKey(c.source, c.request, c.includes);
-        auto same = std::find_if(ahead->compiles.begin(), ahead->compiles.end(),
-                                 [&c](const AheadCompile& o) { return o.key == c.key; });
-        if (same != ahead->compiles.end())
-            same->uses++;
+        size_t same = 0;
+        while (same < ahead->list.Size(hold) && ahead->list.At(hold, same).key != c.key)
+            same++;
+        if (same < ahead->list.Size(hold))
+            ahead->list.At(hold, same).uses++;
         else
-            ahead->compiles.push_back(std::move(c));
+            ahead->list.Add(hold, std::move(c));
     }
-    const size_t workers = std::min<size_t>({cores - 1, kMaxAheadWorkers, ahead->compiles.size()});
-    try {
-        for (size_t k = 0; k < workers; k++) {
-            std::lock_guard<std::mutex> hold(ahead->lock);
-            ahead->workers.emplace_back(&AheadCompiles::Work, ahead);
-            ahead->running++;
-        }
-    } catch (const std::system_error&) {
-        // Fewer workers (or none: then every caller compiles its own).
-    }
+    ahead->list.Start<CompileWorker>(hold, ahead);
+    hold.unlock();
     gAhead = ahead;
     owner = true;
 }
 
 void ShaderCompileAhead::Wait()
 {
-    if (!owner)
-        return;
-    std::unique_lock<std::mutex> hold(gAhead->lock);
-    gAhead->done.wait(hold, [] {
-        if (gAhead->running == 0)
-            return true;
-        for (const AheadCompile& c : gAhead->compiles)
-            if (c.state == AheadCompile::Waiting || c.state == AheadCompile::Compiling)
-                return false;
-        return true;
-    });
+    if (owner)
+        gAhead->list.Wait();
 }
 
 ShaderCompileAhead::~ShaderCompileAhead()
 {
     if (!owner)
         return;
-    {
-        std::lock_guard<std::mutex> hold(gAhead->lock);
-        gAhead->stop = true;
-        gAhead->done.notify_all();
-    }
-    for (std::thread& t : gAhead->workers)
-        t.join();
+    gAhead->list.Stop();
     delete gAhead;
     gAhead = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -183,6 +184,29 @@ TEST(BucketManifestTest, SearchWrapsAndRemembersTheLastGroup)
     EXPECT_EQ(bucket_FindFile("main", &index), 1);  // found again after a wrap
     EXPECT_EQ(index, 0);
     EXPECT_EQ(bucket_FindFile("nope", &index), 0);
+}
+
+TEST(BucketManifestTest, FiftyOneGroupsFromMainToFrontThenTheEnd)
+{
+    int32_t groups = 0;
+    for (int32_t i = 0; i < bucket_ManifestCount; i++) {
+        const std::string entry = bucket_Manifest[i];
+        if (entry[0] != '@')
+            continue;
+        groups++;
+        EXPECT_EQ(entry.rfind("@bucket\\", 0), 0u) << entry;
+        EXPECT_EQ(entry.substr(entry.size() - 4), ".buk") << entry;
+    }
+    EXPECT_EQ(groups, 51);
+    EXPECT_STREQ(bucket_Manifest[0], "@bucket\\main.buk");
+    ASSERT_GE(bucket_ManifestCount, 3);
+    EXPECT_STREQ(bucket_Manifest[bucket_ManifestCount - 3], "@bucket\\save.buk");
+    EXPECT_STREQ(bucket_Manifest[bucket_ManifestCount - 2], "@bucket\\front.buk");
+    EXPECT_STREQ(bucket_Manifest[bucket_ManifestCount - 1], "lastfile");
+    // Every level short name but the council's (it has none) opens a group.
+    int32_t index = -1;
+    for (const char* level : {"feyl", "hangar", "train7", "arena"})
+        EXPECT_EQ(bucket_FindFile(level, &index), 1) << level;
 }
 
 TEST(BucketMiscTest, MagicChecksumAndNames)

@@ -1,4 +1,5 @@
 #include "filesys.h"
+#include "frontend/front.h"
 #include "memory.h"
 #include "support/tempdir.h"
 
@@ -72,6 +73,30 @@ TEST(PathTest, ExtFormsNameDotExt)
     char t[] = "AbC.TGA";
     EXPECT_EQ(path_ToLower(t), 0);
     EXPECT_STREQ(t, "abc.tga");
+}
+
+TEST(PathTest, TheExtFormAndTheBarStepMoveTheLoadingBarBy50)
+{
+    struct Case {
+        const char* what;
+        void (*run)();
+    } const cases[] = {
+        // The file need not exist: the bar moves as the path is made.
+        {"ext form", [] { path_ResourceExt("nosuchlevel", 10, "cam"); }},
+        {"bar step", [] { path_StepLoadingBar(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadProgress = 0;
+        front_LoadingBarActive = 1;
+        c.run();
+        EXPECT_EQ(LoadProgress, 50u);
+        // Outside a level load the bar stays.
+        front_LoadingBarActive = 0;
+        c.run();
+        EXPECT_EQ(LoadProgress, 50u);
+    }
+    LoadProgress = 0;
 }
 
 TEST(FilesysTest, WholeFileReads)

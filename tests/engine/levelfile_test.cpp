@@ -60,7 +60,8 @@ GridBuilder smallGrid()
     return g;
 }
 
-TEST_F(LevelFileTest, EveryHandledChunkFillsItsFields)
+// One chunk of every handled tag, an unknown one and the grid last.
+LevelWriter everyChunk()
 {
     LevelWriter w;
     w.materials({Bytes(16, 1), Bytes(16, 2)});
@@ -85,11 +86,14 @@ TEST_F(LevelFileTest, EveryHandledChunkFillsItsFields)
     w.sized("B3D_ETAG", Bytes(4, 0));
     w.chunk("ZZZ_UNKN", 0, 0, {});
     w.grid(0x00aabbcc, 11, 22, 33, smallGrid().build());
-    uint8_t* stop = walk(w.bytes());
-    ASSERT_NE(stop, nullptr);
-    EXPECT_EQ(stop, image_ + w.bytes().size());
+    return w;
+}
 
+// What the chunks of everyChunk() give, read from the image at image.
+void expectEveryField(const uint8_t* image)
+{
     const LevelRecord& L = level_Record;
+    const uint8_t* image_ = image;
     EXPECT_EQ(L.materialCount, 2);
     EXPECT_EQ(L.materialRecords, image_ + 16);
     EXPECT_EQ(L.materialRecords[16], 2);
@@ -156,6 +160,123 @@ TEST_F(LevelFileTest, EveryHandledChunkFillsItsFields)
     EXPECT_EQ(L.backgroundColour[0], 0xcc);
     EXPECT_EQ(world_Grid.rowCount, 4);
     ASSERT_NE(world_Grid.PolygonFlags, nullptr);
+}
+
+TEST_F(LevelFileTest, EveryHandledChunkFillsItsFields)
+{
+    const LevelWriter w = everyChunk();
+    uint8_t* stop = walk(w.bytes());
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop, image_ + w.bytes().size());
+    expectEveryField(image_);
+}
+
+// The older per-chunk readers, by tag, with their answers.
+struct ChunkRoutine {
+    const char* tag;
+    int32_t (*read)(uint8_t**, uint8_t*, const uint8_t*);
+    int32_t answer;
+};
+const ChunkRoutine kChunkRoutines[] = {
+    {"B3D_ANAM", filesys_ChunkAnam, 1}, {"B3D_AI  ", filesys_ChunkAi, 1},   {"B3D_TADF", filesys_ChunkTadf, 1},
+    {"B3D_TAMP", filesys_ChunkTamp, 1}, {"B3D_TCLL", filesys_ChunkTcll, 1}, {"B3D_TEPL", filesys_ChunkTepl, 1},
+    {"B3D_ENMY", filesys_ChunkEnmy, 1}, {"B3D_MENT", filesys_ChunkMent, 1}, {"B3D_FATP", filesys_ChunkFatp, 1},
+    {"QORCHUNK", filesys_ChunkQor, 1},  {"B3D TLIB", filesys_ChunkTlib, 1}, {"B3D TMAP", filesys_ChunkTmap, 1},
+    {"B3D_MAT ", filesys_ChunkMat, 0},  {"B3D_LTAG", filesys_ChunkLtag, 1}, {"B3D_THIN", filesys_ChunkThin, 1},
+    {"B3D_ETAG", filesys_ChunkEtag, 1},
+};
+
+const ChunkRoutine* routineFor(const uint8_t* header)
+{
+    for (const ChunkRoutine& r : kChunkRoutines)
+        if (std::memcmp(header, r.tag, 8) == 0)
+            return &r;
+    return nullptr;
+}
+
+TEST_F(LevelFileTest, ThePerChunkReadersReadEachChunkAsTheWalkDoes)
+{
+    const LevelWriter w = everyChunk();
+    const Bytes& bytes = w.bytes();
+    images_.emplace_back((bytes.size() + 7) / 8 + 1, 0);
+    uint8_t* image = (uint8_t*)images_.back().data();
+    std::memcpy(image, bytes.data(), bytes.size());
+    const uint8_t* end = image + bytes.size();
+    // Each chunk by its own reader; the delay block's and the unknown
+    // chunk's steps as the walk takes them.
+    uint8_t* pos = image;
+    int read = 0;
+    while (pos < end) {
+        uint8_t* header = nullptr;
+        uint8_t* at = pos;
+        int32_t tag = filesys_FindTag(&at, &header);
+        if (const ChunkRoutine* r = routineFor(header)) {
+            SCOPED_TRACE(r->tag);
+            uint8_t* before = pos;
+            EXPECT_EQ(r->read(&pos, header, end), r->answer);
+            ASSERT_GT(pos, before);
+            ++read;
+        } else if (tag == 41) {
+            filesys_ChunkDlly(&pos, header);
+        } else {
+            pos = at;
+        }
+    }
+    EXPECT_EQ(read, 16);
+    EXPECT_EQ(pos, end);
+    expectEveryField(image);
+
+    // The one that does nothing.
+    uint8_t* start = image;
+    EXPECT_EQ(filesys_ChunkNull(&start, image), 0);
+    EXPECT_EQ(start, image);
+}
+
+TEST_F(LevelFileTest, APerChunkReaderRefusesAMalformedChunkAndChangesNothing)
+{
+    Bytes enemies513;
+    put32(enemies513, 513);
+    enemies513.resize(4 + 513 * 4, 0);
+    Bytes badName;
+    put32(badName, 8);
+    put32(badName, 4);
+    badName.insert(badName.end(), {'a', 'b', 'c', 'd'});
+    struct Case {
+        const char* tag;
+        uint32_t a, b;
+        Bytes payload;
+    } const cases[] = {
+        {"B3D_MAT ", 4096, 0, Bytes(16, 0)},
+        {"B3D_ENMY", (uint32_t)enemies513.size() - 4, 0, enemies513},
+        {"B3D_ANAM", 1, 0, badName},
+        {"B3D TLIB", 1000, 0, Bytes(48, 0)},
+        {"QORCHUNK", 0, 100000, Bytes(64, 0)},
+        {"B3D_THIN", 3, 0, Bytes(59, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        SetUp();
+        level_Record.enemyCount = 7;
+        LevelWriter w;
+        w.chunk(c.tag, c.a, c.b, c.payload);
+        Bytes bytes = w.bytes();
+        uint8_t* pos = bytes.data();
+        const ChunkRoutine* r = routineFor(bytes.data());
+        ASSERT_NE(r, nullptr);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(r->read(&pos, bytes.data(), bytes.data() + bytes.size()), -1);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("refused"), std::string::npos) << said;
+        EXPECT_EQ(pos, bytes.data());
+        EXPECT_EQ(level_Record.materialCount, 0);
+        EXPECT_EQ(level_Record.materialRecords, nullptr);
+        EXPECT_EQ(level_Record.enemyCount, 7);
+        EXPECT_EQ(level_Record.enemyTable, nullptr);
+        EXPECT_EQ(level_Record.animNames, nullptr);
+        EXPECT_EQ(level_Record.libraryRecords, nullptr);
+        EXPECT_EQ(level_ThinCount, 0);
+        EXPECT_EQ(world_Grid.PolygonFlags, nullptr);
+    }
 }
 
 TEST_F(LevelFileTest, MapHeaderPlacesTheStartAndOddChunksStep)

@@ -296,6 +296,31 @@ TEST(HeapDeathTest, FreedBlocksHeadersAndSlackAreReported)
     heap_Init();
     EXPECT_DEATH(Peek(b, 0), "use-after-poison");
 }
+
+TEST(HeapDeathTest, AFreeOfAPointerTheHeapNeverGaveIsReported)
+{
+    heap_Init();
+    uint8_t* a = (uint8_t*)heap_Alloc(40);
+    uint8_t* b = (uint8_t*)heap_Alloc(16);
+    ASSERT_TRUE(a && b);
+    // Bytes before it that read as a header in use.
+    uint64_t outside[4] = {HEAP_IN_USE | 2u, 0, 0, 0};
+    const char foreign[] = "is not a block the heap handed out";
+    struct Case {
+        void* p;
+        const char* report;
+    };
+    const Case cases[] = {
+        {&outside[1], foreign},      // outside the arena
+        {a + 8, foreign},            // inside a block in use
+        {a + 1, foreign},
+        {b - 8, "use-after-poison"}, // a header
+        {b + 16, "use-after-poison"} // the free rest's header
+    };
+    for (const Case& c : cases)
+        EXPECT_DEATH(heap_Free(c.p), c.report) << c.p;
+    heap_Init();
+}
 #endif
 
 // ---- Intrusive lists --------------------------------------------------------

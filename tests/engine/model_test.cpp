@@ -75,6 +75,51 @@ TEST_F(ModelTest, InstancePartsTexturesAndPreparedOnce)
     EXPECT_EQ(model_RegistryCount, 1);
 }
 
+// Whether a model's data is prepared goes with the data, not with the name
+// it is instanced under: the blocks are turned from offsets to registry
+// indices once, and every model's own blocks are.
+TEST_F(ModelTest, PreparedOnceByItsDataWhateverTheName)
+{
+    ASSERT_EQ(model_CheckFile(data(), size()), 1);
+    const uint32_t rawOffset = U32(data() + 144 + 64);
+    ModelInstance* a = model_CreateInstance(data(), "hero", 3);
+    ASSERT_NE(a, nullptr);
+    const Bytes prepared(file);
+
+    // The same data under a second name.
+    ModelInstance* b = model_CreateInstance(data(), "villain", 4);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(file, prepared);
+    EXPECT_EQ(b->root->mesh.vertices, a->root->mesh.vertices);
+    EXPECT_EQ(b->root->children[1].mesh.faces, a->root->children[1].mesh.faces);
+    EXPECT_EQ(model_RegistryCount, 2);
+
+    // A fresh copy under the name already registered.
+    Bytes copy = WriteModel(Tree());
+    uint8_t* fresh = copy.data() + 4;
+    ASSERT_EQ(model_CheckFile(fresh, (int32_t)copy.size() - 4), 1);
+    ModelInstance* c = model_CreateInstance(fresh, "hero", 5);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(host_IndexToPointer((int32_t)U32(fresh + 144 + 64), 2), fresh + rawOffset);
+    auto at = [](const ModelInstance* m, const uint8_t* base) {
+        return (const uint8_t*)host_IndexToPointer(m->root->mesh.vertices, REG_MODEL_TABLE0) - base;
+    };
+    EXPECT_EQ(at(c, fresh), at(a, data()));
+    MaterialHandle h;
+    std::memcpy(&h, fresh + 144 + 72, sizeof h);
+    EXPECT_EQ(h, host_CreateMaterialHandle(path_Resource("transabr.tga", 21), 8, 1));
+    EXPECT_EQ(file, prepared); // the first data is left alone
+    EXPECT_EQ(model_RegistryCount, 2);
+
+    // Checked again, data that was prepared is data to prepare.
+    Bytes again = WriteModel(Tree());
+    std::memcpy(data(), again.data() + 4, again.size() - 4);
+    ASSERT_EQ(model_CheckFile(data(), size()), 1);
+    ModelInstance* d = model_CreateInstance(data(), "villain", 6);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(file, prepared);
+}
+
 // Each part's mesh names its blocks through the registry, counting its
 // vertices in threes; a second instance of the same data finds the same.
 TEST_F(ModelTest, PartMeshesNameTheirBlocks)

@@ -1,6 +1,6 @@
-// The empty hooks and stubs are called where the game calls them, so that a
-// hook a caller relies on is never left out: each caller's body names its
-// hooks.
+// The empty hooks, stubs and shared helpers are called where the game calls
+// them, so that a hook a caller relies on is never left out: each caller's
+// body names its hooks.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -71,6 +71,26 @@ TEST(StubCallsTest, EachHookIsCalledByItsCaller)
         {"Work/loader.cpp", "loader_LoadLevel", "host_LevelLoadEndStub();"},
         {"host/texture.cpp", "texture_Flush", "host_FlushHook();"},
         {"Work/world.cpp", "world_DrawGrid", "host_ClipTestStub("},
+        {"Work/game_main.cpp", "game_MainLoopPass", "host_ScreenSyncStub();"},
+        {"frontend/front_commands.cpp", "front_ScreenSetup", "host_ScreenSyncStub();"},
+        {"Work/game_frame.cpp", "clearLevel", "host_LevelResetStub();"},
+        {"Work/game_main.cpp", "game_Main", "stub_FrontEndHook();"},
+        {"Work/game_main.cpp", "game_Main", "stub_LevelNameHook("},
+        {"Work/loader_actors.cpp", "loader_CreatePlayers", "stub_FrontEndHook();"},
+        {"Work/game_frame.cpp", "game_InitMode", "stub_LevelNameHook("},
+        {"Work/game_main.cpp", "RunState", "stub_LevelEndQuery(LevelId);"},
+        {"Work/level.cpp", "level_FrameUpdate", "stub_PauseHook();"},
+        {"Work/level.cpp", "level_FrameUpdate", "gte_SetRotMatrix("},
+        {"Work/level.cpp", "level_FrameUpdate", "gte_SetTransMatrix("},
+        {"frontend/effect.cpp", "effect_FrameUpdate", "gte_SetRotMatrix("},
+        {"frontend/effect.cpp", "effect_FrameUpdate", "gte_SetTransMatrix("},
+        {"frontend/effect.cpp", "markerBehaviour", "stub_DebugHook();"},
+        {"frontend/effect.cpp", "effect_ShadowBehaviour", "stub_DebugHook();"},
+        {"Work/animcodec.cpp", "anim_RegisterSet", "stub_CopyBytes("},
+        {"Work/d3d/d3dapp_shell.cpp", "ShellClock", "stub_GetTimeNop()"},
+        {"Work/level_rules.cpp", "level_UpdateDesert", "dbgtext_TracePrintf("},
+        {"Work/loader.cpp", "loader_LoadLevelAnims", "memory_FreeTotal();"},
+        {"host/texture.cpp", "Lower", "ui_LowerCaseString("},
     };
     for (const auto& c : cases) {
         const std::string body = BodyOf(c.file, c.caller);

@@ -9,6 +9,7 @@
 #include "body.h"
 #include "effects.h"
 #include "game.h"
+#include "hitzone.h"
 #include "host/registry.h"
 #include "host/texture.h"
 #include "level.h"
@@ -223,6 +224,48 @@ TEST_F(BodyDrawTest, PartIdsAndFlagsChooseTheAngles)
         EXPECT_EQ(child.flags & 0x20800000u, c.flagsAfter);
         const bool pastBones = (c.id & 0xfff) >= 32;
         EXPECT_EQ(child.flags & 0xb, pastBones ? 0u : 0xbu);
+    }
+}
+
+// The brains and the sabre throw turn a zone through its offset: the drawing
+// turns the part by it, as it would by a pose, for that frame only.
+TEST_F(BodyDrawTest, AZoneTurnedThroughItsOffsetIsDrawnTurned)
+{
+    struct Case {
+        const char* what;
+        void (*turn)(int32_t slot, int32_t zone, int16_t, int16_t, int16_t);
+        int16_t before;  // the roll already there
+    } cases[] = {
+        {"set", hitzone_SetOffset, 300},
+        {"added", hitzone_AddOffset, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model_ResetSlots();
+        actor_ResetObjects(0);
+        ObjectRecord* o = Make(3, Tiny(), 10, 20, 1000);
+        ASSERT_NE(o, nullptr);
+        pose = AnimPose{};
+        ModelPart& child = Root(o).children[0];
+        ModelPart& leaf = child.children[0];
+        ASSERT_EQ(hitzone_Get(3, 1), &child);
+        child.restAngles[2] = c.before;
+        c.turn(3, 1, 0, 0, 1024);
+        body_DrawAll();
+        // A quarter turn about z: the leaf, 50 up (times the scale 2) from
+        // the child, lies 100 to its -x side.
+        EXPECT_EQ(child.angles[2], 1024);
+        const int32_t childAt[3] = {210, 20, 1000}, leafAt[3] = {110, 20, 1000};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(child.worldPosition[k], childAt[k]) << k;
+            EXPECT_EQ(leaf.worldPosition[k], leafAt[k]) << k;
+        }
+        EXPECT_FALSE(child.flags & ZONE_OFFSET_SET);
+        // Not set again: the next frame takes the pose.
+        body_DrawAll();
+        EXPECT_EQ(child.angles[2], 0);
+        EXPECT_EQ(leaf.worldPosition[0], 210);
+        EXPECT_EQ(leaf.worldPosition[1], 120);
     }
 }
 

@@ -185,6 +185,29 @@ TEST(FontAtlasTest, AGlyphTheFontLacksIsNotPresentAndStoresNothing)
     EXPECT_TRUE(atlas.GetGlyph(kFont, 'A', 24).present);
 }
 
+// Text asks for a missing glyph every frame: the font is asked once per size,
+// so the size set for another glyph since stays set.
+TEST(FontAtlasTest, AGlyphTheFontLacksIsAskedOfTheFontOncePerSize)
+{
+    FontAtlas atlas(SDL_PIXELFORMAT_ABGR8888, 256, 256);
+    TTF_Font* font = atlas.OpenFont(kFont);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(TTF_SetFontSize(font, 40), 0);
+    const int height40 = TTF_FontHeight(font);
+    for (int32_t size : {12, 24}) {
+        EXPECT_FALSE(atlas.GetGlyph(kFont, 0x4E2D, size).present) << size;
+        EXPECT_NE(TTF_FontHeight(font), height40) << size; // asked at its own size
+        ASSERT_EQ(TTF_SetFontSize(font, 40), 0);
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_FALSE(atlas.GetGlyph(kFont, 0x4E2D, size).present) << size;
+            EXPECT_EQ(TTF_FontHeight(font), height40) << size << " frame " << frame;
+        }
+    }
+    EXPECT_TRUE(atlas.glyphCache.empty());
+    EXPECT_EQ(atlas.dirty, 0);
+    EXPECT_TRUE(atlas.GetGlyph(kFont, 'A', 24).present);
+}
+
 TEST(FontAtlasTest, AMissingFontIsReportedOnceAndDoesNotCrash)
 {
     FontAtlas atlas(SDL_PIXELFORMAT_ABGR8888, 64, 64);

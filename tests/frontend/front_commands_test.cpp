@@ -70,10 +70,19 @@ TEST_F(CommandsTest, SetUpAndCommandsTable)
          {3, 0, 50}, -1, [&] { EXPECT_EQ(g.ProgressFlag, 0); }},
         {"new game with progress asks first", [&] { g.ProgressFlag = 1; }, -1, 144, {144, 0, 50}, -1, nullptr},
         {"level select on the council level pushes nothing",
-         [&] { LevelId = 0; front_RequestedPlayerCount = 2; }, -1, 61, {0, 50}, -1,
-         [&] { EXPECT_EQ(g.PlayerCount, 2); }},
-        {"level select of an open level", [&] { LevelId = 3; front_RequestedPlayerCount = 1; }, -1, 61,
-         {102, 0, 50}, -1, nullptr},
+         [&] { LevelId = 0; g.PlayerCount = 2; front_RequestedPlayerCount = 0; }, -1, 61, {0, 50}, -1,
+         [&] {
+             EXPECT_EQ(g.PlayerCount, 2);
+             EXPECT_EQ(front_RequestedPlayerCount, 2);
+         }},
+        // The count the player-count screen set plays the level; the
+        // requested count only takes a copy.
+        {"level select of an open level",
+         [&] { LevelId = 3; g.PlayerCount = 1; front_RequestedPlayerCount = 0; }, -1, 61, {102, 0, 50}, -1,
+         [&] {
+             EXPECT_EQ(g.PlayerCount, 1);
+             EXPECT_EQ(front_RequestedPlayerCount, 1);
+         }},
         {"level select of a locked bonus level", [&] { LevelId = 12; UnlockFlags = 0; }, -1, 61, {0, 50}, -1,
          nullptr},
         {"save prompt over the next load screen", [&] { LevelId = 5; }, 30, -1, {30, 102, 30, 0}, -1, nullptr},

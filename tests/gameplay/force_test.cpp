@@ -113,6 +113,7 @@ public:
         anim_Play(a, M(0));
     }
     MoveRecord* M(int n) { return &a->moveTable[n]; }
+    void ClearPowerState() { std::memset(a->powerState, 0, sizeof a->powerState); }
     int32_t Force() const { return game_Record.StatRows[0].Force; }
     int32_t Press(uint32_t pressed)
     {
@@ -350,7 +351,7 @@ TEST_F(ForceTest, TheThrownSabreKeepsTheBladesOffsetAndGetsItBack)
 {
     ModelPart blade{};
     blade.worldPosition[0] = 100, blade.worldPosition[1] = 200, blade.worldPosition[2] = 300;
-    blade.offset[0] = 10, blade.offset[1] = 20, blade.offset[2] = -30;
+    blade.restAngles[0] = 10, blade.restAngles[1] = 20, blade.restAngles[2] = -30;
     HitZoneTable[0][12] = &blade;
     ForceMoveEntry thrown{141, {0, 0, 0}, 10};
     ASSERT_EQ(force_StartForceMove(&thrown, a), 1);
@@ -359,18 +360,18 @@ TEST_F(ForceTest, TheThrownSabreKeepsTheBladesOffsetAndGetsItBack)
     player->frame = (start + 10) << 12;
     EXPECT_EQ(force_SabreThrow(pads, a), 0);
     // It grows from where it was.
-    EXPECT_EQ(blade.offset[0], 10 + 192);
-    EXPECT_EQ(blade.offset[1], 20);
-    EXPECT_EQ(blade.offset[2], -30 + 256);
+    EXPECT_EQ(blade.restAngles[0], 10 + 192);
+    EXPECT_EQ(blade.restAngles[1], 20);
+    EXPECT_EQ(blade.restAngles[2], -30 + 256);
     EXPECT_TRUE(blade.flags & ZONE_DETACHED);
     player->frame = (start + 11) << 12;
     EXPECT_EQ(force_SabreThrow(pads, a), 0);
-    EXPECT_EQ(blade.offset[0], 10 + 384);
+    EXPECT_EQ(blade.restAngles[0], 10 + 384);
     player->frame = (start + 42) << 12;
     EXPECT_EQ(force_SabreThrow(pads, a), 1);
-    EXPECT_EQ(blade.offset[0], 10);
-    EXPECT_EQ(blade.offset[1], 20);
-    EXPECT_EQ(blade.offset[2], -30);
+    EXPECT_EQ(blade.restAngles[0], 10);
+    EXPECT_EQ(blade.restAngles[1], 20);
+    EXPECT_EQ(blade.restAngles[2], -30);
     EXPECT_FALSE(blade.flags & (ZONE_DETACHED | ZONE_LIT | ZONE_ACTIVE));
     HitZoneTable[0][12] = nullptr;
 }
@@ -423,6 +424,69 @@ TEST_F(ForceTest, EveryUsePaysItsFrameCost)
         use(c.costFrame + 2);
         EXPECT_EQ(Force(), 100 - 2 * c.cost) << "the second use pays too";
         EXPECT_EQ(a->powerState[4], 7);
+    }
+}
+
+// Each actor's blaster remembers its own animation player: a type 30 firing
+// moves on its own move, whoever started a blaster since.
+TEST_F(ForceTest, EachActorsBlasterMovesOnItsOwnPlayer)
+{
+    Reset(30);
+    ObjectRecord* other = &actor_Objects[1];
+    ActorRecord* b = &actor_Slots[1];
+    other->index = 1;
+    other->links[LINK_ACTOR] = b;
+    b->object = other;
+    b->slot = 1;
+    b->statRow = 1;
+    b->type = 0;
+    game_Record.StatRows[1].Charges = 2;
+    AnimPlayer* q = anim_AttachPlayer(other, set.data() + 4, nullptr);
+    ASSERT_NE(q, nullptr);
+    b->moveTable = q->moveTable;
+    b->moveCount = kMoves;
+    b->currentMoveSlot = &q->currentMove;
+    anim_Play(b, &b->moveTable[0]);
+
+    const ForceMoveEntry blaster{65, {66, 0, 0}, 0};
+    ASSERT_EQ(force_StartForceMove(&blaster, a), 1);
+    ASSERT_EQ(force_StartForceMove(&blaster, b), 1);
+    for (int f = 0; f < 4; f++)
+        anim_UpdateAll();
+    EXPECT_EQ(force_FireBlaster(pads, a), 1);
+    EXPECT_EQ(p->currentMove, M(66)) << "the type 30's own player moves on";
+    EXPECT_EQ(q->currentMove, &b->moveTable[65]) << "the other actor's player keeps its move";
+}
+
+// A limb-glow or lightning move started while a timed power runs (not by
+// the force button, so nothing clears the power state) leaves the power's
+// start mark alone: the power is neither restarted nor paid for again.
+TEST_F(ForceTest, AMovesFrameCostLeavesARunningTimedPowerAlone)
+{
+    struct Case {
+        const char* what;
+        BehaviourFn callback;
+    } cases[] = {
+        {"limb glow", force_LimbGlowTrails},
+        {"lightning beam", force_LightningBeam},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset(4);
+        game_Record.StatRows[0].Force = 100;
+        ClearPowerState();
+        EXPECT_EQ(force_TimedAura(pads, a), 0);
+        ASSERT_EQ(Force(), 80);
+        ASSERT_EQ(a->powerState[1], 599);
+        ASSERT_EQ(anim_Play(a, M(40)), 1);
+        for (int run = 0; run < 6; ++run) {
+            c.callback(pads, a);
+            EXPECT_EQ(force_TimedAura(pads, a), 0);
+            anim_UpdateAll();
+        }
+        EXPECT_EQ(a->powerState[0], 1);
+        EXPECT_EQ(a->powerState[1], 599 - 6) << "the countdown runs on";
+        EXPECT_EQ(Force(), 80);
     }
 }
 

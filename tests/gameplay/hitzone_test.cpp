@@ -107,11 +107,11 @@ TEST_F(HitZoneTableTest, OperationsChangeTheirZoneOnly)
     ModelPart* z = hitzone_Get(3, 12);
     hitzone_SetOffset(3, 12, 1, 2, 3);
     hitzone_AddOffset(3, 12, 10, -20, 32767);
-    EXPECT_EQ(z->offset[0], 11);
-    EXPECT_EQ(z->offset[1], -18);
-    EXPECT_EQ(z->offset[2], -32766);  // 16-bit words wrap
+    EXPECT_EQ(z->restAngles[0], 11);
+    EXPECT_EQ(z->restAngles[1], -18);
+    EXPECT_EQ(z->restAngles[2], -32766);  // 16-bit words wrap
     EXPECT_EQ(z->flags, ZONE_OFFSET_SET);
-    EXPECT_EQ(hitzone_GetOffsetPtr(3, 12), z->offset);
+    EXPECT_EQ(hitzone_GetOffsetPtr(3, 12), z->restAngles);
 
     hitzone_SetSecondOffset(3, 12, 7, 8, 9);
     hitzone_AddSecondOffset(3, 12, 1, 1, 1);

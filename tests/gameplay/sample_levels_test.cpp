@@ -4,8 +4,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 #include <string>
 
 #include "actor.h"
@@ -16,6 +19,7 @@
 #include "frontend/ui.h"
 #include "frontend/screens.h"
 #include "game.h"
+#include "level.h"
 #include "host/pad.h"
 #include "sample/sample.h"
 #include "support/headless_game.h"
@@ -51,7 +55,7 @@ protected:
     }
     // A new game of one player on the level, as the menus start one; at
     // pass 3 Return confirms the level-start screen; `each` runs after
-    // every pass.
+    // every pass (one that answers false ends the play).
     template <class F>
     static void Play(int level, int passes, F each, int players = 1)
     {
@@ -67,13 +71,20 @@ protected:
         pad_ClearEdges();
         front_Input = FrontInput{};
         for (int pass = 1; pass <= passes; ++pass) {
-            gKeys[SDL_SCANCODE_RETURN] = pass == 3;
+            if (pass == 3)
+                gKeys[SDL_SCANCODE_RETURN] = 1;
             ::testing::internal::CaptureStdout();
             ::testing::internal::CaptureStderr();
             game_MainLoopPass();
             ::testing::internal::GetCapturedStderr();
             ::testing::internal::GetCapturedStdout();
-            each(pass);
+            gKeys[SDL_SCANCODE_RETURN] = 0;
+            if constexpr (std::is_same_v<decltype(each(pass)), bool>) {
+                if (!each(pass))
+                    break;
+            } else {
+                each(pass);
+            }
         }
         pad_SetKeyStateSource(nullptr);
     }
@@ -95,6 +106,75 @@ TEST_F(SampleLevelsTest, TheFirstLevelsWayOutEndsItWithTheTally)
     EXPECT_TRUE(inPlay);
     EXPECT_TRUE(complete);
     EXPECT_EQ(front_TopScreen(), SCREEN_TALLY);
+}
+
+// A recorded input: from `pass` on, the keys held (none: all up).
+struct KeyStep {
+    int pass;
+    std::vector<SDL_Scancode> keys;
+};
+
+// The keys of the steps at the pass (the last step at or before it).
+void HoldKeys(const std::vector<KeyStep>& steps, int pass)
+{
+    const KeyStep* at = nullptr;
+    for (const KeyStep& s : steps)
+        if (s.pass <= pass)
+            at = &s;
+    std::memset(gKeys, 0, sizeof gKeys);
+    if (at)
+        for (SDL_Scancode k : at->keys)
+            gKeys[k] = 1;
+}
+
+// Walk "up" (W) from pass 10 on, with a blow (J) every 16 passes.
+std::vector<KeyStep> WalkAndFight(int passes)
+{
+    std::vector<KeyStep> steps = {{1, {}}};
+    for (int p = 10; p < passes; p += 16)
+        steps.push_back({p, {SDL_SCANCODE_W}});
+    for (int p = 24; p < passes; p += 16)
+        steps.push_back({p, {SDL_SCANCODE_W, SDL_SCANCODE_J}});
+    std::sort(steps.begin(), steps.end(), [](const KeyStep& a, const KeyStep& b) { return a.pass < b.pass; });
+    return steps;
+}
+
+// Each level ends by its own rule under a short recorded input: the level
+// after it comes up (the story's order: 6 hands over to 15, 15 to 7).
+TEST_F(SampleLevelsTest, EachLevelEndsByItsRule)
+{
+    struct Case {
+        int level;
+        int passes;
+        int next;
+    };
+    const Case cases[] = {{2, 400, 3}, {3, 400, 4}, {4, 400, 5}, {5, 400, 6}, {6, 400, 15},
+                          {15, 400, 7}, {7, 400, 8}, {9, 500, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const std::vector<KeyStep> keys = WalkAndFight(c.passes);
+        int endedAt = 0, counter = 0, targets = 0, state = 0;
+        Play(c.level, c.passes, [&](int pass) {
+            if (!endedAt && LevelId == c.next && game_Record.ActiveLevelId == c.level) {
+                endedAt = pass;
+                counter = game_Record.LevelCounter;
+                targets = level_HangarTargets;
+                state = game_Record.GameState;
+            }
+            HoldKeys(keys, pass + 1);
+            return endedAt == 0;
+        });
+        EXPECT_NE(endedAt, 0) << "at z " << body_Table[0].positionInt.z << ", state " << (int)game_Record.GameState;
+        EXPECT_EQ(state, 5) << "the level's end, not a restart";
+        // The capital counts its relic; the hangar's end needs both targets
+        // and five of its switches.
+        if (c.level == 3)
+            EXPECT_EQ(counter, 1) << "the relic";
+        if (c.level == 9) {
+            EXPECT_EQ(targets, 2);
+            EXPECT_GE(counter, kSampleHangarSwitches);
+        }
+    }
 }
 
 // Every level of the tree starts from a new game through the real loader

@@ -980,19 +980,19 @@ TEST_F(SpecialShotTest, SabrePowersLightTheBladeAndPutItOut)
     const int32_t first = blade->worldPosition[2];
     EXPECT_GT(first, 0);
     EXPECT_LE(first, 64 * FrameDelta / 4096 * 2);
-    EXPECT_EQ(blade->offset[0], 192);
-    EXPECT_EQ(blade->offset[2], 256);
+    EXPECT_EQ(blade->restAngles[0], 192);
+    EXPECT_EQ(blade->restAngles[2], 256);
     for (int f = 11; f <= 41; ++f) {
         AtFrame(a, 3, f);
         EXPECT_EQ(force_SabreThrow(nullptr, a), 0);
     }
     EXPECT_GT(blade->worldPosition[2], first);
     EXPECT_LE(blade->worldPosition[2], 900);
-    EXPECT_EQ(blade->offset[0], 192 * 32);
+    EXPECT_EQ(blade->restAngles[0], 192 * 32);
     AtFrame(a, 3, 42);
     EXPECT_EQ(force_SabreThrow(nullptr, a), 1);
     EXPECT_EQ(blade->flags & (ZONE_LIT | ZONE_DETACHED | ZONE_ACTIVE), 0u);
-    EXPECT_EQ(blade->offset[0] | blade->offset[2], 0);
+    EXPECT_EQ(blade->restAngles[0] | blade->restAngles[2], 0);
     EXPECT_EQ(a->flags, 0u);
     EXPECT_EQ(game_Record.StatRows[2].Force, 80);
 }

@@ -12,6 +12,9 @@ struct ListedSkip {
 // The one list of tests that may be skipped, each with its reason.
 const ListedSkip kListedSkips[] = {
     {"WindowPresentTest.ClearedFrameReachesTheScreen", "no Xvfb on this machine to put a window on a screen"},
+    {"WorkAheadTest.AWorkerLeavingWakesItsWaiterAndLeavesTheItemsToTheirCallers",
+     "one core: the list starts no workers"},
+    {"WorkAheadTest.ItemsAreClaimedInOrderAndEachTakeAnswersMineReadyOrGone", "one core: the list starts no workers"},
     {"Probe.SkipsAsListed", "the harness's own check that a listed skip passes"},
 };
 

@@ -40,8 +40,20 @@ TEST_F(FramePathsTest, ATextureLoadedInsideTheFrameLeavesItsDrawsTheirState)
     EXPECT_EQ(Pixel(frame, kWidth / 2, 20), kBlue);
 }
 
-TEST_F(FramePathsTest, PresentNowShowsTheQueuedSpritesAndNothingWhenTheFrameCannotOpen)
+// The loading bar's present, and the same present that leaves the rumble.
+struct OutOfFramePresent {
+    const char* name;
+    void (*present)();
+};
+void PrintTo(const OutOfFramePresent& p, std::ostream* os)
 {
+    *os << p.name;
+}
+class OutOfFramePresentTest : public DrawTest, public ::testing::WithParamInterface<OutOfFramePresent> {};
+
+TEST_P(OutOfFramePresentTest, ShowsTheQueuedSpritesAndNothingWhenTheFrameCannotOpen)
+{
+    void (*const host_PresentNow)() = GetParam().present;
     MaterialHandle white = White(0);
     const ScreenRect bar{0, 0, (int32_t)kWidth / 2, (int32_t)kHeight};
     host_DrawMaterialRect(white, &bar, nullptr, 0xFF00FF00u, 0.0f);
@@ -71,5 +83,10 @@ TEST_F(FramePathsTest, PresentNowShowsTheQueuedSpritesAndNothingWhenTheFrameCann
     holder->Close();
     holder->Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(Presents, OutOfFramePresentTest,
+                         ::testing::Values(OutOfFramePresent{"PresentNow", host_PresentNow},
+                                           OutOfFramePresent{"PresentWithRecovery", host_PresentWithRecovery}),
+                         [](const ::testing::TestParamInfo<OutOfFramePresent>& info) { return info.param.name; });
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <directx/d3dx12.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -570,6 +572,136 @@ TEST_F(TextureGpuTest, WithoutADeviceNothingIsMadeAndNothingIsKept)
     EXPECT_EQ(loose.CheckDeviceObjects(&empty), E_INVALIDARG);
     EXPECT_EQ(loose.CheckDeviceObjects(rec), S_OK);
     host_Application = &app;
+}
+
+// A picture whose every colour byte differs from Pattern's, opaque.
+TestImage Other(int w, int h)
+{
+    TestImage img = TestImage::Pattern(w, h);
+    for (size_t i = 0; i < img.rgba.size(); i++)
+        if (i % 4 != 3)
+            img.rgba[i] ^= 0xA5;
+    return img;
+}
+
+const char kDeveloperLevelFolder[] = "c:\\nu_perol\\work\\level";
+
+TEST_F(TextureGpuTest, LevelBitmapsComeFromTheLevelFolderOrAWholePath)
+{
+    TestImage img = TestImage::Pattern(5, 4);
+    ASSERT_TRUE(WriteBmp(dir.path() + "levels/Rock.BMP", img));
+    ASSERT_TRUE(WriteBmp(dir.path() + "c:/maps/far.bmp", img));
+    ASSERT_TRUE(WritePng(dir.path() + "levels/pic.bmp", img));
+    InFolder here(dir.path());
+    const std::string levels = dir.path() + "levels";
+    struct Case {
+        const char* folder;
+        const char* name;
+        bool loads;
+    } const cases[] = {
+        {levels.c_str(), "rock.bmp", true},
+        // A drive letter makes a whole path (here beside the folder run in).
+        {levels.c_str(), "c:\\maps\\far.bmp", true},
+        // Without a folder the name stands alone.
+        {nullptr, "levels\\rock.bmp", true},
+        {levels.c_str(), "pic.bmp", false},  // a PNG under a BMP's name
+        {levels.c_str(), "none.bmp", false},
+        {nullptr, "rock.bmp", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        texture_SetLevelFolder(c.folder);
+        Texture t(c.name);
+        if (!c.loads) {
+            EXPECT_EQ(t.LoadLevelBitmap(), TEXTURE_LEVEL_BITMAP_FAILED);
+            EXPECT_EQ(t.bitmap, nullptr);
+            continue;
+        }
+        ASSERT_EQ(t.LoadLevelBitmap(), S_OK);
+        EXPECT_EQ(t.pixelWidth, 5u);
+        EXPECT_EQ(t.pixelHeight, 4u);
+        EXPECT_EQ(t.pixels, nullptr);
+        std::vector<uint8_t> bits(img.rgba.size());
+        ASSERT_EQ(GetBitmapBits(t.bitmap, (LONG)bits.size(), bits.data()), (LONG)bits.size());
+        EXPECT_EQ(bits, img.rgba);
+        // The bitmap makes the GPU texture.
+        ASSERT_EQ(t.CreateFromBitmap(rec), S_OK);
+        ExpectImage(ReadBack(t.resource), img, false);
+    }
+    texture_SetLevelFolder(kDeveloperLevelFolder);
+}
+
+TEST_F(TextureGpuTest, AnUploadFromTheBitmapReplacesTheTexturesPixels)
+{
+    const TestImage first = TestImage::Pattern(6, 4), second = Other(6, 4);
+    const std::string a = dir.path() + "a.png";
+    ASSERT_TRUE(WritePng(a, first));
+    ASSERT_TRUE(WriteBmp(dir.path() + "b.bmp", second));
+    ASSERT_TRUE(WriteBmp(dir.path() + "small.bmp", Other(3, 4)));
+    texture_SetLevelFolder(dir.path().c_str());
+    auto named = [](Texture* t, const char* name) {
+        std::snprintf(t->fileName, sizeof t->fileName, "%s", name);
+        return t->LoadLevelBitmap();
+    };
+    // Without a GPU texture, or with a bitmap smaller than it: refused.
+    Texture loose("b.bmp");
+    ASSERT_EQ(loose.LoadLevelBitmap(), S_OK);
+    EXPECT_EQ(loose.UploadFromBitmap(rec), E_INVALIDARG);
+    Texture* t = texture_LoadFile(a.c_str(), 0, 0, rec);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(named(t, "small.bmp"), S_OK);
+    EXPECT_EQ(t->UploadFromBitmap(rec), E_INVALIDARG);
+    ExpectImage(ReadBack(t->resource), first, false);
+    delete t;
+    // At once, and recorded with the texture's own first upload.
+    for (bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "batched" : "at once");
+        {
+            std::unique_ptr<TextureUploadBatch> batch(batched ? new TextureUploadBatch : nullptr);
+            t = texture_LoadFile(a.c_str(), 0, 0, rec);
+            ASSERT_NE(t, nullptr);
+            ASSERT_EQ(named(t, "b.bmp"), S_OK);
+            EXPECT_EQ(t->UploadFromBitmap(rec), S_OK);
+        }
+        ExpectImage(ReadBack(t->resource), second, false);
+        delete t;
+    }
+    texture_SetLevelFolder(kDeveloperLevelFolder);
+}
+
+TEST_F(TextureGpuTest, ATextureIsMadeAnewFromItsPixelsInItsViewSlot)
+{
+    const TestImage img = TestImage::Pattern(256, 256), other = Other(256, 256);
+    const std::string big = dir.path() + "big.png", small = dir.path() + "small.png";
+    ASSERT_TRUE(WritePng(big, img));
+    ASSERT_TRUE(WritePng(small, TestImage::Pattern(7, 5)));
+    Texture* t = texture_LoadFile(big.c_str(), 0, 0, rec);
+    ASSERT_NE(t, nullptr);
+    const int32_t slot = t->srvIndex;
+    std::memcpy(t->pixels, other.rgba.data(), other.rgba.size());
+    EXPECT_EQ(t->RecreateFromPixels(rec), S_OK);
+    EXPECT_EQ(t->srvIndex, slot);
+    ExpectImage(ReadBack(t->resource), other, false);
+    delete t;
+    // A texture without a view takes one.
+    {
+        Texture loose(big.c_str());
+        ASSERT_EQ(loose.LoadImage(0), S_OK);
+        EXPECT_EQ(loose.RecreateFromPixels(rec), S_OK);
+        EXPECT_GE(loose.srvIndex, 0);
+        ExpectImage(ReadBack(loose.resource), img, false);
+    }
+    // Pixels of another size, or none (the grid of a missing file): the copy
+    // would read past them, so nothing is made.
+    for (const std::string& path : {small, dir.path() + "missing.png"}) {
+        SCOPED_TRACE(path);
+        t = texture_LoadFile(path.c_str(), 0, 0, rec);
+        ASSERT_NE(t, nullptr);
+        ID3D12Resource* before = t->resource;
+        EXPECT_EQ(t->RecreateFromPixels(rec), E_INVALIDARG);
+        EXPECT_EQ(t->resource, before);
+        delete t;
+    }
 }
 
 } // namespace

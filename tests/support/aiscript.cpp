@@ -112,6 +112,15 @@ Bytes SetBitScript(int32_t bit, int32_t runs)
         .build();
 }
 
+Bytes SetBitOnceScript(int32_t bit)
+{
+    return Script()
+        .node("start", 515, {I(0)}, "", "cmp")
+        .node("cmp", 257, {I(0), I(0), I(1)}, "set")
+        .node("set", 1552, {I(bit), I(1)})
+        .build();
+}
+
 Bytes SwitchBitScript(int32_t bit, int32_t offBit)
 {
     return Script()

@@ -60,6 +60,8 @@ Bytes CounterScript();
 Bytes SwitchBitScript(int32_t bit, int32_t offBit);
 // Counter 0 raised each run; the secret bit set once it reaches `runs`.
 Bytes SetBitScript(int32_t bit, int32_t runs);
+// The secret bit set in the first run only (counter 0 counts the runs).
+Bytes SetBitOnceScript(int32_t bit);
 // Joins the group attack on the nearer player once one is within 768.
 Bytes GroupScript();
 

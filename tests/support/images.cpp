@@ -146,6 +146,37 @@ bool WriteBmp(const std::string& path, const TestImage& image)
     return WriteBytes(path, out);
 }
 
+bool WriteDds(const std::string& path, const TestImage& image, bool bgra, bool alpha)
+{
+    std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
+    Put32(out, 124);
+    Put32(out, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
+    Put32(out, (uint32_t)image.height);
+    Put32(out, (uint32_t)image.width);
+    Put32(out, (uint32_t)image.width * 4);
+    Put32(out, 0);  // depth
+    Put32(out, 1);  // levels
+    for (int i = 0; i < 11; i++)
+        Put32(out, 0);
+    Put32(out, 32);
+    Put32(out, 0x40 | (alpha ? 0x1 : 0));  // RGB, alpha pixels
+    Put32(out, 0);
+    Put32(out, 32);
+    Put32(out, bgra ? 0x00FF0000u : 0x000000FFu);
+    Put32(out, 0x0000FF00u);
+    Put32(out, bgra ? 0x000000FFu : 0x00FF0000u);
+    Put32(out, alpha ? 0xFF000000u : 0);
+    Put32(out, 0x1000);  // texture
+    for (int i = 0; i < 4; i++)
+        Put32(out, 0);
+    for (int r = 0; r < image.height; r++)
+        for (int c = 0; c < image.width; c++) {
+            const uint8_t* p = image.at(r, c);
+            out.insert(out.end(), {bgra ? p[2] : p[0], p[1], bgra ? p[0] : p[2], alpha ? p[3] : (uint8_t)0});
+        }
+    return WriteBytes(path, out);
+}
+
 PanelColour LabelledPanelColour(int n)
 {
     // Golden-ratio steps of the hue, saturation 0.65, value 0.55 to 0.9.

@@ -28,6 +28,9 @@ bool WritePng(const std::string& path, const TestImage& image);
 bool WriteTga(const std::string& path, const TestImage& image, bool topDown = false);
 // 24-bit BI_RGB BMP, bottom-up, rows padded to 4 bytes; alpha is dropped.
 bool WriteBmp(const std::string& path, const TestImage& image);
+// Uncompressed 32-bit DDS, one level: bytes R, G, B, A, or B, G, R, A with
+// bgra; without alpha the fourth byte is written 0 and declared unused.
+bool WriteDds(const std::string& path, const TestImage& image, bool bgra = false, bool alpha = true);
 
 // Labelled pictures of the sample tree and the tests: plain but legible, so
 // that a screenshot shows which picture is where.

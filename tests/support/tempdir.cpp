@@ -35,6 +35,17 @@ std::string TempDir::write(const std::string& relative, const std::string& text)
     return write(relative, text.data(), text.size());
 }
 
+InFolder::InFolder(const std::string& folder) : back_(std::filesystem::current_path().string())
+{
+    std::filesystem::current_path(folder);
+}
+
+InFolder::~InFolder()
+{
+    std::error_code ec;
+    std::filesystem::current_path(back_, ec);
+}
+
 std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

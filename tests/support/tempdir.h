@@ -20,5 +20,18 @@ private:
     std::string path_;
 };
 
+// While one lives, the process runs in the given folder; its end goes back
+// to the folder it left.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder);
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::string back_;
+};
+
 // Reads a whole file; empty when it cannot be opened.
 std::string ReadWholeFile(const std::string& path);

@@ -307,16 +307,16 @@ TEST_F(MotionEditorTest, NodePageMovesTheSelectedZoneAndHoldsTheIdlePose)
     Frame();
     Frame();
     in->Pad(0);
-    EXPECT_EQ(zones[17].offset[0], 64);
-    EXPECT_EQ(zones[17].offset[1], -64);
-    EXPECT_EQ(zones[17].offset[2], 64);
+    EXPECT_EQ(zones[17].restAngles[0], 64);
+    EXPECT_EQ(zones[17].restAngles[1], -64);
+    EXPECT_EQ(zones[17].restAngles[2], 64);
     EXPECT_TRUE(zones[16].flags & ZONE_OFFSET_SET);
     EXPECT_EQ(a->currentMove, 0);
 
     in->Pad(PAD_TOP);
     Frame();
     in->Pad(0);
-    EXPECT_EQ(zones[17].offset[0], 0);
+    EXPECT_EQ(zones[17].restAngles[0], 0);
 
     // Actors from stat row 4 share one selection.
     a->statRow = 6;

@@ -243,8 +243,21 @@ int main(int argc, char** argv)
     cube[1].children = {2};
     cube[2] = CubePart("lid", 0x3001, 20);
     Bytes cubeModel = WriteModel(cube);
+    // The leaf's vertices are the whole file from its start, the second of
+    // their kind: prepared twice, its registry index 1 would be read as an
+    // offset and the last word read one byte past the file.
+    std::vector<ModelPartSpec> whole(3);
+    whole[1] = CubePart("root", 0x3000, 40);
+    whole[1].children = {2};
+    whole[2] = CubePart("leaf", 0x3001, 20);
+    Bytes wholeModel(WriteModel(whole));
+    wholeModel.erase(wholeModel.begin(), wholeModel.begin() + 4);
+    const uint32_t words = (uint32_t)(wholeModel.size() / 4);
+    for (uint32_t at : {2 * 144 + 56, 2 * 144 + 60})
+        PutU32(wholeModel, at, 0);
+    PutU32(wholeModel, 2 * 144 + 48, words);
     Seeds(out + "/model", {Bytes(model.begin() + 4, model.end()), Bytes(painted.begin() + 4, painted.end()),
-                           Bytes(cubeModel.begin() + 4, cubeModel.end())});
+                           Bytes(cubeModel.begin() + 4, cubeModel.end()), wholeModel});
     // Weapon: a character model of 45 records with a weapon1 stub, then the
     // donor with its weapon1 part, blocks and two sub-parts.
     std::vector<ModelPartSpec> body(45), donor(6);

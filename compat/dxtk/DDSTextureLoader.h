@@ -1,0 +1,27 @@
+// The tool kit's DDS loader: uncompressed 32-bit RGBA, BGRA or BGRX images
+// (legacy header masks), the top level of a 2D texture, as an
+// R8G8B8A8_UNORM texture whose copy is recorded on the batch (left in
+// PIXEL_SHADER_RESOURCE). Any other layout: HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED).
+#pragma once
+
+#include "win32/win32.h"
+#include <directx/d3d12.h>
+
+#include "dxtk/ResourceUploadBatch.h"
+
+#include <string>
+
+namespace DirectX {
+
+HRESULT CreateDDSTextureFromFile(ID3D12Device* device, ResourceUploadBatch& batch, const wchar_t* fileName,
+                                 ID3D12Resource** texture);
+
+} // namespace DirectX
+
+namespace qvkdxtk {
+// The same for a path in UTF-8.
+HRESULT LoadDdsTexture(ID3D12Device* device, DirectX::ResourceUploadBatch& batch, const char* path,
+                       ID3D12Resource** texture);
+// A wide name in UTF-8.
+std::string Utf8(const wchar_t* name);
+} // namespace qvkdxtk

@@ -15,7 +15,7 @@ e2e_args "$@"
 . "$(dirname "$0")/play_steps.sh"
 SPLASH_RGB=$(picture_rgb 5)
 SELECT_RGB=$(picture_rgb 175)
-LOAD_RGB=$(picture_rgb 164)
+LOAD_RGB=$(rgb "$("$SAMPLE" --colour 164 | awk '{ for (i = 1; i <= 3; i++) printf "%d ", $i * 225 / 255 }')")
 FIGHTER_RGB=$(figure_rgb 0)
 BEAST_RGB=$(rgb "$("$SAMPLE" --beast)")
 hall_rgb() { rgb "$("$SAMPLE" --hall "$1")"; }
@@ -35,7 +35,7 @@ from_level_select() {
     until_shown "$1-select" 'above $(share "$WORK/$1.png" 200x100+40+120 "$SELECT_RGB") 0.9' \
         "no character selection page on the way to level $1"
     menu Return
-    until_shown "$1-levels" 'above $(share "$WORK/$1.png" 50x200+1200+100 "$LOAD_RGB" 10) 0.9' \
+    until_shown "$1-levels" 'above $(share "$WORK/$1.png" 20x250+1226+60 "$LOAD_RGB" 10) 0.9' \
         "no level select on the way to level $1"
     sleep 1
     i=0

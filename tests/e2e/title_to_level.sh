@@ -23,7 +23,7 @@ e2e_args "$@"
 # figure and the guard's.
 SPLASH_RGB=$(picture_rgb 5)
 SELECT_RGB=$(picture_rgb 175)
-LOAD_RGB=$(picture_rgb 164)
+LOAD_RGB=$(rgb "$("$SAMPLE" --colour 164 | awk '{ for (i = 1; i <= 3; i++) printf "%d ", $i * 225 / 255 }')")
 FIGHTER_RGB=$(figure_rgb 0)
 GUARD_RGB=$(figure_rgb -1)
 
@@ -55,7 +55,7 @@ walk() {
     # (drawn a little darker than the picture).
     sleep 1
     key Return
-    until_shown levels 'above $(share "$WORK/levels.png" 50x200+1200+100 "$LOAD_RGB" 10) 0.9' \
+    until_shown levels 'above $(share "$WORK/levels.png" 20x250+1226+60 "$LOAD_RGB" 10) 0.9' \
         "no level select after the character was chosen"
     echo "e2e: level select"
 

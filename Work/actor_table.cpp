@@ -219,14 +219,12 @@ void actor_ResetCombatState(int32_t slot)
 // ---- respawn ---------------------------------------------------------------------
 
 // Every level's player starts: cell column, row and height of player 0, a
-// spare, then player 1's. One start for every level, cells (128, 2) and
-// (127, 2) at height 2, but the arena's: its camera rule holds the eye at
-// x 6200 to 6800, so its fighters start at cells (110, 2) and (109, 2),
-// x 4608 and 4864, a few cells from the eye and not 6,000 units away.
+// spare, then player 1's. One start for every level: cells (128, 2) and
+// (127, 2) at height 2.
 const int16_t PlayerSpawnTable[26][8] = {
 #define START {128, 2, 2, 0, 127, 2, 2, 0}
     START, START, START, START, START, START, START, START, START, START, START, START, START,
-    START, START, START, START, START, START, START, START, START, START, START, START, {110, 2, 2, 0, 109, 2, 2, 0},
+    START, START, START, START, START, START, START, START, START, START, START, START, START,
 #undef START
 };
 

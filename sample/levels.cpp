@@ -393,24 +393,18 @@ bool WriteRuleLevels(const std::string& resDir)
     AddGuards(training, 4);
     ok &= WriteRuleLevel(resDir, training);
 
-    // The arena's rule holds the eye at x 6200 to 6800: the hall and the
-    // start stand 18 cells towards +x (x 4736), so that the eye looks at the
-    // fighters from a few cells beyond the hall's low +x wall.
-    constexpr int kArenaShift = 18;
     Hall arenaHall = hall;
     arenaHall.lowPlusX = true;
-    arenaHall.column0 -= kArenaShift;
-    arenaHall.column1 -= kArenaShift;
     LevelTreeSpec arena = RuleLevel(25, arenaHall);
-    arena.start[0] += 256 * kArenaShift;
-    // A fixed view of the hall from the +x side, a little above the floor.
+    // A fixed view of the hall from the +x side, where the arena's rule
+    // holds the eye (x 6200 to 6800), a little above the floor.
     CameraZone side{};
     side.flags = ZONE_CUTSCENE | ZONE_AIM;
     side.pitch = 90;
-    side.x = arena.start[0];
+    side.x = 128;
     side.y = 512;
     side.z = -31600;
-    side.xHalf = 1600;    // the eye's x from the focus
+    side.xHalf = 6400;    // the eye's x from the focus
     side.xOffset = 1200;  // and its height, over the low wall
     arena.zones = {{0, side}};
     ok &= WriteRuleLevel(resDir, arena);

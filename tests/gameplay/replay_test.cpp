@@ -107,13 +107,13 @@ const ReplayLevel kLevels[] = {
 const ReplayLevel kHandlerLevels[] = {
     {"mini1", 11, {0, 256}, -32000, 512.0f, 2048},   {"mini2", 12, {0, 256}, -32000, 512.0f, 2048},
     {"mini3", 13, {0, 256}, -32000, 512.0f, 2048},   {"challenge", 17, {0, 256}, -32000, 512.0f, 2048},
-    {"arena", 25, {4608, 4864}, -32000, 512.0f, 2048},   {"streets", 8, {0, 256}, -32000, 512.0f, 2048},
+    {"arena", 25, {0, 256}, -32000, 512.0f, 2048},   {"streets", 8, {0, 256}, -32000, 512.0f, 2048},
 };
 // Levels with rules of their own, each played by its own scenario.
 const ReplayLevel kRuleLevels[] = {
     {"marsh", 2, {kMarshStart[0], kMarshStart[0] + 256}, kMarshStart[2], (float)kMarshStart[1], 2048},
     {"training", 19, {0, 256}, -32000, 512.0f, 2048},
-    {"arena", 25, {4608, 4864}, -32000, 512.0f, 2048},
+    {"arena", 25, {0, 256}, -32000, 512.0f, 2048},
     {"streets", 8, {0, 256}, -32000, 512.0f, 2048},
 };
 // Beside player 1's start on every replay level: a launch cell to the north
@@ -797,7 +797,6 @@ public:
 
         LevelTreeSpec arena;
         arena.shortName = loader_GetLevelNameOf(25);
-        arena.start[0] += 4608;  // the arena's start, 18 cells towards +x
         arena.zones[0] = view;
         ASSERT_TRUE(WriteLevelTree(res, arena));
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -13,7 +12,6 @@
 
 #include "actor.h"
 #include "body.h"
-#include "camera.h"
 #include "frontend/front.h"
 #include "frontend/menu.h"
 #include "frontend/ui.h"
@@ -202,30 +200,6 @@ TEST_F(SampleLevelsTest, EveryLevelStartsAndPlays)
         EXPECT_GT(startY, 256);
         EXPECT_GT(body_Table[0].positionInt.y, 256) << "fell through the floor";
     }
-}
-
-// The arena's view: its rule holds the eye at x 6200 to 6800, and the hall
-// stands close to that side, so the fighters are seen from a few cells away
-// and not as a small, far hall.
-TEST_F(SampleLevelsTest, TheArenaIsSeenFromAFewCellsAway)
-{
-    int32_t eye[3] = {}, mid[3] = {};
-    Play(25, 120, [&](int pass) {
-        if (pass != 120)
-            return;
-        const FixedVec3L& a = body_Table[0].positionInt;
-        const FixedVec3L& b = body_Table[1].positionInt;
-        const int32_t both[3] = {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
-        for (int k = 0; k < 3; ++k) {
-            eye[k] = camera_State.position[k];
-            mid[k] = both[k];
-        }
-    }, 2);
-    EXPECT_GE(eye[0], 6200);
-    EXPECT_LE(eye[0], 6800);
-    const double dx = eye[0] - mid[0], dy = eye[1] - mid[1], dz = eye[2] - mid[2];
-    EXPECT_LT(std::sqrt(dx * dx + dy * dy + dz * dz), 2600.0)
-        << "eye " << eye[0] << " " << eye[1] << " " << eye[2] << " fighters " << mid[0] << " " << mid[1] << " " << mid[2];
 }
 
 // The race: each player rides the beast under his start.

@@ -9,15 +9,16 @@
 #include "effects.h"
 #include "frontend/effect.h"
 #include "game.h"
-#include "vehicle.h"
 #include "hitzone.h"
 #include "host/pad.h"
 #include "host/sound.h"
 #include "host/steam.h"
+#include "le.h"
 #include "level.h"
 #include "maths.h"
 #include "model.h"
 #include "roster.h"
+#include "vehicle.h"
 
 #include <cstring>
 
@@ -90,7 +91,7 @@ constexpr int32_t SPARK_COUNTDOWN = 40960;
 int8_t ShotHitEffect(const uint8_t* t) { return (int8_t)t[6]; }
 uint8_t ShotReaction(const uint8_t* t) { return t[27]; }
 uint8_t ShotDamage(const uint8_t* t) { return t[28]; }
-uint16_t ShotFlags(const uint8_t* t) { return anim_U16(t + 30); }
+uint16_t ShotFlags(const uint8_t* t) { return le_U16(t + 30); }
 
 // The default hit record, filled for each hit that has no attack move.
 MoveRecord gDefaultHit;
@@ -158,7 +159,7 @@ bool UltimateSabre()
 // The tank that a player drives on its level.
 bool IsMountActor(const ActorRecord* a) { return TankSlot != 0 && a->slot + 1 == TankSlot; }
 
-uint32_t PolygonFlags(const uint8_t* polygon) { return polygon ? anim_U32(polygon) : 0; }
+uint32_t PolygonFlags(const uint8_t* polygon) { return polygon ? le_U32(polygon) : 0; }
 
 void SpawnEffect(int32_t n, const int32_t* point)
 {
@@ -213,7 +214,7 @@ int32_t ComboClass(ActorRecord* a)
     const int32_t e = m->comboIndex();
     if (e >= a->comboCount || e >= 48)
         return 0;
-    const int16_t c = anim_S16(a->comboTable + 60 * e + 50);
+    const int16_t c = le_S16(a->comboTable + 60 * e + 50);
     return c < 0 ? 0 : (c > 7 ? 7 : c);
 }
 

@@ -221,10 +221,13 @@ void actor_ResetCombatState(int32_t slot)
 // Every level's player starts: cell column, row and height of player 0, a
 // spare, then player 1's. One start for every level: cells (128, 2) and
 // (127, 2) at height 2.
+// Bonus level 14 keeps the players inside its confinement box (centre
+// x 15104, z -20480, set at the level start), so its players start there: a start
+// outside it would leave every move away refused.
 const int16_t PlayerSpawnTable[26][8] = {
 #define START {128, 2, 2, 0, 127, 2, 2, 0}
     START, START, START, START, START, START, START, START, START, START, START, START, START,
-    START, START, START, START, START, START, START, START, START, START, START, START, START,
+    START, {69, 47, 2, 0, 70, 47, 2, 0}, START, START, START, START, START, START, START, START, START, START, START,
 #undef START
 };
 

@@ -2,6 +2,7 @@
 // action nodes, walked once per frame from the root's true link until the
 // graph ends or an end-of-block node is reached.
 #include "ai_script.h"
+#include "le.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,8 +35,6 @@ int32_t ai_MusicAlternation;
 
 namespace {
 
-int32_t le16(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 
 float asFloat(int32_t w)
 {
@@ -48,27 +47,27 @@ float asFloat(int32_t w)
 
 // ---- the record views --------------------------------------------------------------
 
-int16_t AiScriptNode::jumpTarget() const { return (int16_t)le16(bytes); }
-int16_t AiScriptNode::onTrue() const { return (int16_t)le16(bytes + 2); }
-int16_t AiScriptNode::onFalse() const { return (int16_t)le16(bytes + 4); }
-uint16_t AiScriptNode::rawOpcode() const { return (uint16_t)le16(bytes + 6); }
-uint32_t AiScriptNode::word() const { return le32(bytes + 8); }
+int16_t AiScriptNode::jumpTarget() const { return (int16_t)le_S16(bytes); }
+int16_t AiScriptNode::onTrue() const { return (int16_t)le_S16(bytes + 2); }
+int16_t AiScriptNode::onFalse() const { return (int16_t)le_S16(bytes + 4); }
+uint16_t AiScriptNode::rawOpcode() const { return (uint16_t)le_S16(bytes + 6); }
+uint32_t AiScriptNode::word() const { return le_U32(bytes + 8); }
 
 int32_t AiScript::nodeCount() const
 {
     if (!bytes || length < NODES)
         return 0;
-    const int32_t n = (int32_t)le32(bytes);
+    const int32_t n = (int32_t)le_U32(bytes);
     const int32_t room = (int32_t)((length - NODES) / NODE_BYTES);
     return n < 0 ? 0 : n > room ? room : n;
 }
 
-int32_t AiScript::paramSlots() const { return bytes && length >= 8 ? (int32_t)le32(bytes + 4) : 0; }
-int32_t AiScript::registryIndex() const { return bytes && length >= 16 ? (int32_t)le32(bytes + 12) : 0; }
+int32_t AiScript::paramSlots() const { return bytes && length >= 8 ? (int32_t)le_U32(bytes + 4) : 0; }
+int32_t AiScript::registryIndex() const { return bytes && length >= 16 ? (int32_t)le_U32(bytes + 12) : 0; }
 
 int32_t AiScript::paramSlot() const
 {
-    const int64_t d = bytes && length >= 8 ? (int64_t)(int32_t)le32(bytes) - paramSlots() : 0;
+    const int64_t d = bytes && length >= 8 ? (int64_t)(int32_t)le_U32(bytes) - paramSlots() : 0;
     return d > 1 && d < (int64_t)length ? (int32_t)d : 1;
 }
 
@@ -91,7 +90,7 @@ int32_t AiScript::nodeIndex(const uint8_t* node) const
 int32_t AiScript::param(uint32_t offset) const
 {
     const uint64_t at = NODES + (uint64_t)NODE_BYTES * (uint32_t)paramSlot() + 4ull * offset;
-    return bytes && at + 4 <= length ? (int32_t)le32(bytes + at) : 0;
+    return bytes && at + 4 <= length ? (int32_t)le_U32(bytes + at) : 0;
 }
 
 AiScript ai_LevelScript(int32_t index)

@@ -7,8 +7,8 @@ struct AiBrain;
 struct ActorRecord;
 
 // One script record of the level's "B3D_AI  " chunk, read in place. Every
-// read is bounded by the record's length; a record that failed the load
-// check has length 0 and runs as empty.
+// read is bounded by the record's length; the level walk refuses a chunk
+// whose records do not hold their scripts, so no record here lies about it.
 struct AiScriptNode {
     const uint8_t* bytes = nullptr;
     int16_t jumpTarget() const;

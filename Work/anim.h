@@ -3,6 +3,7 @@
 #pragma once
 
 #include "heap.h"
+#include "le.h"
 #include "types.h"
 
 #include <cstdint>
@@ -20,32 +21,14 @@ constexpr int HUFF_FAST_ENTRIES = 256;
 // may be negative and raise the speed each update.
 constexpr int32_t ANIM_MAX_SPEED = 1 << 20;
 
-// Little-endian fields of a file record.
-inline uint32_t anim_U32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-inline int16_t anim_S16(const uint8_t* p)
-{
-    return (int16_t)(uint16_t)(p[0] | p[1] << 8);
-}
-inline uint16_t anim_U16(const uint8_t* p)
-{
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-
 // One 100-byte move of a set's move table, kept as the file holds it.
 struct MoveRecord {
     uint8_t bytes[ANIM_MOVE_BYTES];
 
-    uint32_t flags() const { return anim_U32(bytes); }
-    void setFlags(uint32_t f)
-    {
-        for (int i = 0; i < 4; i++)
-            bytes[i] = (uint8_t)(f >> (8 * i));
-    }
-    uint16_t moveNumber() const { return anim_U16(bytes + 4); }
-    uint16_t animNumber() const { return anim_U16(bytes + 6); }
+    uint32_t flags() const { return le_U32(bytes); }
+    void setFlags(uint32_t f) { le_Put32(bytes, f); }
+    uint16_t moveNumber() const { return le_U16(bytes + 4); }
+    uint16_t animNumber() const { return le_U16(bytes + 6); }
     uint8_t blendIn() const { return bytes[8]; }
     uint8_t blendInNext() const { return bytes[9]; }
     uint8_t startFrames() const { return bytes[10]; }
@@ -54,17 +37,17 @@ struct MoveRecord {
     uint8_t priority() const { return bytes[13]; }
     int8_t earlyWindow() const { return (int8_t)bytes[14]; }
     int8_t lateWindow() const { return (int8_t)bytes[15]; }
-    int16_t speedA() const { return anim_S16(bytes + 16); }
-    int16_t turn() const { return anim_S16(bytes + 18); }
+    int16_t speedA() const { return le_S16(bytes + 16); }
+    int16_t turn() const { return le_S16(bytes + 18); }
     uint8_t fast() const { return bytes[24]; }
     const char* trigger(int n) const { return (const char*)bytes + 28 + 8 * n; }
     int8_t triggerDelay(int n) const { return (int8_t)bytes[44 + n]; }
     uint8_t effect() const { return bytes[46]; }
-    int16_t playSpeed() const { return anim_S16(bytes + 50); }
-    int16_t speedDecay() const { return anim_S16(bytes + 52); }
-    int16_t speedB() const { return anim_S16(bytes + 54); }
-    int16_t speedLimit() const { return anim_S16(bytes + 56); }
-    int32_t behaviourSlot() const { return (int32_t)anim_U32(bytes + 64); }
+    int16_t playSpeed() const { return le_S16(bytes + 50); }
+    int16_t speedDecay() const { return le_S16(bytes + 52); }
+    int16_t speedB() const { return le_S16(bytes + 54); }
+    int16_t speedLimit() const { return le_S16(bytes + 56); }
+    int32_t behaviourSlot() const { return (int32_t)le_U32(bytes + 64); }
 
     // The bytes that control, combos and combat read, by their names there
     // (12, 24, 36 and 45 are the same bytes as blendOut, fast, trigger 1 and
@@ -93,13 +76,9 @@ struct MoveRecord {
     uint8_t soundVolume() const { return bytes[45]; }
     uint8_t hitEffect() const { return bytes[46]; }
     int8_t shotType() const { return (int8_t)bytes[48]; }
-    int16_t launchSpeed() const { return anim_S16(bytes + 58); }
-    int16_t launchAngle() const { return anim_S16(bytes + 60); }
-    void setBehaviourSlot(int32_t slot)
-    {
-        for (int i = 0; i < 4; i++)
-            bytes[64 + i] = (uint8_t)((uint32_t)slot >> (8 * i));
-    }
+    int16_t launchSpeed() const { return le_S16(bytes + 58); }
+    int16_t launchAngle() const { return le_S16(bytes + 60); }
+    void setBehaviourSlot(int32_t slot) { le_Put32(bytes + 64, (uint32_t)slot); }
 };
 static_assert(sizeof(MoveRecord) == ANIM_MOVE_BYTES, "MoveRecord is 100 bytes");
 
@@ -120,11 +99,11 @@ enum : uint32_t {
 struct AnimDirEntry {
     uint8_t bytes[ANIM_DIR_ENTRY_BYTES];
 
-    uint32_t streamOffset() const { return anim_U32(bytes); }
-    int16_t startFrame() const { return anim_S16(bytes + 4); }
-    int16_t endFrame() const { return anim_S16(bytes + 6); }
-    int16_t boneCount() const { return anim_S16(bytes + 8); }
-    int16_t leadIn() const { return anim_S16(bytes + 10); }
+    uint32_t streamOffset() const { return le_U32(bytes); }
+    int16_t startFrame() const { return le_S16(bytes + 4); }
+    int16_t endFrame() const { return le_S16(bytes + 6); }
+    int16_t boneCount() const { return le_S16(bytes + 8); }
+    int16_t leadIn() const { return le_S16(bytes + 10); }
 };
 static_assert(sizeof(AnimDirEntry) == ANIM_DIR_ENTRY_BYTES, "AnimDirEntry is 32 bytes");
 
@@ -134,7 +113,7 @@ static_assert(sizeof(AnimDirEntry) == ANIM_DIR_ENTRY_BYTES, "AnimDirEntry is 32 
 struct HuffNode {
     uint8_t bytes[4];
 
-    uint16_t branch(uint32_t bit) const { return anim_U16(bytes + (bit ? 2 : 0)); }
+    uint16_t branch(uint32_t bit) const { return le_U16(bytes + (bit ? 2 : 0)); }
 };
 static_assert(sizeof(HuffNode) == 4, "HuffNode is 32 bits");
 
@@ -143,8 +122,8 @@ static_assert(sizeof(HuffNode) == 4, "HuffNode is 32 bits");
 struct HuffFastEntry {
     uint8_t bytes[8];
 
-    uint32_t a() const { return anim_U32(bytes); }
-    uint32_t b() const { return anim_U32(bytes + 4); }
+    uint32_t a() const { return le_U32(bytes); }
+    uint32_t b() const { return le_U32(bytes + 4); }
     bool longCode() const { return (a() & 0x80000000u) != 0; }
     // Long code: the tree node at which the walk goes on after 8 bits.
     uint32_t startNode() const { return b() & 0x7FFF; }

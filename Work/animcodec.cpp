@@ -1,6 +1,7 @@
 #include "anim.h"
 
 #include "filesys.h"
+#include "le.h"
 #include "memory.h"
 #include "stub.h"
 
@@ -60,10 +61,6 @@ int32_t SetSize(const uint8_t* set)
     return -1;
 }
 
-int32_t S32(const uint8_t* p)
-{
-    return (int32_t)anim_U32(p);
-}
 
 uint32_t NextWord(AnimBitReader* r)
 {
@@ -71,7 +68,7 @@ uint32_t NextWord(AnimBitReader* r)
         r->wordCursor = r->dataEnd;
         return 0;
     }
-    uint32_t w = anim_U32(r->wordCursor);
+    uint32_t w = le_U32(r->wordCursor);
     r->wordCursor += 4;
     return w;
 }
@@ -102,7 +99,7 @@ int16_t W13(int32_t v)
 
 uint16_t Value(int32_t i)
 {
-    return (i >= 0 && i < HUFF_VALUES) ? anim_U16(g_values + 2 * i) : 0;
+    return (i >= 0 && i < HUFF_VALUES) ? le_U16(g_values + 2 * i) : 0;
 }
 
 // A tree walk from `node` must end at a leaf on every path; 0 marks a node
@@ -130,23 +127,23 @@ bool WalkEnds(const HuffNode* tree, int32_t node, uint8_t* state)
 
 int32_t anim_SetBitDataOffset(const uint8_t* set)
 {
-    return S32(set);
+    return le_S32(set);
 }
 int32_t anim_SetDirectoryOffset(const uint8_t* set)
 {
-    return S32(set + 4);
+    return le_S32(set + 4);
 }
 int32_t anim_SetMoveTableOffset(const uint8_t* set)
 {
-    return S32(set + 8);
+    return le_S32(set + 8);
 }
 uint16_t anim_SetBoneCount(const uint8_t* set)
 {
-    return anim_U16(set + 12);
+    return le_U16(set + 12);
 }
 int16_t anim_SetMoveCount(const uint8_t* set)
 {
-    return anim_S16(set + 16);
+    return le_S16(set + 16);
 }
 
 int32_t anim_RegisterSet(const uint8_t* set, int32_t size)

@@ -6,6 +6,7 @@
 #include "game.h"
 #include "host/sound.h"
 #include "host/texture.h"
+#include "le.h"
 #include "loader.h"
 #include "memory.h"
 #include "poison.h"
@@ -45,10 +46,6 @@ namespace {
 BucketState& B = bucket_State;
 constexpr const char* kGroupPrefix = "@bucket\\";
 
-uint32_t Le32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 // The manifest search for the group entry text, from entry start, with two
 // wraps allowed; the index ends on the match or the last group passed.
@@ -95,7 +92,7 @@ uint32_t ImageSize()
 
 bool HoldsMagic()
 {
-    return ImageSize() >= 8 && Le32(Image()) == BUCKET_MAGIC;
+    return ImageSize() >= 8 && le_U32(Image()) == BUCKET_MAGIC;
 }
 
 bool OpenInImage(const char* member)
@@ -136,7 +133,7 @@ int32_t bucket_OpenMember(const char* member, const uint8_t* image, uint32_t ima
 {
     if (!member || !image || imageSize < 8)
         return 0;
-    uint64_t count = Le32(image + 4);
+    uint64_t count = le_U32(image + 4);
     if (8 + count * BUCKET_ENTRY_BYTES > imageSize)
         return 0;
     size_t nameLen = std::strlen(member);
@@ -147,8 +144,8 @@ int32_t bucket_OpenMember(const char* member, const uint8_t* image, uint32_t ima
         const char* name = (const char*)entry + 8;
         if (std::memcmp(name, member, nameLen + 1) != 0)
             continue;
-        uint32_t memberSize = Le32(entry);
-        uint32_t offset = Le32(entry + 4);
+        uint32_t memberSize = le_U32(entry);
+        uint32_t offset = le_U32(entry + 4);
         if ((uint64_t)offset + memberSize > imageSize)
             return 0;
         const uint8_t* data = image + offset;
@@ -162,10 +159,10 @@ int32_t bucket_OpenMember(const char* member, const uint8_t* image, uint32_t ima
             B.packed = 1;
             B.cursor = data + BUCKET_PACK_HEADER;
             B.memberSize = memberSize - BUCKET_PACK_HEADER;
-            B.unpackedSize = Le32(data + 4);
+            B.unpackedSize = le_U32(data + 4);
             B.packedLength = memberSize - BUCKET_PACK_HEADER;
-            B.header[0] = Le32(data + 8);
-            B.header[1] = Le32(data + 12);
+            B.header[0] = le_U32(data + 8);
+            B.header[1] = le_U32(data + 12);
             *cursor = B.cursor;
         }
         return 1;
@@ -266,7 +263,7 @@ int32_t bucket_Load(int32_t manifestIndex, const char* member)
     B.loaded = 0;
     uint32_t w[3] = {0, 0, 0};
     for (uint32_t k = 0; k < 3 && (k + 1) * 4 <= ImageSize(); k++)
-        w[k] = Le32(Image() + 4 * k);
+        w[k] = le_U32(Image() + 4 * k);
     bucket_Print("bad bucket %s %x %x %x\n", entry, w[0], w[1], w[2]);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "game.h"
 #include "host/dbgtext.h"
+#include "le.h"
 #include "powerup.h"
 #include "tools/basic.h"
 #include "wHook.h"
@@ -98,16 +99,7 @@ int32_t BoundCount()
     return n;
 }
 
-int32_t Le32(const uint8_t* p)
-{
-    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-}
 
-void PutLe32(uint8_t* p, int32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)((uint32_t)v >> (8 * i));
-}
 
 int32_t ClampInt(int32_t v, int32_t lo, int32_t hi)
 {
@@ -280,9 +272,9 @@ int32_t SaveKeysCommand(int32_t argc, char** argv, int32_t*, float*)
     }
     int32_t n = BoundCount();
     static uint8_t file[12 + CONSOLE_KEY_SLOTS * CONSOLE_KEY_SLOT_BYTES];
-    PutLe32(file, S.alpha);
-    PutLe32(file + 4, S.visibleLines);
-    PutLe32(file + 8, n);
+    le_Put32(file, S.alpha);
+    le_Put32(file + 4, S.visibleLines);
+    le_Put32(file + 8, n);
     uint8_t* out = file + 12;
     for (auto& slot : S.keys) {
         if (slot[CONSOLE_KEY_SLOT_BYTES - 1]) {
@@ -312,7 +304,7 @@ int32_t LoadKeysCommand(int32_t argc, char** argv, int32_t*, float*)
     const uint8_t* bytes = (const uint8_t*)data;
     // The file must be exactly its header and the n slots it announces.
     if (result == CARD_OK) {
-        int64_t n = size >= 12 ? Le32(bytes + 8) : -1;
+        int64_t n = size >= 12 ? le_S32(bytes + 8) : -1;
         if (n < 0 || (int64_t)size != 12 + n * CONSOLE_KEY_SLOT_BYTES)
             result = CARD_SHORT_READ;
     }
@@ -321,9 +313,9 @@ int32_t LoadKeysCommand(int32_t argc, char** argv, int32_t*, float*)
         std::free(data);
         return 0;
     }
-    int32_t n = Le32(bytes + 8);
-    S.alpha = ClampInt(Le32(bytes), 0, 255);
-    S.visibleLines = ClampInt(Le32(bytes + 4), 2, 65);
+    int32_t n = le_S32(bytes + 8);
+    S.alpha = ClampInt(le_S32(bytes), 0, 255);
+    S.visibleLines = ClampInt(le_S32(bytes + 4), 2, 65);
     console_Print("Alpha: %d\nYLines: %d\nKeys: %d\n", S.alpha, S.visibleLines, n);
     int32_t copied = 0;
     if (n >= 1 && n <= CONSOLE_KEY_SLOTS) {

@@ -3,6 +3,7 @@
 #include "filesys.h"
 #include "host/texture.h"
 #include "host/texture2d.h"
+#include "le.h"
 #include "memory.h"
 #include "wHook.h"
 #include "win32/IO.h"
@@ -36,20 +37,8 @@ const int16_t EffectDomeProfile[EFFECT_DOME_RINGS + 1] = {256, 255, 253, 251, 24
 
 namespace {
 
-int16_t S16(const uint8_t* p)
-{
-    return (int16_t)(uint16_t)(p[0] | p[1] << 8);
-}
 
-uint16_t U16(const uint8_t* p)
-{
-    return (uint16_t)(p[0] | p[1] << 8);
-}
 
-uint32_t U32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 // The rest of a table past a short file stays as it was.
 void LoadTable(const char* name, uint8_t* table, int32_t capacity)
@@ -59,7 +48,7 @@ void LoadTable(const char* name, uint8_t* table, int32_t capacity)
 
 EffectRingTrack Track(const uint8_t* p)
 {
-    return {S16(p), (int8_t)p[2], (int8_t)p[3], S16(p + 4)};
+    return {le_S16(p), (int8_t)p[2], (int8_t)p[3], le_S16(p + 4)};
 }
 
 } // namespace
@@ -128,7 +117,7 @@ void filesys_LoadEffectDefinition(int32_t n)
     int32_t got = size > 0 ? (int32_t)io_Read(&h, block, size, 0) : 0;
     io_Close(h);
     // The count is what the file holds in whole elements, at most 16.
-    int32_t count = got >= 4 ? (int32_t)U32(block) : 0;
+    int32_t count = got >= 4 ? (int32_t)le_U32(block) : 0;
     int32_t held = got >= 4 ? (got - 4) / EFFECT_ELEMENT_BYTES : 0;
     if (count < 0)
         count = 0;
@@ -168,24 +157,24 @@ EffectSprite effect_ReadSprite(const uint8_t* e)
     EffectSprite s{};
     s.kind = e[0];
     s.material = e[1];
-    s.delay = S16(e + 2);
+    s.delay = le_S16(e + 2);
     for (int k = 0; k < 3; k++) {
-        s.velocity[k] = S16(e + 4 + 2 * k);
-        s.acceleration[k] = S16(e + 12 + 2 * k);
-        s.offset[k] = S16(e + 40 + 2 * k);
+        s.velocity[k] = le_S16(e + 4 + 2 * k);
+        s.acceleration[k] = le_S16(e + 12 + 2 * k);
+        s.offset[k] = le_S16(e + 40 + 2 * k);
     }
-    s.colour = S16(e + 10);
-    s.brightness = S16(e + 20);
-    s.brightnessRate = S16(e + 22);
-    s.brightnessAccel = S16(e + 24);
-    s.brightnessLimit = S16(e + 26);
-    s.scale = S16(e + 28);
-    s.scaleRate = S16(e + 30);
-    s.scaleAccel = S16(e + 32);
-    s.scaleLimit = S16(e + 34);
-    s.rotation = S16(e + 36);
-    s.rotationSpeed = S16(e + 38);
-    s.flags = U32(e + 48);
+    s.colour = le_S16(e + 10);
+    s.brightness = le_S16(e + 20);
+    s.brightnessRate = le_S16(e + 22);
+    s.brightnessAccel = le_S16(e + 24);
+    s.brightnessLimit = le_S16(e + 26);
+    s.scale = le_S16(e + 28);
+    s.scaleRate = le_S16(e + 30);
+    s.scaleAccel = le_S16(e + 32);
+    s.scaleLimit = le_S16(e + 34);
+    s.rotation = le_S16(e + 36);
+    s.rotationSpeed = le_S16(e + 38);
+    s.flags = le_U32(e + 48);
     return s;
 }
 
@@ -194,20 +183,20 @@ EffectEmbedded effect_ReadEmbedded(const uint8_t* e)
     EffectEmbedded s{};
     s.kind = e[0];
     s.definition = e[1];
-    s.delay = S16(e + 2);
+    s.delay = le_S16(e + 2);
     for (int k = 0; k < 3; k++) {
-        s.rotation[k] = S16(e + 4 + 2 * k);
-        s.offset[k] = S16(e + 40 + 2 * k);
+        s.rotation[k] = le_S16(e + 4 + 2 * k);
+        s.offset[k] = le_S16(e + 40 + 2 * k);
     }
-    s.repeat = S16(e + 12);
-    s.interval = S16(e + 14);
-    s.flags = U32(e + 48);
+    s.repeat = le_S16(e + 12);
+    s.interval = le_S16(e + 14);
+    s.flags = le_U32(e + 48);
     return s;
 }
 
 EffectParticles effect_ReadParticles(const uint8_t* e)
 {
-    return {e[0], e[1], S16(e + 2), S16(e + 12), S16(e + 14)};
+    return {e[0], e[1], le_S16(e + 2), le_S16(e + 12), le_S16(e + 14)};
 }
 
 EffectRing effect_ReadRing(const uint8_t* e)
@@ -221,12 +210,12 @@ EffectRing effect_ReadRing(const uint8_t* e)
     r.innerHeight = Track(e + 20);
     r.outerHeight = Track(e + 26);
     for (int k = 0; k < 3; k++)
-        r.angles[k] = S16(e + 32 + 2 * k);
-    r.flags = S16(e + 38);
+        r.angles[k] = le_S16(e + 32 + 2 * k);
+    r.flags = le_S16(e + 38);
     r.colour = e[40];
     r.spin = (int8_t)e[41];
     r.ratio = e[42];
-    r.life = U32(e + 44);
+    r.life = le_U32(e + 44);
     r.mode = e[48];
     return r;
 }
@@ -237,21 +226,21 @@ ParticleRecord effect_ReadParticleRecord(int32_t i)
     if (i < 0 || i >= PARTICLE_RECORDS)
         return r;
     const uint8_t* p = filesys_ParticleTable + i * PARTICLE_RECORD_BYTES;
-    r.rate = S16(p);
-    r.count = S16(p + 2);
-    r.tail = S16(p + 4);
+    r.rate = le_S16(p);
+    r.count = le_S16(p + 2);
+    r.tail = le_S16(p + 4);
     r.velocityMin = (int8_t)p[6];
     r.velocityMax = (int8_t)p[7];
     for (int k = 0; k < 3; k++) {
         r.startColour[k] = p[8 + k];
         r.endColour[k] = p[12 + k];
-        r.rotation[k] = S16(p + 16 + 2 * k);
-        r.position[k] = (int32_t)U32(p + 24 + 4 * k);
+        r.rotation[k] = le_S16(p + 16 + 2 * k);
+        r.position[k] = (int32_t)le_U32(p + 24 + 4 * k);
         r.v[k] = (int8_t)p[44 + k];
     }
     r.spread = p[11];
-    r.colourSpeed = S16(p + 40);
-    r.deathSpeed = S16(p + 42);
+    r.colourSpeed = le_S16(p + 40);
+    r.deathSpeed = le_S16(p + 42);
     r.call = (int8_t)p[47];
     return r;
 }
@@ -278,7 +267,7 @@ ProjectileType effect_ReadProjectileType(int32_t i)
     t.rct = p[27];
     t.dmg = p[28];
     t.fxr = p[29];
-    t.flags = U16(p + 30);
+    t.flags = le_U16(p + 30);
     t.colour = p[32];
     return t;
 }

@@ -7,10 +7,11 @@
 #include "body.h"
 #include "console.h"
 #include "game.h"
+#include "host/save.h"
+#include "le.h"
 #include "loader.h"
 #include "maths.h"
 #include "matrix.h"
-#include "host/save.h"
 #include "win32/IO.h"
 
 #include <array>
@@ -210,12 +211,6 @@ bool PositionFileName(const char* name, char (&out)[256])
     return n > 0 && n < (int)sizeof out;
 }
 
-void Put32(uint8_t* p, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = (uint8_t)((uint32_t)v >> (8 * i));
-}
-int32_t Get32(const uint8_t* p) { return (int32_t)((uint32_t)p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24); }
 
 int32_t PosCommand(int32_t argc, char** argv, const char* title, const char* usage, void (*run)(const char*))
 {
@@ -235,12 +230,12 @@ void game_PositionsToBytes(uint8_t out[POSITION_FILE_BYTES])
     for (int p = 0; p < 2; ++p) {
         const FixedVec3L& v = body_Table[p].positionInt;
         uint8_t* at = out + 16 * p;
-        Put32(at, v.x);
-        Put32(at + 4, v.y);
-        Put32(at + 8, v.z);
+        le_Put32(at, v.x);
+        le_Put32(at + 4, v.y);
+        le_Put32(at + 8, v.z);
         // The body record's word after the position is its ground-body
         // pointer, which names nothing in a file (the loader skips it): 0.
-        Put32(at + 12, 0);
+        le_Put32(at + 12, 0);
     }
 }
 
@@ -251,7 +246,7 @@ bool game_PositionsFromBytes(const uint8_t* data, int32_t size)
     for (int p = 0; p < 2; ++p) {
         const uint8_t* at = data + 16 * p;
         BodyRecord& b = body_Table[p];
-        b.position = FloatVector{(float)Get32(at), (float)Get32(at + 4), (float)Get32(at + 8)};
+        b.position = FloatVector{(float)le_S32(at), (float)le_S32(at + 4), (float)le_S32(at + 8)};
         actor_SyncBodyInts(&b);
         actor_SyncObjectPosition(p, b.angles, &b.position);
     }

@@ -65,7 +65,6 @@ void clearLevel()
     shot_InitTypeTable();
     for (int32_t pool = 1; pool <= 3; ++pool)
         memory_ResetPool(pool);
-    host_LevelResetStub();
     // Nothing may keep a pointer into the heap it empties.
     ai_ForgetBrainObjects();
     force_ForgetFieldRings();
@@ -205,8 +204,8 @@ void game_InitMode(int32_t mode)
     }
     if (mode != 3)
         return;
+    stub_LevelInitHook();  // before the pools are emptied
     clearLevel();
-    stub_LevelInitHook();
     host_LevelInitStub();
     stub_LevelNameHook(loader_GetLevelName());
     g.OptionBits &= ~LEVEL_START_CLEARS;

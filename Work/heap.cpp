@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #endif
 
 HeapState heap_State;
@@ -46,21 +47,25 @@ __attribute__((noinline)) void TouchFreed(const void* p)
     (void)*(const volatile char*)p;
 }
 
-// Whether p is the payload of a block in use, found by walking the blocks:
-// a header read through p alone may be any bytes.
-QVK_UNCHECKED bool HandedOut(const void* p)
+// The units where the blocks handed out start: a header read through a
+// pointer alone may be any bytes.
+uint64_t g_given[HEAP_UNITS / 64];
+
+void MarkGiven(uint32_t unit, bool given)
+{
+    const uint64_t bit = 1ull << (unit % 64);
+    g_given[unit / 64] = given ? g_given[unit / 64] | bit : g_given[unit / 64] & ~bit;
+}
+
+bool HandedOut(const void* p)
 {
     if (!heap_Contains(p))
         return false;
-    for (uint32_t i = 0; i < HEAP_UNITS;) {
-        const uint32_t size = SizeOf(A()[i]);
-        if (size == 0 || (const void*)&A()[i + 1] > p)
-            return false;
-        if ((const void*)&A()[i + 1] == p)
-            return InUse(A()[i]);
-        i += size;
-    }
-    return false;
+    const uintptr_t at = (uintptr_t)p - (uintptr_t)A();
+    if (at % HEAP_UNIT_BYTES != 0 || at == 0)
+        return false;
+    const uint32_t unit = (uint32_t)(at / HEAP_UNIT_BYTES) - 1;
+    return (g_given[unit / 64] >> (unit % 64)) & 1;
 }
 
 __attribute__((noinline, noreturn)) void ReportForeignFree(const void* p)
@@ -80,6 +85,9 @@ QVK_UNCHECKED void heap_Init()
     heap_State.arenaStart = heap_State.arena;
     heap_State.arenaEnd = heap_State.arena + HEAP_UNITS;
     poison_Hide(heap_State.arena, HEAP_BYTES);
+#ifdef QVK_POISONING
+    std::memset(g_given, 0, sizeof g_given);
+#endif
 }
 
 QVK_UNCHECKED void* heap_Alloc(uint32_t bytes)
@@ -107,6 +115,9 @@ QVK_UNCHECKED void* heap_Alloc(uint32_t bytes)
                 SetPrev(i + n, n, true);
             }
             poison_Show(&A()[i + 1], bytes);
+#ifdef QVK_POISONING
+            MarkGiven(i, true);
+#endif
             return &A()[i + 1];
         }
         i += size;
@@ -126,6 +137,9 @@ QVK_UNCHECKED void heap_Free(void* p)
     }
 #endif
     uint32_t i = (uint32_t)((HeapBlockHeader*)p - 1 - A());
+#ifdef QVK_POISONING
+    MarkGiven(i, false);
+#endif
     const HeapBlockHeader h = A()[i];
     uint32_t s = SizeOf(h);
     poison_Hide(p, (s - 1) * HEAP_UNIT_BYTES);

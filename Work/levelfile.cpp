@@ -1,4 +1,5 @@
 #include "levelfile.h"
+#include "le.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,11 @@
 #include "memory.h"
 #include "powerup.h"
 #include "world.h"
+
+namespace {
+// A map or grid chunk was read by the last walk.
+bool g_gaveStart = false;
+} // namespace
 
 LevelRecord level_Record;
 LevelRecord* level_Data = &level_Record;
@@ -54,20 +60,6 @@ constexpr uint32_t AI_SCRIPT_BASE = 44;
 constexpr uint32_t OBJECT_SUB_RECORD = 432;
 constexpr uint32_t OBJECT_ITEM = 48;
 
-inline uint32_t rdu32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline int32_t rd32(const uint8_t* p) { return (int32_t)rdu32(p); }
-inline int16_t rd16(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void wr32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 
 // The walk over one image. Offsets are 64-bit so that no size in the file
 // can wrap them; every read and every fix-up is checked against the end.
@@ -88,7 +80,8 @@ struct Walk {
 
 // The record tables in the process heap (enemies, AI scripts, names): those
 // of the last level read, and those made by the walk in progress, which
-// replace them only when the walk succeeds. Only these are ever freed.
+// replace them when the walk ends, also when a later chunk stops it (the
+// chunks before the stop are kept). Only these are ever freed.
 enum { TABLE_ENEMY, TABLE_AI, TABLE_NAMES, TABLE_KINDS };
 void* g_owned[TABLE_KINDS];
 void* g_pending[TABLE_KINDS];
@@ -108,7 +101,7 @@ bool recordOffsets(Walk& w, uint64_t sizes, int32_t n, uint64_t first, uint64_t 
 {
     uint64_t at = first;
     for (int32_t i = 0; i < n; ++i) {
-        uint32_t len = rdu32(w.image + sizes + 4 * (uint64_t)i);
+        uint32_t len = le_U32(w.image + sizes + 4 * (uint64_t)i);
         if (at > end || len > end - at) return w.fail("record past the end of its chunk", at);
         offs[i] = at;
         lens[i] = len;
@@ -122,7 +115,7 @@ bool chunkEnemies(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint64_t* nex
 {
     LevelRecord& L = *level_Data;
     if (!w.fits(P, 4)) return w.fail("truncated chunk", chunk);
-    int32_t n = rd32(w.image + P);
+    int32_t n = le_S32(w.image + P);
     if (n <= 0) {
         *next = P + 4;
         replaceTable(TABLE_ENEMY, nullptr);
@@ -148,8 +141,8 @@ bool chunkEnemies(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint64_t* nex
     for (int32_t i = 0; i < n; ++i) {
         uint8_t* r = w.image + offs[i];
         std::memmove(r + 172, r + 236, 12);
-        wr32(r + 204, 0);
-        wr32(r + 208, -1);
+        le_Put32(r + 204, 0);
+        le_Put32(r + 208, -1);
         table[i] = r;
         lengths[i] = lens[i];
     }
@@ -186,7 +179,7 @@ bool chunkAi(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint32_t B, uint64
     for (int32_t i = 0; i < n; ++i) {
         if (lens[i] < 8) return w.fail("AI record too short", offs[i]);
         const uint8_t* r = w.image + offs[i];
-        int64_t d = (int64_t)rd32(r) - (int64_t)rd32(r + 4);
+        int64_t d = (int64_t)le_S32(r) - (int64_t)le_S32(r + 4);
         uint64_t s = d < 2 ? AI_SCRIPT_BASE : AI_SCRIPT_BASE + (uint64_t)(d - 1) * 12;
         if (s > lens[i]) return w.fail("AI script outside its record", offs[i]);
         script[i] = s;
@@ -196,7 +189,7 @@ bool chunkAi(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint32_t B, uint64
     uint32_t* lengths = (uint32_t*)(table + n);
     for (int32_t i = 0; i < n; ++i) {
         uint8_t* r = w.image + offs[i];
-        wr32(r + 12, host_PointerToIndex(r + script[i], REG_AI_SCRIPT));
+        le_Put32(r + 12, host_PointerToIndex(r + script[i], REG_AI_SCRIPT));
         table[i] = r;
         lengths[i] = lens[i];
     }
@@ -221,7 +214,7 @@ bool chunkNames(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint64_t* next)
         return true;
     }
     if (n > LEVEL_TABLE_RECORDS_MAX) return w.fail("too many records", chunk);
-    uint32_t S = rdu32(w.image + P);
+    uint32_t S = le_U32(w.image + P);
     uint64_t end = P + 4 + (uint64_t)S;
     if (!w.fits(P, 4 + (uint64_t)S)) return w.fail("chunk past the end of the file", chunk);
     uint64_t sizes = P + 4, first = sizes + 4 * (uint64_t)n;
@@ -247,18 +240,19 @@ bool chunkMap(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint64_t* next)
     LevelRecord& L = *level_Data;
     if (!w.fits(P, 28)) return w.fail("truncated chunk", chunk);
     const uint8_t* h = w.image + P;
-    int32_t dataSize = rd32(h + 24);
+    int32_t dataSize = le_S32(h + 24);
     if (dataSize < 0) return w.fail("negative size", chunk);
     if (!w.fits(P + 28, (uint64_t)dataSize)) return w.fail("chunk past the end of the file", chunk);
     L.mapHigh = (uint16_t)(A >> 8);
     L.mapLow = (uint16_t)(A & 255);
     std::memcpy(L.backgroundColour, h, 4);
-    for (int i = 0; i < 4; ++i) L.mapHeaderWords[i] = rd16(h + 16 + 2 * i);
-    L.startPos[0] = wrap_Add32(rd32(h + 4), L.mapHeaderWords[0]);
-    L.startPos[1] = rd32(h + 12);
-    L.startPos[2] = wrap_Add32(rd32(h + 8), L.mapHeaderWords[1]);
+    for (int i = 0; i < 4; ++i) L.mapHeaderWords[i] = le_S16(h + 16 + 2 * i);
+    L.startPos[0] = wrap_Add32(le_S32(h + 4), L.mapHeaderWords[0]);
+    L.startPos[1] = le_S32(h + 12);
+    L.startPos[2] = wrap_Add32(le_S32(h + 8), L.mapHeaderWords[1]);
     L.mapData = w.image + P + 28;
     *next = P + 28 + (uint64_t)dataSize;
+    g_gaveStart = true;
     return true;
 }
 
@@ -318,7 +312,7 @@ bool chunkObjects(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint64_t* nex
     static uint64_t offs[LEVEL_OBJECT_DEFS_MAX];
     static uint32_t lens[LEVEL_OBJECT_DEFS_MAX];
     for (uint32_t i = 0; i < A; ++i) {
-        uint32_t len = rdu32(w.image + P + 4ull * i);
+        uint32_t len = le_U32(w.image + P + 4ull * i);
         if (!w.fits(at, len)) return w.fail("record past the end of the file", at);
         if (len < 32) return w.fail("object record too short", at);
         offs[i] = at;
@@ -328,27 +322,27 @@ bool chunkObjects(Walk& w, uint64_t chunk, uint64_t P, uint32_t A, uint64_t* nex
     // Check every fix-up before changing anything.
     for (uint32_t i = 0; i < A; ++i) {
         const uint8_t* r = w.image + offs[i];
-        int32_t subs = rd32(r + 28);
+        int32_t subs = le_S32(r + 28);
         if (subs < 0 || 80 + (uint64_t)subs * OBJECT_SUB_RECORD > lens[i])
             return w.fail("object sub-records outside their record", offs[i]);
         for (int32_t s = 0; s < subs; ++s) {
             const uint8_t* sub = r + 80 + (uint64_t)s * OBJECT_SUB_RECORD;
-            int32_t k = rd32(sub);
+            int32_t k = le_S32(sub);
             if (k < 0 || (uint64_t)(sub - r) + 32 + (uint64_t)k * OBJECT_ITEM > lens[i])
                 return w.fail("object items outside their record", offs[i]);
         }
     }
     for (uint32_t i = 0; i < A; ++i) {
         uint8_t* r = w.image + offs[i];
-        wr32(r + 20, wrap_Shl32(rd32(r + 20), 12));
-        int32_t subs = rd32(r + 28);
+        le_Put32(r + 20, wrap_Shl32(le_S32(r + 20), 12));
+        int32_t subs = le_S32(r + 28);
         for (int32_t s = 0; s < subs; ++s) {
             uint8_t* sub = r + 80 + (uint64_t)s * OBJECT_SUB_RECORD;
-            if (rd32(sub + 24) == 0) wr32(sub + 24, 4096);
-            int32_t k = rd32(sub);
+            if (le_S32(sub + 24) == 0) le_Put32(sub + 24, 4096);
+            int32_t k = le_S32(sub);
             for (int32_t j = 0; j < k; ++j) {
                 uint8_t* item = sub + 32 + (uint64_t)j * OBJECT_ITEM;
-                wr32(item, wrap_Shl32(rd32(item), 12));
+                le_Put32(item, wrap_Shl32(le_S32(item), 12));
             }
         }
         L.objectDefs[i] = r;
@@ -365,11 +359,12 @@ bool chunkGrid(Walk& w, uint64_t chunk, uint64_t P, uint32_t B, uint64_t* next)
     if (!world_InstallGrid(w.image + P + 16, B)) return w.fail("grid header outside its chunk", chunk);
     const uint8_t* p = w.image + P;
     std::memcpy(L.backgroundColour, p, 4);
-    for (int i = 0; i < 3; ++i) L.startPos[i] = rd32(p + 4 + 4 * i);
+    for (int i = 0; i < 3; ++i) L.startPos[i] = le_S32(p + 4 + 4 * i);
     world_ConvertPalette();
     world_ResetSwitchLog();
     world_ConvertUVs();
     *next = P + 16 + (uint64_t)B;
+    g_gaveStart = true;
     return true;
 }
 
@@ -380,7 +375,7 @@ bool handleChunk(Walk& w, int32_t tag, uint64_t chunk, uint64_t* next)
     LevelRecord& L = *level_Data;
     uint8_t* header = w.image + chunk;
     uint8_t* pos = header + 16;
-    uint32_t A = rdu32(header + 8), B = rdu32(header + 12);
+    uint32_t A = le_U32(header + 8), B = le_U32(header + 12);
     uint64_t P = chunk + 16;
     auto plain = [&](uint64_t bytes, uint8_t** field) {
         if (!w.fits(P, bytes)) return w.fail("chunk past the end of the file", chunk);
@@ -548,8 +543,11 @@ void filesys_FreeLevelTables()
     L.enemyCount = L.aiCount = L.animNameCount = 0;
 }
 
+bool filesys_LevelGaveStart() { return g_gaveStart; }
+
 uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size, const char* name)
 {
+    g_gaveStart = false;
     world_ClearGrid();
     Walk w{image, size};
     uint64_t at = 0;
@@ -583,6 +581,7 @@ uint8_t* filesys_ReadLevel(const char* shortName, const char* ext)
     if (path) std::snprintf(where, sizeof where, "%s", path);
     int32_t size = 0;
     uint8_t* image = path ? (uint8_t*)filesys_LoadFilePool(where, &size, MEMORY_POOL_LARGE) : nullptr;
+    g_gaveStart = false;
     if (image && size > 0) stop = filesys_WalkLevel(image, (uint32_t)size, where);
 
     pwrup_LoadLevel();

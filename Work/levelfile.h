@@ -80,6 +80,9 @@ uint8_t* filesys_ReadLevel(const char* shortName, const char* ext);
 // where it stopped. A malformed chunk stops it there, refused, with a line
 // on standard error naming the file; the chunks before it are kept.
 uint8_t* filesys_WalkLevel(uint8_t* image, uint32_t size, const char* name = nullptr);
+// Whether the last walk read a map or grid chunk: the players' start and
+// the ground they stand on.
+bool filesys_LevelGaveStart();
 // The delay-block handler: pointer to the block, zone 0 from its first 32
 // bytes; moves the walk position 1,024 bytes past the header.
 void filesys_ChunkDlly(uint8_t** pos, uint8_t* chunk);

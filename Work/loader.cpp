@@ -13,8 +13,9 @@
 #include "host/dbgtext.h"
 #include "host/registry.h"
 #include "host/sound.h"
-#include "host/texture2d.h"
 #include "host/texture.h"
+#include "host/texture2d.h"
+#include "le.h"
 #include "levelfile.h"
 #include "matrix.h"
 #include "memory.h"
@@ -42,13 +43,6 @@ constexpr struct {
 constexpr int32_t MODEL_TEXTURE_NAME = 216;
 constexpr int32_t MODEL_TEXTURE_NAME_BYTES = 32;
 
-int32_t Read32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void Write32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 
 // Whole file into pool 2; null when it cannot be read or is too short to
 // be the kind of image asked for.
@@ -196,7 +190,9 @@ void LoadLevelScene(const char* shortName)
     ufbx_error error{};
     loader_FbxScene = path ? ufbx_load_file(path, &opts, &error) : nullptr;
     if (!loader_FbxScene) {
-        std::fprintf(stderr, "Failed to load: %s\n", error.description.data ? error.description.data : "");
+        // The file first, so the line says which one, then the reader's why.
+        std::fprintf(stderr, "Failed to load: %s: %s\n", path ? path : relative,
+                     error.description.data ? error.description.data : "File not found");
         std::exit(1);
     }
     host_BuildLevelMeshes(loader_FbxScene);
@@ -255,8 +251,8 @@ void loader_LoadPowerupModels()
         for (const auto& b : kPowerupBlocks) {
             uint8_t* field = model + b.offset;
             // The offset is only recorded as an address; nothing reads it here.
-            uintptr_t at = (uintptr_t)model + (uint32_t)Read32(field);
-            Write32(field, host_PointerToIndex((const void*)at, b.kind));
+            uintptr_t at = (uintptr_t)model + (uint32_t)le_S32(field);
+            le_Put32(field, host_PointerToIndex((const void*)at, b.kind));
         }
         char texture[MODEL_TEXTURE_NAME_BYTES + 8];
         std::snprintf(texture, sizeof texture, "tga/%.*s", MODEL_TEXTURE_NAME_BYTES,
@@ -314,14 +310,23 @@ void loader_LoadLevel()
     front_LoadingBarAdvance(100);
     front_LoadingBarAdvance(100);
     bucket_FindLevelBucket(shortName);
-    host_LevelResetHook();
+    host_LevelResetStub();
     front_LoadingBarAdvance(100);
     level_LoadBeltTexture(level);
     if (level >= 1 && level <= 25)
         sound_LoadBank(SoundBankName(level, shortName), 3);
     front_LoadingBarAdvance(100);
 
-    filesys_ReadLevel(shortName, "v3d");
+    const uint8_t* walked = filesys_ReadLevel(shortName, "v3d");
+    if (!filesys_LevelGaveStart()) {
+        // Without its map the level has no start and no ground for the
+        // player: it plays on, and the file is named.
+        char file[RESOURCE_PATH_SIZE];
+        std::snprintf(file, sizeof file, "%s.v3d", shortName);
+        const char* path = path_Resource(file, 5);
+        std::fprintf(stderr, "qvk: level %d starts without a player to control: %s %s\n", int(level),
+                     path ? path : file, walked ? "holds no map (cut short or damaged)" : "is missing or empty");
+    }
     front_LoadingBarAdvance(100);
 
     ReadCameraZones(path_ResourceExt(shortName, 10, "cam"), data);

@@ -20,6 +20,7 @@
 
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -38,6 +39,10 @@ uint8_t g_comboStore[ACTOR_SLOTS][LOADER_MAX_COMBOS * LOADER_COMBO_BYTES];
 uint8_t* g_combined[4];
 int32_t g_combinedCount = 0;
 
+
+// Why the last player model asked for could not be used ("<path> is
+// missing", "... is cut short", "... is damaged"); empty when it could.
+char g_modelTrouble[RESOURCE_PATH_SIZE + 32] = "";
 
 int32_t TypeOfRow(int32_t row)
 {
@@ -189,14 +194,24 @@ uint8_t* loader_LoadPlayerModel(int32_t row)
     int32_t t = TypeOfRow(row);
     if (t < 0 || t >= LOADER_MODEL_COUNT)
         return nullptr;
-    int32_t size = 0;
-    uint8_t* model = LoadSkipped(path_ResourceExt(Name(t == 79 ? 10 : t), 6, "bmd"), &size);
-    if (!model)
+    const char* path = path_ResourceExt(Name(t == 79 ? 10 : t), 6, "bmd");
+    char where[RESOURCE_PATH_SIZE];
+    std::snprintf(where, sizeof where, "%s", path ? path : "");
+    g_modelTrouble[0] = '\0';
+    int32_t n = 0;
+    uint8_t* image = path ? (uint8_t*)filesys_LoadFilePool(where, &n, 1) : nullptr;
+    if (!image || n < 4) {
+        std::snprintf(g_modelTrouble, sizeof g_modelTrouble, "%s is %s", where, image ? "cut short" : "missing");
         return nullptr;
+    }
+    int32_t size = n - 4;
+    uint8_t* model = image + 4;
     if (t == 79)
         loader_AttachWeapon(&model, &size);
-    if (!model_CheckFile(model, size))
+    if (!model_CheckFile(model, size)) {
+        std::snprintf(g_modelTrouble, sizeof g_modelTrouble, "%s is damaged", where);
         return nullptr;
+    }
     loader_Models[t] = model;
     loader_ModelSizes[t] = size;
     return model;
@@ -465,6 +480,11 @@ void loader_CreatePlayers()
     uint8_t* anims = loader_LoadCharacterAnims(0);
     uint8_t* model = loader_LoadPlayerModel(0);
     ActorRecord* a = loader_CreateActor(0, TypeOfRow(0), model, anims, roster_SetupSabre);
+    // The level plays on without its player; whoever runs it is told which
+    // file took the fighter away.
+    if (!a)
+        std::fprintf(stderr, "qvk: level %d starts without a player to control: %s\n", int(LevelId),
+                     g_modelTrouble[0] ? g_modelTrouble : "the fighter could not be made");
     if (a) {
         loader_LoadCombos(0, a);
         a->aura = effect_SpawnActorAura(a->slot, 48);

@@ -77,7 +77,7 @@ void memory_Init()
     Install(2, g_pool2, MEMORY_POOL2_SIZE);
     Install(3, g_pool3, MEMORY_POOL3_SIZE);
     heap_Init();
-    host_LevelResetHook();
+    host_LevelResetStub();
 }
 
 void memory_ResetPool(int32_t pool)

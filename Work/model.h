@@ -2,6 +2,7 @@
 // registry of prepared models and the console-era texture page table.
 #pragma once
 
+#include "le.h"
 #include "types.h"
 
 #include <cstdint>
@@ -20,31 +21,21 @@ constexpr int MODEL_MAX_CHILDREN = (MODEL_FILE_PART_BYTES - 112) / 4;  // what a
 struct ModelFilePart {
     uint8_t bytes[MODEL_FILE_PART_BYTES];
 
-    static uint32_t U32(const uint8_t* p)
-    {
-        return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-    }
-    static void PutU32(uint8_t* p, uint32_t v)
-    {
-        for (int i = 0; i < 4; i++)
-            p[i] = (uint8_t)(v >> (8 * i));
-    }
-    static int16_t S16(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | p[1] << 8); }
 
     // Byte offsets of the five data blocks.
     enum Block { BLOCK_C0 = 56, BLOCK_C1 = 60, BLOCK_B128 = 64, BLOCK_B16 = 68, BLOCK_B8 = 104 };
 
     const char* name() const { return (const char*)bytes; }
-    int32_t partId() const { return (int32_t)U32(bytes + 32); }
-    int16_t position(int axis) const { return S16(bytes + 36 + 2 * axis); }
-    int32_t countB() const { return (int32_t)U32(bytes + 44); }  // items of the 128-, 16- and 8-byte blocks
-    int32_t countC() const { return (int32_t)U32(bytes + 48); }  // items of the two 4-byte blocks
-    uint32_t block(Block at) const { return U32(bytes + at); }
-    void setBlock(Block at, uint32_t v) { PutU32(bytes + at, v); }
+    int32_t partId() const { return (int32_t)le_U32(bytes + 32); }
+    int16_t position(int axis) const { return le_S16(bytes + 36 + 2 * axis); }
+    int32_t countB() const { return (int32_t)le_U32(bytes + 44); }  // items of the 128-, 16- and 8-byte blocks
+    int32_t countC() const { return (int32_t)le_U32(bytes + 48); }  // items of the two 4-byte blocks
+    uint32_t block(Block at) const { return le_U32(bytes + at); }
+    void setBlock(Block at, uint32_t v) { le_Put32(bytes + at, v); }
     uint8_t* textureName() { return bytes + 72; }
-    int16_t childCount() const { return S16(bytes + 108); }
-    int32_t child(int k) const { return (int32_t)U32(bytes + 112 + 4 * k); }
-    void setChild(int k, uint32_t v) { PutU32(bytes + 112 + 4 * k, v); }
+    int16_t childCount() const { return le_S16(bytes + 108); }
+    int32_t child(int k) const { return (int32_t)le_U32(bytes + 112 + 4 * k); }
+    void setChild(int k, uint32_t v) { le_Put32(bytes + 112 + 4 * k, v); }
 };
 static_assert(sizeof(ModelFilePart) == MODEL_FILE_PART_BYTES, "ModelFilePart is 144 bytes");
 

@@ -21,6 +21,7 @@
 #include "host/sound.h"
 #include "host/steam.h"
 #include "host/texture.h"
+#include "le.h"
 #include "level.h"
 #include "levelfile.h"
 #include "loader.h"
@@ -93,13 +94,9 @@ constexpr int32_t kCornerColourBlock = kRootPart + ModelFilePart::BLOCK_B16;
 constexpr int32_t kFaceBlock = kRootPart + ModelFilePart::BLOCK_B8;
 constexpr int32_t kMaterial = kRootPart + 72;
 
-int16_t S16(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | p[1] << 8); }
-uint16_t U16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return ModelFilePart::U32(p); }
-void PutU32(uint8_t* p, uint32_t v) { ModelFilePart::PutU32(p, v); }
 float F32(const uint8_t* p)
 {
-    const uint32_t w = U32(p);
+    const uint32_t w = le_U32(p);
     float f;
     std::memcpy(&f, &w, sizeof f);
     return f;
@@ -394,18 +391,18 @@ void RunEmitters(const int32_t centre[3])
         return;
     for (int32_t i = 0; i < L->teplCount; ++i) {
         uint8_t* e = L->teplRecords + (size_t)i * kEmitterRecordBytes;
-        const int32_t at[3] = {S16(e), S16(e + 2), S16(e + 4)};
-        if (!Within(at, centre, S16(e + 6)))
+        const int32_t at[3] = {le_S16(e), le_S16(e + 2), le_S16(e + 4)};
+        if (!Within(at, centre, le_S16(e + 6)))
             continue;
-        const uint16_t word = U16(e + 10);
-        const uint32_t next = U32(e + 12);
+        const uint16_t word = le_U16(e + 10);
+        const uint32_t next = le_U32(e + 12);
         if (next == 0 && word <= 0x3FFF) {
             if (e[8] == kEmitterKind && e[9] != 0) {
                 SpawnEffect(word & 0xFF, at);
-                PutU32(e + 12, GameClock + (uint32_t)e[9] * 512u);
+                le_Put32(e + 12, GameClock + (uint32_t)e[9] * 512u);
             }
         } else if (GameClock >= next && !(word & 0x4000)) {
-            PutU32(e + 12, 0);
+            le_Put32(e + 12, 0);
         }
     }
 }
@@ -513,7 +510,7 @@ MaterialHandle ModelMaterial(const uint8_t* model)
 
 const uint8_t* Block(const uint8_t* model, int32_t field, uint32_t kind)
 {
-    return (const uint8_t*)host_IndexToPointer((int32_t)U32(model + field), kind);
+    return (const uint8_t*)host_IndexToPointer((int32_t)le_U32(model + field), kind);
 }
 
 const uint8_t* LoadedModel(int32_t kind)
@@ -548,10 +545,10 @@ void pwrup_LoadLevel()
     for (int32_t i = 0; i < kept; ++i) {
         const uint8_t* r = file + (size_t)i * PWRUP_RECORD_BYTES;
         PowerupNode& n = PowerupBlock[i];
-        n.x = S16(r + 4);
-        n.y = S16(r + 6);
-        n.z = S16(r + 8);
-        n.kind = U16(r + 10);
+        n.x = le_S16(r + 4);
+        n.y = le_S16(r + 6);
+        n.z = le_S16(r + 8);
+        n.kind = le_U16(r + 10);
         list_Append(&PowerupLists[PowerupList], &n);
     }
     PowerupCount = kept;
@@ -650,7 +647,7 @@ void pwrup_BrightenModel(int32_t kind)
     if (!model)
         return;
     auto* colours = (uint8_t*)Block(model, kCornerColourBlock, REG_MODEL_TABLE3);
-    const int32_t faces = (int32_t)U32(model + kFaceCount);
+    const int32_t faces = (int32_t)le_U32(model + kFaceCount);
     if (!colours || faces <= 0)
         return;
     const int32_t floor = kind == PWRUP_ITEM || kind == PWRUP_CHALLENGE ? 160 : 64;
@@ -665,8 +662,8 @@ void pwrup_DrawModel(const int32_t position[3], int32_t kind, const int16_t angl
     if (!model || !position || !angles)
         return;
     MaterialHandle material = ModelMaterial(model);
-    const int32_t faceCount = (int32_t)U32(model + kFaceCount);
-    const int32_t packedCount = (int32_t)U32(model + kPackedCount);
+    const int32_t faceCount = (int32_t)le_U32(model + kFaceCount);
+    const int32_t packedCount = (int32_t)le_U32(model + kPackedCount);
     const uint8_t* packed = Block(model, kPackedBlock, REG_MODEL_TABLE0);
     const uint8_t* faces = Block(model, kFaceBlock, REG_MODEL_POLYGONS);
     const uint8_t* coords = Block(model, kCornerCoordBlock, REG_MODEL_TABLE2);
@@ -694,7 +691,7 @@ void pwrup_DrawModel(const int32_t position[3], int32_t kind, const int16_t angl
     const int32_t total = 3 * (packedCount / 3 + (packedCount % 3 != 0));
     words.assign((size_t)total, 0);
     for (int32_t j = 0; j < packedCount; ++j)
-        words[(size_t)j] = U32(packed + 4 * (size_t)j);
+        words[(size_t)j] = le_U32(packed + 4 * (size_t)j);
     vertices.resize((size_t)total);
     gte_PushMatrix();
     gte_LoadMatrix(&both);
@@ -704,7 +701,7 @@ void pwrup_DrawModel(const int32_t position[3], int32_t kind, const int16_t angl
     for (int32_t f = 0; f < faceCount; ++f) {
         int32_t index[4];
         for (int k = 0; k < 4; ++k)
-            index[k] = S16(faces + 8 * (size_t)f + 2 * k);
+            index[k] = le_S16(faces + 8 * (size_t)f + 2 * k);
         const int32_t corners = index[3] == 0x7fff ? 3 : 4;
         bool inside = true;
         for (int k = 0; k < corners; ++k)

@@ -219,7 +219,8 @@ int WinMain(void* instance, void*, char* commandLine, int)
     if (FAILED(hr)) {
         front_EndPicturesAhead();
         host_ErrorLine(hr, "Create", 734, "Work\\wHook");
-        return 0;
+        // A start that never reached the game is a failure to whoever ran it.
+        return 1;
     }
 
     // With the device made, the pictures fill their upload buffers there.

@@ -134,7 +134,8 @@ void host_BuildLevelMeshes(ufbx_scene* scene);
 // ---------------------------------------------------------------------------
 // Program entry and start-up.
 
-// The Windows-style entry; main() hands over to it. Returns 0 in every case.
+// The Windows-style entry; main() hands over to it. Returns 1 when the
+// application cannot be created, else 0.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showFlag);
 // Test seam: what the entry calls in place of game_Main (null in play).
 extern void (*host_EntryGame)();

@@ -1,4 +1,5 @@
 #include "world.h"
+#include "le.h"
 
 #include <climits>
 #include <cmath>
@@ -64,9 +65,6 @@ inline bool onGrid(int32_t column, int32_t row)
     return column >= 0 && column < WORLD_COLUMNS && row >= 0 && row < world_Grid.rowCount;
 }
 
-inline int16_t rd16(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | p[1] << 8); }
-inline uint16_t rdu16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-inline int32_t rd32(const uint8_t* p) { return (int32_t)world_Load(p); }
 
 struct V {
     int32_t x, y, z;
@@ -139,7 +137,7 @@ void pieceVertex(const PieceCorners& c, const uint8_t* extra, int k, T* x, T* y,
         *z = (T)(c.z0 + dz[k & 3]);
         *y = (T)(k < 4 ? c.y0 : c.y0 + 256 * c.h);
     } else {
-        uint32_t s = rdu16(extra + 2 * (k - 8));
+        uint32_t s = le_U16(extra + 2 * (k - 8));
         *x = (T)(c.x0 + 256 - 16 * (int32_t)(s & 31));
         *z = (T)(c.z0 + 16 * (int32_t)((s >> 5) & 31));
         *y = (T)(c.y0 + 8 * c.h * (int32_t)((s >> 10) & 63));
@@ -293,7 +291,7 @@ int32_t world_InstallGrid(uint8_t* header, uint32_t bytes)
 {
     if (!header || bytes < 16) return 0;
     int32_t h[4];
-    for (int i = 0; i < 4; ++i) h[i] = rd32(header + 4 * i);
+    for (int i = 0; i < 4; ++i) h[i] = le_S32(header + 4 * i);
     uint64_t bytesOfArea = (uint64_t)(bytes - 16) & ~3ull;
     int64_t rows = h[2] >> 10;
     if (h[1] < 0 || (uint64_t)h[1] + WORLD_POLY_INFO_COUNT * WORLD_POLY_INFO_BYTES > bytesOfArea) return 0;
@@ -345,7 +343,7 @@ void world_ConvertUVs()
 
 int32_t world_HeaderWord(int32_t i)
 {
-    return world_Grid.header && i >= 0 && i < 4 ? rd32(world_Grid.header + 4 * i) : 0;
+    return world_Grid.header && i >= 0 && i < 4 ? le_S32(world_Grid.header + 4 * i) : 0;
 }
 
 bool world_InArea(int64_t offset, int64_t words) { return inArea(offset, words); }
@@ -386,9 +384,9 @@ uint8_t* world_ObjectPolygon(uint32_t index)
 void world_ObjectCorners(const uint8_t* b, int32_t c[4][3])
 {
     for (int k = 0; k < 4; ++k) {
-        c[k][0] = WORLD_COLUMN_ORIGIN - (int32_t)rdu16(b + 20 + 4 * k);
-        c[k][1] = rd16(b + 12 + 2 * k);
-        c[k][2] = (int32_t)rdu16(b + 22 + 4 * k) - WORLD_ROW_ORIGIN;
+        c[k][0] = WORLD_COLUMN_ORIGIN - (int32_t)le_U16(b + 20 + 4 * k);
+        c[k][1] = le_S16(b + 12 + 2 * k);
+        c[k][2] = (int32_t)le_U16(b + 22 + 4 * k) - WORLD_ROW_ORIGIN;
     }
 }
 
@@ -445,7 +443,7 @@ uint8_t* world_CellVertices(FloatVector* out, uint8_t* entry, const float corner
     for (int k = 0; k < 8; ++k)
         out[k] = FloatVector{corner[0] + dx[k & 3], k < 4 ? corner[1] : corner[1] + 256.0f * h, corner[2] + dz[k & 3]};
     for (int k = 0; k < gp.extraCount(); ++k) {
-        uint32_t s = rdu16(extra + 2 * k);
+        uint32_t s = le_U16(extra + 2 * k);
         out[8 + k] = FloatVector{corner[0] + 256.0f - 16.0f * (float)(s & 31),
                                  corner[1] + 8.0f * h * (float)((s >> 10) & 63),
                                  corner[2] + 16.0f * (float)((s >> 5) & 31)};

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "le.h"
 #include "types.h"
 
 constexpr int WORLD_COLUMNS = 256;
@@ -28,14 +29,8 @@ constexpr int32_t WORLD_COLUMN_ORIGIN_EDGE = 0x80ff;  // view window, sweeps, sw
 constexpr int32_t WORLD_ROW_ORIGIN = 0x7f00;
 
 // A little-endian word of the grid at any byte address.
-inline uint32_t world_Load(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-inline void world_Store(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(v >> (8 * i));
-}
+inline uint32_t world_Load(const uint8_t* p) { return le_U32(p); }
+inline void world_Store(uint8_t* p, uint32_t v) { le_Put32(p, v); }
 
 // PolygonInfo: 24 bytes per entry, 1,024 entries.
 struct PolygonInfo {

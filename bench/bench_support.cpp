@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include "d3d/d3dapp.h"
+#include "tests/support/clear_frame.h"
 
 #include <directx/d3dx12.h>
 #include <fcntl.h>
@@ -35,15 +36,7 @@ void bench_ClearAndPresent(CD3DApplication* app)
     app->WaitForGpu();
     r->commandAllocators[i]->Reset();
     r->commandList->Reset(r->commandAllocators[i], nullptr);
-    auto toTarget = CD3DX12_RESOURCE_BARRIER::Transition(r->backBuffers[i], D3D12_RESOURCE_STATE_PRESENT,
-                                                         D3D12_RESOURCE_STATE_RENDER_TARGET);
-    r->commandList->ResourceBarrier(1, &toTarget);
-    D3D12_CPU_DESCRIPTOR_HANDLE rtv{r->rtvHeap->GetCPUDescriptorHandleForHeapStart().ptr +
-                                    SIZE_T(i) * r->rtvDescriptorSize};
-    D3D12_CPU_DESCRIPTOR_HANDLE dsv = r->dsvHeap->GetCPUDescriptorHandleForHeapStart();
-    r->commandList->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
-    r->commandList->ClearRenderTargetView(rtv, colour, 0, nullptr);
-    r->commandList->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+    RecordBackBufferClear(r, i, colour);
     auto toPresent = CD3DX12_RESOURCE_BARRIER::Transition(r->backBuffers[i], D3D12_RESOURCE_STATE_RENDER_TARGET,
                                                           D3D12_RESOURCE_STATE_PRESENT);
     r->commandList->ResourceBarrier(1, &toPresent);

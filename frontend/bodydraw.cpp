@@ -10,6 +10,7 @@
 #include "host/registry.h"
 #include "host/sound.h"
 #include "host/texture.h"
+#include "le.h"
 #include "level.h"
 #include "maths.h"
 #include "matrix.h"
@@ -115,10 +116,9 @@ std::vector<FloatVector>& scratchProjected()
     return v;
 }
 
-uint32_t readU32(const uint8_t* p) { return ModelFilePart::U32(p); }
 float readFloat(const uint8_t* p)
 {
-    const uint32_t bits = readU32(p);
+    const uint32_t bits = le_U32(p);
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
@@ -334,7 +334,7 @@ void body_DrawMesh(const BodyMeshEntry* e)
     const FloatVector t = e->viewTranslation;
     for (int64_t j = 0; j < total; ++j) {
         const int64_t word = g->firstVertex + j;
-        const uint32_t w = packed && word >= 0 && word < g->packedCount ? readU32(packed + 4 * word) : 0;
+        const uint32_t w = packed && word >= 0 && word < g->packedCount ? le_U32(packed + 4 * word) : 0;
         const float x = (float)math_PackedField(w, PACKED_X, 22);
         const float y = (float)math_PackedField(w, PACKED_Y, 22);
         const float z = (float)math_PackedField(w, PACKED_Z, 22);
@@ -362,7 +362,7 @@ void body_DrawMesh(const BodyMeshEntry* e)
         const uint8_t* face = faces + 8 * (size_t)f;
         int32_t index[4];
         for (int k = 0; k < 4; ++k)
-            index[k] = ModelFilePart::S16(face + 2 * k);
+            index[k] = le_S16(face + 2 * k);
         const int32_t corners = index[3] == 0x7fff ? 3 : 4;
         bool inside = true;
         for (int k = 0; k < corners; ++k)

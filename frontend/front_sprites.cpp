@@ -4,6 +4,7 @@
 #include "frontend/ui.h"
 
 #include "filesys.h"
+#include "le.h"
 #include "wHook.h"
 
 #include <algorithm>
@@ -18,10 +19,6 @@ namespace {
 constexpr ResourceType kFrontFolder = 8;
 constexpr int32_t kRecordSize = 8;
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
 
 } // namespace
 
@@ -45,14 +42,14 @@ void front_LoadSpriteTable(const char* name, int32_t first, int32_t, uint8_t* bu
     char fullPath[RESOURCE_PATH_SIZE];
     std::snprintf(fullPath, sizeof fullPath, "%s", path);
     const int32_t got = filesys_LoadFileMax(fullPath, buffer, bufferSize);
-    const uint64_t length = got >= 4 ? ReadU32(buffer) : 0;
+    const uint64_t length = got >= 4 ? le_U32(buffer) : 0;
     if (got < 12 || (uint64_t)got < 12 + length) {
         std::printf("SPRITE LAYOUT %s IS SHORT\n", name);
         return;
     }
     // The block is the same every time, so a repeat count only says whether
     // it is applied.
-    if (ReadU32(buffer + 8 + length) == 0 || first < 0 || first >= UI_SPRITE_COUNT)
+    if (le_U32(buffer + 8 + length) == 0 || first < 0 || first >= UI_SPRITE_COUNT)
         return;
     const int64_t count = std::min<int64_t>((int64_t)(length / kRecordSize), UI_SPRITE_COUNT - first);
     for (int64_t k = 0; k < count; ++k) {

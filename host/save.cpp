@@ -1,8 +1,9 @@
 #include "host/save.h"
 
-#include "game.h"
 #include "frontend/front.h"
 #include "frontend/lang.h"
+#include "game.h"
+#include "le.h"
 #include "wHook.h"
 #include "win32/IO.h"
 #include "win32/win32.h"
@@ -130,18 +131,7 @@ bool WriteRecord(const char* name, const void* data, size_t size)
     return true;
 }
 
-uint32_t Get32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
-void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
 
 // A stored record's values that index tables are brought into range before
 // the game applies them: a damaged file must not reach past a table.
@@ -198,23 +188,23 @@ GameSave save_GameImage;
 void save_OptionsToBytes(const OptionsRecord* r, uint8_t b[OPTIONS_RECORD_SIZE])
 {
     std::memcpy(b, r, OPTIONS_RECORD_SIZE);
-    Put32(b + 0, (uint32_t)r->unused0);
-    Put32(b + 32, (uint32_t)r->displayModeIndex);
-    Put32(b + 36, (uint32_t)r->width);
-    Put32(b + 40, (uint32_t)r->height);
-    Put32(b + 44, (uint32_t)r->windowMode);
-    Put32(b + 52, (uint32_t)r->agreementAccepted);
+    le_Put32(b + 0, (uint32_t)r->unused0);
+    le_Put32(b + 32, (uint32_t)r->displayModeIndex);
+    le_Put32(b + 36, (uint32_t)r->width);
+    le_Put32(b + 40, (uint32_t)r->height);
+    le_Put32(b + 44, (uint32_t)r->windowMode);
+    le_Put32(b + 52, (uint32_t)r->agreementAccepted);
 }
 
 void save_OptionsFromBytes(OptionsRecord* r, const uint8_t b[OPTIONS_RECORD_SIZE])
 {
     std::memcpy(r, b, OPTIONS_RECORD_SIZE);
-    r->unused0 = (int32_t)Get32(b + 0);
-    r->displayModeIndex = (int32_t)Get32(b + 32);
-    r->width = (int32_t)Get32(b + 36);
-    r->height = (int32_t)Get32(b + 40);
-    r->windowMode = (int32_t)Get32(b + 44);
-    r->agreementAccepted = (int32_t)Get32(b + 52);
+    r->unused0 = (int32_t)le_U32(b + 0);
+    r->displayModeIndex = (int32_t)le_U32(b + 32);
+    r->width = (int32_t)le_U32(b + 36);
+    r->height = (int32_t)le_U32(b + 40);
+    r->windowMode = (int32_t)le_U32(b + 44);
+    r->agreementAccepted = (int32_t)le_U32(b + 52);
 }
 
 uint8_t save_LocaleLanguage()

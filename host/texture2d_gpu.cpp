@@ -45,9 +45,11 @@ HRESULT RecordUpload(DeviceRecord* r, ID3D12Resource* resource, const D3D12_SUBR
     } catch (const std::exception&) {
         return E_OUTOFMEMORY;
     }
-    if (gUploadScopes == 0)
-        r->SubmitUploads();
-    else if (bytes)
+    // An upload that could not be submitted fails its load, as a texture
+    // that could not be made does.
+    if (gUploadScopes == 0 && !r->SubmitUploads())
+        return E_FAIL;
+    if (gUploadScopes != 0 && bytes)
         r->UploadRecorded(bytes);
     return S_OK;
 }

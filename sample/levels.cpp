@@ -38,6 +38,8 @@ constexpr uint32_t kKeeperColour = 0x40d0e0;
 constexpr int kHangarTargetModel = 59;
 // The story halls' rows (from row 1).
 constexpr int kStoryHallRows = 10;
+// The power-up kind worth 2,500 points.
+constexpr uint16_t kPointsPlusKind = 8;
 
 LevelTreeSpec Level(const char* shortName)
 {
@@ -354,11 +356,6 @@ bool WriteRuleLevels(const std::string& resDir)
     const Hall hall{124, 132, 1, 12, {}};
     bool ok = true;
     // The bonus levels play their own two characters.
-    LevelTreeSpec mini1 = RuleLevel(11, hall);
-    mini1.characters = {26, 28};
-    AddGuards(mini1, 6);
-    ok &= WriteRuleLevel(resDir, mini1);
-
     LevelTreeSpec mini2 = RuleLevel(12, hall);
     mini2.characters = {62, 15};
     mini2.models = {LevelModelOf("beast_", kBeastModel, kSampleBeastColour)};
@@ -388,10 +385,6 @@ bool WriteRuleLevels(const std::string& resDir)
     mini3.characters = {54, 53};
     AddGuards(mini3, 2);
     ok &= WriteRuleLevel(resDir, mini3);
-
-    LevelTreeSpec training = RuleLevel(kSampleTrainingLevel, hall);
-    AddGuards(training, 4);
-    ok &= WriteRuleLevel(resDir, training);
 
     Hall arenaHall = hall;
     arenaHall.lowPlusX = true;
@@ -514,6 +507,83 @@ LevelTreeSpec HangarLevel()
     return spec;
 }
 
+// Foes of the level's enemy kind round the point, which come up to the
+// nearer player without striking, fall to one blow and come back where they
+// stood (hostile, so that each loss counts as a kill).
+void AddDummies(LevelTreeSpec& spec, int count, int32_t x, int32_t z)
+{
+    const int32_t script = (int32_t)spec.aiScripts.size();
+    // Spot a player within 2048, then run up to him and stand within 230.
+    using aiscript::F;
+    using aiscript::I;
+    spec.aiScripts.push_back(aiscript::Script("go")
+                                 .node("go", 262, {}, "", "wait")
+                                 .header("wait", "spot", "coming")
+                                 .header("coming", "reach")
+                                 .node("spot", 263, {I(1), I(2), F(8.0f)}, "come")
+                                 .node("come", 1024, {I(1)})
+                                 .node("reach", 263, {I(1), I(2), F(0.9f)}, "", "run")
+                                 .node("run", 513, {I(4), I(1), F(1.0f)})
+                                 .build());
+    for (int i = 0; i < count; ++i) {
+        levelfile::PlacementSpec dummy;
+        dummy.flags = PLACEMENT_ACTIVE | PLACEMENT_RETURNS;
+        dummy.halfSize = 1500;
+        dummy.health = 10;
+        dummy.params[2] = 2;  // hostile
+        dummy.name = "dummy";
+        dummy.heading = 0;  // facing the start
+        dummy.waypoints = {{x + kSampleDummyOffsets[i % 3][0], 256 * spec.floorLevel, z + kSampleDummyOffsets[i % 3][1]}};
+        dummy.script = script;
+        spec.placements.push_back(dummy);
+    }
+}
+
+// A timed challenge or a bonus level: a hall round the players' start
+// with `dummies` foes before them (the kill goals), `points` score
+// pick-ups along +z (the score goals) and, when `wayOut`, a keeper at the
+// story levels' way out whose script meets the objective (secret bit 25).
+LevelTreeSpec ChallengeLevel(int level, int dummies, int points, bool wayOut)
+{
+    LevelTreeSpec spec = RuleLevel(level, Hall{124, 132, 1, 10, {}});
+    spec.ai = GuardAi();
+    const int32_t x = kSampleStoryWayOut[0], z = spec.start[2];
+    if (dummies)
+        AddDummies(spec, dummies, x, z);
+    for (int i = 0; i < points; ++i)
+        spec.powerups.push_back({(int16_t)x, (int16_t)(256 * spec.floorLevel), (int16_t)(z + kSamplePointsFirst + kSamplePointsStep * i),
+                                 kPointsPlusKind});
+    if (wayOut) {
+        spec.models.push_back(LevelModelOf("keeper_", kKeeperModel, kKeeperColour));
+        AddMarker(spec, "keeper", kSampleStoryWayOut[0], kSampleStoryWayOut[2], kSampleWayOutReach,
+                  aiscript::SetBitOnceScript(25));
+    }
+    return spec;
+}
+
+// The training levels (16 to 22) by their goals, the bonus level of the
+// hundred foes (14) inside its confinement box, and the first bonus
+// level's kill goal (11).
+bool WriteChallengeLevels(const std::string& resDir)
+{
+    bool ok = true;
+    for (const SampleChallenge& c : kSampleChallenges) {
+        LevelTreeSpec spec = ChallengeLevel(c.level, c.dummies, c.points, c.wayOut);
+        if (c.level == 11)
+            spec.characters = {26, 28};  // the bonus level's own two
+        if (c.level == 14) {
+            // Everything about the box's centre, where the players start.
+            spec = RuleLevel(14, Hall{66, 72, 43, 50, {}});
+            spec.start[0] = 15104;
+            spec.start[2] = -20480;
+            spec.ai = GuardAi();
+            AddDummies(spec, c.dummies, 15104, -20480 + 128);
+        }
+        ok &= WriteRuleLevel(resDir, spec);
+    }
+    return ok;
+}
+
 // The story levels after the first, in story order, and the hangar.
 bool WriteStoryLevels(const std::string& resDir)
 {
@@ -554,6 +624,7 @@ bool sample_WriteLevels(const std::string& resDir)
     ok &= WriteFirstLevel(resDir);
     ok &= WriteRuleLevels(resDir);
     ok &= WriteStoryLevels(resDir);
+    ok &= WriteChallengeLevels(resDir);
     // The core level: floors under its first barrier and round its first
     // shaft, the barrier switched on by a script at the start.
     LevelTreeSpec core = Level("core");

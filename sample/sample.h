@@ -44,6 +44,24 @@ constexpr int32_t kSampleFirstWayOut[3] = {0, 512, -32000 + 5000};
 // second comes.
 constexpr int kSampleHangarSwitches = 5;
 constexpr int32_t kSampleHangarTargets[2][3] = {{0, 512, -32000 + 1900}, {0, 512, -32000 + 500}};
+// The timed challenges, bonus level 11 and the kill goal of bonus 14: the
+// foes standing before the start (each falls to one blow and comes back),
+// the 2,500-point pick-ups along +z and whether a keeper at the story
+// levels' way out meets the objective. Walking "up" and striking (J)
+// meets each goal.
+struct SampleChallenge {
+    int level, dummies, points;
+    bool wayOut;
+};
+constexpr SampleChallenge kSampleChallenges[] = {
+    {11, 3, 0, false}, {14, 3, 0, false}, {16, 0, 5, false}, {17, 0, 5, false}, {18, 0, 0, true},
+    {19, 3, 0, false}, {20, 3, 0, false}, {21, 3, 0, false}, {22, 3, 0, false},
+};
+// Where the foes stand from the point they are placed about (x, z).
+constexpr int32_t kSampleDummyOffsets[3][2] = {{0, 260}, {-160, 220}, {160, 220}};
+// The score pick-ups: the first this far along +z from the start, then
+// one every step.
+constexpr int32_t kSamplePointsFirst = 300, kSamplePointsStep = 250;
 // The colour (0xRRGGBB) of the sample levels' guards.
 constexpr uint32_t kSampleGuardColour = 0xe040e0;
 // The colour (0xRRGGBB) of the walls and floor bands of level n's hall.

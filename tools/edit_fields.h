@@ -1,7 +1,8 @@
-// What the two editors share: little-endian field access on record bytes,
-// the key and pad reads, and the bounds of a changed field.
+// What the two editors share: the key and pad reads, and the bounds of a
+// changed field.
 #pragma once
 
+#include "le.h"
 #include "wHook.h"
 
 #include <cstdint>
@@ -9,24 +10,6 @@
 
 namespace editfield {
 
-inline int32_t U8(const uint8_t* p) { return p[0]; }
-inline int32_t I8(const uint8_t* p) { return (int8_t)p[0]; }
-inline int32_t I16(const uint8_t* p) { return (int16_t)(uint16_t)(p[0] | p[1] << 8); }
-inline uint32_t U32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-inline void Put8(uint8_t* p, int64_t v) { p[0] = (uint8_t)v; }
-inline void Put16(uint8_t* p, int64_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)((uint64_t)v >> 8);
-}
-inline void Put32(uint8_t* p, int64_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)((uint64_t)v >> (8 * i));
-}
 
 inline bool Pressed(uint32_t key) { return host_KeyPressed(key) != 0; }
 inline bool Held(uint32_t key) { return host_KeyDown(key) != 0; }

@@ -43,7 +43,7 @@ bool WriteEffect(int32_t n, const uint8_t* elements, int32_t count)
 {
     uint8_t image[EFFEDIT_COPY_BYTES] = {};
     count = count < 0 ? 0 : count > EFFECT_MAX_ELEMENTS ? EFFECT_MAX_ELEMENTS : count;
-    Put32(image, count);
+    le_Put32(image, count);
     if (count > 0)
         std::memcpy(image + 4, elements, (size_t)count * EFFECT_ELEMENT_BYTES);
     const char* path = FileName(n);
@@ -82,7 +82,7 @@ void CopyDefinitions()
         const int32_t n = d.count < 0 ? 0 : d.count > EFFECT_MAX_ELEMENTS ? EFFECT_MAX_ELEMENTS : d.count;
         uint8_t* copy = S.copyArea[i];
         std::memset(copy, 0, EFFEDIT_COPY_BYTES);
-        Put32(copy, n);
+        le_Put32(copy, n);
         if (n > 0)
             std::memcpy(copy + 4, d.file + 4, (size_t)n * EFFECT_ELEMENT_BYTES);
         d = {copy, 4 + n * EFFECT_ELEMENT_BYTES, n};
@@ -103,9 +103,9 @@ void SlotStrip()
         const int32_t x = 8 + 31 * i;
         const bool current = i == S.slot;
         if (e[0] == EFFECT_SPRITE) {
-            S.slotQuads[i] = effect_InitScreenQuad(S.slotQuads[i], e[1], x, 20, 31, 31, I16(e + 10));
+            S.slotQuads[i] = effect_InitScreenQuad(S.slotQuads[i], e[1], x, 20, 31, 31, le_S16(e + 10));
             if (current) {
-                S.previewQuad = effect_InitScreenQuad(S.previewQuad, e[1], 16, 240, 96, 96, I16(e + 10));
+                S.previewQuad = effect_InitScreenQuad(S.previewQuad, e[1], 16, 240, 96, 96, le_S16(e + 10));
                 dbgtext_PrintfAt(x, 52, "cur\n");
             } else {
                 dbgtext_PrintfAt(x, 52, " %d\n", (int)i);
@@ -288,7 +288,7 @@ void effedit_SaveScreen(const uint32_t*, int32_t count)
         uint8_t image[LOAD_IMAGE_BYTES] = {};
         io_PrefetchStub(FileName(S.fileNumber));
         ClearBuffer();
-        const uint32_t n = U32(image);
+        const uint32_t n = le_U32(image);
         // The buffer holds 16 elements whatever the image's count says.
         const uint32_t held = n > EFFEDIT_SLOTS ? EFFEDIT_SLOTS : n;
         std::memcpy(S.buffer, image + 4, held * EFFECT_ELEMENT_BYTES);

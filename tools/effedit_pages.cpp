@@ -40,13 +40,13 @@ int32_t LastEffect()
 int64_t Get(const uint8_t* r, const Field& f)
 {
     switch (f.kind) {
-    case U_8: return U8(r + f.at);
-    case I_8: return I8(r + f.at);
-    case I_16: return I16(r + f.at);
-    case I_32: return (int32_t)U32(r + f.at);
-    case BIT16: return (I16(r + f.at) & f.bit) != 0;
-    case BIT32: return (U32(r + f.at) & f.bit) != 0;
-    case MODE: return (U32(r + f.at) >> 6) & 7;
+    case U_8: return le_U8(r + f.at);
+    case I_8: return le_S8(r + f.at);
+    case I_16: return le_S16(r + f.at);
+    case I_32: return (int32_t)le_U32(r + f.at);
+    case BIT16: return (le_S16(r + f.at) & f.bit) != 0;
+    case BIT32: return (le_U32(r + f.at) & f.bit) != 0;
+    case MODE: return (le_U32(r + f.at) >> 6) & 7;
     default: return 0;
     }
 }
@@ -55,10 +55,10 @@ void Set(uint8_t* r, const Field& f, int64_t v)
 {
     switch (f.kind) {
     case U_8:
-    case I_8: Put8(r + f.at, v); break;
-    case I_16: Put16(r + f.at, v); break;
-    case I_32: Put32(r + f.at, v); break;
-    case MODE: Put32(r + f.at, (U32(r + f.at) & ~0x1C0u) | ((uint32_t)v & 7) << 6); break;
+    case I_8: le_Put8(r + f.at, v); break;
+    case I_16: le_Put16(r + f.at, v); break;
+    case I_32: le_Put32(r + f.at, v); break;
+    case MODE: le_Put32(r + f.at, (le_U32(r + f.at) & ~0x1C0u) | ((uint32_t)v & 7) << 6); break;
     default: break;
     }
 }
@@ -73,9 +73,9 @@ void Change(uint8_t* r, const Field& f, int64_t delta, int32_t step)
         if (delta == 0)
             return;
         if (f.kind == BIT16)
-            Put16(r + f.at, I16(r + f.at) ^ (int32_t)f.bit);
+            le_Put16(r + f.at, le_S16(r + f.at) ^ (int32_t)f.bit);
         else
-            Put32(r + f.at, U32(r + f.at) ^ f.bit);
+            le_Put32(r + f.at, le_U32(r + f.at) ^ f.bit);
         return;
     }
     const int64_t lo = f.lo == LAST_EFFECT ? LastEffect() : f.lo;
@@ -240,7 +240,7 @@ void effedit_SpritePage(const uint32_t*, const int32_t*, int32_t slot)
     if (row == 2 && column == 1) {
         // Fast vertical speeds, either way, step coarsely: the sprite falls
         // above 256.
-        const bool gravity = std::abs((int32_t)I16(e + 6)) > 256;
+        const bool gravity = std::abs((int32_t)le_S16(e + 6)) > 256;
         step = gravity ? 128 : 1;
         if (delta)
             host_Printf(gravity ? "\t\t\t\t\tgravity on\n" : "\t\t\t\t\tover 256 to get gravity on\n");
@@ -275,7 +275,7 @@ void effedit_ParticlePage(const uint32_t*, const int32_t*, int32_t slot)
     if (Pressed(EDKEY_RIGHT))
         S.particleColumn = MoveCursor(S.particleColumn, 1, 4, false);
     Change(e, kParticle[S.particleColumn], KeyStep(EDKEY_UP, EDKEY_DOWN));
-    Put16(e + 12, 0);
+    le_Put16(e + 12, 0);
     if (e[0] > EFFECT_RING)
         e[0] = EFFECT_RING;
     host_Printf("particle\n");
@@ -377,11 +377,11 @@ void effedit_ParticleTable(const uint32_t pad[2], const int32_t point[3])
     if (S.tableEntry < 0 || S.tableEntry >= PARTICLE_RECORDS)
         S.tableEntry = 0;
     uint8_t* r = filesys_ParticleTable + S.tableEntry * PARTICLE_RECORD_BYTES;
-    const int32_t call = I8(r + 47);
-    host_Printf("%s\ncall %d\tv1 %d,\tv2 %d,  v3 %d\n", CallMode(call), (int)call, (int)I8(r + 44), (int)I8(r + 45),
-                (int)I8(r + 46));
+    const int32_t call = le_S8(r + 47);
+    host_Printf("%s\ncall %d\tv1 %d,\tv2 %d,  v3 %d\n", CallMode(call), (int)call, (int)le_S8(r + 44), (int)le_S8(r + 45),
+                (int)le_S8(r + 46));
     // A colour speed of 0 from the file is shown as 0 frames, not divided by.
-    const int32_t speed = I16(r + 40);
+    const int32_t speed = le_S16(r + 40);
     host_Printf("rgb %d-%d-%d to %d-%d-%d in %d frames\n", r[8], r[9], r[10], r[12], r[13], r[14],
                 speed != 0 ? 4096 / speed : 0);
     if (pad[1] & PAD_L2)
@@ -422,10 +422,10 @@ void effedit_ParticleTable(const uint32_t pad[2], const int32_t point[3])
     host_Printf("\n\tparticle rotation %d,%d\n", (int)S.testRotationX, (int)S.testRotationZ);
     if (pad[0] & PAD_START) {
         for (int k = 0; k < 3; k++)
-            Put32(r + 24 + 4 * k, point[k]);
-        Put16(r + 16, S.testRotationX);
-        Put16(r + 18, 0);
-        Put16(r + 20, S.testRotationZ);
+            le_Put32(r + 24 + 4 * k, point[k]);
+        le_Put16(r + 16, S.testRotationX);
+        le_Put16(r + 18, 0);
+        le_Put16(r + 20, S.testRotationZ);
         effect_EditorHook(r);
     }
 }

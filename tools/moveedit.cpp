@@ -99,12 +99,12 @@ void Cursor(int32_t column, const char* spacer)
 // The field at this offset gains step x factor and is held to its bounds.
 void Adjust(uint8_t* p, int bytes, int32_t factor, int64_t lo, int64_t hi)
 {
-    const int64_t v = bytes == 1 ? I8(p) : bytes == -1 ? U8(p) : I16(p);
+    const int64_t v = bytes == 1 ? le_S8(p) : bytes == -1 ? le_U8(p) : le_S16(p);
     const int64_t n = Clamp(v + (int64_t)FieldStep() * factor, lo, hi);
     if (bytes == 2)
-        Put16(p, n);
+        le_Put16(p, n);
     else
-        Put8(p, n);
+        le_Put8(p, n);
 }
 
 } // namespace
@@ -141,8 +141,8 @@ void moveedit_BasicPage(const uint32_t*, ActorRecord*, int32_t move)
     host_Printf("\n\n\n");
     moveedit_FlagNames(m->flags());
     host_Printf(" SPD\t ACC\t CHG\t ACC\tTWNI\tTWNO\tFRZI\tFRZO\n");
-    host_Printf("%4d\t%4d\t%4d\t %3d\t%4d\t%4d\t%4d\t%4d\n", I16(b + 50), I16(b + 52), I16(b + 54), I16(b + 56), b[8],
-                b[9], I8(b + 14), I8(b + 15));
+    host_Printf("%4d\t%4d\t%4d\t %3d\t%4d\t%4d\t%4d\t%4d\n", le_S16(b + 50), le_S16(b + 52), le_S16(b + 54), le_S16(b + 56), b[8],
+                b[9], le_S8(b + 14), le_S8(b + 15));
     Cursor(S.basicColumn, "    \t");
     MoveColumn(S.basicColumn, 1, 8);
     switch (S.basicColumn) {
@@ -155,7 +155,7 @@ void moveedit_BasicPage(const uint32_t*, ActorRecord*, int32_t move)
     case 7: Adjust(b + 14, 1, 1, 0, Length()); break;
     default: Adjust(b + 15, 1, 1, 0, Length()); break;
     }
-    if (I16(b + 18) == 0 && I16(b + 54) != 0)
+    if (le_S16(b + 18) == 0 && le_S16(b + 54) != 0)
         host_Printf("\n\tNOTE: THIS MOVE WILL FACE TARGET WHEN STARTED\n");
 }
 
@@ -191,14 +191,14 @@ void moveedit_CombatPage(const uint32_t*, ActorRecord*, int32_t move)
     host_Printf("\n\n\n");
     moveedit_FlagNames(m->flags());
     host_Printf("DMG\tDLY\tRCT\tFTL\t RCL\tACC\n");
-    host_Printf("%3d\t%3d\t%3d\t%3d\t%4d\t%4d\n", b[24], b[25], b[26], b[27], I16(b + 58), I16(b + 60));
+    host_Printf("%3d\t%3d\t%3d\t%3d\t%4d\t%4d\n", b[24], b[25], b[26], b[27], le_S16(b + 58), le_S16(b + 60));
     Cursor(S.combatColumn, "   \t");
     MoveColumn(S.combatColumn, 0, 5);
     const int32_t step = FieldStep();
     switch (S.combatColumn) {
     case 0:
         // The damage byte read unsigned, held within -127..127, stored low.
-        Put8(b + 24, Clamp((int64_t)b[24] + step, -127, 127));
+        le_Put8(b + 24, Clamp((int64_t)b[24] + step, -127, 127));
         break;
     case 1: Adjust(b + 25, -1, 1, 0, 64); break;
     case 2:
@@ -231,7 +231,7 @@ void moveedit_MechanicsPage(const uint32_t*, ActorRecord*, int32_t move)
     host_Printf("\n\n\n");
     moveedit_FlagNames(m->flags());
     host_Printf("LCK\tDSP\t FAC\n");
-    host_Printf("%3d\t%3d\t%4d\n", b[13], b[12], I16(b + 18));
+    host_Printf("%3d\t%3d\t%4d\n", b[13], b[12], le_S16(b + 18));
     Cursor(S.mechanicsColumn, "   \t");
     MoveColumn(S.mechanicsColumn, 0, 2);
     if (S.mechanicsColumn == 0)
@@ -240,7 +240,7 @@ void moveedit_MechanicsPage(const uint32_t*, ActorRecord*, int32_t move)
         Adjust(b + 12, -1, 1, 0, Length());
     else
         Adjust(b + 18, 2, 512, -2048, 2048);
-    const int32_t fac = I16(b + 18);
+    const int32_t fac = le_S16(b + 18);
     if (fac != 0 && fac != -1)
         host_Printf("\n\tNOTE: THIS MOVE WILL TURN %d AT END\n", fac);
 }
@@ -254,8 +254,8 @@ void moveedit_EffectsPage(const uint32_t*, ActorRecord*, int32_t move)
     uint8_t* b = m->bytes;
     host_Printf("\n\n\n\n");
     host_Printf("FX1\tFXD\tFX2\tFXD\tSD1\tSDD\tSD2\tSDD\n");
-    host_Printf("%3d\t%3d\t%3d\t%3d\t%3d\t%3d\t%3d\t%3d\n", I8(b + 46), I8(b + 47), I8(b + 48), I8(b + 49),
-                sound_AdjustStub(), I8(b + 44), sound_AdjustStub(), I8(b + 45));
+    host_Printf("%3d\t%3d\t%3d\t%3d\t%3d\t%3d\t%3d\t%3d\n", le_S8(b + 46), le_S8(b + 47), le_S8(b + 48), le_S8(b + 49),
+                sound_AdjustStub(), le_S8(b + 44), sound_AdjustStub(), le_S8(b + 45));
     Cursor(S.effectsColumn, "   \t");
     MoveColumn(S.effectsColumn, 0, 5);
     // Effect numbers run from none (-1) to the effect count, which a hit
@@ -333,7 +333,7 @@ int32_t moveedit_ComboPage(const uint32_t*, ActorRecord* actor)
     switch (S.comboLine) {
     case 0:
         if (step)
-            Put32(b + 4, c->flags() ^ COMBO_ALTERNATE);
+            le_Put32(b + 4, c->flags() ^ COMBO_ALTERNATE);
         break;
     case 1:
         // The move count itself names no move: play starts none for it.
@@ -341,7 +341,7 @@ int32_t moveedit_ComboPage(const uint32_t*, ActorRecord* actor)
         break;
     default: {
         uint8_t* p = b + 44 + 2 * (S.comboLine - 2);
-        Put16(p, Clamp((int64_t)I16(p) + step, 0, 24));
+        le_Put16(p, Clamp((int64_t)le_S16(p) + step, 0, 24));
         break;
     }
     }
@@ -352,9 +352,9 @@ int32_t moveedit_ComboPage(const uint32_t*, ActorRecord* actor)
     const MoveRecord* m = Move(b[3]);
     dbgtext_Printf(36.0f, 208.0f, 0.0f, 0.5f, colour(1), "MOVE %2d %.*s(%d)", b[3], NameLength(m), Name(m),
                    m ? m->bytes[13] : 0);
-    dbgtext_Printf(336.0f, 208.0f, 0.0f, 0.5f, colour(2), "kdmin %d", I16(b + 44));
-    dbgtext_Printf(408.0f, 208.0f, 0.0f, 0.5f, colour(3), "kdmax %d", I16(b + 46));
-    dbgtext_Printf(516.0f, 208.0f, 0.0f, 0.5f, colour(4), "slk %d", I16(b + 48));
+    dbgtext_Printf(336.0f, 208.0f, 0.0f, 0.5f, colour(2), "kdmin %d", le_S16(b + 44));
+    dbgtext_Printf(408.0f, 208.0f, 0.0f, 0.5f, colour(3), "kdmax %d", le_S16(b + 46));
+    dbgtext_Printf(516.0f, 208.0f, 0.0f, 0.5f, colour(4), "slk %d", le_S16(b + 48));
     if (Pressed(EDKEY_RETURN))
         return alternate ? -(int32_t)b[3] : (int32_t)b[3];
     return 0;

@@ -362,27 +362,30 @@ DirectX::ResourceUploadBatch* DeviceRecord::RecordUploads()
     return uploads.get();
 }
 
-void DeviceRecord::SendUploads()
+bool DeviceRecord::SendUploads()
 {
     if (gRecordWithUploads == this)
         gRecordWithUploads = nullptr;
     if (!uploadsRecorded)
-        return;
+        return true;
     uploadsRecorded = false;
     uploadBytesRecorded = 0;
     try {
         uploadsSent.push_back(uploads->End(commandQueue));
     } catch (const std::exception&) {
         // A list that could not run leaves its textures without pixels.
+        return false;
     }
+    return true;
 }
 
-void DeviceRecord::SubmitUploads()
+bool DeviceRecord::SubmitUploads()
 {
-    SendUploads();
+    const bool sent = SendUploads();
     for (std::future<void>& f : uploadsSent)
         f.wait();
     uploadsSent.clear();
+    return sent;
 }
 
 void DeviceRecord::UploadRecorded(uint64_t bytes)

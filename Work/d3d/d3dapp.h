@@ -118,7 +118,9 @@ struct DeviceRecord {
     UINT amdFlag = 0;
     UINT steamDeckFlag = 0;
     BYTE commandListOpen = 0;
-    // Texture uploads recorded on a list of their own and not yet run.
+    // Texture uploads recorded on a list of their own and not yet run. One
+    // batch for the device's life, begun again on each use, so the start's
+    // and a level's pictures go up in one submission with one wait.
     std::unique_ptr<DirectX::ResourceUploadBatch> uploads;
     bool uploadsRecorded = false;
     // Bytes of pixels recorded on the batch since it began.
@@ -139,11 +141,13 @@ struct DeviceRecord {
     // Submits what was recorded, in one submission, and waits for it once;
     // nothing when nothing was recorded. Every submission of the frame and
     // every wait for the GPU comes after it, so nothing samples a texture
-    // before its pixels are there.
-    void SubmitUploads();
+    // before its pixels are there. False when what was recorded could not
+    // be submitted: its textures get no pixels.
+    bool SubmitUploads();
     // Submits what was recorded without waiting for it: the GPU copies
-    // while the caller goes on, ahead of everything submitted later.
-    void SendUploads();
+    // while the caller goes on, ahead of everything submitted later. False
+    // as above.
+    bool SendUploads();
     // Notes the bytes of pixels just recorded; a batch past a few
     // megabytes is sent on, so that the GPU copies while more are recorded.
     void UploadRecorded(uint64_t bytes);

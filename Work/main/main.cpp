@@ -1,5 +1,5 @@
 // The program's entry: hands over to the Windows-style entry of the platform
-// layer, which returns 0 in every case.
+// layer, whose result is the exit status (non-zero only for a failed start).
 #include "wHook.h"
 
 int main(int argc, char** argv)

@@ -36,6 +36,11 @@ uint64_t QueueSignalCount();
 // Turns that joining off or on (on by default), for tests that compare.
 void SetDrawMerging(bool on);
 
+// Makes the next `count` signals of any command queue fail (E_FAIL, the
+// fence untouched), as a queue that cannot take the signal would; the work
+// executed before them still runs.
+void FailNextQueueSignals(int count);
+
 // Marks a device as removed, as a lost GPU would: presents fail with
 // DXGI_ERROR_DEVICE_REMOVED and the device reports that reason.
 void MarkDeviceRemoved(ID3D12Device* device);

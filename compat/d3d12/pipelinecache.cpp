@@ -2,6 +2,7 @@
 
 #include "cache/cache.h"
 #include "d3d12/internal.h"
+#include "le.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +17,6 @@ constexpr size_t kPrefix = sizeof(kMagic) + 4 + 32;
 constexpr size_t kVulkanHeader = 32;
 constexpr size_t kMaxFileBytes = 256u << 20;
 
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 PipelineCacheIdentity IdentityOf(const VkPhysicalDeviceProperties& p)
 {
@@ -77,14 +74,14 @@ bool ReadPipelineCacheFile(const uint8_t* file, size_t size, const PipelineCache
 {
     if (!file || size < kPrefix + kVulkanHeader || std::memcmp(file, kMagic, sizeof(kMagic)) != 0)
         return false;
-    size_t n = Get32(file + sizeof(kMagic));
+    size_t n = le_U32(file + sizeof(kMagic));
     if (n != size - kPrefix)
         return false;
     // Vulkan's header: its length, version one, vendor, device, cache UUID.
     const uint8_t* v = file + kPrefix;
-    uint32_t headerSize = Get32(v);
-    if (headerSize < kVulkanHeader || headerSize > n || Get32(v + 4) != VK_PIPELINE_CACHE_HEADER_VERSION_ONE ||
-        Get32(v + 8) != id.vendor || Get32(v + 12) != id.device || std::memcmp(v + 16, id.uuid, 16) != 0)
+    uint32_t headerSize = le_U32(v);
+    if (headerSize < kVulkanHeader || headerSize > n || le_U32(v + 4) != VK_PIPELINE_CACHE_HEADER_VERSION_ONE ||
+        le_U32(v + 8) != id.vendor || le_U32(v + 12) != id.device || std::memcmp(v + 16, id.uuid, 16) != 0)
         return false;
     qvkcache::Digest sum = qvkcache::Sha256(v, n);
     if (std::memcmp(sum.data(), file + sizeof(kMagic) + 4, sum.size()) != 0)

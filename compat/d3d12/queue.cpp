@@ -215,7 +215,10 @@ HRESULT CommandQueue::GetDevice(REFIID riid, void** out) { return device_->Query
 namespace {
 std::atomic<uint64_t> g_submissions{0};
 std::atomic<uint64_t> g_queueSignals{0};
+std::atomic<int> g_signalsToFail{0};
 } // namespace
+
+void FailNextQueueSignals(int count) { g_signalsToFail = count; }
 
 uint64_t SubmissionCount() { return g_submissions; }
 uint64_t QueueSignalCount() { return g_queueSignals; }
@@ -239,6 +242,9 @@ HRESULT CommandQueue::Signal(ID3D12Fence* fence, UINT64 value)
 {
     if (!fence)
         return E_INVALIDARG;
+    for (int left = g_signalsToFail; left > 0;)
+        if (g_signalsToFail.compare_exchange_weak(left, left - 1))
+            return E_FAIL;
     // On an idle queue the signal is reached at once. The CPU driver's round
     // trip through its queue thread for an empty batch costs more than the
     // frame's own waits, and the frame begins with three of them.

@@ -278,6 +278,12 @@ private:
 
     void DestroyVkSwapchain()
     {
+        // A present is no submission with a serial: only the queue's idle
+        // says that it has stopped waiting on its semaphore.
+        if (swapchain_) {
+            std::lock_guard<std::mutex> g(dev_->QueueLock());
+            vkQueueWaitIdle(dev_->queue);
+        }
         for (VkSemaphore s : rendered_)
             vkDestroySemaphore(dev_->device, s, nullptr);
         rendered_.clear();

@@ -9,7 +9,9 @@
 
 #include "dxtk/ResourceUploadBatch.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace DirectX {
 
@@ -19,6 +21,9 @@ HRESULT CreateDDSTextureFromFile(ID3D12Device* device, ResourceUploadBatch& batc
 } // namespace DirectX
 
 namespace qvkdxtk {
+// A DDS file's top level as rows of width x 4 bytes R, G, B, A; the
+// loader's answer for a file it refuses.
+HRESULT DecodeDds(const uint8_t* data, size_t size, std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height);
 // The same for a path in UTF-8.
 HRESULT LoadDdsTexture(ID3D12Device* device, DirectX::ResourceUploadBatch& batch, const char* path,
                        ID3D12Resource** texture);

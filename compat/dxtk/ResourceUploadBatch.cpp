@@ -17,6 +17,8 @@ namespace {
 struct InFlight {
     std::vector<ID3D12Resource*> resources;
     std::vector<SharedGraphicsResource> memory;
+    // Batches before this one whose own signal failed: done when this is.
+    std::vector<std::shared_ptr<InFlight>> earlier;
     ~InFlight()
     {
         for (auto* r : resources)
@@ -47,6 +49,10 @@ struct ResourceUploadBatch::Impl {
     // The batches ended and not yet waited for, oldest first: a batch may
     // begin while earlier ones still run.
     std::deque<std::pair<UINT64, std::shared_future<void>>> running;
+    // Batches whose signal failed, kept for the next batch that signals,
+    // and the queue they ran on.
+    std::vector<std::shared_ptr<InFlight>> unsignalled;
+    ID3D12CommandQueue* unsignalledQueue = nullptr;
 
     void ReleaseRecorders()
     {
@@ -63,6 +69,18 @@ struct ResourceUploadBatch::Impl {
     {
         for (auto& b : running)
             b.second.wait();
+        // Batches that never signalled: one more signal behind them, waited
+        // for, before their lists and buffers go.
+        if (!unsignalled.empty() && unsignalledQueue && SUCCEEDED(unsignalledQueue->Signal(fence, ++fenceValue)) &&
+            fence->GetCompletedValue() < fenceValue) {
+            HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+            if (SUCCEEDED(fence->SetEventOnCompletion(fenceValue, e)))
+                WaitForSingleObject(e, INFINITE);
+            CloseHandle(e);
+        }
+        unsignalled.clear();
+        if (unsignalledQueue)
+            unsignalledQueue->Release();
         ReleaseRecorders();
         if (fence)
             fence->Release();
@@ -188,12 +206,26 @@ std::future<void> ResourceUploadBatch::End(ID3D12CommandQueue* queue)
     ID3D12CommandList* lists[] = {m.list};
     queue->ExecuteCommandLists(1, lists);
     UINT64 value = ++m.fenceValue;
-    if (FAILED(queue->Signal(m.fence, value)))
-        throw std::runtime_error("ResourceUploadBatch: fence signal failed");
+    // The list runs from here on: its recorder stays taken until the fence
+    // passes this value.
     m.current->fenceValue = value;
+    std::shared_ptr<InFlight> tracked = std::move(m.tracked);
+    if (FAILED(queue->Signal(m.fence, value))) {
+        // Nothing will mark this value; the queue runs in order, so a later
+        // batch's signal, once reached, says that this one is done too. Until
+        // then its recorder is not reused and its buffers are kept.
+        m.unsignalled.push_back(std::move(tracked));
+        if (!m.unsignalledQueue) {
+            queue->AddRef();
+            m.unsignalledQueue = queue;
+        }
+        throw std::runtime_error("ResourceUploadBatch: fence signal failed");
+    }
+    for (std::shared_ptr<InFlight>& earlier : m.unsignalled)
+        tracked->earlier.push_back(std::move(earlier));
+    m.unsignalled.clear();
     m.fence->AddRef();
     std::shared_ptr<ID3D12Fence> fence(m.fence, [](ID3D12Fence* f) { f->Release(); });
-    std::shared_ptr<InFlight> tracked = std::move(m.tracked);
     std::shared_future<void> done = std::async(std::launch::deferred, [fence, value, tracked]() mutable {
                                         if (fence->GetCompletedValue() < value) {
                                             HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);

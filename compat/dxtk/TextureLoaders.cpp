@@ -86,6 +86,49 @@ std::string Utf8(const wchar_t* name)
     return out;
 }
 
+HRESULT DecodeDds(const uint8_t* data, size_t size, std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height)
+{
+    // "DDS ", then the 124-byte header with its 32-byte pixel format at 72.
+    constexpr size_t kHeader = 4 + 124;
+    if (!data || size < kHeader || std::memcmp(data, "DDS ", 4) != 0 || Le32(data + 4) != 124 ||
+        Le32(data + 4 + 72) != 32)
+        return kInvalidData;
+    const uint8_t* h = data + 4;
+    const uint32_t rows = Le32(h + 8), columns = Le32(h + 12);
+    const uint32_t depth = Le32(h + 20), caps2 = Le32(h + 108);
+    const uint8_t* pf = h + 72;
+    const uint32_t flags = Le32(pf + 4), bits = Le32(pf + 12);
+    const uint32_t rMask = Le32(pf + 16), gMask = Le32(pf + 20), bMask = Le32(pf + 24), aMask = Le32(pf + 28);
+    constexpr uint32_t kRgb = 0x40, kFourCc = 0x4, kAlphaPixels = 0x1;
+    constexpr uint32_t kCubeOrVolume = 0x200 | 0x200000;
+    if (columns == 0 || rows == 0 || columns > kMaxSide || rows > kMaxSide)
+        return kInvalidData;
+    if ((flags & kFourCc) || !(flags & kRgb) || bits != 32 || (caps2 & kCubeOrVolume) || depth > 1)
+        return kNotSupported;
+    const bool alpha = (flags & kAlphaPixels) && aMask == 0xFF000000u;
+    bool swap;
+    if (rMask == 0x000000FFu && gMask == 0x0000FF00u && bMask == 0x00FF0000u)
+        swap = false;
+    else if (rMask == 0x00FF0000u && gMask == 0x0000FF00u && bMask == 0x000000FFu)
+        swap = true;
+    else
+        return kNotSupported;
+    // Only the top level is read (the others follow it).
+    const size_t bytes = (size_t)columns * rows * 4;
+    if (size - kHeader < bytes)
+        return kInvalidData;
+    rgba->assign(data + kHeader, data + kHeader + bytes);
+    for (size_t i = 0; i < bytes; i += 4) {
+        if (swap)
+            std::swap((*rgba)[i], (*rgba)[i + 2]);
+        if (!alpha)
+            (*rgba)[i + 3] = 0xFF;
+    }
+    *width = columns;
+    *height = rows;
+    return S_OK;
+}
+
 HRESULT LoadDdsTexture(ID3D12Device* device, DirectX::ResourceUploadBatch& batch, const char* path,
                        ID3D12Resource** texture)
 {
@@ -99,43 +142,10 @@ HRESULT LoadDdsTexture(ID3D12Device* device, DirectX::ResourceUploadBatch& batch
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
         file.insert(file.end(), chunk, chunk + n);
     std::fclose(f);
-    // "DDS ", then the 124-byte header with its 32-byte pixel format at 72.
-    constexpr size_t kHeader = 4 + 124;
-    if (file.size() < kHeader || std::memcmp(file.data(), "DDS ", 4) != 0 || Le32(&file[4]) != 124 ||
-        Le32(&file[4 + 72]) != 32)
-        return kInvalidData;
-    const uint8_t* h = &file[4];
-    const uint32_t height = Le32(h + 8), width = Le32(h + 12);
-    const uint32_t depth = Le32(h + 20), caps2 = Le32(h + 108);
-    const uint8_t* pf = h + 72;
-    const uint32_t flags = Le32(pf + 4), bits = Le32(pf + 12);
-    const uint32_t rMask = Le32(pf + 16), gMask = Le32(pf + 20), bMask = Le32(pf + 24), aMask = Le32(pf + 28);
-    constexpr uint32_t kRgb = 0x40, kFourCc = 0x4, kAlphaPixels = 0x1;
-    constexpr uint32_t kCubeOrVolume = 0x200 | 0x200000;
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
-        return kInvalidData;
-    if ((flags & kFourCc) || !(flags & kRgb) || bits != 32 || (caps2 & kCubeOrVolume) || depth > 1)
-        return kNotSupported;
-    const bool alpha = (flags & kAlphaPixels) && aMask == 0xFF000000u;
-    bool swap;
-    if (rMask == 0x000000FFu && gMask == 0x0000FF00u && bMask == 0x00FF0000u)
-        swap = false;
-    else if (rMask == 0x00FF0000u && gMask == 0x0000FF00u && bMask == 0x000000FFu)
-        swap = true;
-    else
-        return kNotSupported;
-    // Only the top level is read (the others follow it).
-    const size_t bytes = (size_t)width * height * 4;
-    if (file.size() - kHeader < bytes)
-        return kInvalidData;
-    std::vector<uint8_t> rgba(file.begin() + kHeader, file.begin() + kHeader + (ptrdiff_t)bytes);
-    for (size_t i = 0; i < bytes; i += 4) {
-        if (swap)
-            std::swap(rgba[i], rgba[i + 2]);
-        if (!alpha)
-            rgba[i + 3] = 0xFF;
-    }
-    return MakeTexture(device, batch, rgba.data(), width, height, texture);
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    const HRESULT hr = DecodeDds(file.data(), file.size(), &rgba, &width, &height);
+    return FAILED(hr) ? hr : MakeTexture(device, batch, rgba.data(), width, height, texture);
 }
 
 HRESULT LoadWicTexture(ID3D12Device* device, DirectX::ResourceUploadBatch& batch, const char* path,

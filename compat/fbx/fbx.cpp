@@ -6,14 +6,18 @@
 #include <assimp/metadata.h>
 #include <assimp/scene.h>
 
-#include <signal.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +29,19 @@
 #include <string>
 #include <vector>
 
+#include "fbx/import_reader.h"
 #include "win32/IO.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QVK_FBX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QVK_FBX_SANITIZED 1
+#endif
+#endif
+#ifdef QVK_FBX_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
@@ -349,41 +365,101 @@ bool ReadScene(Reader& r, RawScene* s)
     return r.AtEnd();
 }
 
-// All of the bytes through the socket, out or in.
-bool Whole(int fd, void* data, size_t size, bool out)
+// ---- The reader process ---------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+// No deadline: the reader waits for its next request as long as it takes.
+constexpr Clock::time_point kNever = Clock::time_point::max();
+
+enum class Io { Done, Closed, Late };
+
+// All of the bytes through the socket, out or in, by the deadline.
+Io Whole(int fd, void* data, size_t size, bool out, Clock::time_point deadline)
 {
     char* p = (char*)data;
     while (size > 0) {
-        const ssize_t n = out ? send(fd, p, size, MSG_NOSIGNAL) : recv(fd, p, size, 0);
-        if (n < 0 && errno == EINTR)
+        int wait = -1;
+        if (deadline != kNever) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return Io::Late;
+            wait = int(std::min<long long>(left, INT_MAX));
+        }
+        pollfd pf{fd, short(out ? POLLOUT : POLLIN), 0};
+        const int ready = poll(&pf, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return Io::Closed;
+        if (ready == 0)
+            continue; // the deadline is checked above
+        const ssize_t n = out ? send(fd, p, size, MSG_NOSIGNAL | MSG_DONTWAIT) : recv(fd, p, size, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         if (n <= 0)
-            return false;
+            return Io::Closed;
         p += n;
         size -= size_t(n);
     }
-    return true;
+    return Io::Done;
 }
 
 // A message: its length, then its bytes.
-bool SendMessage(int fd, const std::string& bytes)
+Io SendMessage(int fd, const std::string& bytes, Clock::time_point deadline)
 {
     uint64_t size = bytes.size();
-    return Whole(fd, &size, sizeof size, true) && Whole(fd, (void*)bytes.data(), bytes.size(), true);
+    const Io head = Whole(fd, &size, sizeof size, true, deadline);
+    return head != Io::Done ? head : Whole(fd, (void*)bytes.data(), bytes.size(), true, deadline);
 }
 
-bool ReceiveMessage(int fd, std::string* out)
+enum class Got { Message, Closed, Late, TooLarge };
+
+// A message of at most `limit` bytes. The buffer grows with what arrives,
+// not with what the length announces.
+Got ReceiveMessage(int fd, std::string* out, uint64_t limit, Clock::time_point deadline)
 {
+    const auto got = [](Io io) { return io == Io::Late ? Got::Late : Got::Closed; };
     uint64_t size = 0;
-    if (!Whole(fd, &size, sizeof size, false) || size > (uint64_t(1) << 32))
-        return false;
-    out->resize(size);
-    return Whole(fd, out->data(), size, false);
+    if (const Io io = Whole(fd, &size, sizeof size, false, deadline); io != Io::Done)
+        return got(io);
+    if (size > limit)
+        return Got::TooLarge;
+    constexpr uint64_t kStep = uint64_t(1) << 20;
+    out->clear();
+    while (out->size() < size) {
+        const size_t at = out->size();
+        out->resize(size_t(std::min(size, at + kStep)));
+        if (const Io io = Whole(fd, out->data() + at, out->size() - at, false, deadline); io != Io::Done)
+            return got(io);
+    }
+    return Got::Message;
 }
+
+// The most a reply may hold for a file of `fileBytes`: far more than a level
+// mesh needs (a corner costs the reply 40 bytes and the file at least 2 of
+// its own), and a bound on what a damaged reader can make this process hold.
+uint64_t ReplyLimit(size_t fileBytes) { return (uint64_t(1) << 20) + 64 * uint64_t(fileBytes); }
+// A request is a file the game read whole into memory.
+constexpr uint64_t kRequestLimit = uint64_t(1) << 36;
+
+// An import that takes longer is refused: far beyond what a level mesh takes
+// on a loaded machine, short of a load that seems to hang for ever.
+constexpr int kImportTimeLimitMs = 60000;
+int g_importTimeLimitMs = kImportTimeLimitMs;
+
+// The reader's status when the sanitizer stopped it on its own code.
+constexpr int kSanitizerReportStatus = 86;
+// The reader's status when its program could not be started.
+constexpr int kNotStartedStatus = 127;
+
+#ifdef QVK_FBX_SANITIZED
+void ReaderSanitizerDied() { _exit(kSanitizerReportStatus); }
+#endif
 
 // The importing child: started on the first import and kept for the next
 // ones (so a level load costs one round trip, not one process); a file that
-// kills it costs the next import a new one. It ends with the program.
+// kills it, or takes it past the time limit, costs the next import a new one.
+// It ends with the program.
 //
 // The child is this program started afresh (see StartAsImportChild below),
 // not a bare copy of the importing process: a copy of a process with threads
@@ -391,75 +467,140 @@ bool ReceiveMessage(int fd, std::string* out)
 // that another thread held at the moment of the copy.
 constexpr char kChildFlag[] = "--fbx-import-child";
 constexpr int kChildSocket = 3;
+// Open only until the child's program starts: it carries the errno of a
+// start that failed.
+constexpr int kChildStartPipe = 4;
+
+qvkfbx::ReaderKind g_readerKind = qvkfbx::ReaderKind::Real;
 
 // Answers import requests on the socket until it closes.
-[[noreturn]] void ServeImports(int fd)
+[[noreturn]] void ServeImports(int fd, qvkfbx::ReaderKind kind)
 {
+    // The terminal's interrupt is the game's to act on (it quits); the
+    // reader goes with it when the game ends.
+    signal(SIGINT, SIG_IGN);
     // The parent's crash handlers (a fuzzer's, the sanitizer's) are not the
-    // child's: a fault here only ends the child.
+    // child's: a fault in the importer only ends the child, a bad file. The
+    // sanitizer's checks of this code stay on, and a report ends the child
+    // with its own status, which the parent takes as its own failure.
     for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP})
         signal(sig, SIG_DFL);
+#ifdef QVK_FBX_SANITIZED
+    __sanitizer_set_death_callback(ReaderSanitizerDied);
+#endif
     std::string request;
-    while (ReceiveMessage(fd, &request)) {
+    while (ReceiveMessage(fd, &request, kRequestLimit, kNever) == Got::Message) {
+        if (kind == qvkfbx::ReaderKind::Silent)
+            for (;;)
+                pause();
+        if (kind == qvkfbx::ReaderKind::Echo) {
+            Whole(fd, request.data(), request.size(), true, kNever);
+            break;
+        }
+        if (kind == qvkfbx::ReaderKind::Faulty) {
+            std::unique_ptr<volatile char[]> block(new volatile char[request.size() + 1]);
+            request[0] = block[request.size() + 1];
+            abort();
+        }
         const std::string reply = ImportWithAssimp(request);
-        if (!SendMessage(fd, reply))
+        if (SendMessage(fd, reply, kNever) != Io::Done)
             break;
     }
     _exit(0);
+}
+
+// A descriptor of this process's own, out of the way of the ones the child
+// moves its two to.
+int Above(int fd)
+{
+    if (fd < 0 || fd > kChildStartPipe)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kChildStartPipe + 1);
+    close(fd);
+    return moved;
 }
 
 struct ImportChild {
     pid_t pid = -1;
     int socket = -1;
 
-    bool Start()
+    // False with the reason when no reader runs.
+    bool Start(std::string* why)
     {
         int fds[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        int started[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+            *why = std::string("Cannot start the FBX reader: ") + std::strerror(errno);
             return false;
-        // Everything the child needs before it starts again is made here:
-        // between the copy and the start it may only make system calls.
-        const pid_t parent = getpid();
-        std::string parentText = std::to_string(parent);
-        char flag[sizeof kChildFlag];
-        std::memcpy(flag, kChildFlag, sizeof kChildFlag);
-        char name[] = "qvk-fbx-import";
-        char* const argv[] = {name, flag, parentText.data(), nullptr};
-        const pid_t child = fork();
-        if (child < 0) {
+        }
+        if (pipe2(started, O_CLOEXEC) != 0) {
+            *why = std::string("Cannot start the FBX reader: ") + std::strerror(errno);
             close(fds[0]);
             close(fds[1]);
             return false;
         }
+        for (int* fd : {&fds[0], &fds[1], &started[0], &started[1]})
+            *fd = Above(*fd);
+        // Everything the child needs before it starts again is made here:
+        // between the copy and the start it may only make system calls.
+        const pid_t parent = getpid();
+        std::string parentText = std::to_string(parent);
+        std::string kindText = std::to_string(int(g_readerKind));
+        char flag[sizeof kChildFlag];
+        std::memcpy(flag, kChildFlag, sizeof kChildFlag);
+        char name[] = "qvk-fbx-import";
+        char* const argv[] = {name, flag, parentText.data(), kindText.data(), nullptr};
+        const char* program =
+            g_readerKind == qvkfbx::ReaderKind::Unstartable ? "/nonexistent/qvk-fbx-import" : "/proc/self/exe";
+        const pid_t child = fork();
+        if (child < 0) {
+            *why = std::string("Cannot start the FBX reader: ") + std::strerror(errno);
+            for (int fd : {fds[0], fds[1], started[0], started[1]})
+                close(fd);
+            return false;
+        }
         if (child == 0) {
             // It keeps the socket and the standard streams, not the window's
-            // or the device's files.
-            if (fds[1] == kChildSocket)
-                fcntl(kChildSocket, F_SETFD, 0);
-            else
-                dup2(fds[1], kChildSocket);
-            close_range(kChildSocket + 1, ~0u, 0);
+            // or the device's files; the start pipe closes as it starts.
+            signal(SIGINT, SIG_IGN);
+            dup2(fds[1], kChildSocket);
+            dup3(started[1], kChildStartPipe, O_CLOEXEC);
+            close_range(kChildStartPipe + 1, ~0u, 0);
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent)
                 _exit(1);
-            execv("/proc/self/exe", argv);
-            // Without the program's own file to start again, serve from the
-            // copy, as the best that is left.
-            ServeImports(kChildSocket);
+            execv(program, argv);
+            // Never a reader served from this copy of the parent (its locks
+            // may be held by threads that are not here): the import is
+            // refused instead.
+            const int error = errno;
+            if (write(kChildStartPipe, &error, sizeof error) < 0) {
+            }
+            _exit(kNotStartedStatus);
         }
         close(fds[1]);
+        close(started[1]);
+        int error = 0;
+        ssize_t n;
+        while ((n = read(started[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        close(started[0]);
         pid = child;
         socket = fds[0];
+        if (n > 0) {
+            Stop();
+            *why = std::string("Cannot start the FBX reader: ") + std::strerror(error);
+            return false;
+        }
         return true;
     }
 
-    // Ends the child; its status.
-    int Stop(bool kill)
+    // Ends the child (it may have ended already); its status.
+    int Stop()
     {
         close(socket);
         socket = -1;
-        if (kill)
-            ::kill(pid, SIGKILL);
+        ::kill(pid, SIGKILL);
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -468,27 +609,51 @@ struct ImportChild {
     }
 
     // The reply to the file's bytes; false with the reason when the child
-    // could not be started or died on the file.
-    bool Ask(const std::string& bytes, std::string* reply, std::string* why)
+    // could not be started, died on the file, took too long or answered
+    // more than the file can hold.
+    bool Ask(const std::string& bytes, const std::string& file, std::string* reply, std::string* why)
     {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_importTimeLimitMs);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", g_importTimeLimitMs / 1000.0);
+        const std::string late =
+            "Bad FBX file: the reader gave no answer on " + file + " within " + seconds + " s";
         // A child that ended since the last import is replaced once.
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (pid < 0 && !Start()) {
-                *why = "Cannot start the reader";
+            if (pid < 0 && !Start(why))
+                return false;
+            const Io sent = SendMessage(socket, bytes, deadline);
+            if (sent == Io::Late) {
+                Stop();
+                *why = late;
                 return false;
             }
-            if (!SendMessage(socket, bytes)) {
-                Stop(true);
+            if (sent != Io::Done) {
+                Stop();
                 continue;
             }
-            if (ReceiveMessage(socket, reply))
+            const Got got = ReceiveMessage(socket, reply, ReplyLimit(bytes.size()), deadline);
+            if (got == Got::Message)
                 return true;
-            const int status = Stop(false);
-            *why = WIFSIGNALED(status) ? "Bad FBX file: the reader stopped on signal " + std::to_string(WTERMSIG(status))
-                                       : std::string("Bad FBX file: the reader failed");
+            const int status = Stop();
+#ifdef QVK_FBX_SANITIZED
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kSanitizerReportStatus) {
+                std::fprintf(stderr, "FBX reader: the sanitizer's report above stopped the reader on %s\n",
+                             file.c_str());
+                abort();
+            }
+#endif
+            if (got == Got::Late)
+                *why = late;
+            else if (got == Got::TooLarge)
+                *why = "Bad FBX file: the reader's reply is larger than the file can give";
+            else if (WIFSIGNALED(status))
+                *why = "Bad FBX file: the reader stopped on signal " + std::to_string(WTERMSIG(status));
+            else
+                *why = "Bad FBX file: the reader failed";
             return false;
         }
-        *why = "Cannot start the reader";
+        *why = "Cannot start the FBX reader";
         return false;
     }
 };
@@ -496,23 +661,24 @@ struct ImportChild {
 ImportChild g_importChild;
 std::mutex g_importLock;
 
-// The child, started again as this program with the flag and its parent's
-// number, serves imports before anything else of the program runs.
+// The child, started again as this program with the flag, its parent's
+// number and its kind, serves imports before anything else of the program
+// runs.
 __attribute__((constructor)) void StartAsImportChild(int argc, char** argv, char**)
 {
-    if (argc != 3 || std::strcmp(argv[1], kChildFlag) != 0 || std::strtol(argv[2], nullptr, 10) != long(getppid()))
+    if (argc != 4 || std::strcmp(argv[1], kChildFlag) != 0 || std::strtol(argv[2], nullptr, 10) != long(getppid()))
         return;
-    ServeImports(kChildSocket);
+    ServeImports(kChildSocket, qvkfbx::ReaderKind(std::strtol(argv[3], nullptr, 10)));
 }
 
 // Imports outside this process; false with the reason when Assimp refuses
 // the file or dies on it.
-bool ImportContained(const std::string& bytes, RawScene* scene, std::string* why)
+bool ImportContained(const std::string& bytes, const std::string& file, RawScene* scene, std::string* why)
 {
     std::string got;
     {
         std::lock_guard<std::mutex> hold(g_importLock);
-        if (!g_importChild.Ask(bytes, &got, why))
+        if (!g_importChild.Ask(bytes, file, &got, why))
             return false;
     }
     Reader r(got);
@@ -719,7 +885,7 @@ ufbx_scene* ufbx_load_file(const char* filename, const ufbx_load_opts* opts, ufb
 
     RawScene raw;
     std::string why;
-    if (!ImportContained(bytes, &raw, &why)) {
+    if (!ImportContained(bytes, filename, &raw, &why)) {
         Fail(error, UFBX_ERROR_BAD_FILE, why);
         return nullptr;
     }
@@ -747,3 +913,27 @@ ufbx_scene* ufbx_load_file(const char* filename, const ufbx_load_opts* opts, ufb
 }
 
 void ufbx_free_scene(ufbx_scene* scene) { delete static_cast<SceneStore*>(scene); }
+
+namespace qvkfbx {
+
+void SetReaderForTest(ReaderKind kind)
+{
+    std::lock_guard<std::mutex> hold(g_importLock);
+    if (g_importChild.pid >= 0)
+        g_importChild.Stop();
+    g_readerKind = kind;
+}
+
+void SetImportTimeLimitForTest(int milliseconds)
+{
+    std::lock_guard<std::mutex> hold(g_importLock);
+    g_importTimeLimitMs = milliseconds > 0 ? milliseconds : kImportTimeLimitMs;
+}
+
+int ReaderPid()
+{
+    std::lock_guard<std::mutex> hold(g_importLock);
+    return int(g_importChild.pid);
+}
+
+} // namespace qvkfbx

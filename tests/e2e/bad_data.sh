@@ -1,11 +1,14 @@
 #!/bin/sh
 # The real program on damaged data: each stop names its cause on standard
 # error and leaves the saved options and progress as they were.
-#  1. Without the shader folder, start-up fails: the error box's text and a
-#     line naming the missing shader file.
+#  1. Without the shader folder, start-up fails with a non-zero status: the
+#     error box's text and a line naming the missing shader file.
 #  2. With combo files of more entries than the table holds, the way from the
 #     title into the first level ends at the level start with exit status 1
 #     and a line naming the combo file; the files are as the menus left them.
+#  3. Without the first character's fighter model, the level starts without
+#     a player and a line names the model; the level plays on, the window
+#     closes with status 0 and the files are as the menus left them.
 #   bad_data.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder>
 set -eu
 . "$(dirname "$0")/common.sh"
@@ -13,6 +16,7 @@ e2e_args "$@"
 SPLASH_RGB=$(picture_rgb 5)
 SELECT_RGB=$(picture_rgb 175)
 LOAD_RGB=$(rgb "$("$SAMPLE" --colour 164 | awk '{ for (i = 1; i <= 3; i++) printf "%d ", $i * 225 / 255 }')")
+START_RGB=$(picture_rgb 238)
 
 # A listing of the save folder with each file's checksum.
 saves() { (cd "$WORK/bin" && find SAVEDATA0 -type f | sort | xargs -r md5sum); }
@@ -44,6 +48,7 @@ inner() {
     E2E_PID=$!
     e2e_wait_exit "still running"
     mv "$WORK/shaders.kept" "$WORK/bin/res/shaders"
+    [ "$e2e_status" != 0 ] || fail "the failed start ended with status 0"
     grep -q -E "^shader .*res/shaders/[A-Za-z]+\.hlsl: cannot be read$" "$WORK/qvk.log" ||
         fail "no line names the missing shader file"
     grep -q "Generic application error" "$WORK/qvk.log" || fail "no error box text"
@@ -80,6 +85,50 @@ inner() {
         "$WORK/qvk.log" || fail "no line names the combo file"
     [ "$(saves)" = "$before" ] || fail "the save folder changed at the fatal stop"
     echo "e2e: a combo file that overflows its table is named at the level start"
+
+    # 3. The first character's fighter model gone (the tree written again
+    # first, for whole combo files): the level starts without a player, a
+    # line names the model, and the level plays on until the window closes.
+    "$SAMPLE" "$WORK/bin" > /dev/null
+    rm "$WORK/bin/res/model/model_000.bmd"
+    start
+    "$X11TOOL" wait QVK 60 > /dev/null || fail "no window"
+    until_shown nomodel-attract 'above $(share "$WORK/nomodel-attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
+        "no splash panel on the attract screen"
+    for step in attract "New Game" "1 Player" difficulty; do
+        key Return
+        sleep 1.5
+    done
+    until_shown nomodel-select 'above $(share "$WORK/nomodel-select.png" 200x100+40+120 "$SELECT_RGB") 0.9' \
+        "no character selection page"
+    sleep 1
+    key Return
+    until_shown nomodel-levels 'above $(share "$WORK/nomodel-levels.png" 20x250+1226+60 "$LOAD_RGB" 10) 0.9' \
+        "no level select after the character was chosen"
+    before=$(saves)
+    sleep 1
+    key Return
+    e2e_i=0
+    until grep -q -E "^qvk: level [0-9]+ starts without a player to control: .*res/model/model_000\.bmd is missing$" \
+        "$WORK/qvk.log"; do
+        kill -0 "$E2E_PID" 2>/dev/null || fail "the level start without a fighter model ended the program"
+        e2e_i=$((e2e_i + 1))
+        [ $e2e_i -lt 240 ] || fail "no line names the missing fighter model"
+        sleep 0.25
+    done
+    # The level-start box, then play: the level without a fighter.
+    until_shown nomodel-starting \
+        'above $(share "$WORK/nomodel-starting.png" 300x60+500+350 "$START_RGB") 0.9' \
+        "no level-start box in the level without a fighter"
+    sleep 1
+    key Return
+    sleep 2
+    shot nomodel-level
+    "$X11TOOL" close QVK || fail "cannot close the window"
+    e2e_wait_exit "still running after the window was closed"
+    [ "$e2e_status" = 0 ] || fail "the level without a fighter ended with status $e2e_status"
+    [ "$(saves)" = "$before" ] || fail "the save folder changed in the level without a fighter"
+    echo "e2e: a level without its fighter model names the model"
 }
 
 e2e_run_own inner

@@ -118,6 +118,45 @@ TEST_F(ActorCreateTest, OnePlayerGetsAMirrorPartner)
     EXPECT_EQ(anim_PlayerOf(a)->moveTable, a->moveTable);
 }
 
+// A fighter model that cannot be used leaves the level without a player:
+// one line names the file and what is wrong with it; a good model says
+// nothing.
+TEST_F(ActorCreateTest, ALevelWithoutItsPlayerNamesTheModelFileThatTookIt)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;  // the model file's; empty: no file
+        const char* trouble;
+    };
+    const Bytes good = WriteModel(Body());
+    const Case cases[] = {
+        {"a missing model", "", "is missing"},
+        {"a model cut short", "BM", "is cut short"},
+        {"a damaged model", std::string(300, '\xff'), "is damaged"},
+        {"a good model", std::string((const char*)good.data(), good.size()), nullptr},
+    };
+    const std::string model = dir.path() + "res/model/" + loader_GetModelName(0) + ".bmd";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Character(0, Body());
+        std::remove(model.c_str());
+        if (!c.bytes.empty())
+            dir.write("res/model/" + std::string(loader_GetModelName(0)) + ".bmd", c.bytes);
+        game_Record.PlayerCount = 1;
+        testing::internal::CaptureStderr();
+        loader_CreatePlayers();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!c.trouble) {
+            EXPECT_NE(level_Record.player1, nullptr);
+            EXPECT_EQ(said.find("without a player"), std::string::npos) << said;
+            continue;
+        }
+        EXPECT_EQ(level_Record.player1, nullptr);
+        EXPECT_EQ(said, "qvk: level 1 starts without a player to control: " + model + " " + c.trouble + "\n");
+    }
+}
+
 TEST_F(ActorCreateTest, TwoPlayersEachWithTheirOwnCharacter)
 {
     Character(0, Body());

@@ -1,5 +1,6 @@
 #include "anim.h"
 #include "filesys.h"
+#include "le.h"
 #include "memory.h"
 #include "support/anim_files.h"
 #include "support/tempdir.h"
@@ -263,8 +264,8 @@ TEST(AnimCodecTest, BadSetsAreRefused)
     Bytes good = WriteAnimSet(spec, 0).set;
     anim_ForgetSets();
     ASSERT_EQ(anim_RegisterSet(good.data() + 4, (int32_t)good.size() - 4), 1);
-    uint32_t dir = anim_U32(good.data() + 8);
-    uint32_t moves = anim_U32(good.data() + 12);
+    uint32_t dir = le_U32(good.data() + 8);
+    uint32_t moves = le_U32(good.data() + 12);
     struct Case {
         const char* what;
         size_t at;  // file offset
@@ -368,9 +369,9 @@ TEST(AnimCodecTest, TablesThatDoNotHoldTogetherAreRefused)
         PutU32(t.tab, 4, 0x8000u | 0x8000u << 16);
         PutU32(t.tab, 0, c.node0);
         EXPECT_EQ(huff_RefuseBadEntries(t.opt.data(), t.tab.data()), 1) << c.what;
-        EXPECT_EQ(anim_U32(t.opt.data() + 8 * 9), 0x7FFFu) << c.what;
-        EXPECT_EQ(anim_U32(t.opt.data() + 8 * 9 + 4), 7u << 28) << c.what;
-        EXPECT_EQ(anim_U32(t.opt.data() + 8 * 10), 0x80000000u) << c.what;
+        EXPECT_EQ(le_U32(t.opt.data() + 8 * 9), 0x7FFFu) << c.what;
+        EXPECT_EQ(le_U32(t.opt.data() + 8 * 9 + 4), 7u << 28) << c.what;
+        EXPECT_EQ(le_U32(t.opt.data() + 8 * 10), 0x80000000u) << c.what;
         EXPECT_EQ(huff_CheckTables(t.opt.data(), t.val.data(), t.tab.data()), 1) << c.what;
     }
 

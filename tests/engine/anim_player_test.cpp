@@ -5,6 +5,7 @@
 #include "game.h"
 #include "levelfile.h"
 #include "support/anim_files.h"
+#include "support/anim_set_test.h"
 #include "support/fresh_tables.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,9 @@ AnimSpec Anim(int frames, int rootBase, int bone)
     return a;
 }
 
-class AnimPlayerTest : public ::testing::Test {
+class AnimPlayerTest : public AnimSetTest {
 protected:
     AnimSetFiles files;
-    Bytes set;
-    Bytes tab = Bytes(HUFF_TREE_NODES * 4, 0), val = Bytes(HUFF_VALUES * 2, 0), opt = Bytes(HUFF_FAST_ENTRIES * 8, 0);
     ObjectRecord* obj = &actor_Objects[0];
     ActorRecord* actor = &actor_Slots[0];
     AnimPlayer* p = nullptr;
@@ -80,13 +79,7 @@ protected:
         spec.moves[12] = Move(12, 3);
         spec.moves[13] = Move(13, 4);
         files = WriteAnimSet(spec);
-        set = files.set;
-        std::copy(files.huff.tab.begin(), files.huff.tab.end(), tab.begin());
-        std::copy(files.huff.val.begin(), files.huff.val.end(), val.begin());
-        std::copy(files.huff.opt.begin(), files.huff.opt.end(), opt.begin());
-        huff_SetTables(opt.data(), val.data(), tab.data());
-        ResetActorTables();
-        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
+        ASSERT_EQ(InstallSet(files), 1);
 
         std::memset(actor_Objects, 0, sizeof actor_Objects);
         std::memset(actor_Slots, 0, sizeof actor_Slots);

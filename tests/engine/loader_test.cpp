@@ -7,9 +7,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -286,7 +289,8 @@ TEST_F(LoaderTest, MissingLevelMeshEndsTheProgram)
     spec.mesh = false;
     ASSERT_TRUE(WriteLevelTree(res, spec));
     LevelId = 1;
-    EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1), "Failed to load: .+\n");
+    EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1),
+                "Failed to load: [^\n]*/level/jpx/feyl/feyl\\.fbx: File not found\n");
 }
 
 TEST_F(LoaderTest, ADamagedLevelMeshEndsTheProgramAsAMissingOneDoes)
@@ -301,7 +305,53 @@ TEST_F(LoaderTest, ADamagedLevelMeshEndsTheProgramAsAMissingOneDoes)
     ASSERT_FALSE(damaged.empty());
     std::ofstream(res + "/level/jpx/feyl/feyl.fbx", std::ios::binary) << damaged;
     LevelId = 1;
-    EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1), "Failed to load: Bad FBX file: .+\n");
+    EXPECT_EXIT(loader_LoadLevel(), ::testing::ExitedWithCode(1),
+                "Failed to load: [^\n]*/level/jpx/feyl/feyl\\.fbx: Bad FBX file: .+\n");
+}
+
+// A level file that is missing, or cut short before its map, leaves the
+// level without a start or ground for its player: the load goes on and one
+// line names the file. A whole file says nothing of it.
+TEST_F(LoaderTest, ALevelFileWithoutItsMapIsNamed)
+{
+    struct Case {
+        const char* what;
+        size_t keep;  // bytes of the file kept; 0: no file
+        const char* trouble;
+    };
+    const Case cases[] = {
+        {"missing", 0, "is missing or empty"},
+        {"cut short before its map", 24, "holds no map (cut short or damaged)"},
+        {"whole", ~size_t(0), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelTreeSpec spec;
+        spec.shortName = "feyl";
+        ASSERT_TRUE(WriteLevelTree(res, spec));
+        const std::string file = res + "/level/w3d/feyl.v3d";
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ASSERT_GT(bytes.size(), 24u);
+        std::remove(file.c_str());
+        if (c.keep)
+            std::ofstream(file, std::ios::binary) << bytes.substr(0, std::min(c.keep, bytes.size()));
+        LevelId = 1;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        loader_LoadLevel();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        const std::string line = "qvk: level 1 starts without a player to control: ";
+        if (!c.trouble) {
+            EXPECT_EQ(said.find(line), std::string::npos) << said;
+            continue;
+        }
+        EXPECT_NE(said.find(line + file + " " + c.trouble + "\n"), std::string::npos) << said;
+    }
 }
 
 // Levels 0 and 12 read no mesh and keep the scene of the level before.

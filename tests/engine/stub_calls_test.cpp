@@ -73,7 +73,8 @@ TEST(StubCallsTest, EachHookIsCalledByItsCaller)
         {"Work/world.cpp", "world_DrawGrid", "host_ClipTestStub("},
         {"Work/game_main.cpp", "game_MainLoopPass", "host_ScreenSyncStub();"},
         {"frontend/front_commands.cpp", "front_ScreenSetup", "host_ScreenSyncStub();"},
-        {"Work/game_frame.cpp", "clearLevel", "host_LevelResetStub();"},
+        {"Work/memory.cpp", "memory_Init", "host_LevelResetStub();"},
+        {"Work/loader.cpp", "loader_LoadLevel", "host_LevelResetStub();"},
         {"Work/game_main.cpp", "game_Main", "stub_FrontEndHook();"},
         {"Work/game_main.cpp", "game_Main", "stub_LevelNameHook("},
         {"Work/loader_actors.cpp", "loader_CreatePlayers", "stub_FrontEndHook();"},
@@ -96,6 +97,27 @@ TEST(StubCallsTest, EachHookIsCalledByItsCaller)
         const std::string body = BodyOf(c.file, c.caller);
         ASSERT_FALSE(body.empty()) << c.caller << " not found in " << c.file;
         EXPECT_NE(body.find(c.hook), std::string::npos) << c.caller << " does not call " << c.hook;
+    }
+}
+
+TEST(StubCallsTest, HooksThatComeFirstAreCalledBeforeTheirStep)
+{
+    ASSERT_NE(std::getenv("QVK_SOURCE_DIR"), nullptr);
+    const struct {
+        const char* file;
+        const char* caller;
+        const char* first;
+        const char* then;
+    } cases[] = {
+        {"Work/game_frame.cpp", "game_InitMode", "stub_LevelInitHook();", "clearLevel();"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = BodyOf(c.file, c.caller);
+        ASSERT_FALSE(body.empty()) << c.caller << " not found in " << c.file;
+        const size_t first = body.find(c.first), then = body.find(c.then);
+        ASSERT_NE(first, std::string::npos) << c.caller << " does not call " << c.first;
+        ASSERT_NE(then, std::string::npos) << c.caller << " does not call " << c.then;
+        EXPECT_LT(first, then) << c.caller << " calls " << c.first << " after " << c.then;
     }
 }
 

@@ -52,20 +52,12 @@ void CheckMesh(const ufbx_mesh& m)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzFolder();
-    // The texture code reports every name it cannot load.
-    if (!std::freopen("/dev/null", "w", stdout))
-        return 0;
+    FuzzQuietFolder();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Texture* fallback = [] {
-        Texture* t = new Texture("o_default.tga");
-        t->srvIndex = 0;
-        return t;
-    }();
     const std::string path = FuzzWrite("level.fbx", data, size);
     const ufbx_load_opts opts = {
         {UFBX_COORDINATE_AXIS_POSITIVE_X, UFBX_COORDINATE_AXIS_POSITIVE_Y, UFBX_COORDINATE_AXIS_NEGATIVE_Z}, 1.0};
@@ -80,14 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (n->mesh)
             CheckMesh(*n->mesh);
     }
-    LevelId = 9;
-    game_Record.ActiveLevelId = 9;
-    std::vector<LevelMeshRecord*> opaque, transparent, glass;
-    d3d_BuildLevelMeshLists(scene, fallback, &opaque, &transparent, &glass);
-    for (auto* list : {&opaque, &transparent, &glass})
-        for (LevelMeshRecord* record : *list)
-            delete record;
-    host_ClearMaterialCache();
+    FuzzLevelMeshes(scene, 9, [](const LevelMeshRecord&) {});
     ufbx_free_scene(scene);
     return 0;
 }

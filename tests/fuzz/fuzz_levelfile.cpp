@@ -8,6 +8,7 @@
 // target adds the fixed tables and wraps it all in a grid chunk.
 #include "body_sweep.h"
 #include "collide.h"
+#include "host/registry.h"
 #include "levelfile.h"
 #include "support.h"
 #include "world.h"
@@ -87,5 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     filesys_FreeLevelTables();
     world_ClearGrid();
+    // What the walk registered and logged goes with the input, as a level
+    // start drops it, so that every input's allocations balance.
+    host_ClearPointerIndex();
+    world_ResetSwitchLog();
     return 0;
 }

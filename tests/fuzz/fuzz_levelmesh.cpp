@@ -34,20 +34,12 @@ template <class T> ufbx_list<T> List(std::vector<T>& v) { return {v.data(), v.si
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzFolder();
-    // The texture code reports every name it cannot load.
-    if (!std::freopen("/dev/null", "w", stdout))
-        return 0;
+    FuzzQuietFolder();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Texture* fallback = [] {
-        Texture* t = new Texture("o_default.tga");
-        t->srvIndex = 0;
-        return t;
-    }();
     Reader r{data, size};
     std::vector<ufbx_vec3> vertices(r.Next() % 32);
     std::vector<uint32_t> corners(r.Next()), uvIndices(corners.size()), colourIndices(corners.size());
@@ -105,21 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scene.meshes = {&meshPointer, 1};
 
     // Level 1 sorts some names into the translucent lists.
-    LevelId = 1;
-    game_Record.ActiveLevelId = 1;
-    std::vector<LevelMeshRecord*> opaque, transparent, glass;
-    d3d_BuildLevelMeshLists(&scene, fallback, &opaque, &transparent, &glass);
-    for (auto* list : {&opaque, &transparent, &glass})
-        for (LevelMeshRecord* record : *list) {
-            for (const LevelMeshPart& part : record->parts) {
-                if (part.indices.size() != part.vertices.size() || part.indices.size() > 65535)
+    FuzzLevelMeshes(&scene, 1, [](const LevelMeshRecord& record) {
+        for (const LevelMeshPart& part : record.parts) {
+            if (part.indices.size() != part.vertices.size() || part.indices.size() > 65535)
+                __builtin_trap();
+            for (size_t i = 0; i < part.indices.size(); ++i)
+                if (part.indices[i] != i)
                     __builtin_trap();
-                for (size_t i = 0; i < part.indices.size(); ++i)
-                    if (part.indices[i] != i)
-                        __builtin_trap();
-            }
-            delete record;
         }
-    host_ClearMaterialCache();
+    });
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "loader.h"
 #include "powerup.h"
 #include "support.h"
+#include "support/fresh_tables.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,26 +23,6 @@ void NoBegin(int32_t, MaterialHandle) {}
 void NoVertex(int32_t, float, float, float, uint32_t, float, float) {}
 void NoEnd() {}
 uint16_t NoSound(const int32_t*, int32_t, const char*, int32_t) { return 0; }
-
-void SetUpPlayers()
-{
-    std::memset(actor_Slots, 0, sizeof actor_Slots);
-    std::memset(actor_Objects, 0, sizeof actor_Objects);
-    for (ActorRecord& a : actor_Slots)
-        a.slot = -1;
-    actor_InitBodies(0);
-    for (int p = 0; p < 2; ++p) {
-        ObjectRecord& o = actor_Objects[p];
-        ActorRecord& a = actor_Slots[p];
-        o.index = p;
-        o.links[LINK_ACTOR] = &a;
-        a.object = &o;
-        a.slot = p;
-        a.statRow = (int16_t)p;
-        a.type = (int16_t)(p ? 17 : 0);
-        actor_AttachBody(&o);
-    }
-}
 
 } // namespace
 
@@ -63,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     game_Record.ActiveLevelId = size > 0 ? (uint8_t)(data[0] % 26) : 1;
     game_Record.DifficultyTuning[5] = 8;
     LevelId = 1;
-    SetUpPlayers();
+    PlaceTwoPlayers(actor_Objects, 0, 17);
     FuzzWrite(std::string("res/level/powerups/") + loader_GetLevelNameOf(1) + ".pwr", data, size);
     pwrup_LoadLevel();
     pwrup_Reset();

@@ -1,8 +1,11 @@
 #include "support.h"
 
+#include "d3d/levelmesh.h"
 #include "filesys.h"
+#include "game.h"
 #include "hitzone.h"
 #include "host/texture.h"
+#include "host/texture2d.h"
 #include "model.h"
 #include "shot.h"
 #include "memory.h"
@@ -15,13 +18,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 const std::string& FuzzFolder()
 {
     // Never destroyed, so that the exit handler below can still use it.
     static const std::string& folder = *new std::string([] {
-        char name[] = "/tmp/qvk-fuzz-XXXXXX";
-        const char* made = mkdtemp(name);
+        // In memory where the machine has it: targets write files every
+        // input, and a disk's file system flushes each rewritten file.
+        char shm[] = "/dev/shm/qvk-fuzz-XXXXXX", tmp[] = "/tmp/qvk-fuzz-XXXXXX";
+        const char* made = mkdtemp(shm);
+        if (!made)
+            made = mkdtemp(tmp);
         std::string f = std::string(made ? made : "/tmp") + "/";
         path_SetBaseForTesting(f.c_str());
         std::atexit([] { std::error_code ec; std::filesystem::remove_all(FuzzFolder(), ec); });
@@ -104,4 +112,30 @@ bool FuzzZonesPlaceable(const uint8_t* model)
 {
     uint32_t held = 0;
     return ZonesPlaceable((const ModelFilePart*)model, 1, &held);
+}
+
+void FuzzQuietFolder()
+{
+    FuzzFolder();
+    if (!std::freopen("/dev/null", "w", stdout))
+        return;
+}
+
+void FuzzLevelMeshes(const ufbx_scene* scene, int32_t level, const std::function<void(const LevelMeshRecord&)>& check)
+{
+    static Texture* fallback = [] {
+        Texture* t = new Texture("o_default.tga");
+        t->srvIndex = 0;
+        return t;
+    }();
+    LevelId = level;
+    game_Record.ActiveLevelId = level;
+    std::vector<LevelMeshRecord*> opaque, transparent, glass;
+    d3d_BuildLevelMeshLists(scene, fallback, &opaque, &transparent, &glass);
+    for (auto* list : {&opaque, &transparent, &glass})
+        for (LevelMeshRecord* record : *list) {
+            check(*record);
+            delete record;
+        }
+    host_ClearMaterialCache();
 }

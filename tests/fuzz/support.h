@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The folder (with a trailing '/'), made on first use.
@@ -25,3 +26,13 @@ void FuzzFireEveryType();
 // registered in preparation order, gives a hit-zone id that can be placed
 // (an id that cannot ends the process, as the game wants).
 bool FuzzZonesPlaceable(const uint8_t* model);
+
+struct LevelMeshRecord;
+struct ufbx_scene;
+// The folder made, and the standard output sent nowhere (the texture code
+// reports every name it cannot load).
+void FuzzQuietFolder();
+// The level meshes of a scene as level `level` builds them, with the
+// default texture in reserve: each record goes to check, then is freed, and
+// the materials made go too.
+void FuzzLevelMeshes(const ufbx_scene* scene, int32_t level, const std::function<void(const LevelMeshRecord&)>& check);

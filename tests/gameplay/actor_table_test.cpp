@@ -1,6 +1,8 @@
 // The actor table: slots, allocation, release and removal, the respawn
 // rules, the per-frame update and its contact pass.
 #include "actor.h"
+#include "body_sweep.h"
+#include "camera.h"
 #include "anim.h"
 #include "host/pad.h"
 #include "host/save.h"
@@ -23,6 +25,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -230,6 +233,27 @@ TEST_F(RespawnTest, PlayersStartByLevel)
         EXPECT_EQ(b1.groundHeight, 512.0f) << c.what;
         EXPECT_EQ(b0.lastGround, 512.0f) << c.what;
     }
+}
+
+// The confined bonus level starts both players inside the box its start
+// sets, so that the box's walls hold them in rather than shut them out.
+TEST_F(RespawnTest, TheConfinedLevelStartsThePlayersInsideItsBox)
+{
+    LevelId = 14;
+    game_Record.ActiveLevelId = 14;
+    game_Record.PlayerCount = 1;
+    camera_ResetLevel();
+    game_Record.PlayerCount = 2;
+    const ConfineBoxRecord box = ConfineBox;
+    ASSERT_TRUE(box.active());
+    actor_Respawn(player0_);
+    actor_Respawn(player1_);
+    for (ActorRecord* a : {player0_, player1_}) {
+        const BodyRecord& b = *body_OfActor(a);
+        EXPECT_LT(std::abs(b.positionInt.x - box.centreX), box.halfX) << a->slot;
+        EXPECT_LT(std::abs(b.positionInt.z - box.centreZ), box.halfZ) << a->slot;
+    }
+    ConfineBox = ConfineBoxRecord{};
 }
 
 TEST_F(RespawnTest, ScoresHealthAndTheOnePlayerGame)

@@ -32,55 +32,22 @@
 #include "support/level_tree.h"
 #include "support/levelfile.h"
 #include "support/tempdir.h"
+#include "support/ai_level_test.h"
 
 namespace {
 
 using levelfile::PlacementSpec;
 
-constexpr int kEnemyModel = 9;
-
-class AiTest : public ::testing::Test {
+class AiTest : public AiLevelTest {
 protected:
-    TempDir dir;
-    std::vector<std::vector<uint64_t>> images;
-
     void SetUp() override
     {
-        memory_UninstallAllForTesting();
-        memory_Init();
-        effect_ResetLists();
-        path_SetBaseForTesting(dir.path().c_str());
-        LevelId = 1;
-        ResetLevelTables();
-        game_Record.PlayerCount = 1;
+        StartLevel();
         std::memset(MountCooldown, 0, sizeof MountCooldown);
         TankSlot = 0;
         ai_Init();
-
-        const std::string name = loader_GetModelName(0);
-        const Bytes model = SampleModel(name + ".bmp");
-        dir.write("res/model/" + name + ".bmd", model.data(), model.size());
-        dir.write("res/animation/" + name + ".cad", SampleAnimSet().set.data(), SampleAnimSet().set.size());
-        loader_CreatePlayers();
-
-        // The level's enemy kind 0 is model 9, loaded.
-        uint8_t* m = (uint8_t*)MEMORY_ALLOC((int32_t)model.size(), 1, 1);
-        std::memcpy(m, model.data() + 4, model.size() - 4);
-        ASSERT_EQ(model_CheckFile(m, (int32_t)model.size() - 4), 1);
-        const Bytes& set = SampleAnimSet().set;
-        uint8_t* s = (uint8_t*)MEMORY_ALLOC((int32_t)set.size(), 1, 1);
-        std::memcpy(s, set.data() + 4, set.size() - 4);
-        ASSERT_EQ(anim_RegisterSet(s, (int32_t)set.size() - 4), 1);
-        loader_Models[kEnemyModel] = m;
-        loader_AnimSets[loader_ModelRecords[kEnemyModel].animSet] = s;
-        loader_EnemyTypes[0] = {kEnemyModel, 0, 0};
+        LoadActors();
         Focus(0, 0, 0);
-    }
-    void TearDown() override
-    {
-        filesys_FreeLevelTables();
-        path_SetBaseForTesting(nullptr);
-        LevelId = 0;
     }
 
     // The placements as a level file's enemy chunk, read, then a level start.

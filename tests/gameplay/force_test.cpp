@@ -12,6 +12,7 @@
 #include "frontend/effect.h"
 #include "host/save.h"
 #include "support/anim_files.h"
+#include "support/anim_set_test.h"
 #include "support/fresh_tables.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,9 @@ namespace {
 // An actor in slot 0 with an animation player on a written set of 150
 // moves (both move sets): move 0 a looping idle, every other move a
 // 30-frame animation at priority 10.
-class ForceTest : public ::testing::Test {
+class ForceTest : public AnimSetTest {
 public:
     static constexpr int kMoves = 150;
-    Bytes set;
-    Bytes tab = Bytes(HUFF_TREE_NODES * 4, 0), val = Bytes(HUFF_VALUES * 2, 0), opt = Bytes(HUFF_FAST_ENTRIES * 8, 0);
     ObjectRecord* obj = &actor_Objects[0];
     ActorRecord* a = &actor_Slots[0];
     AnimPlayer* p = nullptr;
@@ -52,14 +51,7 @@ public:
             }
             spec.moves.push_back(m);
         }
-        AnimSetFiles files = WriteAnimSet(spec);
-        set = files.set;
-        std::copy(files.huff.tab.begin(), files.huff.tab.end(), tab.begin());
-        std::copy(files.huff.val.begin(), files.huff.val.end(), val.begin());
-        std::copy(files.huff.opt.begin(), files.huff.opt.end(), opt.begin());
-        huff_SetTables(opt.data(), val.data(), tab.data());
-        ResetActorTables();
-        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
+        ASSERT_EQ(InstallSet(WriteAnimSet(spec)), 1);
         Reset(0);
     }
     void TearDown() override

@@ -54,6 +54,9 @@ protected:
 
     void SetUp() override
     {
+        // Nothing another test loaded (effect files in a pool since reset,
+        // level tables) is hit here.
+        ResetLevelTables();
         AnimSetSpec spec;
         spec.boneCount = 1;
         AnimSpec still;

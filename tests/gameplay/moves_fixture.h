@@ -13,6 +13,7 @@
 #include "host/save.h"
 #include "roster.h"
 #include "support/anim_files.h"
+#include "support/anim_set_test.h"
 #include "support/fresh_tables.h"
 #include "support/combo_files.h"
 
@@ -21,13 +22,11 @@
 #include <cstring>
 #include <vector>
 
-class MovesFixture : public ::testing::Test {
+class MovesFixture : public AnimSetTest {
 public:
     static constexpr int kMoves = 100;
     static constexpr uint32_t kStart = 100000;
 
-    Bytes set;
-    Bytes tab = Bytes(HUFF_TREE_NODES * 4, 0), val = Bytes(HUFF_VALUES * 2, 0), opt = Bytes(HUFF_FAST_ENTRIES * 8, 0);
     Bytes table;
     ObjectRecord* obj = &actor_Objects[0];
     ActorRecord* a = &actor_Slots[0];
@@ -56,14 +55,7 @@ public:
             spec.moves.push_back(m);
         }
         Moves(spec.moves);
-        AnimSetFiles files = WriteAnimSet(spec);
-        set = files.set;
-        std::copy(files.huff.tab.begin(), files.huff.tab.end(), tab.begin());
-        std::copy(files.huff.val.begin(), files.huff.val.end(), val.begin());
-        std::copy(files.huff.opt.begin(), files.huff.opt.end(), opt.begin());
-        huff_SetTables(opt.data(), val.data(), tab.data());
-        ResetActorTables();
-        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
+        ASSERT_EQ(InstallSet(WriteAnimSet(spec)), 1);
         Reset();
     }
     void TearDown() override

@@ -8,6 +8,7 @@
 #include "body.h"
 #include "console.h"
 #include "effects.h"
+#include "filesys.h"
 #include "frontend/effect.h"
 #include "frontend/lang.h"
 #include "game.h"
@@ -17,16 +18,17 @@
 #include "host/save.h"
 #include "host/steam.h"
 #include "host/texture.h"
+#include "le.h"
 #include "level.h"
 #include "levelfile.h"
 #include "loader.h"
 #include "maths.h"
-#include "filesys.h"
 #include "matrix.h"
 #include "memory.h"
 #include "model.h"
 #include "steam/steam_api.h"
 #include "support/effect_files.h"
+#include "support/fresh_tables.h"
 #include "support/models.h"
 #include "support/powerup_files.h"
 #include "support/tempdir.h"
@@ -126,21 +128,8 @@ protected:
         pwrup_Hooks = PowerupHooks{RecordBegin, RecordVertex, RecordEnd, RecordSound};
         gSounds.clear();
         gPrimitives.clear();
-        std::memset(actor_Slots, 0, sizeof actor_Slots);
-        std::memset(actor_Objects, 0, sizeof actor_Objects);
-        for (ActorRecord& a : actor_Slots)
-            a.slot = -1;
-        actor_InitBodies(0);
+        ASSERT_TRUE(PlaceTwoPlayers(objects, 0, 1));
         for (int p = 0; p < 2; ++p) {
-            ObjectRecord& o = objects[p];
-            ActorRecord& a = actor_Slots[p];
-            o.index = p;
-            o.links[LINK_ACTOR] = &a;
-            a.object = &o;
-            a.slot = p;
-            a.statRow = (int16_t)p;
-            a.type = (int16_t)p;
-            ASSERT_NE(actor_AttachBody(&o), nullptr);
             game_SetMaxHealth(p, 100);
             game_SetHealth(p, 100);
             game_SetMaxForce(p, 100);
@@ -812,8 +801,8 @@ TEST_F(PowerupTest, PickupModelsAreBrightenedAndDrawn)
                            PackVertex(0, -20, 0)};
     root.faces = {0, 1, 2, 3, 4, 5, 1, 0x7fff, 0, 1, 99, 2};
     Bytes file = WriteModel({ModelPartSpec{}, root});
-    const uint32_t colours = ModelFilePart::U32(file.data() + 4 + 144 + 68);
-    const uint32_t coords = ModelFilePart::U32(file.data() + 4 + 144 + 64);
+    const uint32_t colours = le_U32(file.data() + 4 + 144 + 68);
+    const uint32_t coords = le_U32(file.data() + 4 + 144 + 64);
     for (int k = 0; k < 4; ++k) {
         uint8_t* rgb = file.data() + 4 + colours + 4 * k;
         rgb[0] = 10;
@@ -825,7 +814,7 @@ TEST_F(PowerupTest, PickupModelsAreBrightenedAndDrawn)
     // Kind 4 (floor 160) and kind 0 (floor 64) from the same file; kind 1
     // with a face block past the file's end is not used.
     Bytes broken = file;
-    ModelFilePart::PutU32(broken.data() + 4 + 144 + 104, (uint32_t)broken.size());
+    le_Put32(broken.data() + 4 + 144 + 104, (uint32_t)broken.size());
     dir.write("res/model/stuff.BMD", file.data(), file.size());
     dir.write("res/model/health_1.BMD", file.data(), file.size());
     dir.write("res/model/health_2.BMD", broken.data(), broken.size());

@@ -54,6 +54,13 @@ protected:
     // A new game of one player on the level, as the menus start one; at
     // pass 3 Return confirms the level-start screen; `each` runs after
     // every pass (one that answers false ends the play).
+public:
+    template <class F>
+    static void PlayLevel(int level, int passes, F each, int players = 1)
+    {
+        Play(level, passes, each, players);
+    }
+protected:
     template <class F>
     static void Play(int level, int passes, F each, int players = 1)
     {
@@ -137,42 +144,89 @@ std::vector<KeyStep> WalkAndFight(int passes)
     return steps;
 }
 
-// Each level ends by its own rule under a short recorded input: the level
-// after it comes up (the story's order: 6 hands over to 15, 15 to 7).
-TEST_F(SampleLevelsTest, EachLevelEndsByItsRule)
+// Strike (J) every 16 passes from pass 10 on, standing.
+std::vector<KeyStep> Fight(int passes)
 {
-    struct Case {
-        int level;
-        int passes;
-        int next;
-    };
-    const Case cases[] = {{2, 400, 3}, {3, 400, 4}, {4, 400, 5}, {5, 400, 6}, {6, 400, 15},
-                          {15, 400, 7}, {7, 400, 8}, {9, 500, 10}};
-    for (const Case& c : cases) {
+    std::vector<KeyStep> steps = {{1, {}}};
+    for (int p = 10; p < passes; p += 16) {
+        steps.push_back({p, {SDL_SCANCODE_J}});
+        steps.push_back({p + 2, {}});
+    }
+    return steps;
+}
+
+// A level played from its start under a recorded input until the level
+// after it comes up (the story's order: 6 hands over to 15, 15 to 7), or
+// for `passes`.
+struct LevelEnd {
+    int level, passes, next;
+};
+struct LevelEndSeen {
+    int pass = 0, state = 0, counter = 0, targets = 0;
+};
+LevelEndSeen PlayToItsEnd(const LevelEnd& c, const std::vector<KeyStep>& keys);
+
+// Each story level after the first ends at its way out, walked to with a
+// blow now and then; the capital counts its relic on the way, the hangar
+// ends by its count: both targets beaten after five switches.
+TEST_F(SampleLevelsTest, StoryLevelsEndByTheirRule)
+{
+    const LevelEnd cases[] = {{2, 400, 3},  {3, 400, 4},  {4, 400, 5}, {5, 400, 6},
+                              {6, 400, 15}, {15, 400, 7}, {7, 400, 8}, {9, 500, 10}};
+    for (const LevelEnd& c : cases) {
         SCOPED_TRACE(c.level);
-        const std::vector<KeyStep> keys = WalkAndFight(c.passes);
-        int endedAt = 0, counter = 0, targets = 0, state = 0;
-        Play(c.level, c.passes, [&](int pass) {
-            if (!endedAt && LevelId == c.next && game_Record.ActiveLevelId == c.level) {
-                endedAt = pass;
-                counter = game_Record.LevelCounter;
-                targets = level_HangarTargets;
-                state = game_Record.GameState;
-            }
-            HoldKeys(keys, pass + 1);
-            return endedAt == 0;
-        });
-        EXPECT_NE(endedAt, 0) << "at z " << body_Table[0].positionInt.z << ", state " << (int)game_Record.GameState;
-        EXPECT_EQ(state, 5) << "the level's end, not a restart";
-        // The capital counts its relic; the hangar's end needs both targets
-        // and five of its switches.
+        const LevelEndSeen seen = PlayToItsEnd(c, WalkAndFight(c.passes));
+        EXPECT_NE(seen.pass, 0) << "at z " << body_Table[0].positionInt.z;
+        EXPECT_EQ(seen.state, 5) << "the level's end, not a restart";
         if (c.level == 3)
-            EXPECT_EQ(counter, 1) << "the relic";
+            EXPECT_EQ(seen.counter, 1) << "the relic";
         if (c.level == 9) {
-            EXPECT_EQ(targets, 2);
-            EXPECT_GE(counter, kSampleHangarSwitches);
+            EXPECT_EQ(seen.targets, 2);
+            EXPECT_GE(seen.counter, kSampleHangarSwitches);
         }
     }
+}
+
+// The kill goals: the foes come up to the player, who strikes where he
+// stands, and the level ends once "Objective Complete!" has shown.
+TEST_F(SampleLevelsTest, KillGoalsEndTheirLevels)
+{
+    const LevelEnd cases[] = {{19, 700, 20}, {20, 800, 21}, {21, 800, 22}, {22, 1400, 23}, {14, 2700, 15}};
+    for (const LevelEnd& c : cases) {
+        SCOPED_TRACE(c.level);
+        const LevelEndSeen seen = PlayToItsEnd(c, Fight(c.passes));
+        EXPECT_NE(seen.pass, 0) << KillCounter << " kills";
+        EXPECT_EQ(seen.state, 5);
+    }
+}
+
+// The score goals (the pick-ups on the way) and the timed level whose
+// way out meets its objective.
+TEST_F(SampleLevelsTest, ScoreAndWayOutGoalsEndTheirLevels)
+{
+    const LevelEnd cases[] = {{16, 800, 17}, {17, 800, 18}, {18, 700, 19}};
+    for (const LevelEnd& c : cases) {
+        SCOPED_TRACE(c.level);
+        const LevelEndSeen seen = PlayToItsEnd(c, WalkAndFight(c.passes));
+        EXPECT_NE(seen.pass, 0) << game_Record.StatRows[0].Score << " points";
+        EXPECT_EQ(seen.state, 5);
+    }
+}
+
+LevelEndSeen PlayToItsEnd(const LevelEnd& c, const std::vector<KeyStep>& keys)
+{
+    LevelEndSeen seen;
+    SampleLevelsTest::PlayLevel(c.level, c.passes, [&](int pass) {
+        if (!seen.pass && LevelId == c.next && game_Record.ActiveLevelId == c.level) {
+            seen.pass = pass;
+            seen.state = game_Record.GameState;
+            seen.counter = game_Record.LevelCounter;
+            seen.targets = level_HangarTargets;
+        }
+        HoldKeys(keys, pass + 1);
+        return seen.pass == 0;
+    });
+    return seen;
 }
 
 // Every level of the tree starts from a new game through the real loader

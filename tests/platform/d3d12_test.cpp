@@ -2,6 +2,7 @@
 #include "gpu_util.h"
 
 #include <cfloat>
+#include <stdexcept>
 #include <thread>
 
 #include "dxgi/dxgi.h"
@@ -16,29 +17,13 @@ using namespace gpu_test;
 
 namespace {
 
-class D3D12Test : public ::testing::Test {
+class D3D12Test : public ListTest {
 protected:
-    void SetUp() override
-    {
-        errorsBefore = qvkgpu::ValidationErrorCount();
-        ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device)), S_OK);
-        D3D12_COMMAND_QUEUE_DESC qd{D3D12_COMMAND_LIST_TYPE_DIRECT};
-        ASSERT_EQ(device->CreateCommandQueue(&qd, IID_PPV_ARGS(&queue)), S_OK);
-        ASSERT_EQ(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator)), S_OK);
-        ASSERT_EQ(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr,
-                                            IID_PPV_ARGS(&list)),
-                  S_OK);
-    }
-
     void TearDown() override
     {
-        list.Reset();
-        allocator.Reset();
-        queue.Reset();
-        device.Reset();
-        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+        ListTest::TearDown();
+        // The instance goes with the last device.
         EXPECT_FALSE(qvkgpu::InstanceAlive());
-        EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
     }
 
     ComPtr<ID3D12Resource> Texture(UINT w, UINT h, D3D12_RESOURCE_FLAGS flags, D3D12_RESOURCE_STATES state,
@@ -136,11 +121,6 @@ protected:
             out->push_back({{corners[k][0], corners[k][1], z, 1}, {c[0], c[1], c[2], c[3]}, {uvs[k][0], uvs[k][1]}});
     }
 
-    uint32_t errorsBefore = 0;
-    ComPtr<ID3D12Device> device;
-    ComPtr<ID3D12CommandQueue> queue;
-    ComPtr<ID3D12CommandAllocator> allocator;
-    ComPtr<ID3D12GraphicsCommandList> list;
 };
 
 TEST(InstanceAheadTest, TheFactoryTakesTheInstanceMadeAheadAndItOutlivesTheWorker)
@@ -660,6 +640,50 @@ TEST_F(D3D12Test, UploadBatchCopiesGraphicsMemoryAndTextures)
     ASSERT_NE(states.Heap(), nullptr);
     EXPECT_EQ(states.Heap()->GetDesc().Type, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
     EXPECT_NE(states.PointClamp().ptr, states.LinearClamp().ptr);
+}
+
+// A batch whose signal failed has still run: its recorder is not begun
+// again (nor its upload buffers freed) until a later batch's signal is
+// reached, and the pixels it copied arrive.
+TEST_F(D3D12Test, AnUploadBatchWhoseSignalFailedKeepsItsRecorderUntilALaterSignalIsReached)
+{
+    auto first = Texture(2, 2, D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_COPY_DEST);
+    auto second = Texture(2, 2, D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_COPY_DEST);
+    const uint32_t a[4] = {Rgba(1, 2, 3, 4), Rgba(5, 6, 7, 8), Rgba(9, 10, 11, 12), Rgba(13, 14, 15, 16)};
+    const uint32_t b[4] = {Rgba(20, 0, 0, 255), Rgba(0, 20, 0, 255), Rgba(0, 0, 20, 255), Rgba(20, 20, 20, 255)};
+    const D3D12_SUBRESOURCE_DATA dataA{a, 8, 16}, dataB{b, 8, 16};
+    {
+        DirectX::ResourceUploadBatch batch(device.Get());
+        batch.Begin();
+        batch.Upload(first.Get(), 0, &dataA, 1);
+        batch.Transition(first.Get(), D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        qvkgpu::FailNextQueueSignals(1);
+        EXPECT_THROW(batch.End(queue.Get()), std::runtime_error);
+        qvkgpu::FailNextQueueSignals(0);
+
+        // A recorder of its own (an allocator and a list) for the next batch.
+        const int live = qvkgpu::LiveObjectCount();
+        batch.Begin();
+        EXPECT_EQ(qvkgpu::LiveObjectCount(), live + 2);
+        batch.Upload(second.Get(), 0, &dataB, 1);
+        batch.Transition(second.Get(), D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        batch.End(queue.Get()).wait();
+
+        // That batch's signal says both are done: a recorder is free again.
+        const int after = qvkgpu::LiveObjectCount();
+        batch.Begin();
+        EXPECT_EQ(qvkgpu::LiveObjectCount(), after);
+        batch.Transition(second.Get(), D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_COPY_DEST);
+        batch.Transition(second.Get(), D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        batch.End(queue.Get()).wait();
+    }
+    Image imgA = ReadBack(device.Get(), queue.Get(), list.Get(), first.Get());
+    EXPECT_EQ(imgA.At(0, 0), a[0]);
+    EXPECT_EQ(imgA.At(1, 1), a[3]);
+    ASSERT_EQ(allocator->Reset(), S_OK);
+    ASSERT_EQ(list->Reset(allocator.Get(), nullptr), S_OK);
+    Image imgB = ReadBack(device.Get(), queue.Get(), list.Get(), second.Get());
+    EXPECT_EQ(imgB.At(1, 0), b[1]);
 }
 
 // DXGI: adapters, and a swap chain without a Vulkan surface (the offscreen

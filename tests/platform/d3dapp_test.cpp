@@ -3,6 +3,7 @@
 
 #include "d3d/d3dapp.h"
 #include "filesys.h"
+#include "support/clear_frame.h"
 #include "support/tempdir.h"
 
 #include <cstdlib>
@@ -52,15 +53,7 @@ protected:
         UINT i = r->frameIndex;
         EXPECT_EQ(r->commandAllocators[i]->Reset(), S_OK);
         EXPECT_EQ(r->commandList->Reset(r->commandAllocators[i], nullptr), S_OK);
-        auto toTarget = CD3DX12_RESOURCE_BARRIER::Transition(r->backBuffers[i], D3D12_RESOURCE_STATE_PRESENT,
-                                                             D3D12_RESOURCE_STATE_RENDER_TARGET);
-        r->commandList->ResourceBarrier(1, &toTarget);
-        D3D12_CPU_DESCRIPTOR_HANDLE rtv{r->rtvHeap->GetCPUDescriptorHandleForHeapStart().ptr +
-                                        SIZE_T(i) * r->rtvDescriptorSize};
-        D3D12_CPU_DESCRIPTOR_HANDLE dsv = r->dsvHeap->GetCPUDescriptorHandleForHeapStart();
-        r->commandList->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
-        r->commandList->ClearRenderTargetView(rtv, colour, 0, nullptr);
-        r->commandList->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+        RecordBackBufferClear(r, i, colour);
         auto toCopy = CD3DX12_RESOURCE_BARRIER::Transition(r->backBuffers[i], D3D12_RESOURCE_STATE_RENDER_TARGET,
                                                            D3D12_RESOURCE_STATE_COPY_SOURCE);
         r->commandList->ResourceBarrier(1, &toCopy);

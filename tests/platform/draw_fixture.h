@@ -6,6 +6,8 @@
 
 #include "d3d/d3dapp.h"
 
+#include "app_fixture.h"
+
 #include "d3d12/diagnostics.h"
 #include "filesys.h"
 #include "frontend/fontatlas.h"
@@ -48,22 +50,13 @@ constexpr Rgba kBlack{0, 0, 0, 255};
 constexpr float k2DWidth = 857.14276f;
 constexpr float k2DHeight = 492.6108f;
 
-class DrawTest : public testing::Test {
+class DrawTest : public gpu_test::AppTest<nu_perol> {
 protected:
     void SetUp() override
     {
-        errorsBefore = qvkgpu::ValidationErrorCount();
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("render", 0, 0, kWidth, kHeight, 0);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        app = std::make_unique<nu_perol>();
-        app->width = kWidth;
-        app->height = kHeight;
-        app->windowHandle = (HWND)window;
-        app->deviceRecord = new DeviceRecord();
-        app->deviceRecord->sdlWindow = window;
-        ASSERT_EQ(app->InitDevice((HWND)window), S_OK);
-        rec = app->deviceRecord;
+        StartApp("render", kWidth, kHeight, 0);
+        if (HasFatalFailure())
+            return;
 
         TestImage white(4, 4);
         for (uint8_t& b : white.rgba)
@@ -96,12 +89,7 @@ protected:
         // The application's order: the device (with its textures and SDL),
         // then the tool-kit objects.
         app->ReleaseDevice();
-        app->batchRenderer.reset();
-        app->spriteBatch.reset();
-        app->commonStates.reset();
-        app.reset();
-        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
-        EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
+        EndApp();
     }
 
     // A material of white.png's pixels as a file of its own, of the given
@@ -131,58 +119,8 @@ protected:
         host_FontAtlasMaterial = atlasMaterial;
     }
 
-    template <class F> void RunCommands(F record)
-    {
-        ID3D12CommandAllocator* alloc = nullptr;
-        ID3D12GraphicsCommandList* cl = nullptr;
-        ASSERT_EQ(rec->device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&alloc)), S_OK);
-        ASSERT_EQ(rec->device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, alloc, nullptr,
-                                                 IID_PPV_ARGS(&cl)),
-                  S_OK);
-        record(cl);
-        ASSERT_EQ(cl->Close(), S_OK);
-        ID3D12CommandList* lists[] = {cl};
-        rec->commandQueue->ExecuteCommandLists(1, lists);
-        rec->WaitForGpu();
-        cl->Release();
-        alloc->Release();
-    }
-
     // The pixels of a back buffer in the present state.
-    std::vector<Rgba> ReadBack(UINT index)
-    {
-        ID3D12Resource* bb = rec->backBuffers[index];
-        D3D12_RESOURCE_DESC desc = bb->GetDesc();
-        D3D12_PLACED_SUBRESOURCE_FOOTPRINT fp = {};
-        UINT64 total = 0;
-        rec->device->GetCopyableFootprints(&desc, 0, 1, 0, &fp, nullptr, nullptr, &total);
-        CD3DX12_HEAP_PROPERTIES readHeap(D3D12_HEAP_TYPE_READBACK);
-        CD3DX12_RESOURCE_DESC bufDesc = CD3DX12_RESOURCE_DESC::Buffer(total);
-        ID3D12Resource* buffer = nullptr;
-        EXPECT_EQ(rec->device->CreateCommittedResource(&readHeap, D3D12_HEAP_FLAG_NONE, &bufDesc,
-                                                       D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
-                                                       IID_PPV_ARGS(&buffer)),
-                  S_OK);
-        RunCommands([&](ID3D12GraphicsCommandList* cl) {
-            CD3DX12_RESOURCE_BARRIER to = CD3DX12_RESOURCE_BARRIER::Transition(
-                bb, D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_COPY_SOURCE);
-            cl->ResourceBarrier(1, &to);
-            CD3DX12_TEXTURE_COPY_LOCATION dst(buffer, fp), src(bb, 0);
-            cl->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
-            CD3DX12_RESOURCE_BARRIER back = CD3DX12_RESOURCE_BARRIER::Transition(
-                bb, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_PRESENT);
-            cl->ResourceBarrier(1, &back);
-        });
-        std::vector<Rgba> pixels(desc.Width * desc.Height);
-        void* mapped = nullptr;
-        EXPECT_EQ(buffer->Map(0, nullptr, &mapped), S_OK);
-        for (UINT y = 0; y < desc.Height; y++)
-            std::memcpy(&pixels[y * desc.Width], static_cast<uint8_t*>(mapped) + y * fp.Footprint.RowPitch,
-                        desc.Width * 4);
-        buffer->Unmap(0, nullptr);
-        buffer->Release();
-        return pixels;
-    }
+    std::vector<Rgba> ReadBack(UINT index) { return ReadPresentedAs<Rgba>(index); }
 
     // Opens a frame for drawing.
     void BeginFrame() { host_BeginFrame(); }
@@ -197,10 +135,6 @@ protected:
 
     static Rgba Pixel(const std::vector<Rgba>& pixels, UINT x, UINT y) { return pixels[y * kWidth + x]; }
 
-    uint32_t errorsBefore = 0;
-    SDL_Window* window = nullptr;
-    std::unique_ptr<nu_perol> app;
-    DeviceRecord* rec = nullptr;
     TempDir dir;
     MaterialHandle atlasMaterial = nullptr;
     MaterialHandle savedAtlasMaterial = nullptr;

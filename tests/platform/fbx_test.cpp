@@ -2,10 +2,12 @@
 // nodes, corners, attributes and material parts, in the asked-for axes.
 #include <gtest/gtest.h>
 
+#include "fbx/import_reader.h"
 #include "fbx/ufbx.h"
 #include "support/fbx.h"
 #include "support/tempdir.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,38 @@ std::string CommandLineOf(const std::string& pid)
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::replace(text.begin(), text.end(), '\0', ' ');
     return text;
+}
+
+// The command lines of this process's children.
+std::vector<std::string> ChildCommandLines()
+{
+    std::vector<std::string> children;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // The parent's number is the second field after the name's bracket.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == long(getpid()))
+            children.push_back(CommandLineOf(pid));
+    }
+    return children;
+}
+
+long ReadersRunning()
+{
+    const std::vector<std::string> children = ChildCommandLines();
+    return std::count_if(children.begin(), children.end(),
+                         [](const std::string& c) { return c.rfind("qvk-fbx-import ", 0) == 0; });
 }
 
 struct Loaded {
@@ -249,28 +283,229 @@ TEST(FbxReaderTest, TheReaderIsAFreshStartNotACopyOfThisProcess)
     ASSERT_NE(good.scene, nullptr) << good.error.description.data;
 
     const std::string self = CommandLineOf("self");
-    std::vector<std::string> children;
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = e.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(e.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // The parent's number is the second field after the name's bracket.
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 1));
-        std::string state;
-        long ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == long(getpid()))
-            children.push_back(CommandLineOf(pid));
-    }
-    const auto isReader = [](const std::string& c) { return c.rfind("qvk-fbx-import ", 0) == 0; };
+    const std::vector<std::string> children = ChildCommandLines();
     EXPECT_EQ(std::count(children.begin(), children.end(), self), 0);
-    EXPECT_EQ(std::count_if(children.begin(), children.end(), isReader), 1);
+    EXPECT_EQ(ReadersRunning(), 1);
+}
+
+// A test's own kind of reader and time limit, given back at its end.
+struct ReaderOfKind {
+    explicit ReaderOfKind(qvkfbx::ReaderKind kind, int limitMs = 0)
+    {
+        qvkfbx::SetReaderForTest(kind);
+        qvkfbx::SetImportTimeLimitForTest(limitMs);
+    }
+    ~ReaderOfKind()
+    {
+        qvkfbx::SetReaderForTest(qvkfbx::ReaderKind::Real);
+        qvkfbx::SetImportTimeLimitForTest(0);
+    }
+};
+
+std::string GoodFile(TempDir& dir)
+{
+    FbxTestScene s;
+    s.nodes.push_back(FbxQuad("quad", 0, 1, 1, 0, 2, "belt.bmp"));
+    EXPECT_TRUE(WriteFbx(dir.path() + "good.fbx", s));
+    return dir.path() + "good.fbx";
+}
+
+void ExpectLoads(const std::string& path)
+{
+    Loaded good(path);
+    ASSERT_NE(good.scene, nullptr) << good.error.description.data;
+    EXPECT_EQ(good.scene->nodes.count, 2u);
+}
+
+std::string Description(const ufbx_error& e) { return std::string(e.description.data, e.description.length); }
+
+// A reader that never answers: the import is refused at the time limit with
+// a line naming the file, that reader is ended, and the next import starts a
+// new one. The limit is short here; the reader never answers at all, so
+// the case does not depend on how fast the machine is.
+TEST(FbxReaderTest, AReaderThatNeverAnswersIsEndedAtTheTimeLimitAndTheNextImportStartsAnother)
+{
+    TempDir dir;
+    const std::string good = GoodFile(dir);
+    {
+        ReaderOfKind silent(qvkfbx::ReaderKind::Silent, 100);
+        for (int round = 0; round < 2; ++round) {
+            Loaded late(good);
+            EXPECT_EQ(late.scene, nullptr);
+            EXPECT_EQ(late.error.type, UFBX_ERROR_BAD_FILE);
+            EXPECT_EQ(Description(late.error), "Bad FBX file: the reader gave no answer on " + good + " within 0.1 s");
+            EXPECT_EQ(qvkfbx::ReaderPid(), -1);
+            EXPECT_EQ(ReadersRunning(), 0);
+        }
+    }
+    ExpectLoads(good);
+    EXPECT_EQ(ReadersRunning(), 1);
+}
+
+// The game quits on the terminal's interrupt; the reader stays for the next
+// import rather than making it a bad file.
+TEST(FbxReaderTest, TheTerminalsInterruptLeavesTheReaderRunning)
+{
+    TempDir dir;
+    const std::string good = GoodFile(dir);
+    ExpectLoads(good);
+    const int reader = qvkfbx::ReaderPid();
+    ASSERT_GT(reader, 0);
+    ASSERT_EQ(kill(reader, SIGINT), 0);
+    ExpectLoads(good);
+    EXPECT_EQ(qvkfbx::ReaderPid(), reader);
+}
+
+// A reader whose program cannot be started refuses the import (no reader is
+// served from a copy of this process); the next start that works loads.
+TEST(FbxReaderTest, AReaderThatCannotStartRefusesTheImport)
+{
+    TempDir dir;
+    const std::string good = GoodFile(dir);
+    {
+        ReaderOfKind none(qvkfbx::ReaderKind::Unstartable);
+        Loaded refused(good);
+        EXPECT_EQ(refused.scene, nullptr);
+        EXPECT_EQ(refused.error.type, UFBX_ERROR_BAD_FILE);
+        EXPECT_EQ(Description(refused.error), "Cannot start the FBX reader: No such file or directory");
+        EXPECT_EQ(ChildCommandLines().size(), 0u);
+    }
+    ExpectLoads(good);
+}
+
+// The reader's own code is checked by the sanitizer where there is one: a
+// report there stops this process; without one the reader's end is a bad
+// file.
+TEST(FbxReaderTest, AFaultInTheReadersOwnCodeIsTheProgramsFailureUnderTheSanitizer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const std::string good = GoodFile(dir);
+    ReaderOfKind faulty(qvkfbx::ReaderKind::Faulty);
+#if defined(__SANITIZE_ADDRESS__)
+    // The death test runs in a process of its own, with a folder of its own.
+    EXPECT_DEATH(Loaded l(good), "heap-buffer-overflow(.|\n)*the sanitizer's report above stopped the reader on "
+                                 "[^\n]*/good\\.fbx\n");
+#else
+    Loaded refused(good);
+    EXPECT_EQ(refused.scene, nullptr);
+    EXPECT_EQ(Description(refused.error), "Bad FBX file: the reader stopped on signal " + std::to_string(SIGABRT));
+#endif
+}
+
+// Reply bytes as the reader writes them.
+struct Reply {
+    std::string bytes;
+    Reply& U32(uint32_t v)
+    {
+        bytes.append((const char*)&v, sizeof v);
+        return *this;
+    }
+    Reply& F64(double v)
+    {
+        bytes.append((const char*)&v, sizeof v);
+        return *this;
+    }
+    Reply& Text(const std::string& t)
+    {
+        U32(uint32_t(t.size()));
+        bytes += t;
+        return *this;
+    }
+    Reply& Floats(const std::vector<float>& v)
+    {
+        U32(uint32_t(v.size()));
+        bytes.append((const char*)v.data(), v.size() * sizeof(float));
+        return *this;
+    }
+    Reply& Words(const std::vector<uint32_t>& v)
+    {
+        U32(uint32_t(v.size()));
+        bytes.append((const char*)v.data(), v.size() * sizeof(uint32_t));
+        return *this;
+    }
+    // The scene's head: imported, the axes as stated, centimetres.
+    Reply& Head() { return U32(1).U32(0).U32(1).U32(1).U32(1).U32(2).U32(1).F64(1.0); }
+    // The message: its length (as announced) and its bytes.
+    std::string Framed(uint64_t announced = ~uint64_t(0)) const
+    {
+        const uint64_t n = announced == ~uint64_t(0) ? bytes.size() : announced;
+        return std::string((const char*)&n, sizeof n) + bytes;
+    }
+};
+
+// A scene of one triangle under the root, with that mesh's face sizes,
+// corners and positions, and the root's count of children.
+Reply Triangle(std::vector<uint32_t> faceSizes = {3}, std::vector<uint32_t> corners = {0, 1, 2},
+               std::vector<float> positions = {0, 0, 0, 1, 0, 0, 0, 1, 0}, uint32_t rootChildren = 1)
+{
+    Reply r;
+    r.Head().U32(0).U32(1);
+    r.U32(0).U32(0).Floats(positions).Floats({}).Floats({}).Words(faceSizes).Words(corners);
+    r.Text("root").Words({}).U32(rootChildren);
+    r.Text("tri").Words({0}).U32(0);
+    return r;
+}
+
+// Replies that do not hold together, fed to this process as a reader would
+// send them: each is refused with its reason, none is believed past its
+// bytes; the whole one loads.
+TEST(FbxReaderTest, MalformedRepliesAreRefusedAndAWholeOneLoads)
+{
+    struct Case {
+        const char* what;
+        std::string stream;  // what the reader sends back
+        const char* reason;  // null: the scene loads
+    };
+    const Reply whole = Triangle();
+    Reply materials;
+    materials.Head().U32(0xFFFFFFFFu);
+    Reply name;
+    name.Head().U32(1).U32(1000).bytes += "abc";
+    Reply refusal;
+    refusal.U32(0).Text("no scene here");
+    Reply unknown = whole;
+    unknown.bytes[0] = 2;
+    const Case cases[] = {
+        {"the whole scene", whole.Framed(), nullptr},
+        {"a length cut short", whole.Framed().substr(0, 4), "Bad FBX file: the reader failed"},
+        {"4 GiB announced", whole.Framed(uint64_t(1) << 32),
+         "Bad FBX file: the reader's reply is larger than the file can give"},
+        {"more announced than the file can give", whole.Framed(whole.bytes.size() + (2u << 20)),
+         "Bad FBX file: the reader's reply is larger than the file can give"},
+        {"bytes cut short", whole.Framed(whole.bytes.size() + 10), "Bad FBX file: the reader failed"},
+        {"the importer's refusal", refusal.Framed(), "Bad FBX file: no scene here"},
+        {"an answer that is neither", unknown.Framed(), "Bad FBX file: unreadable reply from the reader"},
+        {"more materials than bytes", materials.Framed(), "Bad FBX file: unreadable reply from the reader"},
+        {"a name longer than the reply", name.Framed(), "Bad FBX file: unreadable reply from the reader"},
+        {"faces of more corners than listed", Triangle({4}).Framed(), "Bad FBX file: unreadable reply from the reader"},
+        {"a corner count beyond the bytes", Triangle({3}, {0xFFFFFFFFu}).Framed(),
+         "Bad FBX file: unreadable reply from the reader"},
+        {"positions not in threes", Triangle({3}, {0, 1, 2}, {0, 0, 0, 1}).Framed(),
+         "Bad FBX file: unreadable reply from the reader"},
+        {"children that never come", Triangle({3}, {0, 1, 2}, {0, 0, 0, 1, 0, 0, 0, 1, 0}, 0xFFFFFFFFu).Framed(),
+         "Bad FBX file: unreadable reply from the reader"},
+        {"bytes after the last node", (Reply(whole).Text("more")).Framed(),
+         "Bad FBX file: unreadable reply from the reader"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh reader for each: it ends after its one answer.
+        ReaderOfKind echo(qvkfbx::ReaderKind::Echo);
+        Loaded l(dir.write("reply.fbx", c.stream));
+        if (!c.reason) {
+            ASSERT_NE(l.scene, nullptr) << Description(l.error);
+            ASSERT_EQ(l.scene->nodes.count, 2u);
+            ASSERT_NE(l.scene->nodes[1]->mesh, nullptr);
+            EXPECT_EQ(l.scene->nodes[1]->mesh->num_indices, 3u);
+            continue;
+        }
+        EXPECT_EQ(l.scene, nullptr);
+        EXPECT_EQ(l.error.type, UFBX_ERROR_BAD_FILE);
+        EXPECT_EQ(Description(l.error), c.reason);
+    }
+    EXPECT_EQ(ReadersRunning(), 0);
 }
 
 } // namespace

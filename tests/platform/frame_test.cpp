@@ -5,6 +5,8 @@
 // same pixels from cold and warm shader and pipeline caches.
 #include "d3d/d3dapp.h"
 
+#include "app_fixture.h"
+
 #include "cache/cache.h"
 #include "d3d/levelmesh.h"
 #include "d3d12/diagnostics.h"
@@ -87,22 +89,13 @@ LevelMeshPart Part(const Band& b)
     return p;
 }
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public gpu_test::AppTest<CD3DApplication> {
 protected:
     void SetUp() override
     {
-        errorsBefore = qvkgpu::ValidationErrorCount();
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("frame", 0, 0, kWidth, kHeight, 0);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        app = std::make_unique<CD3DApplication>();
-        app->width = kWidth;
-        app->height = kHeight;
-        app->windowHandle = (HWND)window;
-        app->deviceRecord = new DeviceRecord();
-        app->deviceRecord->sdlWindow = window;
-        ASSERT_EQ(app->InitDevice((HWND)window), S_OK);
-        rec = app->deviceRecord;
+        StartApp("frame", kWidth, kHeight, 0);
+        if (HasFatalFailure())
+            return;
         for (int32_t& f : WorldSections)
             f = 1;
         world_CurrentView = &view;
@@ -125,19 +118,8 @@ protected:
                 delete m;
             list->clear();
         }
-        for (ID3D12Resource* t : textures)
-            t->Release();
         textures.clear();
-        // The application's order: the record (which closes SDL), then the
-        // tool-kit objects.
-        delete app->deviceRecord;
-        app->deviceRecord = nullptr;
-        app->batchRenderer.reset();
-        app->spriteBatch.reset();
-        app->commonStates.reset();
-        app.reset();
-        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
-        EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
+        EndApp();
     }
 
     // A fresh device, for cases that each need their own.
@@ -151,86 +133,32 @@ protected:
     void MakeTexture(UINT slot, Rgba c)
     {
         ID3D12Device* device = rec->device;
-        CD3DX12_HEAP_PROPERTIES defaultHeap(D3D12_HEAP_TYPE_DEFAULT), uploadHeap(D3D12_HEAP_TYPE_UPLOAD);
+        CD3DX12_HEAP_PROPERTIES defaultHeap(D3D12_HEAP_TYPE_DEFAULT);
         CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, 1);
-        ID3D12Resource* tex = nullptr;
+        gpu_test::ComPtr<ID3D12Resource> tex;
         ASSERT_EQ(device->CreateCommittedResource(&defaultHeap, D3D12_HEAP_FLAG_NONE, &desc,
                                                   D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
                                                   IID_PPV_ARGS(&tex)),
                   S_OK);
         textures.push_back(tex);
-        UINT64 uploadSize = GetRequiredIntermediateSize(tex, 0, 1);
-        CD3DX12_RESOURCE_DESC bufDesc = CD3DX12_RESOURCE_DESC::Buffer(uploadSize);
-        ID3D12Resource* upload = nullptr;
-        ASSERT_EQ(device->CreateCommittedResource(&uploadHeap, D3D12_HEAP_FLAG_NONE, &bufDesc,
-                                                  D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                                  IID_PPV_ARGS(&upload)),
-                  S_OK);
+        gpu_test::ComPtr<ID3D12Resource> upload =
+            gpu_test::Buffer(device, D3D12_HEAP_TYPE_UPLOAD, GetRequiredIntermediateSize(tex.Get(), 0, 1),
+                             D3D12_RESOURCE_STATE_GENERIC_READ);
+        ASSERT_NE(upload, nullptr);
         D3D12_SUBRESOURCE_DATA data = {&c, 4, 4};
         RunCommands([&](ID3D12GraphicsCommandList* cl) {
-            UpdateSubresources(cl, tex, upload, 0, 0, 1, &data);
+            UpdateSubresources(cl, tex.Get(), upload.Get(), 0, 0, 1, &data);
             CD3DX12_RESOURCE_BARRIER b = CD3DX12_RESOURCE_BARRIER::Transition(
-                tex, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+                tex.Get(), D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
             cl->ResourceBarrier(1, &b);
         });
-        upload->Release();
         D3D12_CPU_DESCRIPTOR_HANDLE h = rec->srvHeap->GetCPUDescriptorHandleForHeapStart();
         h.ptr += (SIZE_T)slot * device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-        device->CreateShaderResourceView(tex, nullptr, h);
-    }
-
-    template <class F> void RunCommands(F record)
-    {
-        ID3D12CommandAllocator* alloc = nullptr;
-        ID3D12GraphicsCommandList* cl = nullptr;
-        ASSERT_EQ(rec->device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&alloc)), S_OK);
-        ASSERT_EQ(rec->device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, alloc, nullptr,
-                                                 IID_PPV_ARGS(&cl)),
-                  S_OK);
-        record(cl);
-        ASSERT_EQ(cl->Close(), S_OK);
-        ID3D12CommandList* lists[] = {cl};
-        rec->commandQueue->ExecuteCommandLists(1, lists);
-        rec->WaitForGpu();
-        cl->Release();
-        alloc->Release();
+        device->CreateShaderResourceView(tex.Get(), nullptr, h);
     }
 
     // The pixels of a back buffer (in the present state between frames).
-    std::vector<Rgba> ReadBack(UINT index)
-    {
-        ID3D12Resource* bb = rec->backBuffers[index];
-        D3D12_RESOURCE_DESC desc = bb->GetDesc();
-        D3D12_PLACED_SUBRESOURCE_FOOTPRINT fp = {};
-        UINT64 total = 0;
-        rec->device->GetCopyableFootprints(&desc, 0, 1, 0, &fp, nullptr, nullptr, &total);
-        CD3DX12_HEAP_PROPERTIES readHeap(D3D12_HEAP_TYPE_READBACK);
-        CD3DX12_RESOURCE_DESC bufDesc = CD3DX12_RESOURCE_DESC::Buffer(total);
-        ID3D12Resource* buffer = nullptr;
-        EXPECT_EQ(rec->device->CreateCommittedResource(&readHeap, D3D12_HEAP_FLAG_NONE, &bufDesc,
-                                                       D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
-                                                       IID_PPV_ARGS(&buffer)),
-                  S_OK);
-        RunCommands([&](ID3D12GraphicsCommandList* cl) {
-            CD3DX12_RESOURCE_BARRIER to = CD3DX12_RESOURCE_BARRIER::Transition(
-                bb, D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_COPY_SOURCE);
-            cl->ResourceBarrier(1, &to);
-            CD3DX12_TEXTURE_COPY_LOCATION dst(buffer, fp), src(bb, 0);
-            cl->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
-            CD3DX12_RESOURCE_BARRIER back = CD3DX12_RESOURCE_BARRIER::Transition(
-                bb, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_PRESENT);
-            cl->ResourceBarrier(1, &back);
-        });
-        std::vector<Rgba> pixels(desc.Width * desc.Height);
-        void* mapped = nullptr;
-        EXPECT_EQ(buffer->Map(0, nullptr, &mapped), S_OK);
-        for (UINT y = 0; y < desc.Height; y++)
-            std::memcpy(&pixels[y * desc.Width], static_cast<uint8_t*>(mapped) + y * fp.Footprint.RowPitch,
-                        desc.Width * 4);
-        buffer->Unmap(0, nullptr);
-        buffer->Release();
-        return pixels;
-    }
+    std::vector<Rgba> ReadBack(UINT index) { return ReadPresentedAs<Rgba>(index); }
 
     // The pixel under a clip-space point of the frame just presented.
     Rgba At(const std::vector<Rgba>& pixels, float x, float y) const
@@ -303,6 +231,8 @@ protected:
 
         rec->levelVertexBuffer = Upload(vertices.data(), vertices.size() * sizeof(GpuVertex));
         rec->levelIndexBuffer = Upload(indices.data(), indices.size() * sizeof(uint16_t));
+        ASSERT_NE(rec->levelVertexBuffer, nullptr);
+        ASSERT_NE(rec->levelIndexBuffer, nullptr);
         rec->levelVertexBufferView = {rec->levelVertexBuffer->GetGPUVirtualAddress(),
                                       (UINT)(vertices.size() * sizeof(GpuVertex)), sizeof(GpuVertex)};
         rec->levelIndexBufferView = {rec->levelIndexBuffer->GetGPUVirtualAddress(),
@@ -318,6 +248,8 @@ protected:
                                                        D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
                                                        IID_PPV_ARGS(&r)),
                   S_OK);
+        if (!r)
+            return nullptr;
         void* p = nullptr;
         EXPECT_EQ(r->Map(0, nullptr, &p), S_OK);
         std::memcpy(p, data, size);
@@ -325,12 +257,8 @@ protected:
         return r;
     }
 
-    uint32_t errorsBefore = 0;
-    SDL_Window* window = nullptr;
-    std::unique_ptr<CD3DApplication> app;
-    DeviceRecord* rec = nullptr;
     TransformMatrix view = {};
-    std::vector<ID3D12Resource*> textures;
+    std::vector<gpu_test::ComPtr<ID3D12Resource>> textures;
 };
 
 TEST_F(FrameTest, AClearedFrameIsOpaqueBlackAndMakesNoPrimitiveBuffers)

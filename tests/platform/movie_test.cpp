@@ -1,5 +1,6 @@
 #include "d3d/d3dapp.h"
 #include "d3d12/diagnostics.h"
+#include "filesys.h"
 #include "host/movie.h"
 #include "host/texture2d.h"
 #include "host/save.h"
@@ -180,6 +181,7 @@ protected:
     void TearDown() override
     {
         d3d_SetWindowlessForTesting(false);
+        path_SetBaseForTesting(nullptr);
         save_Options.language = savedLanguage_;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
@@ -295,13 +297,11 @@ TEST_F(MoviePlayTest, NoSoundDeviceShowsNothing)
 
 TEST_F(MoviePlayTest, MovieNumberNinePlaysTheLanguagesFile)
 {
-    char* base = SDL_GetBasePath();
-    ASSERT_NE(base, nullptr);
-    const std::string folder = std::string(base) + "res/movies/1080/flipped/";
-    SDL_free(base);
+    // A tree of its own: the build tree's is shared with other runs.
+    path_SetBaseForTesting(dir_.path().c_str());
+    const std::string folder = dir_.path() + "res/movies/1080/flipped/";
     std::filesystem::create_directories(folder);
-    const std::string file = folder + "photo_warning_SChinese_1080_Flipped.ogg";
-    ASSERT_TRUE(WriteOggMovie(file, ShortMovie()));
+    ASSERT_TRUE(WriteOggMovie(folder + "photo_warning_SChinese_1080_Flipped.ogg", ShortMovie()));
     save_Options.language = 6;
     ::testing::internal::CaptureStdout();
     movie_PlayByIndex(9, 0);
@@ -310,7 +310,6 @@ TEST_F(MoviePlayTest, MovieNumberNinePlaysTheLanguagesFile)
     ::testing::internal::CaptureStdout();
     movie_PlayByIndex(9, 0);
     const std::string english = ::testing::internal::GetCapturedStdout();
-    std::filesystem::remove(file);
     EXPECT_EQ(chinese, "done with this file!\n");
     EXPECT_EQ(english, "There was an error decoding this file!\n");  // no English file
 }

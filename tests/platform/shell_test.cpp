@@ -305,7 +305,8 @@ TEST_F(ShellTest, ADeviceFailureShowsTheExitBoxAndReleasesTheDevice)
         testing::ExitedWithCode(0), "box: Generic application error\\..*This program will now exit\\.");
 }
 
-// The entry writes the failure line and returns 0 without starting the game.
+// The entry writes the failure line and returns a failure without starting
+// the game.
 TEST_F(ShellTest, EntryEndsWithTheFailureLineWhenCreationFails)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -314,7 +315,7 @@ TEST_F(ShellTest, EntryEndsWithTheFailureLineWhenCreationFails)
             setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
             std::exit(WinMain(nullptr, nullptr, nullptr, 1) == 0 ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "Work\\\\wHook\\(734\\): err 16389 - Generic\n");
+        testing::ExitedWithCode(1), "Work\\\\wHook\\(734\\): err 16389 - Generic\n");
 }
 
 TEST_F(ShellTest, PauseCountsAndIsReadyOnlyAtZero)

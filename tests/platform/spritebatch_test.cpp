@@ -17,18 +17,13 @@ namespace {
 constexpr UINT kW = 64, kH = 32;
 const uint32_t kBackground = Rgba(0, 0, 255, 255);
 
-class SpriteBatchTest : public ::testing::Test {
+class SpriteBatchTest : public ListTest {
 protected:
     void SetUp() override
     {
-        errorsBefore = qvkgpu::ValidationErrorCount();
-        ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device)), S_OK);
-        D3D12_COMMAND_QUEUE_DESC qd{D3D12_COMMAND_LIST_TYPE_DIRECT};
-        ASSERT_EQ(device->CreateCommandQueue(&qd, IID_PPV_ARGS(&queue)), S_OK);
-        ASSERT_EQ(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator)), S_OK);
-        ASSERT_EQ(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr,
-                                            IID_PPV_ARGS(&list)),
-                  S_OK);
+        ListTest::SetUp();
+        if (HasFatalFailure())
+            return;
         memory = std::make_unique<GraphicsMemory>(device.Get());
         states = std::make_unique<CommonStates>(device.Get());
 
@@ -74,12 +69,7 @@ protected:
         target.Reset();
         states.reset();
         memory.reset();
-        list.Reset();
-        allocator.Reset();
-        queue.Reset();
-        device.Reset();
-        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
-        EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
+        ListTest::TearDown();
     }
 
     void AddTexture(ResourceUploadBatch& upload, UINT slot, UINT w, UINT h, std::vector<uint32_t> texels)
@@ -148,11 +138,6 @@ protected:
         EXPECT_EQ(bad, 0);
     }
 
-    uint32_t errorsBefore = 0;
-    ComPtr<ID3D12Device> device;
-    ComPtr<ID3D12CommandQueue> queue;
-    ComPtr<ID3D12CommandAllocator> allocator;
-    ComPtr<ID3D12GraphicsCommandList> list;
     std::unique_ptr<GraphicsMemory> memory;
     std::unique_ptr<CommonStates> states;
     ComPtr<ID3D12Resource> target;

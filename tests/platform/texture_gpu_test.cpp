@@ -1,6 +1,7 @@
 #include "d3d/d3dapp.h"
 #include "d3d12/diagnostics.h"
 #include "game.h"
+#include "gpu_util.h"
 #include "host/texture.h"
 #include "host/texture2d.h"
 #include "support/images.h"
@@ -84,28 +85,15 @@ protected:
     // The texture's pixels as bytes R, G, B, A, rows top-down.
     std::vector<uint8_t> ReadBack(ID3D12Resource* texture)
     {
-        D3D12_RESOURCE_DESC desc = texture->GetDesc();
-        D3D12_PLACED_SUBRESOURCE_FOOTPRINT fp {};
-        UINT rows = 0;
-        UINT64 rowBytes = 0, total = 0;
-        rec->device->GetCopyableFootprints(&desc, 0, 1, 0, &fp, &rows, &rowBytes, &total);
-        ID3D12Resource* buffer = nullptr;
-        CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_READBACK);
-        CD3DX12_RESOURCE_DESC bufferDesc = CD3DX12_RESOURCE_DESC::Buffer(total);
-        EXPECT_EQ(rec->device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &bufferDesc,
-                                                       D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
-                                                       IID_PPV_ARGS(&buffer)),
-                  S_OK);
-        if (!buffer)
+        gpu_test::ReadBackBuffer buffer(rec->device, texture);
+        if (!buffer.buffer)
             return {};
         ID3D12GraphicsCommandList* list = rec->commandList;
         EXPECT_TRUE(rec->IsCommandListOpen());
         auto toCopy = CD3DX12_RESOURCE_BARRIER::Transition(texture, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
                                                            D3D12_RESOURCE_STATE_COPY_SOURCE);
         list->ResourceBarrier(1, &toCopy);
-        CD3DX12_TEXTURE_COPY_LOCATION dst(buffer, fp);
-        CD3DX12_TEXTURE_COPY_LOCATION src(texture, 0);
-        list->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+        buffer.Copy(list, texture);
         auto back = CD3DX12_RESOURCE_BARRIER::Transition(texture, D3D12_RESOURCE_STATE_COPY_SOURCE,
                                                          D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         list->ResourceBarrier(1, &back);
@@ -117,16 +105,7 @@ protected:
         EXPECT_EQ(allocator->Reset(), S_OK);
         EXPECT_EQ(list->Reset(allocator, nullptr), S_OK);
         rec->commandListOpen = 1;
-
-        std::vector<uint8_t> out((size_t)rowBytes * rows);
-        void* mapped = nullptr;
-        EXPECT_EQ(buffer->Map(0, nullptr, &mapped), S_OK);
-        for (UINT r = 0; r < rows && mapped; r++)
-            std::memcpy(&out[(size_t)r * rowBytes], static_cast<uint8_t*>(mapped) + fp.Offset + (size_t)r * fp.Footprint.RowPitch,
-                        (size_t)rowBytes);
-        buffer->Unmap(0, nullptr);
-        buffer->Release();
-        return out;
+        return buffer.Rows();
     }
 
     static void ExpectImage(const std::vector<uint8_t>& got, const TestImage& img, bool flipped)
@@ -290,6 +269,22 @@ TEST_F(TextureGpuTest, ABigBatchIsSentWhileItIsRecordedAndEveryPictureArrives)
         ExpectImage(ReadBack(textures[k]->resource), images[k], false);
         delete textures[k];
     }
+}
+
+// An upload that cannot be submitted fails its load, as a texture that
+// cannot be made does: no texture; the next load goes through.
+TEST_F(TextureGpuTest, ALoadWhoseUploadCannotBeSubmittedFails)
+{
+    const TestImage image = TestImage::Pattern(4, 4, 30);
+    const std::string name = dir.path() + "res/front/sent.png";
+    ASSERT_TRUE(WritePng(name, image));
+    qvkgpu::FailNextQueueSignals(1);
+    EXPECT_EQ(texture_LoadFile(name.c_str(), 0, 0, rec), nullptr);
+    qvkgpu::FailNextQueueSignals(0);
+    Texture* t = texture_LoadFile(name.c_str(), 0, 0, rec);
+    ASSERT_NE(t, nullptr);
+    ExpectImage(ReadBack(t->resource), image, false);
+    delete t;
 }
 
 TEST_F(TextureGpuTest, AFileThatCannotBeUsedBecomesTheGrid)

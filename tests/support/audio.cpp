@@ -1,6 +1,7 @@
 #include "support/audio.h"
 
 #include "host/sound.h"
+#include "support/bytes.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -16,40 +17,17 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace {
-
-void Put16(std::string& s, uint32_t v)
-{
-    s.push_back((char)(v & 0xFF));
-    s.push_back((char)((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& s, uint32_t v)
-{
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
-} // namespace
-
 std::string MakeWav(int rate, int channels, const std::vector<int16_t>& samples)
 {
-    std::string s = "RIFF";
     uint32_t dataBytes = (uint32_t)samples.size() * 2;
-    Put32(s, 36 + dataBytes);
-    s += "WAVEfmt ";
-    Put32(s, 16);
-    Put16(s, 1);
-    Put16(s, (uint32_t)channels);
-    Put32(s, (uint32_t)rate);
-    Put32(s, (uint32_t)(rate * channels * 2));
-    Put16(s, (uint32_t)(channels * 2));
-    Put16(s, 16);
-    s += "data";
-    Put32(s, dataBytes);
+    ByteWriter w;
+    w.text("RIFF", 4).u32(36 + dataBytes);
+    w.text("WAVEfmt ", 8).u32(16).u16(1).u16((uint32_t)channels);
+    w.u32((uint32_t)rate).u32((uint32_t)(rate * channels * 2)).u16((uint32_t)(channels * 2)).u16(16);
+    w.text("data", 4).u32(dataBytes);
     for (int16_t v : samples)
-        Put16(s, (uint16_t)v);
-    return s;
+        w.u16((uint16_t)v);
+    return std::string(w.out.begin(), w.out.end());
 }
 
 std::string MakeToneWav(int rate, int channels, double frequency, int frames, int16_t amplitude)

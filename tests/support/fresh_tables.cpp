@@ -89,3 +89,25 @@ void ReleaseApplicationGpu()
     app->windowHandle = nullptr;
     app->ready = 0;
 }
+
+bool PlaceTwoPlayers(ObjectRecord* objects, int16_t type0, int16_t type1)
+{
+    std::memset(actor_Slots, 0, sizeof actor_Slots);
+    std::memset(actor_Objects, 0, sizeof actor_Objects);
+    for (ActorRecord& a : actor_Slots)
+        a.slot = -1;
+    actor_InitBodies(0);
+    bool attached = true;
+    for (int p = 0; p < 2; ++p) {
+        ObjectRecord& o = objects[p];
+        ActorRecord& a = actor_Slots[p];
+        o.index = p;
+        o.links[LINK_ACTOR] = &a;
+        a.object = &o;
+        a.slot = p;
+        a.statRow = (int16_t)p;
+        a.type = p ? type1 : type0;
+        attached = actor_AttachBody(&o) != nullptr && attached;
+    }
+    return attached;
+}

@@ -8,9 +8,15 @@
 #include "support/bytes.h"
 #include "support/levelfile.h"
 
+struct ObjectRecord;
+
 // The model slots, hit zones, objects, actors, bodies, animation players, the
 // distance cache and the registered animation sets.
 void ResetActorTables();
+// The actor slots, objects and bodies cleared; then slots 0 and 1 hold the
+// two players on objects[0] and objects[1], of the types given, each with a
+// body. False when a body could not be attached.
+bool PlaceTwoPlayers(ObjectRecord* objects, int16_t type0, int16_t type1);
 // The level's tables and record, the pointer index, the game record and HUD,
 // the options and the secret bits as a fresh program has them, then the actor
 // tables, the loader's, the effect files and lists and the AI data parts.

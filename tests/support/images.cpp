@@ -1,5 +1,6 @@
 #include "support/images.h"
 
+#include "support/bytes.h"
 #include "support/debugfont.h"
 
 #include <cmath>
@@ -56,18 +57,6 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     return std::fclose(f) == 0 && ok;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back((uint8_t)v);
-    out.push_back((uint8_t)(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 } // namespace
 
 bool WritePng(const std::string& path, const TestImage& image)
@@ -86,95 +75,75 @@ bool WritePng(const std::string& path, const TestImage& image)
 
 bool WriteTga(const std::string& path, const TestImage& image, bool topDown)
 {
-    std::vector<uint8_t> out;
-    out.push_back(0);  // no image id
-    out.push_back(0);  // no colour map
-    out.push_back(2);  // uncompressed true colour
-    for (int i = 0; i < 5; i++)
-        out.push_back(0);  // colour map fields
-    Put16(out, 0);         // x origin
-    Put16(out, 0);         // y origin
-    Put16(out, (uint32_t)image.width);
-    Put16(out, (uint32_t)image.height);
-    out.push_back(32);
-    out.push_back((uint8_t)(8 | (topDown ? 0x20 : 0)));  // 8 alpha bits, origin
+    ByteWriter w;
+    w.u8(0);  // no image id
+    w.u8(0);  // no colour map
+    w.u8(2);  // uncompressed true colour
+    w.zeros(5);  // colour map fields
+    w.u16(0);    // x origin
+    w.u16(0);    // y origin
+    w.u16((uint32_t)image.width).u16((uint32_t)image.height);
+    w.u8(32);
+    w.u8(8 | (topDown ? 0x20 : 0));  // 8 alpha bits, origin
     for (int k = 0; k < image.height; k++) {
         int row = topDown ? k : image.height - 1 - k;
         for (int c = 0; c < image.width; c++) {
             const uint8_t* p = image.at(row, c);
-            out.push_back(p[2]);
-            out.push_back(p[1]);
-            out.push_back(p[0]);
-            out.push_back(p[3]);
+            w.u8(p[2]).u8(p[1]).u8(p[0]).u8(p[3]);
         }
     }
-    return WriteBytes(path, out);
+    return WriteBytes(path, w.out);
 }
 
 bool WriteBmp(const std::string& path, const TestImage& image)
 {
     uint32_t stride = ((uint32_t)image.width * 3 + 3) & ~3u;
     uint32_t dataSize = stride * (uint32_t)image.height;
-    std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, 14 + 40 + dataSize);
-    Put32(out, 0);
-    Put32(out, 14 + 40);
-    Put32(out, 40);
-    Put32(out, (uint32_t)image.width);
-    Put32(out, (uint32_t)image.height);
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);  // BI_RGB
-    Put32(out, dataSize);
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
+    ByteWriter w;
+    w.u8('B').u8('M');
+    w.u32(14 + 40 + dataSize).u32(0).u32(14 + 40);
+    w.u32(40).u32((uint32_t)image.width).u32((uint32_t)image.height).u16(1).u16(24);
+    w.u32(0);  // BI_RGB
+    w.u32(dataSize).u32(2835).u32(2835).u32(0).u32(0);
     for (int k = 0; k < image.height; k++) {
         const int row = image.height - 1 - k;
         for (int c = 0; c < image.width; c++) {
             const uint8_t* p = image.at(row, c);
-            out.push_back(p[2]);
-            out.push_back(p[1]);
-            out.push_back(p[0]);
+            w.u8(p[2]).u8(p[1]).u8(p[0]);
         }
-        for (uint32_t pad = (uint32_t)image.width * 3; pad < stride; pad++)
-            out.push_back(0);
+        w.zeros(stride - (uint32_t)image.width * 3);
     }
-    return WriteBytes(path, out);
+    return WriteBytes(path, w.out);
 }
 
 bool WriteDds(const std::string& path, const TestImage& image, bool bgra, bool alpha)
 {
-    std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
-    Put32(out, 124);
-    Put32(out, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
-    Put32(out, (uint32_t)image.height);
-    Put32(out, (uint32_t)image.width);
-    Put32(out, (uint32_t)image.width * 4);
-    Put32(out, 0);  // depth
-    Put32(out, 1);  // levels
-    for (int i = 0; i < 11; i++)
-        Put32(out, 0);
-    Put32(out, 32);
-    Put32(out, 0x40 | (alpha ? 0x1 : 0));  // RGB, alpha pixels
-    Put32(out, 0);
-    Put32(out, 32);
-    Put32(out, bgra ? 0x00FF0000u : 0x000000FFu);
-    Put32(out, 0x0000FF00u);
-    Put32(out, bgra ? 0x000000FFu : 0x00FF0000u);
-    Put32(out, alpha ? 0xFF000000u : 0);
-    Put32(out, 0x1000);  // texture
-    for (int i = 0; i < 4; i++)
-        Put32(out, 0);
+    return WriteBytes(path, DdsBytes(image, bgra, alpha));
+}
+
+std::vector<uint8_t> DdsBytes(const TestImage& image, bool bgra, bool alpha)
+{
+    ByteWriter w;
+    w.text("DDS ", 4);
+    w.u32(124);
+    w.u32(0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
+    w.u32((uint32_t)image.height).u32((uint32_t)image.width).u32((uint32_t)image.width * 4);
+    w.u32(0);  // depth
+    w.u32(1);  // levels
+    w.zeros(11 * 4);
+    w.u32(32);
+    w.u32(0x40 | (alpha ? 0x1 : 0));  // RGB, alpha pixels
+    w.u32(0).u32(32);
+    w.u32(bgra ? 0x00FF0000u : 0x000000FFu).u32(0x0000FF00u).u32(bgra ? 0x000000FFu : 0x00FF0000u);
+    w.u32(alpha ? 0xFF000000u : 0);
+    w.u32(0x1000);  // texture
+    w.zeros(4 * 4);
     for (int r = 0; r < image.height; r++)
         for (int c = 0; c < image.width; c++) {
             const uint8_t* p = image.at(r, c);
-            out.insert(out.end(), {bgra ? p[2] : p[0], p[1], bgra ? p[0] : p[2], alpha ? p[3] : (uint8_t)0});
+            w.u8(bgra ? p[2] : p[0]).u8(p[1]).u8(bgra ? p[0] : p[2]).u8(alpha ? p[3] : 0);
         }
-    return WriteBytes(path, out);
+    return w.out;
 }
 
 PanelColour LabelledPanelColour(int n)

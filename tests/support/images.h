@@ -31,6 +31,7 @@ bool WriteBmp(const std::string& path, const TestImage& image);
 // Uncompressed 32-bit DDS, one level: bytes R, G, B, A, or B, G, R, A with
 // bgra; without alpha the fourth byte is written 0 and declared unused.
 bool WriteDds(const std::string& path, const TestImage& image, bool bgra = false, bool alpha = true);
+std::vector<uint8_t> DdsBytes(const TestImage& image, bool bgra = false, bool alpha = true);
 
 // Labelled pictures of the sample tree and the tests: plain but legible, so
 // that a screenshot shows which picture is where.

@@ -13,6 +13,7 @@
 #include "host/sound.h"
 #include "model.h"
 #include "support/anim_files.h"
+#include "support/anim_set_test.h"
 #include "support/fresh_tables.h"
 #include "support/combo_files.h"
 #include "support/editor_input.h"
@@ -28,11 +29,9 @@ namespace {
 
 MotionEditorState& S = moveedit_State;
 
-class MotionEditorTest : public ::testing::Test {
+class MotionEditorTest : public AnimSetTest {
 protected:
     static constexpr int kMoves = 5;
-    Bytes set;
-    Bytes tab = Bytes(HUFF_TREE_NODES * 4, 0), val = Bytes(HUFF_VALUES * 2, 0), opt = Bytes(HUFF_FAST_ENTRIES * 8, 0);
     Bytes combos;
     ActorRecord* a = &actor_Slots[0];
     AnimPlayer* p = nullptr;
@@ -52,14 +51,7 @@ protected:
             m.flags = i == 0 ? MOVE_LOOP : 0;
             spec.moves.push_back(m);
         }
-        AnimSetFiles files = WriteAnimSet(spec);
-        set = files.set;
-        std::copy(files.huff.tab.begin(), files.huff.tab.end(), tab.begin());
-        std::copy(files.huff.val.begin(), files.huff.val.end(), val.begin());
-        std::copy(files.huff.opt.begin(), files.huff.opt.end(), opt.begin());
-        huff_SetTables(opt.data(), val.data(), tab.data());
-        ResetActorTables();
-        ASSERT_EQ(anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4), 1);
+        ASSERT_EQ(InstallSet(WriteAnimSet(spec)), 1);
 
         std::memset(actor_Objects, 0, sizeof actor_Objects);
         std::memset(actor_Slots, 0, sizeof actor_Slots);

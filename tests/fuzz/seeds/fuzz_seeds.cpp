@@ -12,6 +12,7 @@
 #include "support/camerafile.h"
 #include "support/levelfile.h"
 #include "support/fbx.h"
+#include "support/images.h"
 #include "support/ogg_movie.h"
 #include "support/savefiles.h"
 #include "support/sprite_layout.h"
@@ -443,5 +444,7 @@ int main(int argc, char** argv)
     const std::string positions = PositionFile(points);
     Seeds(out + "/positions", {Bytes(positions.begin(), positions.end()),
                                Bytes(positions.begin(), positions.begin() + 31)});
+    // DDS images: RGBA with alpha, and BGR without.
+    Seeds(out + "/dds", {DdsBytes(TestImage::Pattern(3, 2, 90)), DdsBytes(TestImage::Pattern(2, 2), true, false)});
     return 0;
 }

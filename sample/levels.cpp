@@ -353,6 +353,8 @@ bool WriteRuleLevel(const std::string& resDir, const LevelTreeSpec& spec)
 // goal (guards to beat), the arena (its camera stands off to the side, as
 // its rule puts it; a fixed view over the hall) and the streets (the flying
 // platform and the spinning blades).
+void AddMarker(LevelTreeSpec& spec, const char* name, int32_t x, int32_t z, int32_t reach, Bytes script);
+
 bool WriteRuleLevels(const std::string& resDir)
 {
     const Hall hall{124, 132, 1, 12, {}};
@@ -386,6 +388,12 @@ bool WriteRuleLevels(const std::string& resDir)
     LevelTreeSpec mini3 = RuleLevel(13, hall);
     mini3.characters = {54, 53};
     AddGuards(mini3, 2);
+    // Three finds along +z, each player 1's (secret bit 47): the third
+    // wins the count.
+    mini3.models.push_back(LevelModelOf("keeper_", kKeeperModel, kKeeperColour));
+    for (int i = 0; i < 3; ++i)
+        AddMarker(mini3, "find", kSampleStoryWayOut[0], mini3.start[2] + kSampleFindsFirst + kSampleFindsStep * i, 300,
+                  aiscript::SetBitOnceScript(47));
     ok &= WriteRuleLevel(resDir, mini3);
 
     Hall arenaHall = hall;

@@ -207,11 +207,11 @@ TEST_F(SampleLevelsTest, KillGoalsEndTheirLevels)
     }
 }
 
-// The score goals (the pick-ups on the way) and the timed level whose
-// way out meets its objective.
+// The score goals (the pick-ups on the way), the timed level whose way
+// out meets its objective and the third bonus level's count of finds.
 TEST_F(SampleLevelsTest, ScoreAndWayOutGoalsEndTheirLevels)
 {
-    const LevelEnd cases[] = {{16, 800, 17}, {17, 800, 18}, {18, 700, 19}};
+    const LevelEnd cases[] = {{16, 800, 17}, {17, 800, 18}, {18, 700, 19}, {13, 700, 14}};
     for (const LevelEnd& c : cases) {
         SCOPED_TRACE(c.level);
         const LevelEndSeen seen = PlayToItsEnd(c, WalkAndFight(c.passes));

@@ -33,6 +33,12 @@ void ResetActorTables()
     anim_ForgetSets();
 }
 
+void ForgetEffectFiles()
+{
+    std::memset(filesys_EffectTable, 0, sizeof filesys_EffectTable);
+    filesys_EffectCount = 0;
+}
+
 void ResetLevelTables()
 {
     filesys_FreeLevelTables();
@@ -45,9 +51,7 @@ void ResetLevelTables()
     save_Options = save_DefaultOptions;
     ResetActorTables();
     loader_ClearTables();
-    // The effect files were loaded into a pool that a test may have reset.
-    std::memset(filesys_EffectTable, 0, sizeof filesys_EffectTable);
-    filesys_EffectCount = 0;
+    ForgetEffectFiles();
     effect_ResetLists();
     // The AI data parts are told apart by their address.
     std::memset(ai_DataSets, 0, sizeof ai_DataSets);

@@ -125,9 +125,12 @@ void LevelLoadScreenSetup()
 {
     GameRecord& g = G();
     host_ClearScreen();
-    if (LevelId == 8) {
+    // By the level in play: the level a finished level handed over to (the
+    // level end has made it the level in play), not the level the level
+    // select chose from the menus.
+    if (g.ActiveLevelId == 8) {
         g.GameState = 3;
-    } else if (LevelId == 11) {
+    } else if (g.ActiveLevelId == 11) {
         // The story is over: the ending, the new-game-plus notice the first
         // time, then the credits over the title.
         host_EndFrame();

@@ -604,11 +604,21 @@ bool WriteStoryLevels(const std::string& resDir)
 
 uint32_t sample_HallColour(int level)
 {
+    // Each story level its own, so that a screenshot tells them apart.
     switch (level) {
+    case 2: return 0x00b478;
+    case 3: return 0xff8cc8;
+    case 4: return 0xfac800;
+    case 5: return 0x005aff;
+    case 6: return 0x8200c8;
+    case 7: return 0x78ff00;
+    case 9: return 0xff008c;
+    case 15: return 0x00783c;
     case 8: return 0x50a050;
     case 11: return 0xb05050;
     case 12: return 0xc0c040;
     case 13: return 0xa050b0;
+    case 14: return 0xf08020;
     case kSampleTrainingLevel: return 0x40a0a0;
     case 25: return 0xb08030;
     default: return 0x6078b0;
@@ -632,6 +642,8 @@ bool sample_WriteLevels(const std::string& resDir)
     core.zones = {{0, HallCamera(kHallPitch, 800, 600)}};
     core.ai = GuardAi();
     AddCoreLevel(core);
+    // Its way out stands on the floor round the start.
+    AddKeeper(core, kSampleCoreWayOut[0], kSampleCoreWayOut[2], kSampleWayOutReach);
     ok &= WriteLevelTree(resDir, core);
     // Console font, particle materials and the level-1 belt.
     for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_water.tga", "a_blob.tga"})

@@ -14,37 +14,9 @@ set -eu
 e2e_args "$@"
 . "$(dirname "$0")/play_steps.sh"
 SPLASH_RGB=$(picture_rgb 5)
-SELECT_RGB=$(picture_rgb 175)
-LOAD_RGB=$(picture_rgb 165)
 FIGHTER_RGB=$(figure_rgb 0)
 BEAST_RGB=$(rgb "$("$SAMPLE" --beast)")
 hall_rgb() { rgb "$("$SAMPLE" --hall "$1")"; }
-
-# A menu key, then time for the highlight or the next screen.
-menu() {
-    key "$1" "${2:-300}"
-    sleep "${3:-1.2}"
-}
-
-# From the title: "New Game", "1 Player" and the first difficulty; the
-# first character; Down <steps> times on the level select, then Return.
-from_level_select() {
-    for step in "New Game" "1 Player" difficulty; do
-        menu Return
-    done
-    until_shown "$1-select" 'above $(share "$WORK/$1.png" 200x100+40+120 "$SELECT_RGB") 0.9' \
-        "no character selection page on the way to level $1"
-    menu Return
-    until_shown "$1-levels" 'above $(share "$WORK/$1.png" 200x100+1000+40 "$LOAD_RGB" 10) 0.9' \
-        "no level select on the way to level $1"
-    sleep 1
-    i=0
-    while [ $i -lt "$2" ]; do
-        menu Down 150 0.8
-        i=$((i + 1))
-    done
-    key Return
-}
 
 # In the level: its hall's colour (or the figure given) covering at least
 # the share given, then a step and a swing, then back to the title.

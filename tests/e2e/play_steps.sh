@@ -27,6 +27,37 @@ changed_pixels() {
 # Whether the title menu shows in its frame over the splash.
 on_title() { above $(share "$WORK/$1.png" 520x80+380+460 "$FRAME_RGB") 0.5; }
 
+# The selection page's backdrop (175) and the level select's and load
+# screen's (165).
+SELECT_RGB=$(picture_rgb 175)
+LOAD_RGB=$(picture_rgb 165)
+
+# A menu key, then time for the highlight or the next screen.
+menu() {
+    key "$1" "${2:-300}"
+    sleep "${3:-1.2}"
+}
+
+# From the title: "New Game", "1 Player" and the first difficulty; the
+# first character; Down <steps> times on the level select, then Return.
+from_level_select() {
+    for step in "New Game" "1 Player" difficulty; do
+        menu Return
+    done
+    until_shown "$1-select" 'above $(share "$WORK/$1.png" 200x100+40+120 "$SELECT_RGB") 0.9' \
+        "no character selection page on the way to level $1"
+    menu Return
+    until_shown "$1-levels" 'above $(share "$WORK/$1.png" 200x100+1000+40 "$LOAD_RGB" 10) 0.9' \
+        "no level select on the way to level $1"
+    sleep 1
+    i=0
+    while [ $i -lt "$2" ]; do
+        menu Down 150 0.8
+        i=$((i + 1))
+    done
+    key Return
+}
+
 # The level-start box after a level was chosen; Return starts play.
 start_play() {
     until_shown "$1-starting" 'above $(share "$WORK/$1.png" 300x60+500+350 "$START_RGB") 0.9' \

@@ -88,8 +88,19 @@ TEST_F(CommandsTest, SetUpAndCommandsTable)
         {"save prompt over the next load screen", [&] { LevelId = 5; }, 30, -1, {30, 102, 30, 0}, -1, nullptr},
         {"save prompt after level 14 goes to the title", [&] { LevelId = 14; }, 30, -1, {30, 0, 102, 30}, -1,
          nullptr},
-        {"streets start without a load screen", [&] { LevelId = 8; g.GameState = 1; }, 102, -1, {102, 0}, 3,
-         nullptr},
+        {"streets start without a load screen", [&] { LevelId = 8; g.ActiveLevelId = 8; g.GameState = 1; }, 102, -1,
+         {102, 0}, 3, nullptr},
+        // Chosen on the level select (the council in play), the streets and
+        // the first bonus level load behind their load screens.
+        {"streets chosen on the level select",
+         [&] { LevelId = 8; g.ActiveLevelId = 0; g.GameState = 1; front_LoadFade = 0; }, 102, -1, {102, 0}, 1,
+         [&] { EXPECT_EQ(front_LoadFade, -256); }},
+        {"the first bonus level chosen on the level select",
+         [&] { LevelId = 11; g.ActiveLevelId = 0; g.GameState = 1; front_LoadFade = 0; front_MovieChoice = 0; }, 102, -1, {102, 0}, 1,
+         [&] {
+             EXPECT_EQ(front_LoadFade, -256);
+             EXPECT_EQ(front_MovieChoice, 0);
+         }},
         {"a load screen arms its fade", [&] { LevelId = 4; front_LoadFade = 0; front_LoadDone = 1; }, 102, -1,
          {102, 0}, -1,
          [&] {
@@ -242,7 +253,9 @@ TEST_F(CommandsTest, TheEndOfTheStoryShowsTheEndingTheNoticeOnceAndTheCredits)
     for (int visit = 0; visit < 2; ++visit) {
         SCOPED_TRACE(visit);
         Show(SCREEN_TITLE);
+        // As the last story level's end leaves them.
         LevelId = 11;
+        g.ActiveLevelId = 11;
         g.GameState = 1;
         const uint8_t cycle = front_CreditsCycle;
         Enter(102);

@@ -56,14 +56,9 @@ public:
     }
     void TearDown() override
     {
-        LevelId = 0;
-        game_Record = GameRecord{};
-        save_Options = save_DefaultOptions;
-        std::memset(actor_Slots, 0, sizeof actor_Slots);
-        std::memset(actor_Objects, 0, sizeof actor_Objects);
         std::memset(CharacterProgress, 0, sizeof CharacterProgress);
         std::memset(&level_Record, 0, sizeof level_Record);
-        anim_InitPlayers(0);
+        AnimSetTest::TearDown();
     }
 
     // A fresh actor of the type with 50 force, 2 charges and 100 health.
@@ -84,11 +79,6 @@ public:
         heap_Init();
         effect_ResetLists();
         game_FillBehaviourTable();
-        obj->index = 0;
-        obj->links[LINK_ACTOR] = a;
-        a->object = obj;
-        a->slot = 0;
-        a->statRow = 0;
         a->type = (int16_t)type;
         a->reachScale = 1755;
         game_SetMaxHealth(0, 200);
@@ -96,12 +86,8 @@ public:
         game_Record.StatRows[0].MaxForce = 255;
         game_Record.StatRows[0].Force = 50;
         game_Record.StatRows[0].Charges = 2;
-        anim_InitPlayers(0);
-        p = anim_AttachPlayer(obj, set.data() + 4, nullptr);
+        p = AttachSlot0(obj, a, kMoves);
         ASSERT_NE(p, nullptr);
-        a->moveTable = p->moveTable;
-        a->moveCount = kMoves;
-        a->currentMoveSlot = &p->currentMove;
         anim_Play(a, M(0));
     }
     MoveRecord* M(int n) { return &a->moveTable[n]; }

@@ -58,16 +58,6 @@ public:
         ASSERT_EQ(InstallSet(WriteAnimSet(spec)), 1);
         Reset();
     }
-    void TearDown() override
-    {
-        LevelId = 0;
-        game_Record = GameRecord{};
-        save_Options = save_DefaultOptions;
-        std::memset(actor_Slots, 0, sizeof actor_Slots);
-        std::memset(actor_Objects, 0, sizeof actor_Objects);
-        anim_InitPlayers(0);
-    }
-
     // A fresh actor of character 0 playing its idle move, every combo bit
     // of the character set, the input reset at kStart.
     void Reset()
@@ -85,18 +75,9 @@ public:
         GameClock = kStart;
         for (int n = 0; n < 48; ++n)
             game_SetCharacterComboBit(0, n);
-        obj->index = 0;
-        obj->links[LINK_ACTOR] = a;
-        a->object = obj;
-        a->slot = 0;
-        a->statRow = 0;
         a->type = 0;
-        anim_InitPlayers(0);
-        p = anim_AttachPlayer(obj, set.data() + 4, nullptr);
+        p = AttachSlot0(obj, a, kMoves);
         ASSERT_NE(p, nullptr);
-        a->moveTable = p->moveTable;
-        a->moveCount = kMoves;
-        a->currentMoveSlot = &p->currentMove;
         anim_Play(a, M(0));
         combo_ResetInput((int32_t)GameClock, a);
     }

@@ -172,11 +172,12 @@ LevelEndSeen PlayToItsEnd(const LevelEnd& c, const std::vector<KeyStep>& keys);
 TEST_F(SampleLevelsTest, StoryLevelsEndByTheirRule)
 {
     const LevelEnd cases[] = {{2, 400, 3},  {3, 400, 4},  {4, 400, 5}, {5, 400, 6},
-                              {6, 400, 15}, {15, 400, 7}, {7, 400, 8}, {9, 500, 10}};
+                              {6, 400, 15}, {15, 400, 7}, {7, 400, 8},
+                              {9, 500, 10}, {10, 300, 11}};
     for (const LevelEnd& c : cases) {
         SCOPED_TRACE(c.level);
         const LevelEndSeen seen = PlayToItsEnd(c, WalkAndFight(c.passes));
-        EXPECT_NE(seen.pass, 0) << "at z " << body_Table[0].positionInt.z;
+        EXPECT_NE(seen.pass, 0) << "at x " << body_Table[0].positionInt.x << " z " << body_Table[0].positionInt.z;
         EXPECT_EQ(seen.state, 5) << "the level's end, not a restart";
         if (c.level == 3)
             EXPECT_EQ(seen.counter, 1) << "the relic";

@@ -6,6 +6,7 @@
 #include "gpu_util.h"
 
 #include "d3d/d3dapp.h"
+#include "d3d/levelmesh.h"
 
 #include <SDL.h>
 
@@ -46,6 +47,16 @@ protected:
         app.reset();
         EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
         EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
+    }
+
+    // The level meshes a test gave the application.
+    void DeleteLevelMeshes()
+    {
+        for (auto* list : {&app->opaqueMeshes, &app->transparentMeshes, &app->glassMeshes}) {
+            for (LevelMeshRecord* m : *list)
+                delete m;
+            list->clear();
+        }
     }
 
     template <class F> void RunCommands(F record) { gpu_test::RunCommands(rec->device, rec->commandQueue, record); }

@@ -27,11 +27,7 @@ protected:
         if (!app)
             return;
         app->WaitForGpu();
-        for (auto* list : {&app->opaqueMeshes, &app->transparentMeshes, &app->glassMeshes}) {
-            for (LevelMeshRecord* m : *list)
-                delete m;
-            list->clear();
-        }
+        DeleteLevelMeshes();
         textures.clear();
         resources.clear();
         delete app->fontAtlas;

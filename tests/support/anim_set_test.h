@@ -2,13 +2,17 @@
 // Huffman tables (at the sizes the decoder reads) live as long as the test.
 #pragma once
 
+#include "actor.h"
 #include "anim.h"
+#include "game.h"
+#include "host/save.h"
 #include "support/anim_files.h"
 #include "support/fresh_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 class AnimSetTest : public ::testing::Test {
 public:
@@ -26,5 +30,36 @@ public:
         huff_SetTables(opt.data(), val.data(), tab.data());
         ResetActorTables();
         return anim_RegisterSet(set.data() + 4, (int32_t)set.size() - 4);
+    }
+
+    // Actor a in slot 0 on obj, linked both ways, with the players started
+    // afresh and a's player on the set with its first `moves` moves; null
+    // where the player cannot be attached.
+    AnimPlayer* AttachSlot0(ObjectRecord* obj, ActorRecord* a, int32_t moves)
+    {
+        obj->index = 0;
+        obj->links[LINK_ACTOR] = a;
+        a->object = obj;
+        a->slot = 0;
+        a->statRow = 0;
+        anim_InitPlayers(0);
+        AnimPlayer* player = anim_AttachPlayer(obj, set.data() + 4, nullptr);
+        if (!player)
+            return nullptr;
+        a->moveTable = player->moveTable;
+        a->moveCount = moves;
+        a->currentMoveSlot = &player->currentMove;
+        return player;
+    }
+
+    // The game record, the options and the actors as a fresh run has them.
+    void TearDown() override
+    {
+        LevelId = 0;
+        game_Record = GameRecord{};
+        save_Options = save_DefaultOptions;
+        std::memset(actor_Slots, 0, sizeof actor_Slots);
+        std::memset(actor_Objects, 0, sizeof actor_Objects);
+        anim_InitPlayers(0);
     }
 };

@@ -56,17 +56,8 @@ protected:
         std::memset(actor_Objects, 0, sizeof actor_Objects);
         std::memset(actor_Slots, 0, sizeof actor_Slots);
         game_Record = GameRecord{};
-        ObjectRecord* obj = &actor_Objects[0];
-        obj->links[LINK_ACTOR] = a;
-        a->object = obj;
-        a->slot = 0;
-        a->statRow = 0;
-        anim_InitPlayers(0);
-        p = anim_AttachPlayer(obj, set.data() + 4, nullptr);
+        p = AttachSlot0(&actor_Objects[0], a, kMoves);
         ASSERT_NE(p, nullptr);
-        a->moveTable = p->moveTable;
-        a->moveCount = kMoves;
-        a->currentMoveSlot = &p->currentMove;
         // The last move's name fills its bytes to the record's end.
         std::memset(a->moveTable[4].bytes + 68, 'Z', 32);
         std::memcpy(a->moveTable[3].bytes + 68, "SLASH", 6);
@@ -94,11 +85,7 @@ protected:
         in.reset();
         hitzone_ClearAll();
         moveedit_ResetForTesting();
-        game_Record = GameRecord{};
-        save_Options = save_DefaultOptions;
-        std::memset(actor_Slots, 0, sizeof actor_Slots);
-        std::memset(actor_Objects, 0, sizeof actor_Objects);
-        anim_InitPlayers(0);
+        AnimSetTest::TearDown();
     }
 
     void Frame(std::initializer_list<uint32_t> keys = {})

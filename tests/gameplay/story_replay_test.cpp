@@ -1,0 +1,248 @@
+// The story as a player meets it, headless on the sample tree: a new game
+// from the attract screen, each story level played to its end by a
+// recorded input, through its tally and the save, to the next level's
+// start. The digest is written beside the other replays' for the builds to
+// compare.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "actor.h"
+#include "body.h"
+#include "frontend/front.h"
+#include "frontend/menu.h"
+#include "frontend/screens.h"
+#include "game.h"
+#include "host/pad.h"
+#include "host/save.h"
+#include "level.h"
+#include "sample/sample.h"
+#include "support/headless_game.h"
+#include "support/replay_digest.h"
+#include "support/tempdir.h"
+
+namespace {
+
+// The keyboard the pads read, and the passes run so far.
+uint8_t gKeys[SDL_NUM_SCANCODES];
+int gPass = 0;
+// Whether a pass ended with a level load screen on top since this was last
+// cleared.
+bool gLoadScreenShown = false;
+
+// One pass of the main loop with these keys held (all others up).
+void Pass(std::initializer_list<SDL_Scancode> held = {})
+{
+    std::memset(gKeys, 0, sizeof gKeys);
+    for (SDL_Scancode k : held)
+        gKeys[k] = 1;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    game_MainLoopPass();
+    ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+    ++gPass;
+    gLoadScreenShown = gLoadScreenShown || front_TopScreen() == SCREEN_LEVEL_LOAD;
+}
+// A key pressed for one pass and let go for `rest` passes.
+void Tap(SDL_Scancode key, int rest = 1)
+{
+    Pass({key});
+    for (int i = 0; i < rest; ++i)
+        Pass();
+}
+// Passes with no key until the condition holds, at most `limit`; false
+// when it never did.
+template <class F>
+bool Until(F done, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (done())
+            return true;
+        Pass();
+    }
+    return done();
+}
+
+// A level's start: in play under its level-start screen.
+bool AtLevelStart(int level)
+{
+    return game_Record.GameState == 6 && game_Record.ActiveLevelId == level && game_Record.FrontEndActive == 1 &&
+           front_TopScreen() == SCREEN_LEVEL_START;
+}
+
+// The save image's completion mark of a level for a character.
+uint8_t SavedProgress(int character, int level)
+{
+    return save_GameImage.bytes[0x36 + character * 30 + level];
+}
+
+// The story's levels in their order and the level each hands over to.
+struct StoryLevel {
+    int level;
+    int next;
+};
+const StoryLevel kStory[] = {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 15}, {15, 7}, {7, 8}};
+// The level the story has come to at the end of the run.
+constexpr int kStoryReached = 8;
+
+// The character the new game's flow picks.
+constexpr int kCharacter = 1;
+
+// What the run saw of each level: the pass of its start, the pass its end
+// rule ended it, the state and the tally after the end, and the save's mark.
+struct LevelSeen {
+    int level = -1;
+    int startPass = -1, endPass = -1;
+    bool loadScreenBefore = false;  // since the level before it ended
+    int stateAtEnd = -1, nextId = -1, topAtEnd = -1;
+    bool tallyLeft = false;
+    uint8_t saved = 0;
+};
+struct StorySeen {
+    bool levelSelect = false;
+    std::vector<LevelSeen> levels;
+    bool reached = false, loadScreenBeforeLast = false;
+};
+
+class StoryReplayTest : public ::testing::Test {
+protected:
+    static TempDir* dir;
+    static void SetUpTestSuite()
+    {
+        dir = new TempDir;
+        const std::string res = dir->path() + "res";
+        ASSERT_TRUE(sample_WriteLevels(res));
+        ASSERT_TRUE(WriteHeadlessRunFiles(res));
+        ::testing::internal::CaptureStdout();
+        std::string error;
+        const bool started = HeadlessGameStart(dir->path(), &error);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started) << error << "\n" << out;
+    }
+    static void TearDownTestSuite()
+    {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        HeadlessGameStop();
+        ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        delete dir;
+    }
+
+    // The program as it starts, on the attract screen.
+    static void Fresh()
+    {
+        pad_SetKeyStateSource(gKeys);
+        pad_ClearEdges();
+        front_Input = FrontInput{};
+        front_Init(0);
+        front_AttractPlayed = 1;
+        HeadlessFreshProgram();
+        game_Record.FrontEndActive = 1;
+        gPass = 0;
+    }
+
+    // Return on the attract and on "New Game" (no saved progress, so no
+    // confirmation), the difficulty, one player, the character, and on the
+    // level select: the first story level's load screen.
+    static bool NewGame(StorySeen& seen)
+    {
+        Pass();
+        const SDL_Scancode steps[] = {SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN,
+                                      SDL_SCANCODE_RETURN, SDL_SCANCODE_RIGHT,  SDL_SCANCODE_RIGHT,
+                                      SDL_SCANCODE_LEFT,   SDL_SCANCODE_RETURN};
+        for (SDL_Scancode k : steps)
+            Tap(k, 19);
+        seen.levelSelect = Until([] { return front_TopScreen() == 26; }, 120);
+        // The level list slides in before the screen takes a choice.
+        for (int i = 0; i < 60; ++i)
+            Pass();
+        Tap(SDL_SCANCODE_RETURN);
+        return seen.levelSelect;
+    }
+
+    // A story level played from its level-start screen: Return, then the
+    // walk along the hall with a blow every 16 passes until the level's
+    // rule ends it; then the tally's boxes confirmed until it hands over.
+    static void PlayLevel(const StoryLevel& s, LevelSeen& seen)
+    {
+        seen.level = s.level;
+        if (!Until([&] { return AtLevelStart(s.level); }, 1500))
+            return;
+        seen.startPass = gPass;
+        seen.loadScreenBefore = gLoadScreenShown;
+        Tap(SDL_SCANCODE_RETURN, 6);
+        for (int i = 0; i < 3000 && LevelId != s.next; ++i)
+            Pass(i % 16 == 15 ? std::initializer_list<SDL_Scancode>{SDL_SCANCODE_W, SDL_SCANCODE_J}
+                              : std::initializer_list<SDL_Scancode>{SDL_SCANCODE_W});
+        if (LevelId != s.next)
+            return;
+        seen.endPass = gPass;
+        Until([] { return front_TopScreen() == SCREEN_TALLY; }, 10);
+        seen.stateAtEnd = game_Record.GameState;
+        seen.nextId = LevelId;
+        seen.topAtEnd = front_TopScreen();
+        for (int i = 0; i < 400 && front_TopScreen() == SCREEN_TALLY; ++i)
+            Tap(SDL_SCANCODE_RETURN, 3);
+        seen.tallyLeft = front_TopScreen() != SCREEN_TALLY;
+        gLoadScreenShown = false;
+        // The second city-planet level counts as the first, which marks
+        // nothing itself.
+        seen.saved = SavedProgress(kCharacter, s.level == 15 ? 6 : s.level);
+    }
+
+    static uint64_t PlayStory(StorySeen& seen)
+    {
+        Fresh();
+        if (NewGame(seen)) {
+            for (const StoryLevel& s : kStory) {
+                seen.levels.emplace_back();
+                PlayLevel(s, seen.levels.back());
+                if (seen.levels.back().endPass < 0)
+                    break;
+            }
+        }
+        seen.reached = Until([] { return AtLevelStart(kStoryReached); }, 1500);
+        seen.loadScreenBeforeLast = gLoadScreenShown;
+        pad_SetKeyStateSource(nullptr);
+        return ReplayTablesDigest();
+    }
+};
+TempDir* StoryReplayTest::dir = nullptr;
+
+TEST_F(StoryReplayTest, ReplayTheStoryFromNewGame)
+{
+    StorySeen seen;
+    const uint64_t digest = PlayStory(seen);
+    EXPECT_TRUE(seen.levelSelect);
+    ASSERT_EQ(seen.levels.size(), std::size(kStory));
+    for (size_t i = 0; i < seen.levels.size(); ++i) {
+        const StoryLevel& s = kStory[i];
+        const LevelSeen& l = seen.levels[i];
+        SCOPED_TRACE(s.level);
+        EXPECT_GE(l.startPass, 0) << "never started";
+        // The second city-planet level follows the first without screens.
+        EXPECT_EQ(l.loadScreenBefore, s.level != 15) << "its load screen";
+        EXPECT_GE(l.endPass, 0) << "its rule never ended it";
+        EXPECT_EQ(l.nextId, s.next);
+        // Level 6 hands over to 15 at once; the others through the next
+        // level's load screen; both show the tally first.
+        EXPECT_EQ(l.stateAtEnd, s.level == 6 ? 3 : 1);
+        EXPECT_EQ(l.topAtEnd, SCREEN_TALLY);
+        EXPECT_TRUE(l.tallyLeft);
+        EXPECT_EQ(l.saved, s.level == 6 ? 0 : 1) << "the save's mark";
+    }
+    // The streets start without a load screen.
+    EXPECT_TRUE(seen.reached);
+    EXPECT_FALSE(seen.loadScreenBeforeLast);
+    // One run: the rules share one reset pulse, which the first to look at
+    // it takes, so a second run in the same process resets some of their
+    // state in other frames than the first did; the builds are compared.
+    EXPECT_TRUE(WriteReplayDigest("story", digest));
+}
+
+}  // namespace

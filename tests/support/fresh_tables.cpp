@@ -42,6 +42,8 @@ void ForgetEffectFiles()
 void ResetLevelTables()
 {
     filesys_FreeLevelTables();
+    // No brain of another test's level stays active over its freed placements.
+    ai_Init();
     std::memset(&level_Record, 0, sizeof level_Record);
     std::memset(ViewPlanes, 0, sizeof ViewPlanes);  // the bodies' boundaries follow them
     host_ClearPointerIndex();

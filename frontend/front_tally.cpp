@@ -1,4 +1,4 @@
-// The level tally after a story level: the score counted down digit by digit,
+// The level tally after a story level: the score counted up digit by digit,
 // up to three bonus panels counted in turn, the rank gauge, the character's
 // score picture and the offers earned (health, force, new combos), and the
 // drawings it owns: the award list, the sliding award boxes and the bands.
@@ -230,7 +230,6 @@ void CurrentBoxContent()
         if (b.width >= kOpenWidth && SelectingPlayerPressed())
             front_TallyAdvance(s.nextState);
     }
-    dbgtext_ClipOff();
 }
 
 void BoxFrame(int32_t k, float y, float c, float depth)
@@ -561,10 +560,11 @@ void front_DrawLevelTally()
     RunState();
     TallyRecord& shownRecord = Record();
 
-    // 3. The counted score.
+    // 3. The counted score, counted up from 000000 and ending on the score
+    // (the score less the shown amount would count down and end on 000000).
     if (s.state != 0) {
         const uint32_t score = PlayerScore();
-        front_DrawScoreDigits((int32_t)(score - std::min(score, s.shownScore)), 301, 183);
+        front_DrawScoreDigits((int32_t)std::min(score, s.shownScore), 301, 183);
     }
 
     // 4. What the passed boxes offered.
@@ -576,9 +576,11 @@ void front_DrawLevelTally()
     if (s.shown[2] && s.state == 3)
         PassedBoxContent(2);
 
-    // 5. The open box.
+    // 5. The open box. The states' text clip keeps the box contents inside
+    // their boxes; left on, it would cut the next frame's heading too.
     if (s.state >= 6 && s.state <= 8)
         CurrentBoxContent();
+    dbgtext_ClipOff();
 
     // 7 to 11. Frames, headers, picture, gauge, bands.
     if (s.state != 0)

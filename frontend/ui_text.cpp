@@ -387,7 +387,9 @@ void ui_MeasureText(TTF_Font* font, int32_t pixelSize, const char16_t* text, int
             it = gMetrics.emplace(key, TextMetrics{minX, maxX, minY, maxY, advance}).first;
         }
         const TextMetrics& m = it->second;
-        line += p[1] == 0 ? m.maxX - m.minX : m.advance - m.minX;
+        // As the layout places glyphs: a negative left bearing overlaps the
+        // glyph before and takes no room of its own.
+        line += p[1] == 0 ? m.maxX - std::max(m.minX, 0) : m.advance - std::max(m.minX, 0);
         top = std::max(top, m.maxY);
         bottom = std::min(bottom, m.minY);
     }

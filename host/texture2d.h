@@ -105,6 +105,13 @@ public:
     // from it instead of copying the pixels again.
     ID3D12Resource* aheadUpload = nullptr;
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT aheadLayout {};
+    // The grid's GPU texture, which this texture's view shows when its own
+    // upload could not be submitted (held while the view shows it).
+    ID3D12Resource* shownInstead = nullptr;
+
+    // The view shows the grid's texture from here on: what a file that
+    // cannot be used shows.
+    void ShowInstead(DeviceRecord* record, ID3D12Resource* grid);
 
 private:
     HRESULT Decode(int flip, bool bmpRule, bool tgaMessages);

@@ -17,6 +17,15 @@ namespace {
 
 // Open TextureUploadBatch scopes.
 int gUploadScopes = 0;
+
+// The textures recorded inside the scopes, with the batch each went into:
+// a batch that cannot be submitted fails them when the last scope ends.
+struct Carried {
+    Texture* texture;
+    DeviceRecord* record;
+    uint64_t batch;
+};
+std::vector<Carried> gCarried;
 std::atomic<uint64_t> gAheadUploads {0};
 
 // Records a new texture's copy (from data, or from an upload buffer filled
@@ -25,7 +34,7 @@ std::atomic<uint64_t> gAheadUploads {0};
 // A texture in shader use (from) goes to COPY_DEST first.
 HRESULT RecordUpload(DeviceRecord* r, ID3D12Resource* resource, const D3D12_SUBRESOURCE_DATA* data,
                      ID3D12Resource* filled = nullptr, const D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layout = nullptr,
-                     D3D12_RESOURCE_STATES from = D3D12_RESOURCE_STATE_COPY_DEST)
+                     D3D12_RESOURCE_STATES from = D3D12_RESOURCE_STATE_COPY_DEST, Texture* owner = nullptr)
 {
     DirectX::ResourceUploadBatch* batch = r->RecordUploads();
     if (!batch)
@@ -49,6 +58,8 @@ HRESULT RecordUpload(DeviceRecord* r, ID3D12Resource* resource, const D3D12_SUBR
     // that could not be made does.
     if (gUploadScopes == 0 && !r->SubmitUploads())
         return E_FAIL;
+    if (gUploadScopes != 0 && owner)
+        gCarried.push_back({owner, r, r->uploadBatch});
     if (gUploadScopes != 0 && bytes)
         r->UploadRecorded(bytes);
     return S_OK;
@@ -140,6 +151,11 @@ HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
         resource->Release();
         resource = nullptr;
     }
+    // A view made again shows this texture's own pixels.
+    if (shownInstead) {
+        shownInstead->Release();
+        shownInstead = nullptr;
+    }
     HRESULT hr = CreateTexture(r->device, pixelWidth, pixelHeight, &resource);
     if (FAILED(hr))
         return hr;
@@ -170,7 +186,7 @@ HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
                           std::memcmp(&want.Footprint, &layout.Footprint, sizeof want.Footprint) == 0;
         if (same) {
             CreateView(r->device, resource, srvHandle);
-            hr = RecordUpload(r, resource, nullptr, filled, &layout);
+            hr = RecordUpload(r, resource, nullptr, filled, &layout, D3D12_RESOURCE_STATE_COPY_DEST, this);
             filled->Release();
             if (hr == S_OK)
                 ++gAheadUploads;
@@ -194,7 +210,7 @@ HRESULT Texture::CreateFromBitmap(DeviceRecord* r)
     data.SlicePitch = (LONG_PTR)rowPitch * rows;
     CreateView(r->device, resource, srvHandle);
     // The copy reads the bits into its upload buffer as it is recorded.
-    return RecordUpload(r, resource, &data);
+    return RecordUpload(r, resource, &data, nullptr, nullptr, D3D12_RESOURCE_STATE_COPY_DEST, this);
 }
 
 HRESULT Texture::CreateGpuTexture()
@@ -222,10 +238,63 @@ TextureUploadBatch::TextureUploadBatch()
     ++gUploadScopes;
 }
 
+namespace {
+
+// The textures of the batches that could not be submitted fail as a file
+// that cannot be used does: their views show the grid. Holders (materials,
+// the level's vertices) keep the view they were given.
+void FailCarriedWithoutPixels()
+{
+    std::vector<Carried> carried;
+    carried.swap(gCarried);
+    ID3D12Resource* grid = nullptr;
+    std::vector<DeviceRecord*> told;
+    for (const Carried& c : carried) {
+        std::vector<uint64_t>& failed = c.record->uploadBatchesFailed;
+        if (std::find(told.begin(), told.end(), c.record) == told.end())
+            told.push_back(c.record);
+        if (std::find(failed.begin(), failed.end(), c.batch) == failed.end())
+            continue;
+        if (!grid) {
+            // Outside any scope, so sent (and known sent) at once.
+            Texture* made = texture_LoadFile("", 0, 0, c.record);
+            if (!made || !made->resource) {
+                delete made;
+                break;
+            }
+            grid = made->resource;
+            grid->AddRef();
+            delete made;
+        }
+        c.texture->ShowInstead(c.record, grid);
+    }
+    if (grid)
+        grid->Release();
+    for (DeviceRecord* r : told)
+        r->uploadBatchesFailed.clear();
+}
+
+} // namespace
+
 TextureUploadBatch::~TextureUploadBatch()
 {
-    if (--gUploadScopes == 0)
+    if (--gUploadScopes == 0) {
         d3d_SubmitRecordedUploads();
+        FailCarriedWithoutPixels();
+    }
+}
+
+void Texture::ShowInstead(DeviceRecord* r, ID3D12Resource* grid)
+{
+    if (!texture_DeviceReady(r) || !srvHandle || !grid)
+        return;
+    // The view may be read by a frame still on the GPU.
+    r->WaitForGpu();
+    CreateView(r->device, grid, srvHandle);
+    grid->AddRef();
+    if (shownInstead)
+        shownInstead->Release();
+    shownInstead = grid;
 }
 
 void Texture::Update(const void* data, uint32_t byteCount)
@@ -361,6 +430,12 @@ void Texture::ReleaseGpuObjects()
         resource->Release();
         resource = nullptr;
     }
+    if (shownInstead) {
+        shownInstead->Release();
+        shownInstead = nullptr;
+    }
+    gCarried.erase(std::remove_if(gCarried.begin(), gCarried.end(), [this](const Carried& c) { return c.texture == this; }),
+                   gCarried.end());
 }
 
 HRESULT Texture::UploadFromBitmap(DeviceRecord* r)

@@ -1,7 +1,11 @@
 // The front end's pictures for the sample tree: every named image, load
-// screen and score screen as a panel of its own colour showing its number and
-// name, and the button glyphs of the seven device folders as key caps with
-// their button's letters.
+// screen and score screen in a colour of its own with its number and name on
+// a small tab in a corner, shaped like what it stands for: panels where the
+// screens draw a picture, frames, masks and foregrounds open where a screen
+// shows something through them, bars and bands where the screens draw
+// those, the sprite pages as sheets of the glyphs their cells stand for; and
+// the button glyphs of the seven device folders as key caps with their
+// button's letters.
 #include "sample/sample.h"
 
 #include "filesys.h"
@@ -9,12 +13,19 @@
 #include "frontend/lang.h"
 #include "support/images.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The sprite pages: 256 x 256 console texels at four times that (a sprite
+// reads its texels at four times its cell), in the cells of their layout
+// files (sample/front_layouts.cpp).
+constexpr int kPageSize = 1024;
+constexpr int kTexels = 4;
 
 struct Size {
     int w, h;
@@ -24,7 +35,7 @@ struct Size {
 Size SizeOf(int image)
 {
     if (image == 0 || image == 1 || image == 3)
-        return {256, 256};  // pages of the sprite layouts
+        return {kPageSize, kPageSize};  // pages of the sprite layouts
     if (image == 4 || image == 5 || image == 164 || image == 165)
         return {480, 270};
     if (image >= FRONT_LOAD_SCREEN_IMAGE && image < FRONT_LOAD_SCREEN_IMAGE + FRONT_LOAD_SCREEN_COUNT)
@@ -41,6 +52,10 @@ Size SizeOf(int image)
         return {100, 108};
     if (image >= 201 && image <= 226)
         return {160, 200};
+    if (image == 183 || image == 184)
+        return {230, 278};  // the selection card and its ground
+    if (image == 191 || image == 192)
+        return {201, 128};  // the card's bar details
     switch (image) {
     case 234: case 235: return {340, 186};
     case 236: return {468, 258};
@@ -57,11 +72,98 @@ Size SizeOf(int image)
     }
 }
 
+// What each cell of page `image` stands for.
+std::vector<std::string> PageGlyphs(int image, int* cell)
+{
+    std::vector<std::string> glyphs;
+    if (image == 3) {
+        // winif2, sprites 232 to 283: the digits 0 to 9 first, then the level
+        // select's icons, bars and frames, named by their sprite numbers.
+        *cell = 16 * kTexels;
+        for (int k = 0; k < 52; ++k)
+            glyphs.push_back(k < 10 ? std::string(1, (char)('0' + k)) : std::to_string(232 + k));
+    } else if (image == 1) {
+        // winif0, sprites 154 to 211 in 8-texel cells: the console font from
+        // sprite 133 + its character (the digits at 181 to 190), the default
+        // panel's nine pieces at 157 to 165 (filled apart).
+        *cell = 8 * kTexels;
+        for (int k = 0; k < 58; ++k) {
+            const int c = 154 + k - 133;
+            glyphs.push_back(c > 32 && c < 127 ? std::string(1, (char)c) : std::string());
+        }
+    } else {
+        // winsys0, sprites 1 to 153 in 16-texel cells, named by number.
+        *cell = 16 * kTexels;
+        for (int k = 0; k < 153; ++k)
+            glyphs.push_back(std::to_string(1 + k));
+    }
+    return glyphs;
+}
+
+// The digits' ink: amber, apart from the white of the texts and the light
+// grey of the level select's pieces.
+constexpr PanelColour kDigitInk{255, 200, 0};
+
+bool WritePage(const std::string& path, int image, const std::vector<std::string>& lines)
+{
+    TestImage page(kPageSize, kPageSize);
+    int cell = 0;
+    const std::vector<std::string> glyphs = PageGlyphs(image, &cell);
+    if (image == 1)
+        DrawPanelCells(page, cell, 157 - 154, 9, PanelColour{60, 70, 110});
+    if (image == 3)  // the level select's pieces, tinted by the screen
+        DrawPanelCells(page, cell, 10, 42, PanelColour{225, 225, 225});
+    return DrawGlyphSheet(page, cell, glyphs, image == 3 ? kDigitInk : PanelColour{255, 255, 255},
+                          LabelledPanelColour(image), lines) &&
+           WritePng(path, page);
+}
+
+// Pictures that a screen draws in front of something it means to show.
+enum class Shape { Panel, Frame, Bars, Stripe, Ramp };
+Shape ShapeOf(int image)
+{
+    switch (image) {
+    case 165:  // the load screens' foreground: windows over the picture, bar and tally
+    case 167:  // the bar's mask over its fill
+    case 183:  // the selection card's frame over the portrait
+        return Shape::Frame;
+    case 191: case 192:  // the white bar details over the portrait
+        return Shape::Bars;
+    case 247: case 248:  // the tally's score line and diagonal bands
+        return Shape::Stripe;
+    case 166:  // the bar's fill, read from a sliding window
+        return Shape::Ramp;
+    default: return Shape::Panel;
+    }
+}
+
 bool WritePanel(const std::string& path, int image, const std::vector<std::string>& lines)
 {
+    if (image == 0 || image == 1 || image == 3)
+        return WritePage(path, image, lines);
     const Size s = SizeOf(image);
     TestImage picture(s.w, s.h);
-    return DrawLabelledPanel(picture, LabelledPanelColour(image), lines) && WritePng(path, picture);
+    const PanelColour colour = LabelledPanelColour(image);
+    bool ok = false;
+    switch (ShapeOf(image)) {
+    case Shape::Frame: {
+        // The foreground keeps a narrow border; the mask and the card frame
+        // a rim of about a tenth of their height.
+        const int border = image == 165 ? std::max(2, s.h / 40) : std::max(2, s.h / 10);
+        ok = DrawLabelledFrame(picture, colour, border, lines);
+        break;
+    }
+    case Shape::Bars: ok = DrawLabelledBars(picture, colour, 2, lines); break;
+    case Shape::Stripe: ok = DrawLabelledStripe(picture, colour, lines); break;
+    case Shape::Ramp:
+        // The level gauges read columns 200 to 805, the load bar a window of
+        // 967 from its progress on: open before column 200, so the bar
+        // fills as the window moves on.
+        ok = DrawLabelledRamp(picture, colour, 200, lines);
+        break;
+    case Shape::Panel: ok = DrawLabelledPanel(picture, colour, lines); break;
+    }
+    return ok && WritePng(path, picture);
 }
 
 std::string Base(const std::string& file)

@@ -49,6 +49,8 @@ LevelTreeSpec Level(const char* shortName)
     for (int i = 0; loader_PowerupNames[i]; ++i)
         if (loader_PowerupNames[i][0])
             spec.pickups.push_back(loader_PowerupNames[i]);
+    // A heal beside the way from the start.
+    spec.powerups = {{-300, 512, -32000 + 700, 0}};
     // Zone 0: the camera above and behind the focus, looking down at it.
     spec.zones[0].pitch = 372;
     spec.zones[0].y = 1152;
@@ -351,6 +353,8 @@ bool WriteRuleLevel(const std::string& resDir, const LevelTreeSpec& spec)
 // goal (guards to beat), the arena (its camera stands off to the side, as
 // its rule puts it; a fixed view over the hall) and the streets (the flying
 // platform and the spinning blades).
+void AddMarker(LevelTreeSpec& spec, const char* name, int32_t x, int32_t z, int32_t reach, Bytes script);
+
 bool WriteRuleLevels(const std::string& resDir)
 {
     const Hall hall{124, 132, 1, 12, {}};
@@ -384,6 +388,12 @@ bool WriteRuleLevels(const std::string& resDir)
     LevelTreeSpec mini3 = RuleLevel(13, hall);
     mini3.characters = {54, 53};
     AddGuards(mini3, 2);
+    // Three finds along +z, each player 1's (secret bit 47): the third
+    // wins the count.
+    mini3.models.push_back(LevelModelOf("keeper_", kKeeperModel, kKeeperColour));
+    for (int i = 0; i < 3; ++i)
+        AddMarker(mini3, "find", kSampleStoryWayOut[0], mini3.start[2] + kSampleFindsFirst + kSampleFindsStep * i, 300,
+                  aiscript::SetBitOnceScript(47));
     ok &= WriteRuleLevel(resDir, mini3);
 
     Hall arenaHall = hall;
@@ -597,7 +607,17 @@ bool WriteStoryLevels(const std::string& resDir)
         }
         ok &= WriteRuleLevel(resDir, spec);
     }
-    return WriteRuleLevel(resDir, HangarLevel()) && ok;
+    ok &= WriteRuleLevel(resDir, HangarLevel());
+    // The two test levels start from the start cell their level file
+    // gives (column 128, height 2, row 2: the halls' start).
+    for (int level : {26, 27}) {
+        LevelTreeSpec spec = RuleLevel(level, Hall{124, 132, 1, kStoryHallRows, {}});
+        spec.start[0] = 128;
+        spec.start[1] = 2;
+        spec.start[2] = 2;
+        ok &= WriteRuleLevel(resDir, spec);
+    }
+    return ok;
 }
 
 } // namespace
@@ -621,6 +641,9 @@ uint32_t sample_HallColour(int level)
     case 14: return 0xf08020;
     case kSampleTrainingLevel: return 0x40a0a0;
     case 25: return 0xb08030;
+    case 16: case 18: case 19: case 20: case 21: case 22: return 0x40a0a0 + 0x080808 * (level - 15);
+    case 26: return 0x907060;
+    case 27: return 0x609070;
     default: return 0x6078b0;
     }
 }
@@ -630,6 +653,7 @@ bool sample_WriteLevels(const std::string& resDir)
     bool ok = WriteSampleHuffmanTables(resDir);
     LevelTreeSpec council = Level("council");
     council.mesh = false;  // the backdrop level has no mesh of its own
+    council.powerups = {{0, 512, 0, 0}};  // far from the view over the menus
     ok &= WriteLevelTree(resDir, council);
     ok &= WriteFirstLevel(resDir);
     ok &= WriteRuleLevels(resDir);

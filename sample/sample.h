@@ -64,6 +64,9 @@ constexpr int32_t kSampleDummyOffsets[3][2] = {{0, 260}, {-160, 220}, {160, 220}
 // The score pick-ups: the first this far along +z from the start, then
 // one every step.
 constexpr int32_t kSamplePointsFirst = 300, kSamplePointsStep = 250;
+// The third bonus level's three finds along +z from the start (x 0),
+// each counted for the player whose view comes within 300.
+constexpr int32_t kSampleFindsFirst = 400, kSampleFindsStep = 300;
 // The colour (0xRRGGBB) of the sample levels' guards.
 constexpr uint32_t kSampleGuardColour = 0xe040e0;
 // The colour (0xRRGGBB) of the walls and floor bands of level n's hall.

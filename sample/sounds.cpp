@@ -38,7 +38,7 @@ bool sample_WriteSounds(const std::string& resDir)
         }
     }
     // The menu tracks and those the levels start with.
-    for (int track : {1, 2, 3, 4, 7, 9, 10, 13, 14, 18, 21, 26, 27, 31, 33, 35, 38, 92}) {
+    for (int track : {1, 2, 3, 4, 6, 7, 9, 10, 13, 14, 18, 21, 26, 27, 31, 33, 35, 38, 92}) {
         const char* name = MusicTrackNames[track];
         const std::string path = resDir + "/sound/streams/" + name;
         double pitch = 110.0 + 10.0 * track;

@@ -370,10 +370,12 @@ bool DeviceRecord::SendUploads()
         return true;
     uploadsRecorded = false;
     uploadBytesRecorded = 0;
+    const uint64_t batch = uploadBatch++;
     try {
         uploadsSent.push_back(uploads->End(commandQueue));
     } catch (const std::exception&) {
         // A list that could not run leaves its textures without pixels.
+        uploadBatchesFailed.push_back(batch);
         return false;
     }
     return true;

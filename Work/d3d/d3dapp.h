@@ -127,6 +127,10 @@ struct DeviceRecord {
     uint64_t uploadBytesRecorded = 0;
     // Batches sent to the GPU and not yet waited for.
     std::vector<std::future<void>> uploadsSent;
+    // The number of the upload batch being recorded, and those of the
+    // batches that could not be submitted, until their textures are told.
+    uint64_t uploadBatch = 0;
+    std::vector<uint64_t> uploadBatchesFailed;
 
     DeviceRecord() = default;
     ~DeviceRecord();

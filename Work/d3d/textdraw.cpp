@@ -168,9 +168,13 @@ void text_LayoutInRect(FontAtlas& atlas, Texture* atlasTexture, const char16_t* 
             s.texture = atlasTexture;
             s.source = ScreenRect{(int32_t)e.rect.x0, (int32_t)e.rect.y0, (int32_t)e.rect.x1, (int32_t)e.rect.y1};
             s.hasSource = 1;
-            s.destination.left = x;
+            // Each glyph starts where the last one's advance ends, its left
+            // bearing left out; a negative bearing (the tail of a "j") still
+            // reaches back under the glyph before, or "Objective" reads
+            // "Ob jective".
+            s.destination.left = x + std::min(e.minX, 0);
             s.destination.top = y + lineTop - e.maxY;
-            s.destination.right = x + (int32_t)(e.rect.x1 - e.rect.x0);
+            s.destination.right = s.destination.left + (int32_t)(e.rect.x1 - e.rect.x0);
             s.destination.bottom = s.destination.top + (int32_t)(e.rect.y1 - e.rect.y0);
             for (int k = 0; k < 4; ++k)
                 s.colour[k] = (float)((colour >> (8 * k)) & 0xFFu) / 255.0f;
@@ -181,7 +185,7 @@ void text_LayoutInRect(FontAtlas& atlas, Texture* atlasTexture, const char16_t* 
             }
             s.samplerMode = 0;
             sink.Glyph(s);
-            x += e.advance - e.minX;
+            x += e.advance - std::max(e.minX, 0);
         }
         ++i;
     }

@@ -15,7 +15,7 @@ set -eu
 e2e_args "$@"
 SPLASH_RGB=$(picture_rgb 5)
 SELECT_RGB=$(picture_rgb 175)
-LOAD_RGB=$(picture_rgb 165)
+LOAD_RGB=$(rgb "$("$SAMPLE" --colour 164 | awk '{ for (i = 1; i <= 3; i++) printf "%d ", $i * 225 / 255 }')")
 START_RGB=$(picture_rgb 238)
 
 # A listing of the save folder with each file's checksum.
@@ -73,7 +73,7 @@ inner() {
         "no character selection page"
     sleep 1
     key Return
-    until_shown levels 'above $(share "$WORK/levels.png" 200x100+1000+40 "$LOAD_RGB" 10) 0.9' \
+    until_shown levels 'above $(share "$WORK/levels.png" 20x250+1226+60 "$LOAD_RGB" 10) 0.9' \
         "no level select after the character was chosen"
     # The menus have stored the new game's progress by now.
     before=$(saves)
@@ -103,7 +103,7 @@ inner() {
         "no character selection page"
     sleep 1
     key Return
-    until_shown nomodel-levels 'above $(share "$WORK/nomodel-levels.png" 200x100+1000+40 "$LOAD_RGB" 10) 0.9' \
+    until_shown nomodel-levels 'above $(share "$WORK/nomodel-levels.png" 20x250+1226+60 "$LOAD_RGB" 10) 0.9' \
         "no level select after the character was chosen"
     before=$(saves)
     sleep 1

@@ -27,10 +27,11 @@ changed_pixels() {
 # Whether the title menu shows in its frame over the splash.
 on_title() { above $(share "$WORK/$1.png" 520x80+380+460 "$FRAME_RGB") 0.5; }
 
-# The selection page's backdrop (175) and the level select's and load
-# screen's (165).
+# The selection page's backdrop (175) and the level select's, the load
+# screens' and the tally's (164, drawn in 0xe1 behind the foreground's
+# window).
 SELECT_RGB=$(picture_rgb 175)
-LOAD_RGB=$(picture_rgb 165)
+LOAD_RGB=$(rgb "$("$SAMPLE" --colour 164 | awk '{ for (i = 1; i <= 3; i++) printf "%d ", $i * 225 / 255 }')")
 
 # A menu key, then time for the highlight or the next screen.
 menu() {
@@ -47,7 +48,8 @@ from_level_select() {
     until_shown "$1-select" 'above $(share "$WORK/$1.png" 200x100+40+120 "$SELECT_RGB") 0.9' \
         "no character selection page on the way to level $1"
     menu Return
-    until_shown "$1-levels" 'above $(share "$WORK/$1.png" 200x100+1000+40 "$LOAD_RGB" 10) 0.9' \
+    # Right of the level wheel.
+    until_shown "$1-levels" 'above $(share "$WORK/$1.png" 20x250+1226+60 "$LOAD_RGB" 10) 0.9' \
         "no level select on the way to level $1"
     sleep 1
     i=0

@@ -17,7 +17,7 @@ SPLASH_RGB=$(picture_rgb 5)
 hall_rgb() { rgb "$("$SAMPLE" --hall "$1")"; }
 
 # The backdrop of the tally and of the load screens (drawn a little darker
-# than the picture) in a top corner.
+# than the picture) in a top corner, through the foreground's window.
 on_backdrop() { above $(share "$WORK/$1.png" 200x100+1000+40 "$LOAD_RGB" 10) 0.9; }
 # The level-start box.
 start_box() { above $(share "$WORK/$1.png" 300x60+500+350 "$START_RGB") 0.9; }

@@ -18,11 +18,12 @@ e2e_args "$@"
 # the view's middle come with the shared level steps.
 . "$(dirname "$0")/play_steps.sh"
 # The panels: the splash (5), the selection page's backdrop (175), the
-# level select's and load screen's backdrop (165); the first character's
+# level select's and load screen's backdrop (164, seen through the
+# foreground's window right of the wheel); the first character's
 # figure and the guard's.
 SPLASH_RGB=$(picture_rgb 5)
 SELECT_RGB=$(picture_rgb 175)
-LOAD_RGB=$(picture_rgb 165)
+LOAD_RGB=$(rgb "$("$SAMPLE" --colour 164 | awk '{ for (i = 1; i <= 3; i++) printf "%d ", $i * 225 / 255 }')")
 FIGHTER_RGB=$(figure_rgb 0)
 GUARD_RGB=$(figure_rgb -1)
 
@@ -54,7 +55,7 @@ walk() {
     # (drawn a little darker than the picture).
     sleep 1
     key Return
-    until_shown levels 'above $(share "$WORK/levels.png" 200x100+1000+40 "$LOAD_RGB" 10) 0.9' \
+    until_shown levels 'above $(share "$WORK/levels.png" 20x250+1226+60 "$LOAD_RGB" 10) 0.9' \
         "no level select after the character was chosen"
     echo "e2e: level select"
 

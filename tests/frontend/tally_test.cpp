@@ -4,12 +4,16 @@
 #include "tally_fixture.h"
 
 #include "frontend/gfx.h"
+#include "host/dbgtext.h"
+#include "host/texture.h"
 
 #include "roster.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -206,6 +210,80 @@ TEST_F(TallyTest, TheCountAdds250ACallAndSoundsEveryThirdCall)
     front_Tally.gauge = 20 << 16;
     front_TallyCount(5000);
     EXPECT_EQ(front_Tally.gauge, 20 << 16);
+}
+
+// The heading and whether the text clip was on when it was printed, frame
+// by frame.
+std::vector<int> gHeadingClipped;
+void RecordHeading(const UiTextCall& call)
+{
+    front_test::Record(call);
+    if (call.text == u"Player 1")
+        gHeadingClipped.push_back(DebugClipRect.enabled);
+}
+
+TEST_F(TallyTest, TheHeadingIsPrintedUnclippedInEveryState)
+{
+    // Each panel's count and box switch the clip on for the box contents;
+    // the next frame's heading stands above every clip.
+    struct Case {
+        const char* name;
+        uint32_t bits;
+    } cases[] = {{"no panel", 0}, {"the bonus panel alone", 0x40}, {"an energy award and the bonus", 0x3 | 0x40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(SCREEN_TALLY);
+        Prepare(1, c.bits, 3000);
+        gHeadingClipped.clear();
+        ui_TextRecorder = RecordHeading;
+        const std::vector<int> states = RunTo(3);
+        ui_TextRecorder = front_test::Record;
+        EXPECT_GT(states.size(), 5u);
+        ASSERT_FALSE(gHeadingClipped.empty());
+        EXPECT_EQ(std::count(gHeadingClipped.begin(), gHeadingClipped.end(), 1), 0);
+        EXPECT_EQ(DebugClipRect.enabled, 0);
+    }
+}
+
+TEST_F(TallyTest, TheDigitsCountUpAndEndOnTheScore)
+{
+    // Digit sprites 232 to 241 on a page of their own, digit d at u = 16 d.
+    const UiSpriteEntry saved[10] = {UiSpriteTable[232], UiSpriteTable[233], UiSpriteTable[234], UiSpriteTable[235],
+                                     UiSpriteTable[236], UiSpriteTable[237], UiSpriteTable[238], UiSpriteTable[239],
+                                     UiSpriteTable[240], UiSpriteTable[241]};
+    constexpr uint16_t kPage = 3;
+    uint8_t tag = 0;
+    MaterialSlot page{};
+    page.texture = reinterpret_cast<Texture*>(&tag);
+    const MaterialHandle savedPage = FrontImageTable[kPage];
+    FrontImageTable[kPage] = &page;
+    for (uint16_t d = 0; d < 10; ++d)
+        UiSpriteTable[232 + d] = UiSpriteEntry{0, kPage, 0, (uint16_t)(16 * d), 16, 16};
+    // The six digits of this frame, read back from their sprites.
+    auto shown = [&] {
+        std::string digits;
+        for (const SpriteRecord& s : host_Application->spriteQueue)
+            if (s.texture == page.texture)
+                digits += (char)('0' + s.source.left / 64);
+        return digits;
+    };
+    Prepare(1, 0, 1200);
+    std::vector<std::string> frames;
+    for (int i = 0; i < 40 && front_Tally.state != 12; ++i) {
+        host_Application->spriteQueue.clear();
+        Step();
+        if (front_Tally.state != 0)
+            frames.push_back(shown());
+    }
+    for (uint16_t d = 0; d < 10; ++d)
+        UiSpriteTable[232 + d] = saved[d];
+    FrontImageTable[kPage] = savedPage;
+    ASSERT_GE(frames.size(), 3u);
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_LE(std::stoi(frames[i - 1]), std::stoi(frames[i])) << i;
+    EXPECT_EQ(frames.front(), "000000");
+    EXPECT_EQ(frames.back(), "001200");
+    EXPECT_NE(std::find(frames.begin(), frames.end(), "000500"), frames.end());
 }
 
 TEST_F(TallyTest, TheLeaveSavesAndGoesToTheLoadScreenOrAfterLevel14ToTheTitle)

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <strings.h>
 #include <type_traits>
 #include <vector>
 #include <string>
@@ -17,6 +19,10 @@
 #include "frontend/ui.h"
 #include "frontend/screens.h"
 #include "game.h"
+#include "filesys.h"
+#include "levelfile.h"
+#include "loader.h"
+#include "host/sound.h"
 #include "level.h"
 #include "host/pad.h"
 #include "sample/sample.h"
@@ -201,11 +207,11 @@ TEST_F(SampleLevelsTest, KillGoalsEndTheirLevels)
     }
 }
 
-// The score goals (the pick-ups on the way) and the timed level whose
-// way out meets its objective.
+// The score goals (the pick-ups on the way), the timed level whose way
+// out meets its objective and the third bonus level's count of finds.
 TEST_F(SampleLevelsTest, ScoreAndWayOutGoalsEndTheirLevels)
 {
-    const LevelEnd cases[] = {{16, 800, 17}, {17, 800, 18}, {18, 700, 19}};
+    const LevelEnd cases[] = {{16, 800, 17}, {17, 800, 18}, {18, 700, 19}, {13, 700, 14}};
     for (const LevelEnd& c : cases) {
         SCOPED_TRACE(c.level);
         const LevelEndSeen seen = PlayToItsEnd(c, WalkAndFight(c.passes));
@@ -228,6 +234,59 @@ LevelEndSeen PlayToItsEnd(const LevelEnd& c, const std::vector<KeyStep>& keys)
         return seen.pass == 0;
     });
     return seen;
+}
+
+// Every level id has its files in the tree: the level file, camera file,
+// the four level materials, the power-ups, the FBX mesh (but for the two
+// levels that keep the scene held), the sounds of its bank; and it loads
+// through the real loader with no file it asks for missing, every
+// animated model it names loaded, and its players standing in it.
+TEST_F(SampleLevelsTest, EveryLevelIdHasItsFilesAndLoads)
+{
+    const std::string res = dir->path() + "res/";
+    ASSERT_TRUE(sample_WriteSounds(res));
+    for (int level = 0; level < LOADER_LEVEL_COUNT; ++level) {
+        SCOPED_TRACE(level);
+        const std::string n = loader_GetLevelNameOf(level);
+        std::vector<std::string> files = {"level/w3d/" + n + ".v3d", "level/cameras/" + n + ".cam",
+                                          "level/powerups/" + n + ".pwr"};
+        for (int i = 0; i < 4; ++i)
+            files.push_back("level/3ds/" + n + std::to_string(i) + ".tga");
+        if (level != 0 && level != 12)
+            files.push_back("level/jpx/" + n + "/" + n + ".fbx");
+        for (const std::string& f : files)
+            EXPECT_TRUE(std::filesystem::exists(res + f)) << f;
+
+        filesys_MissingFile = 0;
+        bool loaded = false, missing = false, models = true;
+        Play(level, 8, [&](int pass) {
+            if (pass != 1)
+                return;
+            loaded = game_Record.ActiveLevelId == level && game_Record.GameState == 6;
+            missing = filesys_MissingFile != 0;
+            for (int32_t i = 0; i < level_Data->animNameCount && i < LOADER_LEVEL_ENEMY_TYPES; ++i)
+                models = models && loader_Models[loader_EnemyTypes[i].model] != nullptr;
+        });
+        EXPECT_TRUE(loaded);
+        EXPECT_FALSE(missing);
+        EXPECT_TRUE(models) << "an animated model of the level is not in the tree";
+        // The level's own sound bank (the training levels share one, the
+        // second city level takes the first's; the sound table holds none
+        // for the arena and the two ids that reuse the first training
+        // level).
+        if (level >= 1 && level <= 22) {
+            const std::string bank = level == 15 ? "zenth1" : level >= 16 && level <= 22 ? "training_level" : n;
+            const SoundBankDef* def = nullptr;
+            // The bank whose name starts with the level's, as the mixer
+            // finds it.
+            for (const SoundBankDef& d : SoundBankTable)
+                if (!def && strncasecmp(d.name, bank.c_str(), bank.size()) == 0)
+                    def = &d;
+            EXPECT_NE(def, nullptr) << bank;
+            for (int i = 0; def && i < def->count; ++i)
+                EXPECT_TRUE(std::filesystem::exists(res + "sound/sfx/final/" + def->files[i])) << def->files[i];
+        }
+    }
 }
 
 // Every level of the tree starts from a new game through the real loader

@@ -157,6 +157,17 @@ protected:
     std::vector<Rgba> ReadBack(UINT index) { return ReadPresentedAs<Rgba>(index); }
 
     // The pixel under a clip-space point of the frame just presented.
+    // A 4 x 4 picture of one colour, "pic<k>.png" in the folder, loaded.
+    Texture* Picture(const TempDir& dir, int k, const Rgba& colour)
+    {
+        TestImage img(4, 4);
+        for (int i = 0; i < 16; i++)
+            std::memcpy(&img.rgba[4 * (size_t)i], &colour, 4);
+        const std::string path = dir.path() + "pic" + std::to_string(k) + ".png";
+        EXPECT_TRUE(WritePng(path, img));
+        return texture_LoadFile(path.c_str(), 0, 0, rec);
+    }
+
     Rgba At(const std::vector<Rgba>& pixels, float x, float y) const
     {
         UINT px = (UINT)((x + 1.0f) * 0.5f * kWidth);
@@ -491,14 +502,8 @@ TEST_F(FrameTest, PicturesOfOneUploadBatchRunInOneSubmissionIntoTheirSlots)
     {
         TextureUploadBatch batch;
         for (int k = 0; k < 3; k++) {
-            TestImage img(4, 4);
-            for (int i = 0; i < 16; i++)
-                std::memcpy(&img.rgba[4 * (size_t)i], &colours[k], 4);
-            const std::string path = dir.path() + "pic" + std::to_string(k) + ".png";
-            ASSERT_TRUE(WritePng(path, img));
-            Texture* t = texture_LoadFile(path.c_str(), 0, 0, rec);
-            ASSERT_NE(t, nullptr);
-            made.push_back(t);
+            made.push_back(Picture(dir, k, colours[k]));
+            ASSERT_NE(made.back(), nullptr);
         }
         EXPECT_EQ(qvkgpu::SubmissionCount(), before);
     }
@@ -517,6 +522,46 @@ TEST_F(FrameTest, PicturesOfOneUploadBatchRunInOneSubmissionIntoTheirSlots)
     EXPECT_EQ(At(pixels, 0.7f, 0.0f), kBlue);
     for (Texture* t : made)
         delete t;
+}
+
+// A batch that cannot be submitted fails the pictures it carried as a file
+// that cannot be used does: through the views they were given, the frame
+// draws the grid where they stand, not their own pixels.
+TEST_F(FrameTest, PicturesOfAnUploadBatchThatCannotBeSubmittedShowTheGrid)
+{
+    TempDir dir;
+    ASSERT_EQ(app->PumpMessages(), S_OK);
+    const UINT shown = rec->frameIndex;
+    // The grid, as a missing file gives it, beside them.
+    Texture* grid = texture_LoadFile((dir.path() + "none.png").c_str(), 0, 0, rec);
+    ASSERT_NE(grid, nullptr);
+    const Rgba colours[2] = {kRed, kGreen};
+    std::vector<Texture*> made;
+    {
+        TextureUploadBatch batch;
+        for (int k = 0; k < 2; k++) {
+            made.push_back(Picture(dir, k, colours[k]));
+            ASSERT_NE(made.back(), nullptr);
+        }
+        qvkgpu::FailNextQueueSignals(1);
+    }
+    qvkgpu::FailNextQueueSignals(0);
+    const uint32_t views[3] = {(uint32_t)made[0]->srvIndex, (uint32_t)made[1]->srvIndex, (uint32_t)grid->srvIndex};
+    for (int k = 0; k < 3; k++) {
+        const float x0 = -1.0f + (float)k * 2.0f / 3.0f;
+        AddQuad({x0, x0 + 2.0f / 3.0f, -1, 1, 0.5f, kWhite}, views[k]);
+    }
+    EXPECT_EQ(app->RenderFrame(), S_OK);
+    std::vector<Rgba> pixels = ReadBack(shown);
+    // The same place in each quad samples the same texel.
+    const Rgba gridSeen = At(pixels, 2.0f / 3.0f, 0.0f);
+    EXPECT_NE(gridSeen, kRed);
+    EXPECT_NE(gridSeen, kGreen);
+    EXPECT_EQ(At(pixels, -2.0f / 3.0f, 0.0f), gridSeen);
+    EXPECT_EQ(At(pixels, 0.0f, 0.0f), gridSeen);
+    for (Texture* t : made)
+        delete t;
+    delete grid;
 }
 
 TEST_F(FrameTest, LevelDrawsNeedAViewAndOpaqueMeshes)

@@ -4,6 +4,7 @@
 
 #include "filesys.h"
 #include "frontend/fontatlas.h"
+#include "frontend/ui.h"
 #include "host/dbgtext.h"
 #include "support/debugfont.h"
 #include "support/tempdir.h"
@@ -68,11 +69,15 @@ protected:
         EXPECT_EQ(TTF_GlyphMetrics32(font, c, &m.minX, &m.maxX, &m.minY, &m.maxY, &m.advance), 0);
         return m;
     }
+    // How far the pen moves over a glyph: its advance less a positive left
+    // bearing (a negative one reaches back under the glyph before).
     int Advance(char16_t c)
     {
         Metrics m = Measure(c);
-        return m.advance - m.minX;
+        return m.advance - std::max(m.minX, 0);
     }
+    // Where a glyph's picture starts from the pen.
+    int Hang(char16_t c) { return std::min(Measure(c).minX, 0); }
     int LineTop(const std::u16string& text)
     {
         int top = -1000;
@@ -108,7 +113,7 @@ TEST_F(TextLayoutTest, GlyphsSitOnOneLineAsSdlTtfMeasuresThem)
         const SpriteRecord& s = out.glyphs[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(s.texture, atlas->texture);
-        EXPECT_EQ(s.destination.left, x);
+        EXPECT_EQ(s.destination.left, x + Hang(text[i]));
         EXPECT_EQ(s.destination.top, 50 + top - m.maxY);
         EXPECT_EQ(s.destination.right - s.destination.left, m.maxX - m.minX);
         EXPECT_EQ(s.destination.bottom - s.destination.top, m.maxY - m.minY);
@@ -122,11 +127,48 @@ TEST_F(TextLayoutTest, GlyphsSitOnOneLineAsSdlTtfMeasuresThem)
         EXPECT_EQ(s.layerDepth, 0.25f);
         EXPECT_EQ(s.hasScissor, 0);
         EXPECT_EQ(s.samplerMode, 0);
-        x += m.advance - m.minX;
+        x += Advance(text[i]);
     }
     // The last glyph ends where SDL_ttf puts the end of the line.
     const SpriteRecord& last = out.glyphs.back();
-    EXPECT_EQ(last.destination.left + Advance(text.back()), x);
+    EXPECT_EQ(last.destination.left - Hang(text.back()) + Advance(text.back()), x);
+}
+
+TEST_F(TextLayoutTest, ANegativeLeftBearingReachesBackUnderTheGlyphBefore)
+{
+    // "j" hangs left of its pen: its picture starts that far before the end
+    // of the "b"'s advance, so "Objective" shows no gap after the "b", and
+    // the glyphs after it keep their places.
+    for (int size : {kSize, 60}) {
+        SCOPED_TRACE(size);
+        TTF_Font* sized = TTF_OpenFont(kNotoSansPath, size);
+        ASSERT_NE(sized, nullptr);
+        Metrics b{}, j{}, e{};
+        TTF_GlyphMetrics32(sized, 'b', &b.minX, &b.maxX, &b.minY, &b.maxY, &b.advance);
+        TTF_GlyphMetrics32(sized, 'j', &j.minX, &j.maxX, &j.minY, &j.maxY, &j.advance);
+        TTF_GlyphMetrics32(sized, 'e', &e.minX, &e.maxX, &e.minY, &e.maxY, &e.advance);
+        TTF_CloseFont(sized);
+        ASSERT_LT(j.minX, 0);
+        ASSERT_GT(b.minX, 0);
+        RecordingSink out;
+        text_LayoutInRect(*atlas, atlas->texture, u"bje", ScreenRect{100, 50, 0, 0}, 0, size, 0xFFFFFFFF, 0.0f,
+                          out);
+        ASSERT_EQ(out.glyphs.size(), 3u);
+        const ScreenRect& gb = out.glyphs[0].destination;
+        const ScreenRect& gj = out.glyphs[1].destination;
+        const ScreenRect& ge = out.glyphs[2].destination;
+        EXPECT_EQ(gb.left, 100);
+        // The distance between the pictures is the font's own.
+        EXPECT_EQ(gj.left - gb.left, (b.advance + j.minX) - b.minX);
+        EXPECT_EQ(ge.left - gj.left, (j.advance + e.minX) - j.minX - e.minX);
+        EXPECT_EQ(gj.right - gj.left, j.maxX - j.minX);
+        // The measure agrees with the layout.
+        int width = 0, height = 0;
+        TTF_Font* font = TTF_OpenFont(kNotoSansPath, size);
+        ui_MeasureText(font, size, u"bje", &width, &height);
+        TTF_CloseFont(font);
+        EXPECT_EQ(100 + width, ge.right);
+    }
 }
 
 TEST_F(TextLayoutTest, LineFeedStartsAgainAtTheLeftOneAndAHalfLineTopsLower)

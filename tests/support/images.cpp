@@ -239,25 +239,153 @@ bool DrawLines(TestImage& image, const std::vector<std::string>& lines, int left
 
 } // namespace
 
+namespace {
+
+PanelColour Half(PanelColour c)
+{
+    return {(uint8_t)(c.r / 2), (uint8_t)(c.g / 2), (uint8_t)(c.b / 2)};
+}
+
+void Put(TestImage& image, int r, int c, PanelColour colour, uint8_t alpha = 255)
+{
+    uint8_t* p = image.at(r, c);
+    p[0] = colour.r;
+    p[1] = colour.g;
+    p[2] = colour.b;
+    p[3] = alpha;
+}
+
+// Black or white, whichever reads better on the colour.
+PanelColour InkOn(PanelColour c)
+{
+    const int luma = (c.r * 299 + c.g * 587 + c.b * 114) / 1000;
+    return luma > 140 ? PanelColour{0, 0, 0} : PanelColour{255, 255, 255};
+}
+
+int FrameWidth(const TestImage& image)
+{
+    return std::max(1, std::min(image.width, image.height) / 24);
+}
+
+// The label: a small opaque tab of the darker colour in the top left corner
+// (or the bottom right one), a sixth of the width and a twelfth of the
+// height at most, so that the texts a screen prints over the picture stay clear of
+// it.
+bool DrawLabel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines, bool bottomRight)
+{
+    if (lines.empty())
+        return true;
+    const int w = std::max(8, image.width / 6), h = std::max(6, std::min(image.height / 12, w / 2));
+    const int left = bottomRight ? image.width - w : 0, top = bottomRight ? image.height - h : 0;
+    const PanelColour tab = Half(colour);
+    for (int r = top; r < top + h && r < image.height; ++r)
+        for (int c = left; c < left + w && c < image.width; ++c)
+            Put(image, r, c, tab);
+    const int pad = std::max(1, h / 12);
+    return DrawLines(image, lines, left + pad, top + pad, w - 2 * pad, h - 2 * pad, InkOn(tab));
+}
+
+} // namespace
+
 bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines)
 {
-    const int frame = std::max(1, std::min(image.width, image.height) / 24);
+    const int frame = FrameWidth(image);
     for (int r = 0; r < image.height; ++r)
         for (int c = 0; c < image.width; ++c) {
             const bool edge = r < frame || c < frame || r >= image.height - frame || c >= image.width - frame;
-            uint8_t* p = image.at(r, c);
-            p[0] = edge ? colour.r / 2 : colour.r;
-            p[1] = edge ? colour.g / 2 : colour.g;
-            p[2] = edge ? colour.b / 2 : colour.b;
-            p[3] = 255;
+            Put(image, r, c, edge ? Half(colour) : colour);
         }
-    const int luma = (colour.r * 299 + colour.g * 587 + colour.b * 114) / 1000;
-    const PanelColour ink = luma > 140 ? PanelColour{0, 0, 0} : PanelColour{255, 255, 255};
-    // In the top left, so that what a screen draws over the panel stays
-    // legible.
-    const int width = std::max(1, (image.width - 4 * frame) * 6 / 10);
-    const int height = std::max(1, (image.height - 4 * frame) * 3 / 10);
-    return DrawLines(image, lines, 2 * frame, 2 * frame, width, height, ink);
+    return DrawLabel(image, colour, lines, false);
+}
+
+bool DrawLabelledFrame(TestImage& image, PanelColour colour, int border, const std::vector<std::string>& lines)
+{
+    const int edge = std::max(1, border / 4);
+    for (int r = 0; r < image.height; ++r)
+        for (int c = 0; c < image.width; ++c) {
+            const int d = std::min({r, c, image.height - 1 - r, image.width - 1 - c});
+            if (d >= border)
+                Put(image, r, c, PanelColour{0, 0, 0}, 0);
+            else
+                Put(image, r, c, d < edge || d >= border - edge ? Half(colour) : colour);
+        }
+    return DrawLabel(image, colour, lines, false);
+}
+
+bool DrawLabelledBars(TestImage& image, PanelColour colour, int bars, const std::vector<std::string>& lines)
+{
+    const int thick = std::max(1, image.height / 40);
+    for (int r = 0; r < image.height; ++r)
+        for (int c = 0; c < image.width; ++c) {
+            bool bar = false;
+            for (int k = 1; k <= bars; ++k)
+                bar = bar || std::abs(r - image.height * k / (bars + 1)) < thick;
+            Put(image, r, c, bar ? colour : PanelColour{0, 0, 0}, bar ? 255 : 0);
+        }
+    return DrawLabel(image, colour, lines, true);
+}
+
+bool DrawLabelledStripe(TestImage& image, PanelColour colour, const std::vector<std::string>& lines)
+{
+    // From the bottom left corner to the top right one, a fifth of the
+    // width across.
+    const double half = image.width / 10.0;
+    for (int r = 0; r < image.height; ++r) {
+        const double centre = image.width * (1.0 - (r + 0.5) / image.height);
+        for (int c = 0; c < image.width; ++c) {
+            const double d = std::abs(c + 0.5 - centre);
+            Put(image, r, c, d < half * 0.8 ? colour : Half(colour), d < half ? 255 : 0);
+        }
+    }
+    return DrawLabel(image, colour, lines, false);
+}
+
+bool DrawLabelledRamp(TestImage& image, PanelColour colour, int openColumns, const std::vector<std::string>& lines)
+{
+    for (int r = 0; r < image.height; ++r)
+        for (int c = 0; c < image.width; ++c) {
+            if (c < openColumns) {
+                Put(image, r, c, PanelColour{0, 0, 0}, 0);
+                continue;
+            }
+            // Darker at the left end, the colour at the right.
+            const double t = 0.5 + 0.5 * (c - openColumns) / std::max(1, image.width - 1 - openColumns);
+            Put(image, r, c, PanelColour{(uint8_t)(colour.r * t), (uint8_t)(colour.g * t), (uint8_t)(colour.b * t)});
+        }
+    return DrawLabel(image, colour, lines, true);
+}
+
+bool DrawGlyphSheet(TestImage& image, int cell, const std::vector<std::string>& glyphs, PanelColour ink,
+                    PanelColour colour, const std::vector<std::string>& lines)
+{
+    const int perRow = std::max(1, image.width / cell);
+    bool ok = true;
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+        if (glyphs[k].empty())
+            continue;
+        const int left = (int)(k % perRow) * cell, top = (int)(k / perRow) * cell;
+        // The ink given on an empty cell, black or white on a filled one.
+        const uint8_t* ground = image.at(std::min(top + cell / 2, image.height - 1), std::min(left + 1, image.width - 1));
+        const PanelColour pen = ground[3] ? InkOn(PanelColour{ground[0], ground[1], ground[2]}) : ink;
+        // A line's box holds more than a glyph's ink: a box a little taller
+        // than the cell fills the cell with a single glyph.
+        const int inset = std::max(1, cell / 16);
+        const bool single = glyphs[k].size() == 1;
+        const int boxTop = single ? top - cell / 6 : top + inset, boxHeight = single ? cell + cell / 3 : cell - 2 * inset;
+        ok = DrawLines(image, {glyphs[k]}, left + inset, boxTop, cell - 2 * inset, boxHeight, pen) && ok;
+    }
+    return DrawLabel(image, colour, lines, true) && ok;
+}
+
+void DrawPanelCells(TestImage& image, int cell, int first, int count, PanelColour colour)
+{
+    const int perRow = std::max(1, image.width / cell);
+    for (int k = first; k < first + count; ++k) {
+        const int left = (k % perRow) * cell, top = (k / perRow) * cell;
+        for (int r = top; r < top + cell && r < image.height; ++r)
+            for (int c = left; c < left + cell && c < image.width; ++c)
+                Put(image, r, c, colour);
+    }
 }
 
 bool DrawKeyCap(TestImage& image, const std::string& label)

@@ -41,9 +41,32 @@ struct PanelColour {
 // A colour of its own for picture number n: hues spread round the wheel,
 // never dark, never grey.
 PanelColour LabelledPanelColour(int n);
-// A panel of the colour with a darker frame and the lines in its top left in
-// black or white, whichever reads better; false when no font could be opened.
+// Each labelled picture carries its lines (its number and file name) on a
+// small tab of the darker colour in a corner, in black or white, whichever
+// reads better; each answers false when no font could be opened.
+//
+// A panel of the colour with a darker frame.
 bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines);
+// A frame `border` pixels wide, transparent inside: what the screen draws
+// behind it shows through.
+bool DrawLabelledFrame(TestImage& image, PanelColour colour, int border, const std::vector<std::string>& lines);
+// `bars` thin bars across, evenly spaced, transparent between them (the
+// label in the bottom right corner).
+bool DrawLabelledBars(TestImage& image, PanelColour colour, int bars, const std::vector<std::string>& lines);
+// A band from the bottom left corner to the top right one, transparent
+// beside it.
+bool DrawLabelledStripe(TestImage& image, PanelColour colour, const std::vector<std::string>& lines);
+// Transparent in the first `openColumns` columns, then a fill growing from
+// half the colour to the whole of it (the label in the bottom right corner).
+bool DrawLabelledRamp(TestImage& image, PanelColour colour, int openColumns, const std::vector<std::string>& lines);
+// A sheet of square cells of `cell` pixels, row by row: cell k shows
+// glyphs[k] (an empty string nothing), in the ink where the cell is
+// transparent, in black or white on a cell filled before; a single
+// character fills its cell. The label in the bottom right corner.
+bool DrawGlyphSheet(TestImage& image, int cell, const std::vector<std::string>& glyphs, PanelColour ink,
+                    PanelColour colour, const std::vector<std::string>& lines);
+// Fills cells first to first + count - 1 of such a sheet with the colour.
+void DrawPanelCells(TestImage& image, int cell, int first, int count, PanelColour colour);
 // A key cap: a light rounded key with a dark rim and its label centred,
 // transparent around it.
 bool DrawKeyCap(TestImage& image, const std::string& label);

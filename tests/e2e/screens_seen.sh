@@ -1,0 +1,178 @@
+#!/bin/sh
+# Starts the program on the sample tree under Xvfb and looks at screens
+# whole: pixel probes where each screen's drawing puts each of its elements
+# (the window is 1280 x 720, two thirds of the 1920 x 1080 layout), so that
+# an element hidden behind a picture in front of it, or never drawn, fails:
+# - "Options", "Audio": on "Music Volume:" Right fills the gauge;
+# - "Options", "Credits": the crawl in its box, moving;
+# - "New Game": the selection page shows the first character's portrait in
+#   its card;
+# - the level select: the level's picture, the wheel and both digits of the
+#   level number;
+# - the load screen: the level's picture and the bar filling while the
+#   level loads;
+# - the tally after the first level (walked to its way out): the heading,
+#   the counted digits, the rank gauge, the character's score picture, the
+#   bands and the score line.
+# Closing the window ends the program with status 0 and a log without an
+# error line.
+#   screens_seen.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder>
+set -eu
+. "$(dirname "$0")/common.sh"
+e2e_args "$@"
+. "$(dirname "$0")/play_steps.sh"
+SPLASH_RGB=$(picture_rgb 5)
+SELECT_RGB=$(picture_rgb 175)
+
+# The colour of front-end picture n drawn in a tint of t (of 255) in every
+# channel.
+tinted_rgb() {
+    rgb "$("$SAMPLE" --colour "$1" | awk -v t="$2" '{ for (i = 1; i <= 3; i++) printf "%d ", $i * t / 255 }')"
+}
+# The load screens' pictures are drawn in 0xe1; the sprites' colour 96 with
+# the brightness 128 is 224.
+LEVEL_PICTURE_RGB=$(tinted_rgb 80 225)
+PORTRAIT_RGB=$(picture_rgb 201)
+CREDITS_BOX_RGB=$(picture_rgb 236)
+GAUGE_GROUND_RGB=$(picture_rgb 168)
+SCORE_PICTURE_RGB=$(tinted_rgb 96 224)
+RANK_GAUGE_RGB=$(picture_rgb 246)
+SCORE_LINE_RGB=$(picture_rgb 247)
+# The bands are drawn in 0xff170e87 (red 0x87, green 0x0e, blue 0x17).
+BANDS_RGB=$(rgb "$("$SAMPLE" --colour 248 | awk '{ printf "%d %d %d", $1 * 135 / 255, $2 * 14 / 255, $3 * 23 / 255 }')")
+# The sprite digits' amber ink (255, 200, 0) in 224; the level select's
+# pieces' light grey; the heading's colour 11.
+DIGIT_RGB="rgb(224,176,0)"
+WHEEL_RGB="rgb(225,225,225)"
+HEADING_RGB="rgb(240,240,240)"
+
+menu() {
+    key "$1" "${2:-300}"
+    sleep "${3:-1.2}"
+}
+# Fails with message $5 unless region $2 of <name>.png shows colour $3 over
+# more than the share $4 (within $6 percent, 3 unless given).
+expect() {
+    above $(share "$WORK/$1.png" "$2" "$3" "${6:-3}") "$4" || fail "$5 ($1.png, $2)"
+}
+differ() {
+    convert "$WORK/$1.png" -crop "$3" +repage "$WORK/$1-part.png"
+    convert "$WORK/$2.png" -crop "$3" +repage "$WORK/$2-part.png"
+    compare -metric AE -fuzz 3% "$WORK/$1-part.png" "$WORK/$2-part.png" null: 2>&1 | cut -d' ' -f1
+}
+
+# The audio page's "Music Volume:" gauge: its ground (168) shows where the
+# fill (166) ends, inside the mask (167) drawn in front.
+GAUGE=290x14+566+477
+audio_page() {
+    menu Down
+    menu Down
+    menu Down
+    menu Return 300 2
+    shot options
+    menu Down
+    menu Return 300 2
+    menu Down
+    menu Down
+    until_shown volume-before 'above $(share "$WORK/volume-before.png" $GAUGE "$GAUGE_GROUND_RGB") 0.2' \
+        "the volume gauge shows no ground beyond its fill"
+    echo "e2e: the audio page's gauge"
+    menu Right
+    until_shown volume-after '! above $(share "$WORK/volume-after.png" $GAUGE "$GAUGE_GROUND_RGB") 0.1' \
+        "the volume gauge did not fill after Right" 'key Right 300'
+    echo "e2e: the gauge filled after Right"
+    menu Escape 300 2
+}
+
+credits() {
+    menu Down
+    menu Down
+    menu Down
+    menu Return 300 2
+    until_shown credits1 'above $(share "$WORK/credits1.png" 200x100+300+500 "$CREDITS_BOX_RGB") 0.8' \
+        "no credits box"
+    sleep 2
+    shot credits2
+    above $(differ credits1 credits2 700x400+290+120) 500 || fail "the credits did not move"
+    echo "e2e: the credits crawl"
+    menu Escape 300 2
+    menu Escape 300 2
+    until_shown title-again "on_title title-again" "no title menu after the credits"
+}
+
+walk() {
+    until_shown attract 'above $(share "$WORK/attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
+        "no splash panel on the attract screen"
+    menu Return
+    until_shown title "on_title title" "no title menu"
+    audio_page
+    credits
+
+    for step in "New Game" "1 Player" difficulty; do
+        menu Return 300 1.5
+    done
+    until_shown select 'above $(share "$WORK/select.png" 200x100+40+120 "$SELECT_RGB") 0.9' \
+        "no character selection page"
+    # The centre card's portrait below its bars, inside the card's frame.
+    until_shown portrait 'above $(share "$WORK/portrait.png" 180x30+550+470 "$PORTRAIT_RGB") 0.8' \
+        "no portrait in the selection card"
+    echo "e2e: the selection page's portrait"
+
+    sleep 1
+    key Return
+    until_shown levels 'above $(share "$WORK/levels.png" 300x200+250+200 "$LEVEL_PICTURE_RGB" 5) 0.9' \
+        "no level picture on the level select"
+    sleep 2
+    shot levels
+    expect levels 300x200+250+200 "$LEVEL_PICTURE_RGB" 0.9 "no level picture on the level select" 5
+    expect levels 200x600+950+60 "$WHEEL_RGB" 0.2 "no level wheel on the level select"
+    expect levels 40x48+883+543 "$DIGIT_RGB" 0.05 "no tens digit of the level number" 8
+    expect levels 40x48+950+543 "$DIGIT_RGB" 0.05 "no units digit of the level number" 8
+    echo "e2e: the level select's picture, wheel and number"
+
+    # The load screen: the picture, and the bar's window moving on while
+    # the files load (the first screenshot with the bar against the last).
+    key Return
+    until_shown load-first 'above $(share "$WORK/load-first.png" 300x200+250+200 "$LEVEL_PICTURE_RGB" 5) 0.9 &&
+        ! above $(share "$WORK/load-first.png" 300x60+500+350 "$START_RGB") 0.5' "no load screen"
+    echo "e2e: the load screen"
+    filled=0
+    i=0
+    while [ $i -lt 240 ]; do
+        shot load-next
+        if above $(share "$WORK/load-next.png" 300x60+500+350 "$START_RGB") 0.9; then
+            break
+        fi
+        if [ $filled -eq 0 ] && above $(share "$WORK/load-next.png" 300x200+250+200 "$LEVEL_PICTURE_RGB" 5) 0.9 &&
+            above $(differ load-first load-next 321x45+345+486) 200; then
+            cp "$WORK/load-next.png" "$WORK/load-filled.png"
+            filled=1
+        fi
+        i=$((i + 1))
+        sleep 0.1
+    done
+    [ $filled -eq 1 ] || fail "the load bar did not move"
+    echo "e2e: the load bar filled"
+    until_shown starting 'above $(share "$WORK/starting.png" 300x60+500+350 "$START_RGB") 0.9' \
+        "no level-start box after the load screen"
+    sleep 1
+    key Return
+
+    # W walks the fighter along the hall past the guards to the way out:
+    # the tally, with its bands.
+    until_shown tally 'above $(share "$WORK/tally.png" 400x60+100+420 "$BANDS_RGB") 0.3' \
+        "no tally after the walk to the way out" 'key W 1500'
+    # Once the score picture has faded in.
+    sleep 3
+    shot tally
+    expect tally 160x40+560+80 "$HEADING_RGB" 0.03 "no heading on the tally" 5
+    expect tally 240x48+752+549 "$DIGIT_RGB" 0.03 "no counted digits on the tally" 8
+    # The gauge rises from the bottom, at least 20 units (61 pixels) high.
+    expect tally 100x30+650+668 "$RANK_GAUGE_RGB" 0.8 "no rank gauge on the tally"
+    expect tally 200x200+900+250 "$SCORE_PICTURE_RGB" 0.9 "no score picture on the tally" 5
+    expect tally 400x60+100+420 "$BANDS_RGB" 0.3 "no bands on the tally"
+    expect tally 100x200+700+200 "$SCORE_LINE_RGB" 0.02 "no score line on the tally"
+    echo "e2e: the tally's heading, digits, gauge, picture and bands"
+}
+
+e2e_run walk

@@ -150,11 +150,12 @@ std::vector<KeyStep> WalkAndFight(int passes)
     return steps;
 }
 
-// Strike (J) every 16 passes from pass 10 on, standing.
+// Strike (J) every 12 passes (an attack's length) from pass 10 on,
+// standing.
 std::vector<KeyStep> Fight(int passes)
 {
     std::vector<KeyStep> steps = {{1, {}}};
-    for (int p = 10; p < passes; p += 16) {
+    for (int p = 10; p < passes; p += 12) {
         steps.push_back({p, {SDL_SCANCODE_J}});
         steps.push_back({p + 2, {}});
     }
@@ -198,13 +199,24 @@ TEST_F(SampleLevelsTest, StoryLevelsEndByTheirRule)
 // stands, and the level ends once "Objective Complete!" has shown.
 TEST_F(SampleLevelsTest, KillGoalsEndTheirLevels)
 {
-    const LevelEnd cases[] = {{19, 700, 20}, {20, 800, 21}, {21, 800, 22}, {22, 1400, 23}, {14, 2700, 15}};
+    const LevelEnd cases[] = {{19, 700, 20}, {20, 800, 21}, {21, 800, 22}, {22, 1400, 23}};
     for (const LevelEnd& c : cases) {
         SCOPED_TRACE(c.level);
         const LevelEndSeen seen = PlayToItsEnd(c, Fight(c.passes));
         EXPECT_NE(seen.pass, 0) << KillCounter << " kills";
         EXPECT_EQ(seen.state, 5);
     }
+}
+
+// The bonus level of the hundred foes, inside its confinement box: the
+// hundredth kill ends it.
+TEST_F(SampleLevelsTest, TheHundredFoesEndTheConfinedBonusLevel)
+{
+    const LevelEnd c{14, 2700, 15};
+    const LevelEndSeen seen = PlayToItsEnd(c, Fight(c.passes));
+    EXPECT_NE(seen.pass, 0) << KillCounter << " kills";
+    EXPECT_EQ(seen.state, 5);
+    EXPECT_GE(KillCounter, 100);
 }
 
 // The score goals (the pick-ups on the way), the timed level whose way

@@ -61,6 +61,7 @@ protected:
     {
         memory_UninstallAllForTesting();
         memory_Init();
+        ForgetEffectFiles(); // they were in the pools
         heap_Init();
         effect_ResetLists();
         std::memset(&level_Record, 0, sizeof level_Record);
@@ -582,6 +583,8 @@ TEST_F(AiBrainTest, ALevelStartForgetsTheShieldsOfTheLastLevel)
     SetUp();
     filesys_EffectMaterials[0] = &material;
     filesys_EffectCount = EFFECT_FILE_COUNT;
+    for (int n : {27, 28, 61})
+        filesys_EffectTable[n] = EffectDefinition{shield.data(), (int32_t)shield.size(), 2};
     LevelResetPulse = BrainResetPulse = 0;  // another consumer took the pulse
     w = Enemy(41);
     Call(w->behaviourC, w);

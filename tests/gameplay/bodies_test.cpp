@@ -468,6 +468,7 @@ protected:
         BodiesTest::SetUp();
         memory_UninstallAllForTesting();
         memory_Init();
+        ForgetEffectFiles(); // they were in the pools
         heap_Init();
         host_ClearPointerIndex();
         model_ResetSlots();

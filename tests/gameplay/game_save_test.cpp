@@ -60,6 +60,8 @@ protected:
     void SetUp() override
     {
         ClearLive();
+        // The image keeps what was unlocked in it: another test's is not this one's.
+        std::memset(&save_GameImage, 0, sizeof(save_GameImage));
         save_Options = save_DefaultOptions;
     }
     void TearDown() override

@@ -167,6 +167,7 @@ protected:
         std::memset(SecretBits, 0, sizeof SecretBits);
         level_Data = &level_Record;
         LevelResetPulse = 0;
+        LevelTicks = 0; // a case runs it near its wrap, where a frame's add would overflow
         MovesFixture::TearDown();
     }
     void Put(int p, FloatVector at) { actor_SetPosition(players[p], (int32_t)at.x, (int32_t)at.y, (int32_t)at.z); }

@@ -113,6 +113,7 @@ protected:
         ui_TextRecorder = RecordText;
         std::memset(&level_Record, 0, sizeof level_Record);
         level_Data = &level_Record;
+        LevelId = 0; // not the level another test left (the streets' rules refuse health)
         game_Record = GameRecord{};
         game_Record.PlayerCount = 1;
         std::memset(SecretBits, 0, sizeof SecretBits);

@@ -97,6 +97,7 @@ protected:
     {
         memory_UninstallAllForTesting();
         memory_Init();
+        ForgetEffectFiles(); // they were in the pools
         for (int level : levels) {
             LevelTreeSpec spec;
             spec.shortName = loader_GetLevelNameOf(level);

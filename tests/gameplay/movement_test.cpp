@@ -67,6 +67,7 @@ protected:
         ResetLevelTables();
         memory_UninstallAllForTesting();
         memory_Init();
+        ForgetEffectFiles(); // they were in the pools
         host_ClearPointerIndex();
         heap_Init();
         std::memset(&level_Record, 0, sizeof level_Record);

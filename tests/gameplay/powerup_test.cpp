@@ -92,6 +92,7 @@ protected:
     {
         memory_UninstallAllForTesting();
         memory_Init();
+        ForgetEffectFiles(); // they were in the pools
         heap_Init();
         effect_ResetLists();
         path_SetBaseForTesting(dir.path().c_str());

@@ -44,6 +44,7 @@ protected:
         UiScale = ui_GetScaleY();
         memory_UninstallAllForTesting();
         memory_Init();
+        ForgetEffectFiles(); // they were in the pools
         heap_Init();
         FrontImageTable[FRONT_WHITE_IMAGE] = White(0);
         LevelId = 12;

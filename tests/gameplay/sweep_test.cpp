@@ -14,6 +14,7 @@
 #include "levelfile.h"
 #include "memory.h"
 #include "support/levelfile.h"
+#include "support/fresh_tables.h"
 #include "world.h"
 
 using namespace levelfile;
@@ -65,6 +66,7 @@ protected:
     {
         memory_UninstallAllForTesting();
         memory_Init();
+        ForgetEffectFiles(); // they were in the pools
         host_ClearPointerIndex();
         std::memset(&level_Record, 0, sizeof level_Record);
         std::memset(body_Table, 0, sizeof body_Table);

@@ -34,6 +34,7 @@ protected:
     {
         memory_UninstallAllForTesting();
         memory_Init();
+        ForgetEffectFiles(); // they were in the pools
         effect_ResetLists();
         path_SetBaseForTesting(dir.path().c_str());
         LevelId = 1;

@@ -33,9 +33,17 @@ void ResetActorTables()
     anim_ForgetSets();
 }
 
+void ForgetEffectFiles()
+{
+    std::memset(filesys_EffectTable, 0, sizeof filesys_EffectTable);
+    filesys_EffectCount = 0;
+}
+
 void ResetLevelTables()
 {
     filesys_FreeLevelTables();
+    // No brain of another test's level stays active over its freed placements.
+    ai_Init();
     std::memset(&level_Record, 0, sizeof level_Record);
     std::memset(ViewPlanes, 0, sizeof ViewPlanes);  // the bodies' boundaries follow them
     host_ClearPointerIndex();
@@ -45,9 +53,7 @@ void ResetLevelTables()
     save_Options = save_DefaultOptions;
     ResetActorTables();
     loader_ClearTables();
-    // The effect files were loaded into a pool that a test may have reset.
-    std::memset(filesys_EffectTable, 0, sizeof filesys_EffectTable);
-    filesys_EffectCount = 0;
+    ForgetEffectFiles();
     effect_ResetLists();
     // The AI data parts are told apart by their address.
     std::memset(ai_DataSets, 0, sizeof ai_DataSets);

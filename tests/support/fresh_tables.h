@@ -17,7 +17,10 @@ void ResetActorTables();
 // two players on objects[0] and objects[1], of the types given, each with a
 // body. False when a body could not be attached.
 bool PlaceTwoPlayers(ObjectRecord* objects, int16_t type0, int16_t type1);
-// The level's tables and record, the pointer index, the game record and HUD,
+// The effect files were loaded into a pool that a test may have reset
+// since: none is known afterwards.
+void ForgetEffectFiles();
+// The level's tables and record, the AI brains, the pointer index, the game record and HUD,
 // the options and the secret bits as a fresh program has them, then the actor
 // tables, the loader's, the effect files and lists and the AI data parts.
 void ResetLevelTables();

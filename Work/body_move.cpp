@@ -738,18 +738,21 @@ int32_t actor_WallContact(ActorRecord* actor, BodyRecord* body, FloatVector* pos
 
 namespace {
 
-// The streets level's ending: a player riding the flying platform into the
-// end wall.
-void streetsEnding(ActorRecord* a, BodyRecord* body)
+// The streets level's ending: the flying platform, with a live player on
+// it, into the end wall. The sweeping body is the platform's: a rider's own
+// body is attached and never meets the world.
+void streetsEnding(ActorRecord*, BodyRecord* body)
 {
     const CollisionResult& r = actor_Collision;
     if (LevelId != 8 || LevelFrameCounter <= 32 || game_TestSecretBit(99)) return;
     if ((r.kind & 3) != HIT_FACE || (r.kind & HIT_BOUNDARY)) return;
     uint32_t limit = game_Record.Difficulty == 0 ? 122880 : 61440;
     if (!(r.normal.x > 0.9f || body->contactTime > limit)) return;
-    if (!isPlayer(body) || !present(a) || PlatformRider[body->slot] == 0 || StreetsCountdown != 0) return;
-    int32_t platform = PlatformRider[body->slot] - 1;
-    if (platform < 0 || platform >= BODY_SLOTS) return;
+    bool ridden = false;
+    for (int p = 0; p < 2; ++p)
+        ridden |= PlatformRider[p] == body->slot + 1 && present(&actor_Slots[p]);
+    if (!ridden || StreetsCountdown != 0) return;
+    const int32_t platform = body->slot;
     spawnEffectF(18, body->position);
     game_SetSecretBit(99);
     StreetsCountdown = 79872;

@@ -415,6 +415,11 @@ bool WriteRuleLevels(const std::string& resDir)
     LevelTreeSpec streets = RuleLevel(8, Hall{120, 132, 1, 12, {}});
     AddStreetsVehicles(streets);
     streets.floorReach = 1;
+    // The platform flies into the hall's -x wall and crashes (secret bit
+    // 99); the level's script then ends the level.
+    streets.models.push_back(LevelModelOf("keeper_", kKeeperModel, kKeeperColour));
+    AddMarker(streets, "end", streets.start[0], streets.start[2], kSampleStreetsEndReach,
+              aiscript::Script().node("start", 1538, {aiscript::I(99)}, "end").node("end", 1552, {aiscript::I(1), aiscript::I(1)}).build());
     ok &= WriteRuleLevel(resDir, streets);
     return ok;
 }

@@ -36,6 +36,8 @@ constexpr int kSampleTrainingLevel = 17;
 // focus comes within kSampleWayOutReach of it (2 to 7 and 15).
 constexpr int32_t kSampleStoryWayOut[3] = {0, 512, -32000 + 1800};
 constexpr int32_t kSampleWayOutReach = 400;
+// The streets' (8) end watcher wakes this near the start.
+constexpr int32_t kSampleStreetsEndReach = 2000;
 // The core's way out (10) is on the floor round its start.
 constexpr int32_t kSampleCoreWayOut[3] = {0, 512, -32000 + 900};
 // The first level's way out (its hall is longer).

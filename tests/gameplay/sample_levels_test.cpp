@@ -174,13 +174,14 @@ struct LevelEndSeen {
 LevelEndSeen PlayToItsEnd(const LevelEnd& c, const std::vector<KeyStep>& keys);
 
 // Each story level after the first ends at its way out, walked to with a
-// blow now and then; the capital counts its relic on the way, the hangar
+// blow now and then (the streets where the platform the player mounts
+// crashes into the far wall); the capital counts its relic on the way, the hangar
 // ends by its count: both targets beaten after five switches.
 TEST_F(SampleLevelsTest, StoryLevelsEndByTheirRule)
 {
     const LevelEnd cases[] = {{2, 400, 3},  {3, 400, 4},  {4, 400, 5}, {5, 400, 6},
                               {6, 400, 15}, {15, 400, 7}, {7, 400, 8},
-                              {9, 500, 10}, {10, 300, 11}};
+                              {8, 400, 9},  {9, 500, 10}, {10, 300, 11}};
     for (const LevelEnd& c : cases) {
         SCOPED_TRACE(c.level);
         const LevelEndSeen seen = PlayToItsEnd(c, WalkAndFight(c.passes));

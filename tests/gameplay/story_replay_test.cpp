@@ -1,8 +1,8 @@
 // The story as a player meets it, headless on the sample tree: a new game
 // from the attract screen, each story level played to its end by a
 // recorded input, through its tally and the save, to the next level's
-// start. The digest is written beside the other replays' for the builds to
-// compare.
+// start, and after the last through the ending to the title. The digest
+// is written beside the other replays' for the builds to compare.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -102,9 +102,12 @@ struct StoryLevel {
     int level;
     int next;
 };
-const StoryLevel kStory[] = {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 15}, {15, 7}, {7, 8}};
-// The level the story has come to at the end of the run.
-constexpr int kStoryReached = 8;
+const StoryLevel kStory[] = {{1, 2}, {2, 3}, {3, 4}, {4, 5},  {5, 6},
+                             {6, 15}, {15, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11}};
+
+// The screens after the story's end.
+constexpr int kCredits = 19;
+constexpr int kNewGamePlusNotice = 158;
 
 // The character the new game's flow picks.
 constexpr int kCharacter = 1;
@@ -122,7 +125,8 @@ struct LevelSeen {
 struct StorySeen {
     bool levelSelect = false;
     std::vector<LevelSeen> levels;
-    bool reached = false, loadScreenBeforeLast = false;
+    bool credits = false, notice = false, title = false;
+    uint32_t newGamePlus = 0;
 };
 
 class StoryReplayTest : public ::testing::Test {
@@ -222,8 +226,16 @@ protected:
                     break;
             }
         }
-        seen.reached = Until([] { return AtLevelStart(kStoryReached); }, 1500);
-        seen.loadScreenBeforeLast = gLoadScreenShown;
+        // The finished story: the ending movie, then the credits over the
+        // new-game-plus notice over the title, each left with Return.
+        seen.credits = Until([] { return front_TopScreen() == kCredits; }, 600);
+        seen.newGamePlus = game_Record.NewGamePlusFlag;
+        for (int i = 0; i < 40 && front_TopScreen() == kCredits; ++i)
+            Tap(SDL_SCANCODE_RETURN, 49);
+        seen.notice = front_TopScreen() == kNewGamePlusNotice;
+        for (int i = 0; i < 40 && front_TopScreen() == kNewGamePlusNotice; ++i)
+            Tap(SDL_SCANCODE_RETURN, 49);
+        seen.title = front_TopScreen() == SCREEN_TITLE;
         pad_SetKeyStateSource(nullptr);
         return ReplayTablesDigest();
     }
@@ -241,8 +253,9 @@ TEST_F(StoryReplayTest, ReplayTheStoryFromNewGame)
         const LevelSeen& l = seen.levels[i];
         SCOPED_TRACE(s.level);
         EXPECT_GE(l.startPass, 0) << "never started";
-        // The second city-planet level follows the first without screens.
-        EXPECT_EQ(l.loadScreenBefore, s.level != 15) << "its load screen";
+        // The second city-planet level follows the first without screens;
+        // the streets start without a load screen.
+        EXPECT_EQ(l.loadScreenBefore, s.level != 15 && s.level != 8) << "its load screen";
         EXPECT_GE(l.endPass, 0) << "its rule never ended it";
         EXPECT_EQ(l.nextId, s.next);
         // Level 6 hands over to 15 at once; the others through the next
@@ -252,9 +265,12 @@ TEST_F(StoryReplayTest, ReplayTheStoryFromNewGame)
         EXPECT_TRUE(l.tallyLeft);
         EXPECT_EQ(l.saved, s.level == 6 ? 0 : 1) << "the save's mark";
     }
-    // The streets start without a load screen.
-    EXPECT_TRUE(seen.reached);
-    EXPECT_FALSE(seen.loadScreenBeforeLast);
+    // The core hands over to the story's end: the ending, then the credits,
+    // the new-game-plus notice (the first time) and the title.
+    EXPECT_EQ(seen.newGamePlus, 1u);
+    EXPECT_TRUE(seen.credits);
+    EXPECT_TRUE(seen.notice);
+    EXPECT_TRUE(seen.title);
     // One run: the rules share one reset pulse, which the first to look at
     // it takes, so a second run in the same process resets some of their
     // state in other frames than the first did; the builds are compared.

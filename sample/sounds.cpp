@@ -37,8 +37,8 @@ bool sample_WriteSounds(const std::string& resDir)
                         MakeToneWav(22050, 1, pitch, 2205, 6000));
         }
     }
-    // The menu tracks and those the levels start with.
-    for (int track : {1, 2, 3, 4, 6, 7, 9, 10, 13, 14, 18, 21, 26, 27, 31, 33, 35, 38, 92}) {
+    // The menu tracks, those the levels start with and the credits' eight.
+    for (int track : {1, 2, 3, 4, 6, 7, 9, 10, 13, 14, 18, 21, 26, 27, 31, 33, 34, 35, 38, 92, 95}) {
         const char* name = MusicTrackNames[track];
         const std::string path = resDir + "/sound/streams/" + name;
         double pitch = 110.0 + 10.0 * track;

@@ -67,6 +67,23 @@ bool Until(F done, int limit)
     return done();
 }
 
+// The walk along a hall with a blow every 16 passes: pass i of it.
+void WalkAndFight(int i)
+{
+    if (i % 16 == 15)
+        Pass({SDL_SCANCODE_W, SDL_SCANCODE_J});
+    else
+        Pass({SDL_SCANCODE_W});
+}
+// A blow every 16 passes, standing.
+void Fight(int i)
+{
+    if (i % 16 == 0)
+        Pass({SDL_SCANCODE_J});
+    else
+        Pass();
+}
+
 // A level's start: in play under its level-start screen.
 bool AtLevelStart(int level)
 {
@@ -177,8 +194,7 @@ protected:
         seen.loadScreenBefore = gLoadScreenShown;
         Tap(SDL_SCANCODE_RETURN, 6);
         for (int i = 0; i < 3000 && LevelId != s.next; ++i)
-            Pass(i % 16 == 15 ? std::initializer_list<SDL_Scancode>{SDL_SCANCODE_W, SDL_SCANCODE_J}
-                              : std::initializer_list<SDL_Scancode>{SDL_SCANCODE_W});
+            WalkAndFight(i);
         if (LevelId != s.next)
             return;
         seen.endPass = gPass;
@@ -244,5 +260,79 @@ TEST_F(StoryReplayTest, ReplayTheStoryFromNewGame)
     // state in other frames than the first did; the builds are compared.
     EXPECT_TRUE(WriteReplayDigest("story", digest));
 }
+
+// A training level, entered from "Training" (Right steps the training
+// levels in their ids' order) and played under a recorded input until its
+// rule ends it.
+struct TrainingCase {
+    const char* name;
+    int level;
+    int steps;
+    bool walk;  // walk and fight, else fight standing
+    int passes;
+    int next;   // the level the end hands over to
+};
+void PrintTo(const TrainingCase& c, std::ostream* os) { *os << c.name; }
+const TrainingCase kTrainingCases[] = {
+    {"training_1", 16, 0, true, 800, 17},   {"training_2", 17, 1, true, 800, 18},
+    {"training_3", 18, 2, true, 700, 19},   {"training_5", 19, 3, false, 700, 20},
+    {"training_6", 20, 4, false, 800, 21},  {"training_7", 21, 5, false, 800, 22},
+    {"training_4", 22, 6, false, 1400, 23},
+};
+
+struct TrainingSeen {
+    bool started = false;
+    int endPass = -1, state = -1, nextId = -1, top = -1;
+};
+
+class StoryReplayTrainingTest : public StoryReplayTest, public ::testing::WithParamInterface<TrainingCase> {
+protected:
+    static TrainingSeen PlayTraining(const TrainingCase& c)
+    {
+        TrainingSeen seen;
+        Fresh();
+        Pass();
+        Tap(SDL_SCANCODE_RETURN, 19);
+        // "Training", the first character, then the training level.
+        Tap(SDL_SCANCODE_DOWN, 19);
+        Tap(SDL_SCANCODE_RETURN, 39);
+        Tap(SDL_SCANCODE_RETURN, 19);
+        for (int i = 0; i < c.steps; ++i)
+            Tap(SDL_SCANCODE_RIGHT, 19);
+        Tap(SDL_SCANCODE_RETURN, 1);
+        seen.started = Until([&] { return AtLevelStart(c.level); }, 1500);
+        if (seen.started) {
+            Tap(SDL_SCANCODE_RETURN, 6);
+            for (int i = 0; i < c.passes && LevelId != c.next; ++i)
+                c.walk ? WalkAndFight(i) : Fight(i);
+            if (LevelId == c.next) {
+                seen.endPass = gPass;
+                seen.nextId = LevelId;
+                Until([] { return game_Record.GameState != 6 && game_Record.GameState != 5; }, 10);
+                seen.state = game_Record.GameState;
+                seen.top = front_TopScreen();
+            }
+        }
+        pad_SetKeyStateSource(nullptr);
+        return seen;
+    }
+};
+
+// Each ends by its rule: its objective met, the next level chosen and the
+// tally shown over the next one's load screen.
+TEST_P(StoryReplayTrainingTest, ReplayEndsByItsRule)
+{
+    const TrainingCase& c = GetParam();
+    const TrainingSeen seen = PlayTraining(c);
+    const uint64_t digest = ReplayTablesDigest();
+    EXPECT_TRUE(seen.started);
+    EXPECT_GE(seen.endPass, 0) << "its rule never ended it";
+    EXPECT_EQ(seen.nextId, c.next);
+    EXPECT_EQ(seen.state, 1);
+    EXPECT_EQ(seen.top, SCREEN_TALLY);
+    EXPECT_TRUE(WriteReplayDigest(c.name, digest));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StoryReplayTrainingTest, ::testing::ValuesIn(kTrainingCases),
+                         [](const ::testing::TestParamInfo<TrainingCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

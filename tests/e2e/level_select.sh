@@ -1,0 +1,88 @@
+#!/bin/sh
+# Starts the program on the sample tree under Xvfb and plays every level
+# the story's level select lets a new game choose, one after the other: from
+# the title "New Game", "1 Player", the first difficulty and the first
+# character; Down steps the level select on from the first level (locked
+# levels are passed over) until it comes round to the first again. Each
+# chosen level loads, shows its level-start box and then its first frame of
+# play (kept as <level>-first.png); Escape, "Quit" and "YES" lead back to
+# the title. None ends the program: closing the window ends it with status
+# 0 and a log without an error line.
+#   level_select.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder>
+set -eu
+. "$(dirname "$0")/common.sh"
+e2e_args "$@"
+. "$(dirname "$0")/play_steps.sh"
+SPLASH_RGB=$(picture_rgb 5)
+
+# Whether level n's hall colour covers at least 1% of a screenshot.
+shows_hall() { above $(share "$WORK/$1.png" 1280x720+0+0 "$(rgb "$("$SAMPLE" --hall $2)")" 12) 0.01; }
+# Of the levels given after the screenshot, the one whose hall colour
+# covers the most of it (at least 1%), or none.
+level_shown() {
+    shot_name=$1
+    shift
+    best=none
+    best_share=0.01
+    for level in "$@"; do
+        s=$(share "$WORK/$shot_name.png" 1280x720+0+0 "$(rgb "$("$SAMPLE" --hall $level)")" 12)
+        if above "$s" "$best_share"; then
+            best=$level
+            best_share=$s
+        fi
+    done
+    echo $best
+}
+FIGHTER_RGB=$(figure_rgb 0)
+BEAST_RGB=$(rgb "$("$SAMPLE" --beast)")
+
+walk() {
+    until_shown attract 'above $(share "$WORK/attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
+        "no splash panel on the attract screen"
+    menu Return
+    until_shown title "on_title title" "no title menu"
+
+    # The story's levels are always open, in their order; after them the
+    # bonus levels that are open, and then the first again.
+    seen=" "
+    steps=0
+    while [ $steps -lt 16 ]; do
+        from_level_select "step$steps" $steps
+        start_play "step$steps"
+        # The first frame of play, once the box has gone.
+        until_shown "step$steps-first" '! above $(share "$WORK/step$steps-first.png" 300x60+500+350 "$START_RGB") 0.5' \
+            "the level-start box did not close on Return after $steps steps"
+        # The story's levels in their order, each with the fighter in view
+        # (whether it shows its own hall is told); then the open bonus
+        # levels, told by their halls, or the first level again.
+        if [ $steps -lt 10 ]; then
+            level=$((steps + 1))
+            until_shown "step$steps-play" 'above $(share "$WORK/step$steps-play.png" 1280x720+0+0 "$FIGHTER_RGB" 6) 0.0005' \
+                "no fighter in level $level after $steps steps on the level select"
+            if [ $level -lt 10 ] && shows_hall "step$steps-play" $level; then
+                echo "e2e: level $level shows its own hall"
+            elif [ $level -lt 10 ]; then
+                echo "e2e: level $level does not show its own hall"
+            fi
+        else
+            level=$(level_shown "step$steps-first" 1 11 12 13 14)
+            # The race shows its riding beasts.
+            if [ "$level" = none ] && above $(share "$WORK/step$steps-first.png" 1280x720+0+0 "$BEAST_RGB" 6) 0.001; then
+                level=12
+            fi
+            [ "$level" != 1 ] || break
+            [ "$level" != none ] || fail "no level in play after $steps steps on the level select"
+            case "$seen" in
+            *" $level "*) fail "level $level came again after $steps steps" ;;
+            esac
+        fi
+        cp "$WORK/step$steps-first.png" "$WORK/level$level-first.png"
+        echo "e2e: $steps steps on the level select: level $level in play"
+        seen="$seen$level "
+        pause_and_quit "step$steps"
+        steps=$((steps + 1))
+    done
+    echo "e2e: the level select offered:$seen"
+}
+
+e2e_run walk

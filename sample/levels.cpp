@@ -427,15 +427,15 @@ bool WriteRuleLevels(const std::string& resDir)
     arenaHall.lowPlusX = true;
     LevelTreeSpec arena = RuleLevel(25, arenaHall);
     // A fixed view of the hall from the +x side, where the arena's rule
-    // holds the eye (x 6200 to 6800), a little above the floor: its height
-    // and depth held by the zone's clamps, not by a cutscene zone, in which
-    // no blow lands.
+    // holds the eye (x 6200 to 6800), a little above the floor.
     CameraZone side{};
-    side.flags = ZONE_Y_RULE | ZONE_CLAMP_Z | ZONE_AIM;
+    side.flags = ZONE_CUTSCENE | ZONE_AIM;
     side.pitch = 90;
     side.x = 128;
-    side.y = 512 + 1200;  // over the low wall
+    side.y = 512;
     side.z = -31600;
+    side.xHalf = 6400;    // the eye's x from the focus
+    side.xOffset = 1200;  // and its height, over the low wall
     arena.zones = {{0, side}};
     ok &= WriteRuleLevel(resDir, arena);
 

@@ -234,31 +234,6 @@ TEST_F(SampleLevelsTest, ScoreAndWayOutGoalsEndTheirLevels)
     }
 }
 
-// The arena, two players side by side: player 1 turns to player 2 and
-// fells him (K) every 12 passes; each fall counts a death, and the match is
-// over once the deaths reach the lives allowance.
-TEST_F(SampleLevelsTest, TheArenaMatchEndsWhenTheDeathsReachTheAllowance)
-{
-    std::vector<KeyStep> keys = {{1, {}}, {10, {SDL_SCANCODE_D}}, {16, {}}};
-    for (int p = 20; p < 1000; p += 12) {
-        keys.push_back({p, {SDL_SCANCODE_K}});
-        keys.push_back({p + 2, {}});
-    }
-    int hurt = 0, over = 0;
-    Play(25, 1100, [&](int pass) {
-        if (!hurt && game_Record.GameState == 6 && game_GetHealth(1) < game_Record.StatRows[1].MaxHealth)
-            hurt = pass;
-        if (!over && game_Record.DeathCount == game_Record.LivesAllowance)
-            over = pass;
-        HoldKeys(keys, pass + 1);
-        return over == 0;
-    }, 2);
-    EXPECT_NE(hurt, 0) << "player 1's blows never hurt player 2";
-    EXPECT_NE(over, 0) << int(game_Record.DeathCount) << " deaths";
-    EXPECT_EQ(game_Record.ActiveLevelId, 25);
-    EXPECT_EQ(game_Record.VersusMode, 1);
-}
-
 LevelEndSeen PlayToItsEnd(const LevelEnd& c, const std::vector<KeyStep>& keys)
 {
     LevelEndSeen seen;

@@ -776,6 +776,15 @@ bool playerActive(const ActorRecord* a) { return actor_InPlay(a); }
 
 }  // namespace
 
+void world_LevelMeshView(int32_t level, float origin[3], float scale[3])
+{
+    const LevelView& lv = levelView(level);
+    for (int i = 0; i < 3; ++i) {
+        origin[i] = lv.origin[i];
+        scale[i] = lv.scale[i];
+    }
+}
+
 void world_UpdateView(const TransformMatrix* camera)
 {
     LevelRecord& L = *level_Data;

@@ -216,6 +216,9 @@ extern int32_t StreetsEndTrigger;
 // The grid-space view of this frame.
 extern TransformMatrix world_ViewMatrix;
 void world_UpdateView(const TransformMatrix* camera);
+// Where a level's mesh stands: its origin in cells and its scale (all zero
+// for a level without a mesh view).
+void world_LevelMeshView(int32_t level, float origin[3], float scale[3]);
 void world_DrawGrid(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow);
 
 void world_FrustumPlanes(ViewPlane* out, const TransformMatrix* view, const float eye[3], int32_t margin,

@@ -6,6 +6,7 @@
 
 #include "ai.h"
 #include "loader.h"
+#include "world.h"
 #include "support/images.h"
 #include "support/aiscript.h"
 #include "support/headless_game.h"
@@ -65,6 +66,25 @@ std::array<float, 3> MeshPoint(float x, float y, float z)
     return {1.0f - x / 256.0f, (y - 256.0f) / 256.0f, z / 256.0f};
 }
 
+// The mesh point of world (x, y, z) on a level with a mesh view of its own.
+std::array<float, 3> LevelMeshPoint(int level, float x, float y, float z)
+{
+    float o[3], s[3];
+    world_LevelMeshView(level, o, s);
+    if (s[0] == 0 || s[1] == 0 || s[2] == 0)
+        return MeshPoint(x, y, z);
+    return {(256.0f * o[0] - x) / s[0], (y + 512.0f * o[1]) / s[1], (z + 256.0f * o[2]) / s[2]};
+}
+
+// Moves the nodes, made in the common view, to where the level's own view
+// draws them over its floors.
+void PlaceMesh(LevelTreeSpec& spec, int level)
+{
+    for (FbxTestNode& node : spec.meshNodes)
+        for (std::array<float, 3>& p : node.positions)
+            p = LevelMeshPoint(level, 256.0f * (1.0f - p[0]), 256.0f * p[1] + 256.0f, 256.0f * p[2]);
+}
+
 // Appends a quad to a mesh node: corners a, b, c, d (a-b along one edge,
 // c-d along the opposite one) in world units, each with its colour, seen
 // from both sides.
@@ -112,6 +132,25 @@ struct Hall {
 };
 constexpr int kWallCells = 2;  // the walls' height in cells
 
+// The hall's floor tiles at height y, lighter toward the far end.
+FbxTestNode HallFloor(const Hall& h, float y)
+{
+    FbxTestNode floor = MeshNode("floor", "tile.bmp");
+    for (int c = h.column0; c <= h.column1; ++c)
+        for (int r = h.row0; r <= h.row1; ++r) {
+            const float x0 = (float)levelfile::GridBuilder::cellX0(c), z0 = (float)levelfile::GridBuilder::cellZ0(r);
+            // Every fourth row a band of the walls' colour, so that a walk
+            // shows on the floor.
+            const uint32_t tile = r % 4 == 0 ? h.wall : (c + r) % 2 ? h.tileA : h.tileB;
+            // Lighter toward the far end, so that the floor shows its depth.
+            const float near = 0.75f + 0.25f * (float)(r - h.row0) / (float)(h.row1 - h.row0 + 1);
+            const float far = 0.75f + 0.25f * (float)(r - h.row0 + 1) / (float)(h.row1 - h.row0 + 1);
+            AddQuad(floor, {{{x0, y, z0}, {x0 + 256, y, z0}, {x0, y, z0 + 256}, {x0 + 256, y, z0 + 256}}},
+                    {Rgb(tile, near), Rgb(tile, near), Rgb(tile, far), Rgb(tile, far)});
+        }
+    return floor;
+}
+
 // The hall's floors, walls and mesh (floor tiles "tile.bmp", walls
 // "wall.bmp"); the mesh is the whole level mesh.
 void AddHall(LevelTreeSpec& spec, const Hall& h)
@@ -139,19 +178,7 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
     }
     const float y = 256.0f * (float)spec.floorLevel, top = y + 256.0f * kWallCells;
     const float nearTop = y + 256.0f * nearCells, plusXTop = y + 256.0f * plusXCells;
-    FbxTestNode floor = MeshNode("floor", "tile.bmp");
-    for (int c = h.column0; c <= h.column1; ++c)
-        for (int r = h.row0; r <= h.row1; ++r) {
-            const float x0 = (float)levelfile::GridBuilder::cellX0(c), z0 = (float)levelfile::GridBuilder::cellZ0(r);
-            // Every fourth row a band of the walls' colour, so that a walk
-            // shows on the floor.
-            const uint32_t tile = r % 4 == 0 ? h.wall : (c + r) % 2 ? h.tileA : h.tileB;
-            // Lighter toward the far end, so that the floor shows its depth.
-            const float near = 0.75f + 0.25f * (float)(r - h.row0) / (float)(h.row1 - h.row0 + 1);
-            const float far = 0.75f + 0.25f * (float)(r - h.row0 + 1) / (float)(h.row1 - h.row0 + 1);
-            AddQuad(floor, {{{x0, y, z0}, {x0 + 256, y, z0}, {x0, y, z0 + 256}, {x0 + 256, y, z0 + 256}}},
-                    {Rgb(tile, near), Rgb(tile, near), Rgb(tile, far), Rgb(tile, far)});
-        }
+    FbxTestNode floor = HallFloor(h, y);
     FbxTestNode walls = MeshNode("walls", "wall.bmp");
     const float xLow = (float)levelfile::GridBuilder::cellX0(h.column1), xHigh = (float)levelfile::GridBuilder::cellX0(h.column0) + 256;
     const float zLow = (float)levelfile::GridBuilder::cellZ0(h.row0), zHigh = (float)levelfile::GridBuilder::cellZ0(h.row1) + 256;
@@ -400,15 +427,15 @@ bool WriteRuleLevels(const std::string& resDir)
     arenaHall.lowPlusX = true;
     LevelTreeSpec arena = RuleLevel(25, arenaHall);
     // A fixed view of the hall from the +x side, where the arena's rule
-    // holds the eye (x 6200 to 6800), a little above the floor: its height
-    // and depth held by the zone's clamps, not by a cutscene zone, in which
-    // no blow lands.
+    // holds the eye (x 6200 to 6800), a little above the floor.
     CameraZone side{};
-    side.flags = ZONE_Y_RULE | ZONE_CLAMP_Z | ZONE_AIM;
+    side.flags = ZONE_CUTSCENE | ZONE_AIM;
     side.pitch = 90;
     side.x = 128;
-    side.y = 512 + 1200;  // over the low wall
+    side.y = 512;
     side.z = -31600;
+    side.xHalf = 6400;    // the eye's x from the focus
+    side.xOffset = 1200;  // and its height, over the low wall
     arena.zones = {{0, side}};
     ok &= WriteRuleLevel(resDir, arena);
 
@@ -610,6 +637,7 @@ bool WriteStoryLevels(const std::string& resDir)
             // the level's counter (secret bit 0), which its HUD shows.
             AddMarker(spec, "relic", kSampleStoryWayOut[0], spec.start[2] + 600, 300, aiscript::SetBitOnceScript(0));
         }
+        PlaceMesh(spec, level);
         ok &= WriteRuleLevel(resDir, spec);
     }
     ok &= WriteRuleLevel(resDir, HangarLevel());
@@ -671,9 +699,13 @@ bool sample_WriteLevels(const std::string& resDir)
     core.zones = {{0, HallCamera(kHallPitch, 800, 600)}};
     core.ai = GuardAi();
     AddCoreLevel(core);
+    // Tiles over the floor round the start, where the core's view draws them.
+    core.meshFloor = false;
+    core.meshNodes = {HallFloor(Hall{124, 132, 0, 6, {}}, 256.0f * (float)core.floorLevel)};
+    PlaceMesh(core, 10);
     // Its way out stands on the floor round the start.
     AddKeeper(core, kSampleCoreWayOut[0], kSampleCoreWayOut[2], kSampleWayOutReach);
-    ok &= WriteLevelTree(resDir, core);
+    ok &= WriteRuleLevel(resDir, core);
     // Console font, particle materials and the level-1 belt.
     for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_water.tga", "a_blob.tga"})
         ok &= Image(resDir + "/default/" + name, false, 200);

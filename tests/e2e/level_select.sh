@@ -53,16 +53,15 @@ walk() {
         until_shown "step$steps-first" '! above $(share "$WORK/step$steps-first.png" 300x60+500+350 "$START_RGB") 0.5' \
             "the level-start box did not close on Return after $steps steps"
         # The story's levels in their order, each with the fighter in view
-        # (whether it shows its own hall is told); then the open bonus
+        # and its own hall before it; then the open bonus
         # levels, told by their halls, or the first level again.
         if [ $steps -lt 10 ]; then
             level=$((steps + 1))
             until_shown "step$steps-play" 'above $(share "$WORK/step$steps-play.png" 1280x720+0+0 "$FIGHTER_RGB" 6) 0.0005' \
                 "no fighter in level $level after $steps steps on the level select"
-            if [ $level -lt 10 ] && shows_hall "step$steps-play" $level; then
+            if [ $level -lt 10 ]; then
+                shows_hall "step$steps-play" $level || fail "level $level does not show its own hall"
                 echo "e2e: level $level shows its own hall"
-            elif [ $level -lt 10 ]; then
-                echo "e2e: level $level does not show its own hall"
             fi
         else
             level=$(level_shown "step$steps-first" 1 11 12 13 14)

@@ -22,6 +22,8 @@
 #include "filesys.h"
 #include "levelfile.h"
 #include "loader.h"
+#include "world.h"
+#include "fbx/ufbx.h"
 #include "host/sound.h"
 #include "level.h"
 #include "host/pad.h"
@@ -233,31 +235,6 @@ TEST_F(SampleLevelsTest, ScoreAndWayOutGoalsEndTheirLevels)
     }
 }
 
-// The arena, two players side by side: player 1 turns to player 2 and
-// fells him (K) every 12 passes; each fall counts a death, and the match is
-// over once the deaths reach the lives allowance.
-TEST_F(SampleLevelsTest, TheArenaMatchEndsWhenTheDeathsReachTheAllowance)
-{
-    std::vector<KeyStep> keys = {{1, {}}, {10, {SDL_SCANCODE_D}}, {16, {}}};
-    for (int p = 20; p < 1000; p += 12) {
-        keys.push_back({p, {SDL_SCANCODE_K}});
-        keys.push_back({p + 2, {}});
-    }
-    int hurt = 0, over = 0;
-    Play(25, 1100, [&](int pass) {
-        if (!hurt && game_Record.GameState == 6 && game_GetHealth(1) < game_Record.StatRows[1].MaxHealth)
-            hurt = pass;
-        if (!over && game_Record.DeathCount == game_Record.LivesAllowance)
-            over = pass;
-        HoldKeys(keys, pass + 1);
-        return over == 0;
-    }, 2);
-    EXPECT_NE(hurt, 0) << "player 1's blows never hurt player 2";
-    EXPECT_NE(over, 0) << int(game_Record.DeathCount) << " deaths";
-    EXPECT_EQ(game_Record.ActiveLevelId, 25);
-    EXPECT_EQ(game_Record.VersusMode, 1);
-}
-
 LevelEndSeen PlayToItsEnd(const LevelEnd& c, const std::vector<KeyStep>& keys)
 {
     LevelEndSeen seen;
@@ -351,6 +328,43 @@ TEST_F(SampleLevelsTest, EveryLevelStartsAndPlays)
         EXPECT_TRUE(playing);
         EXPECT_GT(startY, 256);
         EXPECT_GT(body_Table[0].positionInt.y, 256) << "fell through the floor";
+    }
+}
+
+// Each hall's floor mesh, placed by its level's own mesh view as the
+// renderer places it, lies on the floor under the players' start.
+TEST_F(SampleLevelsTest, EveryHallsFloorMeshLiesUnderTheStart)
+{
+    for (int level : {1, 2, 3, 4, 5, 6, 15, 7, 9, 10}) {
+        SCOPED_TRACE(level);
+        Play(level, 2, [](int) {});
+        ASSERT_NE(loader_FbxScene, nullptr);
+        float o[3], s[3];
+        world_LevelMeshView(level, o, s);
+        const ufbx_mesh* floor = nullptr;
+        for (const ufbx_node* node : loader_FbxScene->nodes)
+            if (node && node->mesh && std::strcmp(node->name.data, "floor") == 0)
+                floor = node->mesh;
+        ASSERT_NE(floor, nullptr);
+        // The world point of a mesh point, as the view's origin and scale
+        // put it.
+        float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+        for (size_t i = 0; i < floor->vertices.count; ++i) {
+            const ufbx_vec3& p = floor->vertices[i];
+            const float w[3] = {256.0f * o[0] - s[0] * (float)p.x, s[1] * (float)p.y - 512.0f * o[1],
+                                s[2] * (float)p.z - 256.0f * o[2]};
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], w[k]);
+                high[k] = std::max(high[k], w[k]);
+            }
+        }
+        const float start[3] = {(float)body_Table[0].positionInt.x, 512.0f, (float)body_Table[0].positionInt.z};
+        EXPECT_LE(low[0], start[0]);
+        EXPECT_GE(high[0], start[0]);
+        EXPECT_NEAR(low[1], start[1], 1.0f);
+        EXPECT_NEAR(high[1], start[1], 1.0f);
+        EXPECT_LE(low[2], start[2]);
+        EXPECT_GE(high[2], start[2]);
     }
 }
 

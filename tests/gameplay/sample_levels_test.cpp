@@ -29,36 +29,15 @@
 #include "host/pad.h"
 #include "sample/sample.h"
 #include "support/headless_game.h"
+#include "support/sample_game_test.h"
 #include "support/tempdir.h"
 
 namespace {
 
 uint8_t gKeys[SDL_NUM_SCANCODES];
 
-class SampleLevelsTest : public ::testing::Test {
+class SampleLevelsTest : public SampleGameTest {
 protected:
-    static TempDir* dir;
-    static void SetUpTestSuite()
-    {
-        dir = new TempDir;
-        const std::string res = dir->path() + "res";
-        ASSERT_TRUE(sample_WriteLevels(res));
-        ASSERT_TRUE(WriteHeadlessRunFiles(res));
-        ::testing::internal::CaptureStdout();
-        std::string error;
-        const bool started = HeadlessGameStart(dir->path(), &error);
-        const std::string out = ::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(started) << error << "\n" << out;
-    }
-    static void TearDownTestSuite()
-    {
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        HeadlessGameStop();
-        ::testing::internal::GetCapturedStderr();
-        ::testing::internal::GetCapturedStdout();
-        delete dir;
-    }
     // A new game of one player on the level, as the menus start one; at
     // pass 3 Return confirms the level-start screen; `each` runs after
     // every pass (one that answers false ends the play).
@@ -102,7 +81,6 @@ protected:
         pad_SetKeyStateSource(nullptr);
     }
 };
-TempDir* SampleLevelsTest::dir = nullptr;
 
 // Player 1 put beside the keeper of the way out ends the level: the tally
 // comes over the next level's load screen.

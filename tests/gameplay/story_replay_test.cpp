@@ -22,6 +22,7 @@
 #include "sample/sample.h"
 #include "support/headless_game.h"
 #include "support/replay_digest.h"
+#include "support/sample_game_test.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -129,31 +130,8 @@ struct StorySeen {
     uint32_t newGamePlus = 0;
 };
 
-class StoryReplayTest : public ::testing::Test {
+class StoryReplayTest : public SampleGameTest {
 protected:
-    static TempDir* dir;
-    static void SetUpTestSuite()
-    {
-        dir = new TempDir;
-        const std::string res = dir->path() + "res";
-        ASSERT_TRUE(sample_WriteLevels(res));
-        ASSERT_TRUE(WriteHeadlessRunFiles(res));
-        ::testing::internal::CaptureStdout();
-        std::string error;
-        const bool started = HeadlessGameStart(dir->path(), &error);
-        const std::string out = ::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(started) << error << "\n" << out;
-    }
-    static void TearDownTestSuite()
-    {
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        HeadlessGameStop();
-        ::testing::internal::GetCapturedStderr();
-        ::testing::internal::GetCapturedStdout();
-        delete dir;
-    }
-
     // The program as it starts, on the attract screen.
     static void Fresh()
     {
@@ -240,7 +218,6 @@ protected:
         return ReplayTablesDigest();
     }
 };
-TempDir* StoryReplayTest::dir = nullptr;
 
 TEST_F(StoryReplayTest, ReplayTheStoryFromNewGame)
 {

@@ -185,6 +185,10 @@ void* actor_Remove(ActorRecord* actor);
 void actor_ResetCombatState(int32_t slot);
 // Back at its start, its check point, or its placement (enemies).
 void actor_Respawn(ActorRecord* actor);
+// The players' starts of levels 0 to 25: cell column, row and height of
+// player 1, a spare, then player 2's (x = 32768 - 256 column, y = 256
+// height, z = 256 (row - 127)).
+extern const int16_t PlayerSpawnTable[26][8];
 // Respawns every actor (with the streets level's extras); the level is not
 // live until its next frame.
 void actor_RespawnAll();

@@ -19,6 +19,7 @@
 #include "model.h"
 #include "roster.h"
 #include "vehicle.h"
+#include "world.h"
 
 #include <cstring>
 
@@ -159,7 +160,14 @@ bool UltimateSabre()
 // The tank that a player drives on its level.
 bool IsMountActor(const ActorRecord* a) { return TankSlot != 0 && a->slot + 1 == TankSlot; }
 
-uint32_t PolygonFlags(const uint8_t* polygon) { return polygon ? le_U32(polygon) : 0; }
+// A polygon's flag word: the word at its plane index, as the movement reads
+// its slopes and water (the polygon's own word holds its plane index and
+// texture info, not its flags).
+uint32_t PolygonFlags(const uint8_t* polygon)
+{
+    PlaneRecord plane{};
+    return polygon && world_PlaneRecord(polygon, &plane) ? plane.flags : 0;
+}
 
 void SpawnEffect(int32_t n, const int32_t* point)
 {

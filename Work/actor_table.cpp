@@ -224,10 +224,35 @@ void actor_ResetCombatState(int32_t slot)
 // Bonus level 14 keeps the players inside its confinement box (centre
 // x 15104, z -20480, set at the level start), so its players start there: a start
 // outside it would leave every move away refused.
+// The arena's camera holds the eye at x 6200 to 6800, the distance between the
+// fighters and 256 beyond their middle: they start in column 106 (x 5632), two
+// rows apart, player 1 facing player 2 across them, both seen side by side.
+// The guild ship's fighters start at height 17, two columns towards +x, so
+// that its beams cross their hall a little above its floor and off to the
+// side of the way from the start to the far end.
+// The marsh (2), the palace (4) and the first city-planet (6) start where
+// their keep-out boxes stand on the way: the marsh's box 560 to the -x side
+// and 932 ahead (x -29440, y 4096, z 7168), the palace's 712 to the +x side
+// and 591 ahead (x 12288, y 4608, z -8192), the city-planet's across the
+// start and 211 behind it (x 11520, y 8960, z -17664).
+// The capital starts beside its water (the pools of columns 22 to 25 at
+// height 10, two rows ahead), the desert at height 13 inside its keep-out
+// box's height, with the box's edge (x -2228) a few cells to -x, and the
+// ruins at height 11 before its pools of rows 74 to 85.
+// The streets' chase camera looks down the middle of the 16-row band the
+// players are in (bands centred on rows 0, 16, 32...); band 0 lies on the
+// grid's edge, with no street on its near side, so the streets start in row
+// 32, the middle of the first street's band.
+// The core's players start at height 10 in the middle of its maze's rows,
+// in columns 61 (x 17152) and 60 beside its gates, so that the way on along
+// +z runs through the maze's region.
 const int16_t PlayerSpawnTable[26][8] = {
 #define START {128, 2, 2, 0, 127, 2, 2, 0}
-    START, START, START, START, START, START, START, START, START, START, START, START, START,
-    START, {69, 47, 2, 0, 70, 47, 2, 0}, START, START, START, START, START, START, START, START, START, START, START,
+    START, {126, 2, 17, 0, 125, 2, 17, 0}, {243, 155, 16, 0, 242, 155, 16, 0}, {26, 20, 10, 0, 25, 20, 10, 0}, {80, 95, 18, 0, 79, 95, 18, 0},
+    {134, 2, 13, 0, 133, 2, 13, 0}, {83, 58, 35, 0, 82, 58, 35, 0}, {128, 72, 11, 0, 127, 72, 11, 0},
+    {128, 32, 2, 0, 127, 32, 2, 0}, START, {61, 57, 10, 0, 60, 57, 10, 0}, START,
+    START, START, {69, 47, 2, 0, 70, 47, 2, 0}, START, START, START, START, START, START, START, START, START,
+    START, {106, 6, 2, 0, 106, 4, 2, 0},
 #undef START
 };
 

@@ -46,17 +46,9 @@ FixedVec3 camera_Lead;
 int32_t camera_LeadAlignment;
 int32_t camera_ControlYaw;
 SoundListenerRecord SoundListener;
+CameraChaseState camera_Chase;
 
 namespace {
-
-// The streets chase.
-struct ChaseState {
-    int32_t started;
-    int32_t heldX;
-    int32_t heldPitch;
-    int32_t marker;
-};
-ChaseState g_chase;
 
 constexpr int32_t ZONE_CUTSCENE_FLAG = 0x400;
 
@@ -249,9 +241,9 @@ int32_t camera_ApplyZone(int32_t mode, CameraState* st, const CameraZone* z, boo
         if (mode == 5) {
             pitchGoal = 512;
             yawGoal = 1024;
-            if (LevelResetPulse != g_chase.marker) {
-                g_chase = ChaseState{};
-                g_chase.marker = LevelResetPulse;
+            if (LevelResetPulse != camera_Chase.marker) {
+                camera_Chase = CameraChaseState{};
+                camera_Chase.marker = LevelResetPulse;
                 LevelResetPulse = 0;
             }
             int32_t mx = INT_MIN;
@@ -266,16 +258,16 @@ int32_t camera_ApplyZone(int32_t mode, CameraState* st, const CameraZone* z, boo
             int32_t R = ((wrap_Add32(focus[2], 0x7f80) >> 8) + 8) & ~15;
             p[2] = wrap_To16(wrap_Mul32(R - 127, 256)) + 128;
             if (secretBit(99)) {
-                if (!g_chase.started) {
-                    g_chase.started = 1;
-                    g_chase.heldX = p[0];
-                    g_chase.heldPitch = 512 - 4;
+                if (!camera_Chase.started) {
+                    camera_Chase.started = 1;
+                    camera_Chase.heldX = p[0];
+                    camera_Chase.heldPitch = 512 - 4;
                 } else {
-                    if (g_chase.heldPitch > 320) g_chase.heldPitch -= 2;
-                    g_chase.heldX -= 18;
+                    if (camera_Chase.heldPitch > 320) camera_Chase.heldPitch -= 2;
+                    camera_Chase.heldX -= 18;
                 }
-                p[0] = g_chase.heldX;
-                pitchGoal = g_chase.heldPitch;
+                p[0] = camera_Chase.heldX;
+                pitchGoal = camera_Chase.heldPitch;
             }
         }
         // Look-ahead from the players' motion.

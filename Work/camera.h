@@ -67,6 +67,15 @@ struct CameraView {
 // Modes: 0 both players, 1 player 1, 2 player 2, 3 player 1 facing player
 // 2, 4 timed fixed view, 5 streets chase, 6 fixed target.
 extern CameraState camera_State;
+// The streets chase: held once the streets end, reset by the restart
+// marker when it differs from the copy here.
+struct CameraChaseState {
+    int32_t started;
+    int32_t heldX;
+    int32_t heldPitch;
+    int32_t marker;
+};
+extern CameraChaseState camera_Chase;
 extern int32_t camera_Mode;
 extern int32_t camera_NewCamera;
 extern int32_t camera_ShakeAmplitude;

@@ -211,6 +211,9 @@ void game_InitMode(int32_t mode)
     g.OptionBits &= ~LEVEL_START_CLEARS;
     LevelResetPulse = 1;
     BrainResetPulse = 1;
+    // The streets' ending runs on past the level's end; left running it
+    // would kill both players in the next level.
+    StreetsCountdown = 0;
     g.FrontEndActive = 1;
     effect_ResetLists();
     model_ResetCurrent();

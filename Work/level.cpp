@@ -194,7 +194,7 @@ bool level_TakeResetPulse(int32_t& copy)
 void level_FrameUpdate()
 {
     LevelFrameCounter += 1;
-    LevelTicks += FrameDelta / 2048;
+    LevelTicks = wrap_Add32(LevelTicks, FrameDelta / 2048);
 
     if (!LevelLive)
         camera_SetFlags(camera_GetFlags() & ~CAM_INITIALISED);

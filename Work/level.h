@@ -103,12 +103,28 @@ struct WaterParams {
 // By level id; only the levels with water have a row that is not zero.
 constexpr int LEVEL_WATER_ROWS = 26;
 extern const WaterParams level_WaterParams[LEVEL_WATER_ROWS];
+// The capital's (3) and the ruins' (7) water zones.
+constexpr int LEVEL_CAPITAL_WATER = 7, LEVEL_RUINS_WATER = 25;
+extern const WaterZone level_CapitalWater[LEVEL_CAPITAL_WATER];
+extern const WaterZone level_RuinsWater[LEVEL_RUINS_WATER];
 // Draws the zones near the level's focus point that the view can see, each
 // as two animated surfaces.
 void level_DrawWaterZones(const WaterZone* zones, int32_t count, const WaterParams* params);
 // Run by the guild ship's script: a beam volley between the two rows of
 // emitters and the five spark beams.
 void level_BeamVolley();
+// The volley's state; only the spark timers start again with a level (a
+// fresh program has it as constructed).
+struct BeamVolleyState {
+    int32_t pulse;
+    int32_t frame;      // 0..96
+    int32_t countdown;  // calls left of this emitter pair
+    int32_t emitter;    // 0..4
+    int32_t sparkTimer[5];
+    int32_t width = 64;
+    int32_t widthStep = 1;
+};
+extern BeamVolleyState level_Volley;
 // The hangar's destroyed targets, raised by the hits and cleared by its
 // handler at every level start.
 extern int32_t level_HangarTargets;

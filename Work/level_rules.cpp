@@ -39,6 +39,7 @@ const WaterParams level_WaterParams[LEVEL_WATER_ROWS] = {
 int32_t level_HangarTargets;
 float level_TextureScroll[2];
 MaterialHandle level_BeltMaterial;
+BeamVolleyState level_Volley;
 
 namespace {
 
@@ -108,12 +109,14 @@ FixedVec3 cellCorner(int32_t column, int32_t level, int32_t row)
     return FixedVec3{wrap_To16(0x8000 - column * 256), wrap_To16(level * 256), wrap_To16((row - 127) * 256), 0};
 }
 
-constexpr WaterZone kCapitalWater[] = {
+} // namespace
+
+const WaterZone level_CapitalWater[LEVEL_CAPITAL_WATER] = {
     {9, 10, 22, 0x0406},  {10, 10, 26, 0x0409}, {9, 10, 30, 0x0411}, {13, 10, 22, 0x0404},
     {17, 10, 22, 0x0404}, {21, 10, 22, 0x0404}, {25, 10, 22, 0x0404},
 };
 
-constexpr WaterZone kRuinsWater[] = {
+const WaterZone level_RuinsWater[LEVEL_RUINS_WATER] = {
     {126, 11, 75, 0x0A06},  {140, 11, 68, 0x0606},  {134, 11, 74, 0x0608},  {136, 11, 80, 0x060A},
     {140, 11, 74, 0x0606},  {150, 11, 72, 0x060A},  {152, 11, 77, 0x0606},  {160, 11, 72, 0x060A},
     {166, 11, 73, 0x0A06},  {172, 11, 78, 0x0206},  {171, 11, 88, 0x0A06},  {179, 11, 88, 0x0A02},
@@ -122,6 +125,8 @@ constexpr WaterZone kRuinsWater[] = {
     {215, 10, 70, 0x0607},  {212, 10, 60, 0x0A05},  {215, 10, 54, 0x0608},  {225, 10, 53, 0x0A0A},
     {235, 10, 53, 0x0A0A},
 };
+
+namespace {
 
 // ---- the hangar ----------------------------------------------------------------------
 
@@ -132,17 +137,6 @@ struct HangarState {
 HangarState g_hangar;
 
 // ---- the volley ---------------------------------------------------------------------
-
-struct VolleyState {
-    int32_t pulse;
-    int32_t frame;      // 0..96
-    int32_t countdown;  // calls left of this emitter pair
-    int32_t emitter;    // 0..4
-    int32_t sparkTimer[5];
-    int32_t width = 64;
-    int32_t widthStep = 1;
-};
-VolleyState g_volley;
 
 constexpr int32_t SPARK_LIVE = 0x1E000;
 
@@ -221,8 +215,7 @@ void level_UpdateCapital()
     static int32_t pulse;
     level_TakeResetPulse(pulse);
     game_SetOptionBits(OPTION_SHOW_COUNTER);
-    level_DrawWaterZones(kCapitalWater, (int32_t)(sizeof kCapitalWater / sizeof kCapitalWater[0]),
-                         &level_WaterParams[3]);
+    level_DrawWaterZones(level_CapitalWater, LEVEL_CAPITAL_WATER, &level_WaterParams[3]);
     if (paused())
         return;
     if (game_TestSecretBit(70) && game_GetLevelCounter() < 7) {
@@ -281,7 +274,7 @@ void level_UpdateRuins()
     WaterParams p = level_WaterParams[7];
     p.b0 = (uint8_t)(p.b0 * 2);
     p.b2 = (uint8_t)(p.b2 * 2);
-    level_DrawWaterZones(kRuinsWater, (int32_t)(sizeof kRuinsWater / sizeof kRuinsWater[0]), &p);
+    level_DrawWaterZones(level_RuinsWater, LEVEL_RUINS_WATER, &p);
 }
 
 void level_UpdateHangar()
@@ -322,7 +315,7 @@ void level_UpdateHangar()
 
 void level_BeamVolley()
 {
-    VolleyState& s = g_volley;
+    BeamVolleyState& s = level_Volley;
     if (level_TakeResetPulse(s.pulse))
         for (int32_t& t : s.sparkTimer)
             t = 0;

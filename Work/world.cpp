@@ -906,11 +906,13 @@ void world_DrawGrid(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, i
                 GridPiece gp{world_Load(piece), 0};
                 uint32_t run = (W(e) >> 16) & 0x3fff;
                 int64_t at = (palette.anchor - area()) + 4 * (int64_t)run;
+                // Drawn opaque: the palette's colours keep a top byte of 0,
+                // which as a primitive's alpha would draw nothing.
                 for (int k = 0; k < count; ++k) {
                     bool present = k >= 8 || gp.colourPresent(k);
-                    colours[k] = 0xff00ff;
+                    colours[k] = 0xff00ff | 0xff000000u;
                     if (!present) continue;
-                    if (at >= 0 && (uint64_t)at < g_areaBytes) colours[k] = palette.colour(area()[at]);
+                    if (at >= 0 && (uint64_t)at < g_areaBytes) colours[k] = palette.colour(area()[at]) | 0xff000000u;
                     ++at;
                 }
                 for (int64_t poly = offsetOf(piece) + 2; inArea(poly, 2); poly += 2) {

@@ -4,30 +4,6 @@
 #include "tests/support/clear_frame.h"
 
 #include <directx/d3dx12.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-
-QuietOutput::QuietOutput() : out(dup(1)), err(dup(2))
-{
-    std::fflush(stdout);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    close(null);
-}
-
-QuietOutput::~QuietOutput()
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(out, 1);
-    dup2(err, 2);
-    close(out);
-    close(err);
-}
-
 void bench_ClearAndPresent(CD3DApplication* app)
 {
     DeviceRecord* r = app->deviceRecord;

@@ -2,14 +2,9 @@
 // device's cheapest frame.
 #pragma once
 
-class CD3DApplication;
+#include "support/quiet_output.h"
 
-// Standard output and error go to the void while one is alive.
-struct QuietOutput {
-    int out, err;
-    QuietOutput();
-    ~QuietOutput();
-};
+class CD3DApplication;
 
 // Waits for the GPU, then clears the back buffer and depth of the current
 // frame and presents it, moving on to the next frame.

@@ -78,10 +78,16 @@ std::vector<std::string> PageGlyphs(int image, int* cell)
     std::vector<std::string> glyphs;
     if (image == 3) {
         // winif2, sprites 232 to 283: the digits 0 to 9 first, then the level
-        // select's icons, bars and frames, named by their sprite numbers.
+        // select's icons, bars and frames, named by their sprite numbers;
+        // the pieces the screen stretches (the frames 275 and 276, the
+        // wheel bar's middle 278, the panel's edges and fill 280 to 283)
+        // plain, as a number would stretch with them.
         *cell = 16 * kTexels;
-        for (int k = 0; k < 52; ++k)
-            glyphs.push_back(k < 10 ? std::string(1, (char)('0' + k)) : std::to_string(232 + k));
+        for (int k = 0; k < 52; ++k) {
+            const int sprite = 232 + k;
+            const bool stretched = sprite == 275 || sprite == 276 || sprite == 278 || sprite >= 280;
+            glyphs.push_back(k < 10 ? std::string(1, (char)('0' + k)) : stretched ? std::string() : std::to_string(sprite));
+        }
     } else if (image == 1) {
         // winif0, sprites 154 to 211 in 8-texel cells: the console font from
         // sprite 133 + its character (the digits at 181 to 190), the default
@@ -161,7 +167,11 @@ bool WritePanel(const std::string& path, int image, const std::vector<std::strin
         // fills as the window moves on.
         ok = DrawLabelledRamp(picture, colour, 200, lines);
         break;
-    case Shape::Panel: ok = DrawLabelledPanel(picture, colour, lines); break;
+    case Shape::Panel:
+        // The message, game-over and level-start boxes print from their top
+        // left corner.
+        ok = DrawLabelledPanel(picture, colour, lines, image == 237 || image == 238);
+        break;
     }
     return ok && WritePng(path, picture);
 }

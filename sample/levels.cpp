@@ -4,7 +4,9 @@
 // and animation sets; the default textures a level load asks for.
 #include "sample/sample.h"
 
+#include "actor.h"
 #include "ai.h"
+#include "level.h"
 #include "loader.h"
 #include "world.h"
 #include "support/images.h"
@@ -12,6 +14,7 @@
 #include "support/headless_game.h"
 #include "support/level_tree.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <array>
 #include <fstream>
@@ -129,23 +132,51 @@ struct Hall {
     // One cell high, so that the camera sees over them: the wall behind
     // the start, and the +x side's (where the arena's camera stands).
     bool lowNearEnd = true, lowPlusX = false;
+    // Basins under water: columns and rows (inclusive) whose tiles lie
+    // kPoolDepth below the floor, in the basins' colour; the floor itself
+    // stays, so that the water is walked through.
+    std::vector<std::array<int, 4>> pools;
 };
+constexpr float kPoolDepth = 96;
+constexpr uint32_t kPoolBed = 0x304858;
 constexpr int kWallCells = 2;  // the walls' height in cells
 
-// The hall's floor tiles at height y, lighter toward the far end.
-FbxTestNode HallFloor(const Hall& h, float y)
+// The hall's floor tiles at height y, lighter toward the far end; the
+// tiles of its pools go to `basins`.
+FbxTestNode HallFloor(const Hall& h, float y, FbxTestNode* basins = nullptr)
 {
     FbxTestNode floor = MeshNode("floor", "tile.bmp");
+    auto inPool = [&](int c, int r) {
+        for (const auto& p : h.pools)
+            if (c >= p[0] && c <= p[1] && r >= p[2] && r <= p[3])
+                return true;
+        return false;
+    };
     for (int c = h.column0; c <= h.column1; ++c)
         for (int r = h.row0; r <= h.row1; ++r) {
             const float x0 = (float)levelfile::GridBuilder::cellX0(c), z0 = (float)levelfile::GridBuilder::cellZ0(r);
+            const bool pool = inPool(c, r);
+            if (pool && basins) {
+                // The basin's sides toward the floor round it.
+                const auto side = Rgb(kPoolBed, 0.6f);
+                const float lo = y - kPoolDepth, x1 = x0 + 256, z1 = z0 + 256;
+                if (!inPool(c, r - 1))
+                    AddQuad(*basins, {{{x0, lo, z0}, {x1, lo, z0}, {x0, y, z0}, {x1, y, z0}}}, {side, side, side, side});
+                if (!inPool(c, r + 1))
+                    AddQuad(*basins, {{{x0, lo, z1}, {x1, lo, z1}, {x0, y, z1}, {x1, y, z1}}}, {side, side, side, side});
+                if (!inPool(c + 1, r))
+                    AddQuad(*basins, {{{x0, lo, z0}, {x0, lo, z1}, {x0, y, z0}, {x0, y, z1}}}, {side, side, side, side});
+                if (!inPool(c - 1, r))
+                    AddQuad(*basins, {{{x1, lo, z0}, {x1, lo, z1}, {x1, y, z0}, {x1, y, z1}}}, {side, side, side, side});
+            }
             // Every fourth row a band of the walls' colour, so that a walk
             // shows on the floor.
-            const uint32_t tile = r % 4 == 0 ? h.wall : (c + r) % 2 ? h.tileA : h.tileB;
+            const uint32_t tile = pool ? kPoolBed : r % 4 == 0 ? h.wall : (c + r) % 2 ? h.tileA : h.tileB;
+            const float ty = pool ? y - kPoolDepth : y;
             // Lighter toward the far end, so that the floor shows its depth.
             const float near = 0.75f + 0.25f * (float)(r - h.row0) / (float)(h.row1 - h.row0 + 1);
             const float far = 0.75f + 0.25f * (float)(r - h.row0 + 1) / (float)(h.row1 - h.row0 + 1);
-            AddQuad(floor, {{{x0, y, z0}, {x0 + 256, y, z0}, {x0, y, z0 + 256}, {x0 + 256, y, z0 + 256}}},
+            AddQuad(pool && basins ? *basins : floor, {{{x0, ty, z0}, {x0 + 256, ty, z0}, {x0, ty, z0 + 256}, {x0 + 256, ty, z0 + 256}}},
                     {Rgb(tile, near), Rgb(tile, near), Rgb(tile, far), Rgb(tile, far)});
         }
     return floor;
@@ -178,7 +209,8 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
     }
     const float y = 256.0f * (float)spec.floorLevel, top = y + 256.0f * kWallCells;
     const float nearTop = y + 256.0f * nearCells, plusXTop = y + 256.0f * plusXCells;
-    FbxTestNode floor = HallFloor(h, y);
+    FbxTestNode basins = MeshNode("basins", "tile.bmp");
+    FbxTestNode floor = HallFloor(h, y, &basins);
     FbxTestNode walls = MeshNode("walls", "wall.bmp");
     const float xLow = (float)levelfile::GridBuilder::cellX0(h.column1), xHigh = (float)levelfile::GridBuilder::cellX0(h.column0) + 256;
     const float zLow = (float)levelfile::GridBuilder::cellZ0(h.row0), zHigh = (float)levelfile::GridBuilder::cellZ0(h.row1) + 256;
@@ -198,6 +230,8 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
         }
     }
     spec.meshNodes.push_back(floor);
+    if (!basins.positions.empty())
+        spec.meshNodes.push_back(basins);
     spec.meshNodes.push_back(walls);
 }
 
@@ -215,6 +249,14 @@ void AddMark(LevelTreeSpec& spec, const std::string& name, float x0, float x1, f
 
 // The hall's light textures over the dark ones the tree writer leaves:
 // floor tiles with a grey joint, walls in courses, the belt in stripes.
+TestImage White(int size)
+{
+    TestImage image(size, size);
+    for (uint8_t& b : image.rgba)
+        b = 255;
+    return image;
+}
+
 bool WriteHallTextures(const std::string& resDir, const std::string& shortName)
 {
     const std::string folder = resDir + "/level/jpx/" + shortName + "/";
@@ -223,7 +265,8 @@ bool WriteHallTextures(const std::string& resDir, const std::string& shortName)
         for (int c = 0; c < 16; ++c) {
             const uint8_t t = r == 0 || c == 0 ? 150 : 255;
             const uint8_t w = r % 8 == 0 || (c == (r / 8) * 8 % 16) ? 170 : 255;
-            const uint8_t b = (r / 4) % 2 ? 90 : 255;
+            // Slats across the belt's run (u), so that its scroll shows.
+            const uint8_t b = (c / 2) % 2 ? 90 : 255;
             uint8_t* p = tile.at(r, c);
             p[0] = p[1] = p[2] = t;
             p[3] = 255;
@@ -297,7 +340,9 @@ bool WriteFirstLevel(const std::string& resDir)
 {
     LevelTreeSpec feyl = Level("feyl");
     feyl.players = true;  // the nine player characters' models and sets
-    Hall hall{124, 132, 1, 24, {{8, 1}, {16, 2}}};
+    feyl.floorLevel = kSampleFirstFloor / 256;
+    feyl.start[0] = kSampleFirstStart[0] + 128;
+    Hall hall{122, 130, 1, 24, {{8, 1}, {16, 2}}};
     hall.wall = sample_HallColour(1);
     AddHall(feyl, hall);
     // Near the start and round the way out the camera follows close
@@ -329,6 +374,16 @@ bool WriteFirstLevel(const std::string& resDir)
     feyl.aiScripts = {aiscript::GuardScript(), aiscript::GroupScript()};
     feyl.ai = GuardAi();
     AddKeeper(feyl, x, z + 5000, 400);
+    // The beams' keeper, of the way-out keeper's kind: its script runs the
+    // ship's volley across the hall before the way out.
+    levelfile::PlacementSpec volley = feyl.placements.back();
+    volley.halfSize = kSampleVolleyReach;
+    volley.name = "volley";
+    volley.heading = 1024;
+    volley.waypoints = {{kSampleVolleyKeeper[0], kSampleVolleyKeeper[1], kSampleVolleyKeeper[2]}};
+    volley.script = (int32_t)feyl.aiScripts.size();
+    feyl.placements.push_back(volley);
+    feyl.aiScripts.push_back(aiscript::VolleyScript());
     // A heal and a force pick-up on the way to the guard, the check point
     // past it.
     const int16_t px = (int16_t)x, py = (int16_t)y, pz = (int16_t)z;
@@ -337,8 +392,9 @@ bool WriteFirstLevel(const std::string& resDir)
                      {px, py, (int16_t)(pz + 2300), 5}};
     // The conveyor: a strip across the hall with the belt texture, which
     // level 1's rules scroll; the way out a lit square at the far end.
-    AddMark(feyl, "belt", -1024, 1280, (float)(z + 2700), (float)(z + 2950), "belt.bmp", 0xffd080);
-    AddMark(feyl, "exit", -256, 512, (float)(z + 4800), (float)(z + 5400), "mark.bmp", 0x60f0a0);
+    const float x0 = (float)kSampleFirstStart[0];
+    AddMark(feyl, "belt", x0 - 1024, x0 + 1280, (float)(z + 2700), (float)(z + 2950), "belt.bmp", 0xffd080);
+    AddMark(feyl, "exit", x0 - 256, x0 + 512, (float)(z + 4800), (float)(z + 5400), "mark.bmp", 0x60f0a0);
     bool ok = WriteLevelTree(resDir, feyl);
     return WriteHallTextures(resDir, feyl.shortName) && ok;
 }
@@ -347,12 +403,32 @@ bool WriteFirstLevel(const std::string& resDir)
 // loader takes both beast kinds' level name for this model).
 constexpr int kBeastModel = 33;
 
+// Player 1's start on a level (ids 0 to 25) as the spawn table gives it:
+// its cell and its point.
+struct LevelStart {
+    int column, row, height;
+    int32_t x, y, z;
+};
+LevelStart StartOf(int level)
+{
+    const int16_t* s = PlayerSpawnTable[level];
+    return {s[0], s[1], s[2], 32768 - 256 * s[0], 256 * s[2], 256 * (s[1] - 127)};
+}
+
 // A level of one of the other rules: a walled hall round the players'
 // start, the camera following close behind the fighter.
 LevelTreeSpec RuleLevel(int level, Hall hall)
 {
     LevelTreeSpec spec = Level(loader_GetLevelNameOf(level));
     spec.players = true;
+    if (level < 26) {
+        // The level's reference point and floor at its start's cell.
+        const LevelStart s = StartOf(level);
+        spec.start[0] = s.x + 128;
+        spec.start[1] = s.y + 512;
+        spec.start[2] = s.z + 128;
+        spec.floorLevel = s.height;
+    }
     spec.zones = {{0, HallCamera(kHallPitch, 800, 600)}};
     hall.wall = sample_HallColour(level);
     AddHall(spec, hall);
@@ -387,7 +463,8 @@ bool WriteRuleLevels(const std::string& resDir)
     const Hall hall{124, 132, 1, 12, {}};
     bool ok = true;
     // The bonus levels play their own two characters.
-    LevelTreeSpec mini2 = RuleLevel(12, hall);
+    // The race track: the hall long enough for the whole race.
+    LevelTreeSpec mini2 = RuleLevel(12, Hall{124, 132, 1, 1 + (kSampleRaceLength + 1024) / 256, {}});
     mini2.characters = {62, 15};
     mini2.models = {LevelModelOf("beast_", kBeastModel, kSampleBeastColour)};
     for (int i = 0; i < 2; ++i) {
@@ -395,12 +472,29 @@ bool WriteRuleLevels(const std::string& resDir)
         beast.flags = PLACEMENT_ACTIVE;
         beast.initialState = 1;  // racing
         beast.name = "beast";
-        beast.heading = 2048;
+        beast.heading = 0;  // along the track
         beast.waypoints = {{256 * i, 512, -32000}};
-        beast.script = 0;
+        beast.script = i;
         mini2.placements.push_back(beast);
     }
-    mini2.aiScripts = {aiscript::Script().node("start", 512).build()};
+    // Each beast's finish: its distance from its start. Player 1's beast
+    // wins the race (secret bit 1). Player 2's wins it too when two play
+    // (secret bit 2); else it is the game's, and the race is lost: the
+    // objective fails (bit 24) and the beast's brain ends, whose release
+    // then kills both players.
+    using aiscript::F;
+    using aiscript::I;
+    const float finish = (float)kSampleRaceLength / 256.0f;
+    mini2.aiScripts = {
+        aiscript::Script().node("start", 263, {I(0), I(1), F(finish)}, "won").node("won", 1552, {I(1), I(1)}).build(),
+        aiscript::Script()
+            .node("start", 263, {I(0), I(1), F(finish)}, "two")
+            .node("two", 1538, {I(2)}, "won", "lost")
+            .node("won", 1552, {I(1), I(1)})
+            .node("lost", 1552, {I(24), I(1)}, "", "end")
+            .node("end", 1036, {I(0), I(0)})
+            .build(),
+    };
     // The race's camera stands off the beasts' fixed point by its zone,
     // which the level's load moves by (-21200, -700, -100) and the race's
     // view by (1280, -64, 256): so the zone is written as the halls' view
@@ -410,7 +504,14 @@ bool WriteRuleLevels(const std::string& resDir)
     race.y += 700 + 64;
     race.z += 100 - 256;
     mini2.zones = {{0, race}};
+    // The race has no level mesh: its grid is drawn, through the view that
+    // lifts it by a level (and mirrors it about the middle of the track,
+    // which the hall is built round). So the hall's floors and walls show
+    // in the grid's own colours, drawn a level below the solid ones, in
+    // the level's first material, which is left white.
+    mini2.gridLook = LevelTreeSpec::GridLook{0xd8c8a0, 0xa89878, sample_HallColour(12), sample_HallColour(12), 1};
     ok &= WriteRuleLevel(resDir, mini2);
+    ok &= WriteTga(resDir + "/level/3ds/" + mini2.shortName + "0.tga", White(8));
 
     LevelTreeSpec mini3 = RuleLevel(13, hall);
     mini3.characters = {54, 53};
@@ -419,27 +520,39 @@ bool WriteRuleLevels(const std::string& resDir)
     // wins the count.
     mini3.models.push_back(LevelModelOf("keeper_", kKeeperModel, kKeeperColour));
     for (int i = 0; i < 3; ++i)
-        AddMarker(mini3, "find", kSampleStoryWayOut[0], mini3.start[2] + kSampleFindsFirst + kSampleFindsStep * i, 300,
+        AddMarker(mini3, "find", StartOf(13).x, mini3.start[2] + kSampleFindsFirst + kSampleFindsStep * i, 300,
                   aiscript::SetBitOnceScript(47));
     ok &= WriteRuleLevel(resDir, mini3);
 
-    Hall arenaHall = hall;
+    // The arena: a hall round the fighters' start in column 106, rows 4 and
+    // 6 (x 5632), its low side toward +x, where the arena's rule holds the
+    // eye, the distance between the fighters and 256 beyond their middle
+    // (x 6200 to 6800).
+    Hall arenaHall{kSampleArenaColumns[0], kSampleArenaColumns[1], 1, 12, {}};
     arenaHall.lowPlusX = true;
     LevelTreeSpec arena = RuleLevel(25, arenaHall);
-    // A fixed view of the hall from the +x side, where the arena's rule
-    // holds the eye (x 6200 to 6800), a little above the floor.
+    arena.start[0] = kSampleArenaStart[0];
+    arena.start[2] = kSampleArenaStart[2];
+    // The view from that side, a little above them, turned toward their
+    // middle; no cutscene zone, in which no blow lands and no fallen
+    // fighter comes back.
     CameraZone side{};
-    side.flags = ZONE_CUTSCENE | ZONE_AIM;
-    side.pitch = 90;
-    side.x = 128;
-    side.y = 512;
-    side.z = -31600;
-    side.xHalf = 6400;    // the eye's x from the focus
-    side.xOffset = 1200;  // and its height, over the low wall
+    side.flags = ZONE_AIM;
+    side.pitch = 400;
+    side.x = 768;
+    side.y = 600;
     arena.zones = {{0, side}};
+    // Revival points along the hall, never drawn: a fallen fighter comes
+    // back at one the other stands near and sees, until the deaths reach the
+    // lives allowance and the match is over.
+    arena.powerups.clear();
+    for (int32_t z : kSampleArenaRevivals)
+        arena.powerups.push_back({(int16_t)kSampleArenaStart[0], (int16_t)kSampleArenaStart[1], (int16_t)z, 6});
     ok &= WriteRuleLevel(resDir, arena);
 
-    LevelTreeSpec streets = RuleLevel(8, Hall{120, 132, 1, 12, {}});
+    // The street runs along -x, the way the platform flies, across the
+    // band of rows the chase camera looks down the middle of.
+    LevelTreeSpec streets = RuleLevel(8, Hall{120, 132, kStreetsRows[0], kStreetsRows[1], {}});
     AddStreetsVehicles(streets);
     streets.floorReach = 1;
     // The platform flies into the hall's -x wall and crashes (secret bit
@@ -467,20 +580,84 @@ levelfile::PlacementSpec ByTheWayGuard(const LevelTreeSpec& spec, int32_t z)
     return guard;
 }
 
+// The keep-out boxes of the marsh (2), the palace (4) and the first
+// city-planet (6) as their rules hold them: the x range, and the z a player
+// walking into the box is put back to, the face he meets. The halls stand
+// so that a walk from the start meets it (sample.h); a dark line on the
+// floor along the face shows where.
+struct KeepOutFace {
+    int level;
+    float x0, x1, z;
+};
+constexpr KeepOutFace kKeepOutFaces[] = {
+    {2, -33000, -30000, 8100}, {4, 13000, 13600, -7601}, {6, 11000, 12054, -17875}};
+
+// The pools of a hall: the cells of the level's water zones at its floor's
+// height that lie inside it.
+void AddPools(Hall& h, const WaterZone* zones, int count, int level)
+{
+    for (int i = 0; i < count; ++i) {
+        const WaterZone& z = zones[i];
+        if (z.level != level)
+            continue;
+        const int width = z.size & 0xff, depth = z.size >> 8 & 0xff;
+        const int c0 = std::max(h.column0, z.column - width + 1), c1 = std::min(h.column1, (int)z.column);
+        const int r0 = std::max(h.row0, (int)z.row), r1 = std::min(h.row1, z.row + depth - 1);
+        if (c0 <= c1 && r0 <= r1)
+            h.pools.push_back({c0, c1, r0, r1});
+    }
+}
+
 // A story level after the first: a walled hall from the start along +z, a
 // guard by the way, a heal on the way and the way out at the far end,
-// whose keeper ends the level.
+// whose keeper ends the level. The capital's and the ruins' halls stand
+// over their water, the desert's in the camera zone its keep-out box holds
+// in.
 LevelTreeSpec StoryLevel(int level)
 {
-    LevelTreeSpec spec = RuleLevel(level, Hall{124, 132, 1, kStoryHallRows, {}});
-    spec.placements = {ByTheWayGuard(spec, kSampleStoryWayOut[2] - 700)};
+    const LevelStart s = StartOf(level);
+    const KeepOutFace* keepOut = nullptr;
+    for (const KeepOutFace& k : kKeepOutFaces)
+        if (k.level == level)
+            keepOut = &k;
+    // A face behind the start: the hall reaches back past it.
+    const int back = keepOut && keepOut->z < (float)s.z ? 2 : 1;
+    Hall hall{s.column - 4, s.column + 4, s.row - back, s.row - 2 + kStoryHallRows, {}};
+    if (level == 3)
+        AddPools(hall, level_CapitalWater, LEVEL_CAPITAL_WATER, s.height);
+    if (level == 7)
+        AddPools(hall, level_RuinsWater, LEVEL_RUINS_WATER, s.height);
+    LevelTreeSpec spec = RuleLevel(level, hall);
+    const int32_t wayOut = s.z + kSampleWayOutAhead;
+    spec.placements = {ByTheWayGuard(spec, wayOut - 700)};
     spec.aiScripts = {aiscript::GuardScript()};
     spec.ai = GuardAi();
-    AddKeeper(spec, kSampleStoryWayOut[0], kSampleStoryWayOut[2], kSampleWayOutReach);
+    AddKeeper(spec, s.x, wayOut, kSampleWayOutReach);
     const int16_t x = (int16_t)spec.start[0], y = (int16_t)(256 * spec.floorLevel);
-    spec.powerups = {{(int16_t)(x - 300), y, (int16_t)(kSampleStoryWayOut[2] - 1300), 0}};
-    AddMark(spec, "exit", -256, 512, (float)(kSampleStoryWayOut[2] - 300), (float)(kSampleStoryWayOut[2] + 300),
+    spec.powerups = {{(int16_t)(x - 300), y, (int16_t)(wayOut - 1300), 0}};
+    AddMark(spec, "exit", (float)(s.x - 256), (float)(s.x + 512), (float)(wayOut - 300), (float)(wayOut + 300),
             "mark.bmp", 0x60f0a0);
+    if (keepOut) {
+        using levelfile::GridBuilder;
+        const float x0 = std::max(keepOut->x0, (float)GridBuilder::cellX0(hall.column1));
+        const float x1 = std::min(keepOut->x1, (float)GridBuilder::cellX0(hall.column0) + 256);
+        AddMark(spec, "keepout", x0, x1, keepOut->z - 12, keepOut->z + 12, "mark.bmp", 0x383838);
+    }
+    if (level == 5) {
+        // The desert's keep-out box holds in camera zone 10 of flags 26
+        // only: the whole hall is that zone, its camera the halls' with
+        // both clamps open wide.
+        for (LevelTreeFloor& f : spec.floors)
+            f.zone = kSampleDesertZone;
+        CameraZone desert = HallCamera(kHallPitch, 800, 0);
+        desert.flags = kSampleDesertZoneFlags;
+        desert.x = spec.start[0];
+        desert.xHalf = 16384;
+        desert.z = spec.start[2];
+        desert.zHalf = 16384;
+        desert.zOffset = -600;
+        spec.zones[kSampleDesertZone] = desert;
+    }
     return spec;
 }
 
@@ -589,7 +766,7 @@ LevelTreeSpec ChallengeLevel(int level, int dummies, int points, bool wayOut)
 {
     LevelTreeSpec spec = RuleLevel(level, Hall{124, 132, 1, 10, {}});
     spec.ai = GuardAi();
-    const int32_t x = kSampleStoryWayOut[0], z = spec.start[2];
+    const int32_t x = StartOf(level).x, z = spec.start[2];
     if (dummies)
         AddDummies(spec, dummies, x, z);
     for (int i = 0; i < points; ++i)
@@ -597,7 +774,7 @@ LevelTreeSpec ChallengeLevel(int level, int dummies, int points, bool wayOut)
                                  kPointsPlusKind});
     if (wayOut) {
         spec.models.push_back(LevelModelOf("keeper_", kKeeperModel, kKeeperColour));
-        AddMarker(spec, "keeper", kSampleStoryWayOut[0], kSampleStoryWayOut[2], kSampleWayOutReach,
+        AddMarker(spec, "keeper", x, StartOf(level).z + kSampleWayOutAhead, kSampleWayOutReach,
                   aiscript::SetBitOnceScript(25));
     }
     return spec;
@@ -626,6 +803,52 @@ bool WriteChallengeLevels(const std::string& resDir)
     return ok;
 }
 
+// The burning floor of the desert: the hall's rows there keep their
+// other columns; a red mark shows it.
+void AddHazard(LevelTreeSpec& spec)
+{
+    // Placed from the common start's cell (128, 2), moved with the level's.
+    const LevelStart s = StartOf(kSampleHazardLevel);
+    const int c0 = kSampleHazardColumns[0] + s.column - 128, c1 = kSampleHazardColumns[1] + s.column - 128;
+    const int rows[2] = {kSampleHazardRows[0] + s.row - 2, kSampleHazardRows[1] + s.row - 2};
+    std::vector<LevelTreeFloor> floors;
+    for (LevelTreeFloor f : spec.floors) {
+        if (f.row0 >= rows[0] && f.row1 <= rows[1] && f.column0 == c0) {
+            LevelTreeFloor hot = f;
+            hot.column1 = c1;
+            hot.planeFlags = 0x100000;
+            floors.push_back(hot);
+            f.column0 = c1 + 1;
+        }
+        floors.push_back(f);
+    }
+    spec.floors = floors;
+    using levelfile::GridBuilder;
+    AddMark(spec, "hazard", (float)GridBuilder::cellX0(c1), (float)GridBuilder::cellX0(c0) + 256,
+            (float)GridBuilder::cellZ0(rows[0]), (float)GridBuilder::cellZ0(rows[1]) + 256,
+            "mark.bmp", 0xff3010);
+}
+
+// The palace's two escorts, its placements 163 and 164 (the ones before
+// them never wake): figures of the keeper's kind that stand beside the
+// start and wait, and that the palace's rule ends once player 1 has left
+// them 750 behind.
+void AddPalaceEscorts(LevelTreeSpec& spec)
+{
+    levelfile::PlacementSpec still;
+    still.name = "still";
+    still.waypoints = {{spec.start[0], 256 * spec.floorLevel, spec.start[2]}};
+    while (spec.placements.size() < kSamplePalaceEscorts[0])
+        spec.placements.push_back(still);
+    // Waits for a bit no script of the palace sets.
+    using aiscript::I;
+    const Bytes wait = aiscript::Script().node("start", 1538, {I(99)}, "end").node("end", 1552, {I(98), I(1)}).build();
+    for (int i = 0; i < 2; ++i) {
+        AddMarker(spec, "escort", StartOf(4).x + 800 * i - 400, StartOf(4).z + kSampleEscortsAhead, 0, wait);
+        spec.placements.back().health = 30;
+    }
+}
+
 // The story levels after the first, in story order, and the hangar.
 bool WriteStoryLevels(const std::string& resDir)
 {
@@ -635,8 +858,16 @@ bool WriteStoryLevels(const std::string& resDir)
         if (level == 3) {
             // The capital counts what is found: a relic by the way raises
             // the level's counter (secret bit 0), which its HUD shows.
-            AddMarker(spec, "relic", kSampleStoryWayOut[0], spec.start[2] + 600, 300, aiscript::SetBitOnceScript(0));
+            AddMarker(spec, "relic", StartOf(level).x, spec.start[2] + 600, 300, aiscript::SetBitOnceScript(0));
         }
+        if (level == kSampleBackPointsLevel)
+            for (int i = 0; i < kSampleBackPointsCount; ++i)
+                spec.powerups.push_back({(int16_t)(StartOf(level).x + 24 * i - 36), (int16_t)StartOf(level).y,
+                                         (int16_t)(StartOf(level).z - kSampleBackPointsBehind), kPointsPlusKind});
+        if (level == kSampleHazardLevel)
+            AddHazard(spec);
+        if (level == 4)
+            AddPalaceEscorts(spec);
         PlaceMesh(spec, level);
         ok &= WriteRuleLevel(resDir, spec);
     }
@@ -651,6 +882,30 @@ bool WriteStoryLevels(const std::string& resDir)
         ok &= WriteRuleLevel(resDir, spec);
     }
     return ok;
+}
+
+// The core: a walled hall at height 10 over the maze's six cells, the
+// players' start at its near end and the way out beyond the maze along
+// +z; the floors under its first barrier and round its first shaft, and
+// the barrier's switch on the floor before it.
+bool WriteCoreLevel(const std::string& resDir)
+{
+    LevelTreeSpec core = Level("core");
+    for (int i = 0; i < 3; ++i)
+        core.start[i] = kSampleCoreStart[i];
+    core.floorLevel = kSampleCoreStart[1] / 256;
+    core.zones = {{0, HallCamera(kHallPitch, 800, 600)}};
+    core.ai = GuardAi();
+    Hall hall{kSampleCoreHall[0], kSampleCoreHall[1], kSampleCoreHall[2], kSampleCoreHall[3], {}};
+    hall.wall = sample_HallColour(10);
+    AddHall(core, hall);
+    AddCoreLevel(core);
+    const float x = (float)kSampleCoreWayOut[0], z = (float)kSampleCoreWayOut[2];
+    AddMark(core, "exit", x - 384, x + 384, z - 300, z + 300, "mark.bmp", 0x60f0a0);
+    // The level's own view draws the mesh over its floors.
+    PlaceMesh(core, 10);
+    AddKeeper(core, kSampleCoreWayOut[0], kSampleCoreWayOut[2], kSampleWayOutReach);
+    return WriteRuleLevel(resDir, core);
 }
 
 } // namespace
@@ -692,23 +947,20 @@ bool sample_WriteLevels(const std::string& resDir)
     ok &= WriteRuleLevels(resDir);
     ok &= WriteStoryLevels(resDir);
     ok &= WriteChallengeLevels(resDir);
-    // The core level: floors under its first barrier and round its first
-    // shaft, the barrier switched on by a script at the start.
-    LevelTreeSpec core = Level("core");
-    core.floorReach = 4;
-    core.zones = {{0, HallCamera(kHallPitch, 800, 600)}};
-    core.ai = GuardAi();
-    AddCoreLevel(core);
-    // Tiles over the floor round the start, where the core's view draws them.
-    core.meshFloor = false;
-    core.meshNodes = {HallFloor(Hall{124, 132, 0, 6, {}}, 256.0f * (float)core.floorLevel)};
-    PlaceMesh(core, 10);
-    // Its way out stands on the floor round the start.
-    AddKeeper(core, kSampleCoreWayOut[0], kSampleCoreWayOut[2], kSampleWayOutReach);
-    ok &= WriteRuleLevel(resDir, core);
+    ok &= WriteCoreLevel(resDir);
     // Console font, particle materials and the level-1 belt.
-    for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_water.tga", "a_blob.tga"})
+    for (const char* name : {"p_consle.tga", "a_dbfont.tga", "a_blob.tga"})
         ok &= Image(resDir + "/default/" + name, false, 200);
+    // The water: light ripples, so that each surface shows in its own
+    // colour over the pools' beds.
+    TestImage water(16, 16);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            uint8_t* p = water.at(r, c);
+            p[0] = p[1] = p[2] = (uint8_t)((r + c / 2) % 8 < 2 ? 255 : 200);
+            p[3] = 200;
+        }
+    ok &= WriteTga(resDir + "/default/a_water.tga", water);
     // The glow: one quadrant of a round glow, brightest at (1, 1).
     ok &= WriteTga(resDir + "/default/a_glow.tga", TestImage::GlowQuadrant(32));
     return ok;

@@ -30,18 +30,48 @@ bool sample_WriteMovies(const std::string& resDir);
 // The timed training level the sample tree holds (the training flow's second).
 constexpr int kSampleTrainingLevel = 17;
 // The story levels after the first (2 to 7, 15 and the hangar 9) are
-// halls from the players' start (0, 512, -32000) along +z, which "down"
-// (S) walks along.
-// Their way out: a keeper whose script ends the level once the view's
-// focus comes within kSampleWayOutReach of it (2 to 7 and 15).
-constexpr int32_t kSampleStoryWayOut[3] = {0, 512, -32000 + 1800};
+// halls from the players' start along +z, which "down" (S) walks along:
+// the common start (0, 512, -32000), or the start of the level's own (the
+// marsh, the palace and the first city-planet, where their keep-out boxes
+// stand on the way: the marsh's to the -x side ahead, from x 560 to the
+// side and z 932 ahead; the palace's to the +x side ahead, from x 712 and z
+// 591; the city-planet's across the start, from z 211 behind it on).
+// Their way out: a keeper this far ahead of the start (at its x), whose
+// script ends the level once the view's focus comes within
+// kSampleWayOutReach of it (2 to 7 and 15). The capital (3), the desert (5)
+// and the ruins (7) have starts of their own too: the capital's pools lie
+// beside its walk, the ruins' across it (their water zones at the floor's
+// height); in the desert the keep-out box's edge (x -2228) runs along the
+// hall, right of the start ("right", D, walks into it).
+constexpr int32_t kSampleWayOutAhead = 1800;
+// The desert's hall is camera zone 10 with flags 26 (both clamps), the
+// zone its keep-out box holds in.
+constexpr int kSampleDesertZone = 10;
+constexpr uint32_t kSampleDesertZoneFlags = 26;
 constexpr int32_t kSampleWayOutReach = 400;
 // The streets' (8) end watcher wakes this near the start.
 constexpr int32_t kSampleStreetsEndReach = 2000;
-// The core's way out (10) is on the floor round its start.
-constexpr int32_t kSampleCoreWayOut[3] = {0, 512, -32000 + 900};
-// The first level's way out (its hall is longer).
-constexpr int32_t kSampleFirstWayOut[3] = {0, 512, -32000 + 5000};
+// The core (10): its players start at height 10 inside the maze's region,
+// between its two rows of cells (player 1 at x 17152, z -17920), in a hall
+// over the maze's six cells (columns 47 to 63, rows 53 to 65). Walking
+// along +z ("up", W) passes beside the gates of its cells in column 57,
+// enters the maze's first forward zone pair (rows from 61, columns from
+// 58), which steps the maze once on `Difficulty` 1, and reaches the way
+// out beyond it, out of the region; the way never crosses a gate, whatever
+// the step.
+constexpr int32_t kSampleCoreStart[3] = {17152, 2560, -17920};
+constexpr int kSampleCoreHall[4] = {47, 63, 53, 65};  // columns, rows
+constexpr int32_t kSampleCoreWayOut[3] = {17152, 2560, -17920 + 1800};
+// The first level's hall runs from its start (512, 4352, -32000) along +z
+// (its hall is longer): the guild ship's beams cross its -x half a little
+// above the floor just before the way out, off the way from the start.
+constexpr int32_t kSampleFirstFloor = 4352;
+constexpr int32_t kSampleFirstStart[3] = {512, kSampleFirstFloor, -32000};
+constexpr int32_t kSampleFirstWayOut[3] = {512, kSampleFirstFloor, -32000 + 5000};
+// The beams' keeper stands between two emitters' lines and runs the volley
+// every frame once the view's focus comes within kSampleVolleyReach.
+constexpr int32_t kSampleVolleyKeeper[3] = {-128, kSampleFirstFloor, -27440};
+constexpr int32_t kSampleVolleyReach = 900;
 // The hangar (9) ends once its two targets are beaten after the view
 // has passed its five switches (250 apart from z -31700 on): the first at
 // the far end, whose loss puts the players back at the start, where the
@@ -69,11 +99,39 @@ constexpr int32_t kSamplePointsFirst = 300, kSamplePointsStep = 250;
 // The third bonus level's three finds along +z from the start (x 0),
 // each counted for the player whose view comes within 300.
 constexpr int32_t kSampleFindsFirst = 400, kSampleFindsStep = 300;
+// The arena (25): its hall's columns (x 4352 to 6656), the fighters'
+// middle at the start, and the revival points along the hall (z) at that x.
+constexpr int kSampleArenaColumns[2] = {103, 111};
+constexpr int32_t kSampleArenaStart[3] = {5632, 512, -31232};
+constexpr int32_t kSampleArenaRevivals[3] = {-31488, -30976, -30464};
+// The palace (4): behind the start, against the hall's low wall there,
+// which "down" (S) walks to, four 2,500-point pick-ups, enough for the
+// level's first rank. The desert (5): left of the start ("left", A, walks
+// there; x rises), a burning floor (a hazard, columns 124 and 125 of rows
+// 1 to 3 from the common start; the desert's own lies 6 columns further)
+// that kills a fighter standing on it.
+constexpr int kSampleBackPointsLevel = 4;
+constexpr int32_t kSampleBackPointsBehind = 190;  // from the start, at its x
+constexpr int kSampleBackPointsCount = 4;
+constexpr int kSampleHazardLevel = 5;
+// The palace's two escorts (its placements 163 and 164) stand either side
+// of the point this far ahead of the start; walked away from, they fall.
+constexpr size_t kSamplePalaceEscorts[2] = {163, 164};
+constexpr int32_t kSampleEscortsAhead = 100;
+constexpr int kSampleHazardColumns[2] = {124, 125}, kSampleHazardRows[2] = {1, 3};
 // The colour (0xRRGGBB) of the sample levels' guards.
 constexpr uint32_t kSampleGuardColour = 0xe040e0;
 // The colour (0xRRGGBB) of the walls and floor bands of level n's hall.
 uint32_t sample_HallColour(int level);
 // The colour (0xRRGGBB) of the race's riding beasts.
 constexpr uint32_t kSampleBeastColour = 0xc08040;
+// The race (12) runs along +z from the beasts' start (x 0 and 256, z
+// -32000); a beast this far from its start has finished. Player 1's beast
+// first wins the race; in a one-player game the game's rider first loses
+// it (the level restarts with "Objective Failed"), in a two-player game
+// either wins it. Alternating the two boost buttons (K and Space, which
+// on the race gives either layout's second button) every pass keeps
+// player 1's beast ahead.
+constexpr int32_t kSampleRaceLength = 8000;
 // The colour (0xRRGGBB) of the panel of front-end image n.
 uint32_t sample_FrontImageColour(int image);

@@ -28,6 +28,10 @@ VertexOut VSMain(VertexIn input)
     VertexOut output;
     float4 placed = float4(input.position.xyz * levelScale.xyz, 1.0);
     output.position = mul(placed, viewProjection);
+    // The game's view space runs y downward, as the primitives' does, whose
+    // renderer turns it over too: otherwise the level stands on its head
+    // under the figures.
+    output.position.y = -output.position.y;
     output.colour = input.colour;
     output.uv = input.uv + input.scrollRate * textureScroll;
     output.texIndex = input.texIndex;

@@ -25,17 +25,15 @@ walk() {
     echo "e2e: attract screen"
 
     # Return: the title menu in its frame, rows inside it.
-    key Return
+    leave_attract
     until_shown title 'above $(share "$WORK/title.png" 520x80+380+460 "$FRAME_RGB") 0.5' \
         "no title frame after Return"
-    sleep 1
-    shot title
-    above $(share "$WORK/title.png" 564x100+358+450 "$HIGHLIGHT_RGB") 0.003 || fail "no highlighted row on the title"
+    until_shown title 'above $(share "$WORK/title.png" 564x100+358+450 "$HIGHLIGHT_RGB") 0.003' \
+        "no highlighted row on the title"
     echo "e2e: title menu"
 
     # Down: the rows slide to the next one, which is highlighted in turn.
-    key Down
-    sleep 1.5
+    press Down
     convert "$WORK/title.png" -crop 564x100+358+450 +repage "$WORK/rows-before.png"
     until_shown moved rows_moved "the menu rows did not move after Down"
     echo "e2e: the menu moved"

@@ -65,20 +65,19 @@ inner() {
         "no splash panel on the attract screen"
     # Return on the attract screen, "New Game", "1 Player" and the first
     # difficulty, then on the first character and the first level.
-    for step in attract "New Game" "1 Player" difficulty; do
-        key Return
+    leave_attract
+    for step in "New Game" "1 Player" difficulty; do
+        press Return
         sleep 1.5
     done
     until_shown select 'above $(share "$WORK/select.png" 200x100+40+120 "$SELECT_RGB") 0.9' \
         "no character selection page"
-    sleep 1
-    key Return
+    press Return
     until_shown levels 'above $(share "$WORK/levels.png" 20x250+1226+60 "$LOAD_RGB" 10) 0.9' \
         "no level select after the character was chosen"
     # The menus have stored the new game's progress by now.
     before=$(saves)
-    sleep 1
-    key Return
+    press Return
     e2e_wait_exit "still running"
     [ "$e2e_status" = 1 ] || fail "the level start with bad combo files ended with status $e2e_status, not 1"
     grep -q -E "^qvk: fatal: combo file .*res/combo/[a-z0-9_]+\.cmb: 49 entries, more than the 48 the table holds$" \
@@ -95,19 +94,18 @@ inner() {
     "$X11TOOL" wait QVK 60 > /dev/null || fail "no window"
     until_shown nomodel-attract 'above $(share "$WORK/nomodel-attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
         "no splash panel on the attract screen"
-    for step in attract "New Game" "1 Player" difficulty; do
-        key Return
+    leave_attract
+    for step in "New Game" "1 Player" difficulty; do
+        press Return
         sleep 1.5
     done
     until_shown nomodel-select 'above $(share "$WORK/nomodel-select.png" 200x100+40+120 "$SELECT_RGB") 0.9' \
         "no character selection page"
-    sleep 1
-    key Return
+    press Return
     until_shown nomodel-levels 'above $(share "$WORK/nomodel-levels.png" 20x250+1226+60 "$LOAD_RGB" 10) 0.9' \
         "no level select after the character was chosen"
     before=$(saves)
-    sleep 1
-    key Return
+    press Return
     e2e_i=0
     until grep -q -E "^qvk: level [0-9]+ starts without a player to control: .*res/model/model_000\.bmd is missing$" \
         "$WORK/qvk.log"; do
@@ -120,9 +118,7 @@ inner() {
     until_shown nomodel-starting \
         'above $(share "$WORK/nomodel-starting.png" 300x60+500+350 "$START_RGB") 0.9' \
         "no level-start box in the level without a fighter"
-    sleep 1
-    key Return
-    sleep 2
+    leave_start_box nomodel-started
     shot nomodel-level
     "$X11TOOL" close QVK || fail "cannot close the window"
     e2e_wait_exit "still running after the window was closed"

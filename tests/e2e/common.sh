@@ -1,12 +1,12 @@
 # Shared steps of the end-to-end scripts, sourced by each of them:
 #
 #   . "$(dirname "$0")/common.sh"
-#   e2e_args "$@"         # <qvk> <qvk_sample> <qvk_x11tool> <work folder>
+#   e2e_args "$@"         # <qvk> <qvk_sample> <qvk_x11tool> <work folder> [the script's own...]
 #   walk() { ...the steps, on the running program... }
 #   e2e_run walk [after]  # after: checks once the program has ended
 #
 # e2e_run writes the sample tree into the work folder and runs the script
-# again under its own Xvfb server; there it starts the program, waits for
+# again under an Xvfb server of its own; there it starts the program, waits for
 # its window, runs the steps, closes the window and expects exit status 0
 # and a log without an error line. Every step's screenshot and the program's
 # log (qvk.log) stay in the work folder; a failed step names its screenshot.
@@ -16,6 +16,9 @@ e2e_args() {
     SAMPLE=$2
     X11TOOL=$3
     WORK=$4
+    # The script's own arguments (words without spaces), in $E2E_ARGS.
+    shift 4
+    E2E_ARGS="$*"
 }
 
 rgb() { echo "$1" | awk '{ printf "rgb(%d,%d,%d)", $1, $2, $3 }'; }
@@ -58,6 +61,11 @@ share() {
         -format "%[fx:mean]" info:
 }
 above() { awk "BEGIN { exit !($1 > $2) }"; }
+# Fails with message $5 unless region $2 of <name>.png shows colour $3 over
+# more than the share $4 (within $6 percent, 3 unless given).
+expect() {
+    above $(share "$WORK/$1.png" "$2" "$3" "${6:-3}") "$4" || fail "$5 ($1.png, $2)"
+}
 # Screenshots <name>.png until the condition holds (at most a minute); a step
 # to run before each screenshot may be given.
 until_shown() {
@@ -76,6 +84,74 @@ until_shown() {
 # Keys are held half a second: on a loaded machine a short press can fall
 # between two frames.
 key() { "$X11TOOL" key QVK "$1" "${2:-500}" || fail "cannot press $1"; }
+# How many pixels differ between two screenshots.
+e2e_changed() { compare -metric AE -fuzz 3% "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 | cut -d' ' -f1; }
+# Screenshots <name>.png until two come alike (at most three seconds: a
+# screen that moves by itself never rests).
+e2e_rest() {
+    shot "$1"
+    e2e_until=$(($(date +%s) + 3))
+    while [ "$(date +%s)" -le $e2e_until ]; do
+        sleep 0.2
+        mv "$WORK/$1.png" "$WORK/$1-last.png"
+        shot "$1"
+        [ "$(e2e_changed "$1-last" "$1")" != 0 ] || return 0
+    done
+}
+# A key the program answers on screen, held for ms (300): once the screen
+# rests, the key, then screenshots until the screen shows a change and has
+# come to rest again, so that no key comes in the middle of a slide. A press
+# that falls between two slow frames, or in a screen's change, is not seen:
+# it is pressed again, held longer, while the screen stays as it was for
+# six seconds. (On
+# a screen that moves by itself any screenshot shows a change.)
+press() {
+    e2e_rest press-before
+    for e2e_press in 1 2 3 4; do
+        key "$1" $((${2:-300} * e2e_press))
+        e2e_until=$(($(date +%s) + 6))
+        while [ "$(date +%s)" -le $e2e_until ]; do
+            shot press-after
+            if above "$(e2e_changed press-before press-after)" 20; then
+                e2e_rest press-after
+                return 0
+            fi
+            sleep 0.2
+        done
+        echo "e2e: $1 not seen (press $e2e_press), pressed again"
+    done
+    fail "the screen did not change after $1"
+}
+# A key on a screen that moves by itself (where a change says nothing),
+# taken once screenshots <name>.png no longer meet the condition: held for
+# ms (300), pressed again and held longer while they still meet it for six
+# seconds; else fails with the message.
+press_away() {
+    for e2e_press in 1 2 3 4; do
+        key "$1" $((${5:-300} * e2e_press))
+        e2e_until=$(($(date +%s) + 6))
+        while [ "$(date +%s)" -le $e2e_until ]; do
+            shot "$2"
+            eval "$3" || return 0
+            sleep 0.2
+        done
+        echo "e2e: $1 not seen (press $e2e_press), pressed again"
+    done
+    fail "$4"
+}
+# Whether <name>.png shows the attract screen's notice lines.
+on_attract() { above $(share "$WORK/$1.png" 700x100+290+595 "rgb(225,225,225)" 20) 0.02; }
+# Return on the attract screen, taken once its notice lines have gone (its
+# prompt blinks).
+leave_attract() {
+    press_away Return attract-left 'on_attract attract-left' "the attract screen stayed after Return"
+}
+# Return on a level-start box (START_RGB), taken once the box has gone: the
+# level behind it moves by itself.
+leave_start_box() {
+    press_away Return "$1" 'above $(share "$WORK/'"$1"'.png" 300x60+500+350 "$START_RGB") 0.9' \
+        "the level-start box stayed after Return" 500
+}
 
 # The program's log must show no failure (SDL's notice that the sound goes
 # to the disk driver aside).
@@ -149,17 +225,26 @@ e2e_serve() {
         cp -r "$(dirname "$QVK")/res" "$WORK/bin/"
     fi
     "$SAMPLE" "$WORK/bin"
-    # Several test runs share the machine: when two servers take the same
-    # display number the window never opens, and the run starts again.
-    for e2e_attempt in 1 2 3; do
-        rm -f "$WORK/started"
-        if E2E_INNER=1 xvfb-run -a -s "-screen 0 1280x720x24 -retro" \
-            sh "$0" "$QVK" "$SAMPLE" "$X11TOOL" "$WORK"; then
-            exit 0
-        fi
-        [ ! -f "$WORK/started" ] || exit 1
-        echo "e2e: no window on display attempt $e2e_attempt"
-        sleep 2
+    # Many runs share the machine, so the server picks a free display number
+    # itself (a number chosen before the server starts can be taken by
+    # another run in between) and writes it once it takes connections.
+    Xvfb -displayfd 3 -screen 0 1280x720x24 -retro -nolisten tcp \
+        3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    e2e_xvfb=$!
+    trap 'kill $e2e_xvfb 2>/dev/null' EXIT
+    trap 'exit 1' INT TERM
+    e2e_i=0
+    until grep -q '^[0-9][0-9]*$' "$WORK/display" 2>/dev/null; do
+        kill -0 $e2e_xvfb 2>/dev/null || { cat "$WORK/xvfb.log"; echo "e2e: Xvfb ended"; exit 1; }
+        e2e_i=$((e2e_i + 1))
+        [ $e2e_i -lt 600 ] || { cat "$WORK/xvfb.log"; echo "e2e: Xvfb gave no display"; exit 1; }
+        sleep 0.1
     done
-    exit 1
+    e2e_status=0
+    DISPLAY=":$(cat "$WORK/display")" E2E_INNER=1 \
+        sh "$0" "$QVK" "$SAMPLE" "$X11TOOL" "$WORK" $E2E_ARGS || e2e_status=$?
+    kill $e2e_xvfb 2>/dev/null
+    wait $e2e_xvfb 2>/dev/null
+    trap - EXIT
+    exit $e2e_status
 }

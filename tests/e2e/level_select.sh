@@ -7,11 +7,17 @@
 # chosen level loads, shows its level-start box and then its first frame of
 # play (kept as <level>-first.png); Escape, "Quit" and "YES" lead back to
 # the title. None ends the program: closing the window ends it with status
-# 0 and a log without an error line.
-#   level_select.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder>
+# 0 and a log without an error line. Given a first and a last step, only
+# those steps are played (the story's steps are 0-9, the bonus levels' and
+# the way round to the first level 10-15), so that parts can run side by
+# side.
+#   level_select.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder> [first last]
 set -eu
 . "$(dirname "$0")/common.sh"
 e2e_args "$@"
+set -- $E2E_ARGS
+FIRST=${1:-0}
+LAST=${2:-15}
 . "$(dirname "$0")/play_steps.sh"
 SPLASH_RGB=$(picture_rgb 5)
 
@@ -33,20 +39,26 @@ level_shown() {
     done
     echo $best
 }
+# The capital's (3) and the ruins' (7) water over the pools ahead of the
+# start, as their two surfaces draw it (the colour and its fuzz): at least
+# 5% of the first frame's upper band.
+water_rgb() { case $1 in 3) echo "rgb(88,138,158)" ;; 7) echo "rgb(82,119,100)" ;; esac; }
+water_fuzz() { case $1 in 3) echo 10 ;; 7) echo 6 ;; esac; }
+shows_water() { above $(share "$WORK/$1.png" 1280x160+0+0 "$(water_rgb $2)" $(water_fuzz $2)) 0.05; }
 FIGHTER_RGB=$(figure_rgb 0)
 BEAST_RGB=$(rgb "$("$SAMPLE" --beast)")
 
 walk() {
     until_shown attract 'above $(share "$WORK/attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
         "no splash panel on the attract screen"
-    menu Return
+    leave_attract
     until_shown title "on_title title" "no title menu"
 
     # The story's levels are always open, in their order; after them the
     # bonus levels that are open, and then the first again.
     seen=" "
-    steps=0
-    while [ $steps -lt 16 ]; do
+    steps=$FIRST
+    while [ $steps -le $LAST ]; do
         from_level_select "step$steps" $steps
         start_play "step$steps"
         # The first frame of play, once the box has gone.
@@ -60,9 +72,25 @@ walk() {
             until_shown "step$steps-play" 'above $(share "$WORK/step$steps-play.png" 1280x720+0+0 "$FIGHTER_RGB" 6) 0.0005' \
                 "no fighter in level $level after $steps steps on the level select"
             if [ $level -lt 10 ]; then
-                shows_hall "step$steps-play" $level || fail "level $level does not show its own hall"
+                # On one frame with the fighter, from the first on: a view
+                # that moves by itself (the streets' chase) may leave the
+                # hall a moment after the start, sooner or later by the
+                # machine's speed.
+                for shot_name in "step$steps-first" "step$steps-play"; do
+                    if above $(share "$WORK/$shot_name.png" 1280x720+0+0 "$FIGHTER_RGB" 6) 0.0005 &&
+                        shows_hall "$shot_name" $level; then
+                        break
+                    fi
+                    [ "$shot_name" != "step$steps-play" ] || fail "level $level does not show its own hall"
+                done
                 echo "e2e: level $level shows its own hall"
             fi
+            case $level in
+            3 | 7)
+                shows_water "step$steps-play" $level || fail "level $level shows no water ahead of its start"
+                echo "e2e: level $level shows its water"
+                ;;
+            esac
         else
             level=$(level_shown "step$steps-first" 1 11 12 13 14)
             # The race shows its riding beasts.

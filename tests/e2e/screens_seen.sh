@@ -46,15 +46,6 @@ DIGIT_RGB="rgb(224,176,0)"
 WHEEL_RGB="rgb(225,225,225)"
 HEADING_RGB="rgb(240,240,240)"
 
-menu() {
-    key "$1" "${2:-300}"
-    sleep "${3:-1.2}"
-}
-# Fails with message $5 unless region $2 of <name>.png shows colour $3 over
-# more than the share $4 (within $6 percent, 3 unless given).
-expect() {
-    above $(share "$WORK/$1.png" "$2" "$3" "${6:-3}") "$4" || fail "$5 ($1.png, $2)"
-}
 differ() {
     convert "$WORK/$1.png" -crop "$3" +repage "$WORK/$1-part.png"
     convert "$WORK/$2.png" -crop "$3" +repage "$WORK/$2-part.png"
@@ -91,9 +82,9 @@ credits() {
     menu Return 300 2
     until_shown credits1 'above $(share "$WORK/credits1.png" 200x100+300+500 "$CREDITS_BOX_RGB") 0.8' \
         "no credits box"
-    sleep 2
-    shot credits2
-    above $(differ credits1 credits2 700x400+290+120) 500 || fail "the credits did not move"
+    # The crawl moves a step a frame: a loaded machine takes longer to move
+    # it as far.
+    until_shown credits2 'above $(differ credits1 credits2 700x400+290+120) 500' "the credits did not move"
     echo "e2e: the credits crawl"
     menu Escape 300 2
     menu Escape 300 2
@@ -103,7 +94,7 @@ credits() {
 walk() {
     until_shown attract 'above $(share "$WORK/attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
         "no splash panel on the attract screen"
-    menu Return
+    leave_attract
     until_shown title "on_title title" "no title menu"
     audio_page
     credits
@@ -118,12 +109,10 @@ walk() {
         "no portrait in the selection card"
     echo "e2e: the selection page's portrait"
 
-    sleep 1
-    key Return
+    press Return
     until_shown levels 'above $(share "$WORK/levels.png" 300x200+250+200 "$LEVEL_PICTURE_RGB" 5) 0.9' \
         "no level picture on the level select"
-    sleep 2
-    shot levels
+    until_shown levels levels_drawn "the level select never showed its picture, wheel and number together"
     expect levels 300x200+250+200 "$LEVEL_PICTURE_RGB" 0.9 "no level picture on the level select" 5
     expect levels 200x600+950+60 "$WHEEL_RGB" 0.2 "no level wheel on the level select"
     expect levels 40x48+883+543 "$DIGIT_RGB" 0.05 "no tens digit of the level number" 8
@@ -155,16 +144,14 @@ walk() {
     echo "e2e: the load bar filled"
     until_shown starting 'above $(share "$WORK/starting.png" 300x60+500+350 "$START_RGB") 0.9' \
         "no level-start box after the load screen"
-    sleep 1
-    key Return
+    leave_start_box started
 
     # W walks the fighter along the hall past the guards to the way out:
     # the tally, with its bands.
     until_shown tally 'above $(share "$WORK/tally.png" 400x60+100+420 "$BANDS_RGB") 0.3' \
         "no tally after the walk to the way out" 'key W 1500'
-    # Once the score picture has faded in.
-    sleep 3
-    shot tally
+    # Once the score picture has faded in and the count has begun.
+    until_shown tally tally_drawn "the tally never showed its heading, digits, gauge, picture, bands and line together"
     expect tally 160x40+560+80 "$HEADING_RGB" 0.03 "no heading on the tally" 5
     expect tally 240x48+752+549 "$DIGIT_RGB" 0.03 "no counted digits on the tally" 8
     # The gauge rises from the bottom, at least 20 units (61 pixels) high.
@@ -173,6 +160,23 @@ walk() {
     expect tally 400x60+100+420 "$BANDS_RGB" 0.3 "no bands on the tally"
     expect tally 100x200+700+200 "$SCORE_LINE_RGB" 0.02 "no score line on the tally"
     echo "e2e: the tally's heading, digits, gauge, picture and bands"
+}
+
+# Every part of the level select and of the tally that is checked, shown
+# at once.
+levels_drawn() {
+    above $(share "$WORK/levels.png" 300x200+250+200 "$LEVEL_PICTURE_RGB" 5) 0.9 &&
+        above $(share "$WORK/levels.png" 200x600+950+60 "$WHEEL_RGB") 0.2 &&
+        above $(share "$WORK/levels.png" 40x48+883+543 "$DIGIT_RGB" 8) 0.05 &&
+        above $(share "$WORK/levels.png" 40x48+950+543 "$DIGIT_RGB" 8) 0.05
+}
+tally_drawn() {
+    above $(share "$WORK/tally.png" 160x40+560+80 "$HEADING_RGB" 5) 0.03 &&
+        above $(share "$WORK/tally.png" 240x48+752+549 "$DIGIT_RGB" 8) 0.03 &&
+        above $(share "$WORK/tally.png" 100x30+650+668 "$RANK_GAUGE_RGB") 0.8 &&
+        above $(share "$WORK/tally.png" 200x200+900+250 "$SCORE_PICTURE_RGB" 5) 0.9 &&
+        above $(share "$WORK/tally.png" 400x60+100+420 "$BANDS_RGB") 0.3 &&
+        above $(share "$WORK/tally.png" 100x200+700+200 "$SCORE_LINE_RGB") 0.02
 }
 
 e2e_run walk

@@ -24,7 +24,7 @@ changed() { compare -metric AE -fuzz 5% "$WORK/$1.png" "$WORK/$2.png" null: 2>&1
 walk() {
     until_shown attract 'above $(share "$WORK/attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
         "no splash panel on the attract screen"
-    menu Return
+    leave_attract
     until_shown title "on_title title" "no title menu"
     from_level_select 10 9
     start_play 10
@@ -32,8 +32,10 @@ walk() {
     shot 10-first
     echo "e2e: the last story level in play"
 
+    # The walk is counted in presses, and a loaded machine draws fewer
+    # frames in each: the bound is generous.
     won=0
-    for attempt in $(seq 1 120); do
+    for attempt in $(seq 1 360); do
         key W 1200
         key H 150
         key K 250
@@ -47,11 +49,12 @@ walk() {
     echo "e2e: the last story level won: the tally"
 
     # Return through the tally until its backdrop goes: the ending movie,
-    # then the credits, which crawl up by themselves.
+    # then the credits, which crawl up by themselves. Each Return waits for
+    # the screen's answer: one more, on a slow machine, would skip the movie
+    # and the credits.
     left=0
     for attempt in $(seq 1 40); do
-        key Return 200
-        sleep 1
+        press Return 200
         shot after-tally
         if ! on_backdrop after-tally; then
             left=1
@@ -72,14 +75,15 @@ walk() {
     [ $crawled -eq 1 ] || fail "no crawling credits after the last tally"
     echo "e2e: the credits crawl"
 
-    # Escape leaves the credits for the notice under them; Return on the
-    # notice leaves it for the title.
+    # Escape leaves the credits for the notice under them, in its box (below
+    # its lines, above its prompt); Return on the notice leaves it for the
+    # title.
     key Escape
-    sleep 2
-    shot notice
+    until_shown notice 'above $(share "$WORK/notice.png" 300x40+600+480 "$START_RGB") 0.9' \
+        "no new-game-plus notice after Escape on the credits"
     on_title notice && fail "the title came straight after the credits, without the new-game-plus notice"
     echo "e2e: the new-game-plus notice"
-    key Return
+    press Return
     until_shown title-after 'on_title title-after' "no title menu after the credits and the notice"
     echo "e2e: back on the title"
 }

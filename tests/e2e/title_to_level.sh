@@ -43,8 +43,9 @@ walk() {
     # Return on the attract screen, on "New Game" (no saved progress, so no
     # question), on "1 Player" and on the first difficulty: the story's
     # selection page over its backdrop (a top corner clear of the cards).
-    for step in attract "New Game" "1 Player" difficulty; do
-        key Return
+    leave_attract
+    for step in "New Game" "1 Player" difficulty; do
+        press Return
         sleep 1.5
     done
     until_shown select 'above $(share "$WORK/select.png" 200x100+40+120 "$SELECT_RGB") 0.9' \
@@ -53,23 +54,20 @@ walk() {
 
     # Return takes the first character: the level select over its backdrop
     # (drawn a little darker than the picture).
-    sleep 1
-    key Return
+    press Return
     until_shown levels 'above $(share "$WORK/levels.png" 20x250+1226+60 "$LOAD_RGB" 10) 0.9' \
         "no level select after the character was chosen"
     echo "e2e: level select"
 
     # Return on the first level: the level's intro movie, the load screen,
     # then the level-start box.
-    sleep 1
-    key Return
+    press Return
     until_shown starting 'above $(share "$WORK/starting.png" 300x60+500+350 "$START_RGB") 0.9' \
         "no level-start box after the level was chosen"
     echo "e2e: level-start box"
 
     # Return starts play: the first character's figure stands in the middle.
-    sleep 1
-    key Return
+    leave_start_box started
     until_shown playing 'above $(share "$WORK/playing.png" 320x240+480+240 "$FIGHTER_RGB" 6) 0.004' \
         "no fighter in the level"
     echo "e2e: the fighter stands in the level"
@@ -122,12 +120,13 @@ walk() {
     echo "e2e: the guard fell"
 
     # Escape pauses: the pause box. A press that falls between two slow
-    # frames is not seen, so it is pressed again until the box shows (a
-    # press seen would show the box within a few frames).
+    # frames is not seen, so it is pressed again while no box has shown for
+    # six seconds (a press seen shows the box within a few frames).
     paused=0
     for attempt in 1 2 3 4 5; do
         key Escape 400
-        for i in 1 2 3 4 5 6 7 8 9 10; do
+        e2e_until=$(($(date +%s) + 6))
+        while [ "$(date +%s)" -le $e2e_until ]; do
             shot paused
             if above $(share "$WORK/paused.png" 100x100+290+330 "$PAUSE_RGB") 0.9; then
                 paused=1
@@ -139,26 +138,23 @@ walk() {
     [ $paused -eq 1 ] || fail "no pause box after Escape"
     echo "e2e: pause box"
     # Up from "Continue" turns round to "Quit", highlighted.
-    key Up
+    press Up
     until_shown quitrow 'lit quitrow 240x36+520+378' \
         "the Quit row was not highlighted after Up"
     echo "e2e: the Quit row"
 
     # Return on "Quit": the question in the same box, "NO" highlighted;
     # Down highlights "YES".
-    sleep 1
-    key Return
+    press Return
     until_shown quitask 'lit quitask 200x30+540+297 && ! lit quitask 240x36+520+378' \
         "no question after Quit"
     echo "e2e: asked whether to quit"
-    sleep 1
-    key Down
+    press Down
     until_shown quityes 'lit quityes 200x30+540+337' "YES was not highlighted after Down"
 
     # Return on "YES" leaves the level for the title menu in its frame over
     # the splash.
-    sleep 1
-    key Return
+    press Return
     until_shown title 'above $(share "$WORK/title.png" 520x80+380+460 "$FRAME_RGB") 0.5' \
         "no title menu after quitting the level"
     echo "e2e: back on the title"

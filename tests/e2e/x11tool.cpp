@@ -7,6 +7,11 @@
 //                                        key (an X keysym name such as Return
 //                                        or Down) for ms milliseconds (150), as
 //                                        the keyboard does, through XTest
+//   qvk_x11tool keys <title> <ms> <count> <keysym>...  focuses that window
+//                                        once, then presses the keys one after
+//                                        the other, each for ms milliseconds,
+//                                        count rounds, with no gap between a
+//                                        release and the next press
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -18,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,7 +67,8 @@ double Now()
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qvk_x11tool wait <title> <seconds> | close <title> | key <title> <keysym> [ms]\n");
+        std::fprintf(stderr, "usage: qvk_x11tool wait <title> <seconds> | close <title> | key <title> <keysym> [ms]"
+                             " | keys <title> <ms> <count> <keysym>...\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -97,6 +104,41 @@ int main(int argc, char** argv)
             XSendEvent(d, w, False, NoEventMask, &e);
             XFlush(d);
             rc = 0;
+        }
+    } else if (cmd == "keys" && argc >= 6) {
+        int event = 0, error = 0, major = 0, minor = 0;
+        const Window w = Find(d, DefaultRootWindow(d), title);
+        const useconds_t hold = (useconds_t)std::atoi(argv[3]) * 1000;
+        const int rounds = std::atoi(argv[4]);
+        std::vector<KeyCode> codes;
+        for (int i = 5; i < argc; ++i) {
+            const KeySym sym = XStringToKeysym(argv[i]);
+            const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+            if (!code) {
+                std::fprintf(stderr, "qvk_x11tool: no key %s\n", argv[i]);
+                codes.clear();
+                break;
+            }
+            codes.push_back(code);
+        }
+        if (!XTestQueryExtension(d, &event, &error, &major, &minor)) {
+            std::fprintf(stderr, "qvk_x11tool: the display has no XTest\n");
+        } else if (w && !codes.empty()) {
+            XRaiseWindow(d, w);
+            XSetInputFocus(d, w, RevertToParent, CurrentTime);
+            XSync(d, False);
+            usleep(50000);
+            for (int r = 0; r < rounds; ++r)
+                for (KeyCode code : codes) {
+                    XTestFakeKeyEvent(d, code, True, CurrentTime);
+                    XSync(d, False);
+                    usleep(hold);
+                    XTestFakeKeyEvent(d, code, False, CurrentTime);
+                    XSync(d, False);
+                }
+            rc = 0;
+        } else if (!w) {
+            std::fprintf(stderr, "qvk_x11tool: no window %s\n", title);
         }
     } else if (cmd == "key" && (argc == 4 || argc == 5)) {
         int event = 0, error = 0, major = 0, minor = 0;

@@ -115,6 +115,12 @@ TEST_F(WorldDrawTest, ColoursUvOrdersAndHiddenPolygons)
         for (int k = 0; k < 4; ++k)
             for (int c = 0; c < 3; ++c)
                 EXPECT_EQ(Channel(app->quadVertices[4 * q + k], c), want[k][c]) << q << "," << k << "," << c;
+    // Every vertex opaque, magenta and palette colours alike: the palette
+    // keeps 0 in its colours' top byte, which as alpha would hide the grid.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(Channel(app->quadVertices[i], 3), 255) << i;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(Channel(app->triangleVertices[k], 3), 255) << k;
 
     // The uv pair of each vertex: quads 0, 1, 2, 3; flipped 2, 3, 0, 1;
     // a flipped triangle of rotation 2 takes 3, 1, 2.

@@ -147,9 +147,10 @@ protected:
         levelfile::Piece flat;
         flat.polys.push_back(levelfile::PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
         const uint32_t piece = g.piece(flat);
-        for (int c = 126; c <= 130; ++c)
+        for (int c = 124; c <= 130; ++c)
             for (int r = 1; r <= 3; ++r)
-                g.block(c, r, 2, 8, 0, {levelfile::Entry{piece}});
+                for (int height : {2, 17})  // the common start's floor and the first level's
+                    g.block(c, r, height, 8, 0, {levelfile::Entry{piece}});
         levelfile::LevelWriter w;
         w.grid(0, 0, 0, 0, g.build());
         image_.assign(w.bytes().size() / 8 + 2, 0);
@@ -205,13 +206,16 @@ TEST_F(RespawnTest, PlayersStartByLevel)
         int level, active;
         int32_t heading0, heading1;
         int32_t x0, z0;
+        int32_t y = 512, x1 = 256;
     } cases[] = {
-        {"level 1: both face 2048", 1, 1, 2048, 2048, 0, -32000},
+        {"level 1: both face 2048, at height 17, two columns over", 1, 1, 2048, 2048, 512, -32000, 4352, 768},
         {"level 9: 1024", 9, 9, 1024, 1024, 0, -32000},
         {"level 17: player 1 only", 17, 17, 1024, 77, 0, -32000},
         {"level 20: player 1 offset and turned", 20, 20, 2048, 77, 128, -32000 + 128},
-        {"level 6: 3072", 6, 6, 3072, 3072, 0, -32000},
-        {"level 2: headings kept", 2, 2, 77, 77, 0, -32000},
+        // Levels 2 and 6 start at their keep-out boxes, away from this
+        // floor: their headings from the common start.
+        {"level 6: 3072", 15, 6, 3072, 3072, 0, -32000},
+        {"level 2: headings kept", 15, 2, 77, 77, 0, -32000},
     };
     for (const Case& c : cases) {
         LevelId = (uint8_t)c.level;
@@ -226,12 +230,13 @@ TEST_F(RespawnTest, PlayersStartByLevel)
         EXPECT_EQ(b1.angles[1], c.heading1) << c.what;
         EXPECT_EQ(b0.positionInt.x, c.x0) << c.what;
         EXPECT_EQ(b0.positionInt.z, c.z0) << c.what;
-        EXPECT_EQ(b0.positionInt.y, 512) << c.what;
-        EXPECT_EQ(b1.positionInt.x, 256) << c.what;
+        EXPECT_EQ(b0.positionInt.y, c.y) << c.what;
+        EXPECT_EQ(b1.positionInt.y, c.y) << c.what;
+        EXPECT_EQ(b1.positionInt.x, c.x1) << c.what;
         // Both stand on the level's floor.
-        EXPECT_EQ(b0.groundHeight, 512.0f) << c.what;
-        EXPECT_EQ(b1.groundHeight, 512.0f) << c.what;
-        EXPECT_EQ(b0.lastGround, 512.0f) << c.what;
+        EXPECT_EQ(b0.groundHeight, (float)c.y) << c.what;
+        EXPECT_EQ(b1.groundHeight, (float)c.y) << c.what;
+        EXPECT_EQ(b0.lastGround, (float)c.y) << c.what;
     }
 }
 

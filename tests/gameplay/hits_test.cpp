@@ -2,6 +2,7 @@
 // knock-downs, deaths and the hazards of the frames without a hit.
 #include "actor.h"
 #include "actor_hit.h"
+#include "world.h"
 #include "anim.h"
 #include "body.h"
 #include "game.h"
@@ -681,7 +682,23 @@ TEST_F(HitsTest, FramesWithoutAHit)
 TEST_F(HitsTest, TheDesertHazardCosts25AFramePlus2EveryOtherFrame)
 {
     game_Record.ActiveLevelId = 5;
-    uint8_t hazard[8] = {0, 0, 0x10, 0, 0, 0, 0, 0};  // flag word 0x100000
+    // A word area of two polygons: the first names plane 4, whose flag word
+    // is the hazard's 0x100000; the second names plane 6 (no flags) and has
+    // texture info 4, which sets bit 20 of its own word.
+    const WorldGrid kept = world_Grid;
+    uint32_t words[8] = {4, 0, 6 | 4u << 18, 0, 0x100000, 0, 0, 0};
+    world_Grid.PolygonFlags = reinterpret_cast<uint8_t*>(words);
+    world_Grid.wordCount = 8;
+    struct Restore {
+        WorldGrid grid;
+        ~Restore() { world_Grid = grid; }
+    } restore{kept};
+    uint8_t* hazard = reinterpret_cast<uint8_t*>(&words[0]);
+    ActorRecord* q = A(3);
+    body_OfActor(q)->floorPolygon = reinterpret_cast<uint8_t*>(&words[2]);
+    actor_TakeHit(q);
+    EXPECT_EQ(Health(3), 100) << "a polygon's own word is not its flag word";
+    body_OfActor(q)->floorPolygon = nullptr;
     ActorRecord* v = A(2);
     BodyRecord* b = body_OfActor(v);
     b->floorPolygon = hazard;

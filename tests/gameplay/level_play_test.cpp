@@ -9,6 +9,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -411,6 +412,20 @@ TEST_F(LevelPlayTest, FramesOpenTheUnlocksAndAdvanceTheClockUnlessPaused)
     EXPECT_EQ(GameClock, t0 + 512);
     EXPECT_EQ(LevelFrameCounter, 5u);
     EXPECT_EQ(FrameParity, parity);  // toggled three times more
+}
+
+// A level left running for months: the tick count wraps at its top, as the
+// core level's wobble that reads it expects.
+TEST_F(LevelPlayTest, LevelTicksWrapPastTheirTop)
+{
+    StartLevel(1);
+    game_Record.OptionBits &= ~0x2000000u;
+    LevelTicks = INT32_MAX;
+    Frames(1);
+    EXPECT_EQ(LevelTicks, INT32_MIN);
+    Frames(1);
+    EXPECT_EQ(LevelTicks, INT32_MIN + 1);
+    LevelTicks = 0;
 }
 
 TEST_F(LevelPlayTest, AnimationsStandStillWhilePausedAfterTheFirstTwoLiveFrames)

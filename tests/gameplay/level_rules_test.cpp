@@ -19,6 +19,7 @@
 #include "levelfile.h"
 #include "maths.h"
 #include "powerup.h"
+#include "support/printed_text.h"
 
 #include <gtest/gtest.h>
 
@@ -63,10 +64,7 @@ std::vector<Shown> gTexts;
 
 void RecordText(const UiTextCall& call)
 {
-    std::string t;
-    for (char16_t ch : call.text)
-        t.push_back((char)ch);
-    gTexts.push_back({t, call.rect.left, call.rect.top, call.colour});
+    gTexts.push_back({PrintedText(call), call.rect.left, call.rect.top, call.colour});
 }
 
 void RecordWater(const int32_t o[3], int32_t c, int32_t r, uint32_t colour, float amplitude, int32_t speed)
@@ -145,6 +143,19 @@ protected:
         game_Record = GameRecord{};
         std::memset(SecretBits, 0, sizeof SecretBits);
         level_Data = &level_Record;
+    }
+    // The hangar's timer from now: paused while the pulse changes twice
+    // (one of the two resets the rule), so that a start time left by another
+    // test's hangar, against a game clock set back since, neither counts nor
+    // runs the timer out first.
+    static void FreshHangar()
+    {
+        game_Record.OptionBits = OPTION_PAUSED;
+        LevelResetPulse = 1;
+        level_UpdateHangar();  // takes the start time
+        LevelResetPulse = 0;
+        level_UpdateHangar();  // the pulse's second change
+        game_Record.OptionBits = 0;
     }
     static ActorRecord* Make(int32_t n, int16_t type)
     {
@@ -365,11 +376,7 @@ TEST_F(LevelRulesTest, HangarEndsOnTwoTargetsOrTheTime)
     };
     for (const Case& c : cases) {
         std::memset(SecretBits, 0, sizeof SecretBits);
-        game_Record.OptionBits = 0;
-        LevelResetPulse = 1;
-        level_UpdateHangar();  // takes the start time
-        LevelResetPulse = 0;
-        level_UpdateHangar();  // the pulse's second change
+        FreshHangar();
         level_HangarTargets = c.targets;
         game_Record.LevelCounter = c.counter;
         GameClock += c.seconds * 15360u;
@@ -382,6 +389,7 @@ TEST_F(LevelRulesTest, HangarEndsOnTwoTargetsOrTheTime)
 
 TEST_F(LevelRulesTest, HangarSecretBit50AndTheBeeps)
 {
+    FreshHangar();
     level_UpdateHangar();
     game_Record.LevelCounter = 6;
     level_HangarTargets = 1;

@@ -67,9 +67,12 @@
 #include "support/headless_game.h"
 #include "support/level_tree.h"
 #include "support/replay_digest.h"
+#include "support/second_pad.h"
+#include "support/sample_game_test.h"
 #include "support/tempdir.h"
 #include "vehicle.h"
 #include "wHook.h"
+#include "support/printed_text.h"
 
 namespace {
 
@@ -97,8 +100,9 @@ struct ReplayLevel {
     int16_t heading;
 };
 const ReplayLevel kLevels[] = {
-    {"feyl", 1, {0, 256}, -32000, 512.0f, 2048},
-    {"shaft", 10, {0, 256}, -32000, 512.0f, 2048},
+    {"feyl", 1, {512, 768}, -32000, 4352.0f, 2048},  // the first level's start: height 17, two columns over
+    // The core's players start in its maze, at height 10.
+    {"shaft", 10, {17152, 17408}, -17920, 2560.0f, 2048},
 };
 // One level of each kind of level handler beyond those above: the three
 // bonus rules, a timed training challenge, the arena, and the streets (no
@@ -107,14 +111,14 @@ const ReplayLevel kLevels[] = {
 const ReplayLevel kHandlerLevels[] = {
     {"mini1", 11, {0, 256}, -32000, 512.0f, 2048},   {"mini2", 12, {0, 256}, -32000, 512.0f, 2048},
     {"mini3", 13, {0, 256}, -32000, 512.0f, 2048},   {"challenge", 17, {0, 256}, -32000, 512.0f, 2048},
-    {"arena", 25, {0, 256}, -32000, 512.0f, 2048},   {"streets", 8, {0, 256}, -32000, 512.0f, 2048},
+    {"arena", 25, {5632, 5632}, -30976, 512.0f, 2048}, {"streets", 8, {0, 256}, kStreetsStartZ, 512.0f, 2048},
 };
 // Levels with rules of their own, each played by its own scenario.
 const ReplayLevel kRuleLevels[] = {
     {"marsh", 2, {kMarshStart[0], kMarshStart[0] + 256}, kMarshStart[2], (float)kMarshStart[1], 2048},
     {"training", 19, {0, 256}, -32000, 512.0f, 2048},
-    {"arena", 25, {0, 256}, -32000, 512.0f, 2048},
-    {"streets", 8, {0, 256}, -32000, 512.0f, 2048},
+    {"arena", 25, {5632, 5632}, -30976, 512.0f, 2048},  // player 2 two rows nearer
+    {"streets", 8, {0, 256}, kStreetsStartZ, 512.0f, 2048},
 };
 // Beside player 1's start on every replay level: a launch cell to the north
 // (a pad, or the lift shaft on the shaft level).
@@ -123,6 +127,22 @@ constexpr int kLaunchColumn = 128, kLaunchRow = 3;
 // across the rows of the start.
 constexpr int kWallColumn = 130;
 constexpr float kWallX = (float)(0x8000 - 256 * kWallColumn + 128 + 128);
+
+// The trees of the levels above are laid out about the common start (x 0,
+// z -32000, height 2); a level whose players start elsewhere has its tree
+// moved by the distance, and the scenarios' points with it (whole cells).
+struct Shift {
+    int32_t x = 0, y = 0, z = 0;
+};
+Shift ShiftOf(const ReplayLevel& l)
+{
+    for (const ReplayLevel& k : kLevels)
+        if (k.level == l.level && std::strcmp(k.name, l.name) == 0)
+            return {l.startX[0], (int32_t)l.ground - 512, l.startZ + 32000};
+    return {};
+}
+// The shift of the level in play (none on the trees written otherwise).
+Shift gShift;
 
 // A key held from one pass until the next step.
 struct KeyStep {
@@ -213,10 +233,7 @@ void TallyReached()
 std::vector<std::string> gPassTexts;
 void RecordPassText(const UiTextCall& call)
 {
-    std::string t;
-    for (char16_t ch : call.text)
-        t.push_back((char)ch);
-    gPassTexts.push_back(t);
+    gPassTexts.push_back(PrintedText(call));
 }
 bool PassShowed(const char* text)
 {
@@ -740,25 +757,18 @@ public:
             // point at the height of the second jump.
             spec.powerups = {{0, 800, -32000, PWRUP_HEAL}, {0, 1100, -32000, PWRUP_CHECKPOINT}};
             AddEnemies(spec);
+            MoveTree(spec, ShiftOf(level));
             if (level.level == 10)
                 AddCoreFloors(spec);
             ASSERT_TRUE(WriteLevelTree(res, spec));
         }
         WriteRuleLevels(res);
         ASSERT_TRUE(WriteHeadlessRunFiles(res));
-        ::testing::internal::CaptureStdout();
-        std::string error;
-        const bool started = HeadlessGameStart(dir->path(), &error);
-        std::string out = ::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(started) << error << "\n" << out;
+        StartHeadlessQuietly(dir->path());
     }
     static void Stop()
     {
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        HeadlessGameStop();
-        ::testing::internal::GetCapturedStderr();
-        ::testing::internal::GetCapturedStdout();
+        StopHeadlessQuietly();
         delete dir;
     }
 
@@ -795,9 +805,18 @@ public:
         training.aiScripts = {aiscript::SetBitScript(25, 30)};
         ASSERT_TRUE(WriteLevelTree(res, training));
 
+        // The arena's floor round its fighters' start (x 5632, rows 4 and
+        // 6), seen from the +x side, where its rule holds the eye.
         LevelTreeSpec arena;
         arena.shortName = loader_GetLevelNameOf(25);
-        arena.zones[0] = view;
+        arena.start[0] = 5632;
+        arena.start[2] = -31232;
+        CameraZone side{};
+        side.flags = ZONE_AIM;
+        side.pitch = 400;
+        side.x = 768;
+        side.y = 600;
+        arena.zones[0] = side;
         ASSERT_TRUE(WriteLevelTree(res, arena));
 
         LevelTreeSpec streets;
@@ -805,6 +824,30 @@ public:
         streets.zones[0] = view;
         AddStreetsVehicles(streets);
         ASSERT_TRUE(WriteLevelTree(res, streets));
+    }
+
+    // Everything of the tree moved by the shift.
+    static void MoveTree(LevelTreeSpec& spec, const Shift& d)
+    {
+        spec.start[0] += d.x;
+        spec.start[1] += d.y;
+        spec.start[2] += d.z;
+        spec.floorLevel += d.y / 256;
+        for (LevelTreeSpec::Cell& c : spec.cells) {
+            c.column -= d.x / 256;
+            c.row += d.z / 256;
+        }
+        for (levelfile::PlacementSpec& p : spec.placements)
+            for (auto& w : p.waypoints) {
+                w[0] += d.x;
+                w[1] += d.y;
+                w[2] += d.z;
+            }
+        for (PowerupSpec& p : spec.powerups) {
+            p.x = (int16_t)(p.x + d.x);
+            p.y = (int16_t)(p.y + d.y);
+            p.z = (int16_t)(p.z + d.z);
+        }
     }
 
     // The guarded floor, and beside the start a pack that runs the group
@@ -849,6 +892,7 @@ public:
         game_Record.LivesAllowance = sc.allowance;
         LevelId = (LevelIdValue)level.level;
         game_Record.GameState = 3;
+        gShift = ShiftOf(level);
         std::memset(gKeys, 0, sizeof gKeys);
         pad_SetKeyStateSource(gKeys);
         pad_ClearEdges();
@@ -862,16 +906,9 @@ public:
             for (const ButtonStep& b : sc.buttons) {
                 if (!pad2 || b.pass != pass)
                     continue;
-                SDL_Joystick* j = SDL_GameControllerGetJoystick(pad2);
-                for (int k = 0; k < SDL_CONTROLLER_BUTTON_MAX; ++k)
-                    SDL_JoystickSetVirtualButton(j, k, k == b.button ? 1 : 0);
-                SDL_GameControllerUpdate();
+                SecondPadHold(pad2, b.button >= 0 && b.button < SDL_CONTROLLER_BUTTON_MAX ? 1u << b.button : 0);
             }
-            ::testing::internal::CaptureStdout();
-            ::testing::internal::CaptureStderr();
-            game_MainLoopPass();
-            ::testing::internal::GetCapturedStderr();
-            ::testing::internal::GetCapturedStdout();
+            QuietMainLoopPass();
             if (sc.watch)
                 sc.watch(pass - 1);
             if (observe)
@@ -885,40 +922,13 @@ public:
     // A virtual controller plugged in and taken by player 2.
     static SDL_GameController* PlugSecondPad()
     {
-        // The offscreen window never has the focus.
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        SDL_VirtualJoystickDesc d{};
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        d.name = "replay pad";
-        const int index = SDL_JoystickAttachVirtualEx(&d);
+        const int index = SecondPadAttach();
         EXPECT_GE(index, 0) << SDL_GetError();
-        SDL_Event e;
-        while (SDL_PollEvent(&e))
-            if (e.type == SDL_CONTROLLERDEVICEADDED)
-                pad_OnControllerAdded(e.cdevice.which);
-        SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
-        SDL_GameController* c = j ? SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(j)) : nullptr;
+        SDL_GameController* c = SecondPadTake(index);
         EXPECT_NE(c, nullptr);
-        pad_State.player2 = c;
-        if (pad_State.player1 == c)
-            pad_State.player1 = nullptr;
         return c;
     }
-    static void UnplugSecondPad(SDL_GameController* c)
-    {
-        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id)
-                SDL_JoystickDetachVirtual(i);
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        pad_DropDetached();
-        pad_State.player2 = nullptr;
-    }
+    static void UnplugSecondPad(SDL_GameController* c) { SecondPadUnplug(c); }
     // The program as it starts, the front end on the attract screen, on a
     // scripted keyboard (the passes counted from 0).
     static uint64_t PlayMenus(const MenuCase& c)
@@ -938,11 +948,7 @@ public:
                 if (c.keys[step].key != SDL_SCANCODE_UNKNOWN)
                     gKeys[c.keys[step].key] = 1;
             }
-            ::testing::internal::CaptureStdout();
-            ::testing::internal::CaptureStderr();
-            game_MainLoopPass();
-            ::testing::internal::GetCapturedStderr();
-            ::testing::internal::GetCapturedStdout();
+            QuietMainLoopPass();
         }
         pad_SetKeyStateSource(nullptr);
         return TablesDigest();
@@ -977,14 +983,15 @@ public:
             break;
         case Act::BeforeGuard:
             // Player 1 steps in front of the guard, inside its wake range.
-            actor_SetPosition(&actor_Slots[0], kAhead[0], kAhead[1], kAhead[2] + 450);
+            actor_SetPosition(&actor_Slots[0], kAhead[0] + gShift.x, kAhead[1] + gShift.y, kAhead[2] + 450 + gShift.z);
             break;
         case Act::BeforePack:
-            actor_SetPosition(&actor_Slots[0], kPack[0], kPack[1], kPack[2]);
+            actor_SetPosition(&actor_Slots[0], kPack[0] + gShift.x, kPack[1] + gShift.y, kPack[2] + gShift.z);
             break;
         case Act::OntoLaunchCell:
             // Player 1 put down in the middle of the launch cell.
-            PutPlayer1((float)(0x8000 - 256 * kLaunchColumn + 128), (float)(256 * kLaunchRow - 0x7f00 + 128));
+            PutPlayer1((float)(0x8000 - 256 * kLaunchColumn + 128 + gShift.x),
+                       (float)(256 * kLaunchRow - 0x7f00 + 128 + gShift.z));
             break;
         case Act::LowHealth:
             game_SetHealth(0, 40);
@@ -1263,7 +1270,7 @@ TEST_P(ReplayLevelTest, TheLaunchCellThrowsOrKills)
         if (launched && !shaft && b.moveMode == 0 && !(a.flags & ACTOR_AIRBORNE) && !landed) {
             landed = true;
             EXPECT_EQ(b.position.y, level.ground) << pass;
-            EXPECT_LT(b.position.z, (float)(256 * kLaunchRow - 0x7f00)) << pass;  // south of the pad
+            EXPECT_LT(b.position.z, (float)(256 * kLaunchRow - 0x7f00 + gShift.z)) << pass;  // south of the pad
         }
         if (launched && shaft && game_Record.DeathCount == 1 && !restarted) {
             restarted = true;
@@ -1348,15 +1355,15 @@ TEST_F(ReplayControlTest, JumpsTakeTheHealAndTheCheckPoint)
         if (pass > 1 && body_Table[0].positionInt.y > highest)
             highest = body_Table[0].positionInt.y;
     });
-    EXPECT_GT(highest, 1100);
-    EXPECT_EQ(body_Table[0].positionInt.y, 512);
+    EXPECT_GT(highest, 1100 + ShiftOf(kLevels[0]).y);
+    EXPECT_EQ(body_Table[0].positionInt.y, (int32_t)kLevels[0].ground);
     EXPECT_FALSE(actor_Slots[0].flags & ACTOR_AIRBORNE);
     EXPECT_EQ(game_GetHealth(0), 90);
     EXPECT_EQ(game_GetScore(0), 100);  // the heal's 50 and the check point's 50
     EXPECT_EQ(PowerupBlock[0].kind, PWRUP_TAKEN | PWRUP_HEAL);
     EXPECT_EQ(PowerupBlock[1].kind, PWRUP_TAKEN | PWRUP_CHECKPOINT);
     EXPECT_EQ(Checkpoint.stored, 1);
-    EXPECT_EQ(Checkpoint.point[0][1], 1100);
+    EXPECT_EQ(Checkpoint.point[0][1], 1100 + ShiftOf(kLevels[0]).y);
     EXPECT_EQ(Checkpoint.point[1][2], -32000);
 }
 
@@ -1694,14 +1701,14 @@ TEST_P(ReplayLevelTest, APlayerRunningIntoAWallStopsThere)
             stopped = i;
     ASSERT_GT(stopped, 0) << x[30] << " .. " << x[sc.passes];
     for (int i = 30; i < stopped; ++i)
-        if (x[i] > kWallX + radius + 32)
+        if (x[i] > kWallX + gShift.x + radius + 32)
             EXPECT_FALSE(flags[i] & ACTOR_WALL) << i << ": x " << x[i];
     for (int i = stopped; i <= sc.passes; ++i) {
         ASSERT_EQ(x[i], x[stopped]) << i;
         EXPECT_TRUE(flags[i] & ACTOR_WALL) << i;
     }
-    EXPECT_GE(x[stopped], kWallX + radius - 1);
-    EXPECT_LE(x[stopped], kWallX + radius + 16);
+    EXPECT_GE(x[stopped], kWallX + gShift.x + radius - 1);
+    EXPECT_LE(x[stopped], kWallX + gShift.x + radius + 16);
     // Once turned towards the wall (ten passes) the run is straight and the
     // stop holds: no slide along the wall.
     ASSERT_GT(stopped, 40);

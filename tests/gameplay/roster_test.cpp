@@ -11,6 +11,7 @@
 #include "roster.h"
 #include "support/combo_files.h"
 #include "support/tempdir.h"
+#include "support/printed_text.h"
 
 #include <gtest/gtest.h>
 
@@ -494,10 +495,7 @@ std::vector<Print>* gPrints = nullptr;
 
 void RecordPrint(const UiTextCall& call)
 {
-    std::string s;
-    for (char16_t ch : call.text)
-        s.push_back((char)ch);
-    gPrints->push_back({s, call.rect.left, call.rect.top});
+    gPrints->push_back({PrintedText(call), call.rect.left, call.rect.top});
 }
 
 class CombosUsedTest : public RosterTest {

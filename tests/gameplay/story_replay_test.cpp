@@ -21,52 +21,21 @@
 #include "level.h"
 #include "sample/sample.h"
 #include "support/headless_game.h"
+#include "support/menu_replay.h"
 #include "support/replay_digest.h"
 #include "support/sample_game_test.h"
 #include "support/tempdir.h"
 
 namespace {
 
-// The keyboard the pads read, and the passes run so far.
-uint8_t gKeys[SDL_NUM_SCANCODES];
-int gPass = 0;
+using menu_replay::Pass;
+using menu_replay::Tap;
+using menu_replay::Until;
+
 // Whether a pass ended with a level load screen on top since this was last
 // cleared.
 bool gLoadScreenShown = false;
-
-// One pass of the main loop with these keys held (all others up).
-void Pass(std::initializer_list<SDL_Scancode> held = {})
-{
-    std::memset(gKeys, 0, sizeof gKeys);
-    for (SDL_Scancode k : held)
-        gKeys[k] = 1;
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    game_MainLoopPass();
-    ::testing::internal::GetCapturedStderr();
-    ::testing::internal::GetCapturedStdout();
-    ++gPass;
-    gLoadScreenShown = gLoadScreenShown || front_TopScreen() == SCREEN_LEVEL_LOAD;
-}
-// A key pressed for one pass and let go for `rest` passes.
-void Tap(SDL_Scancode key, int rest = 1)
-{
-    Pass({key});
-    for (int i = 0; i < rest; ++i)
-        Pass();
-}
-// Passes with no key until the condition holds, at most `limit`; false
-// when it never did.
-template <class F>
-bool Until(F done, int limit)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (done())
-            return true;
-        Pass();
-    }
-    return done();
-}
+void NoteLoadScreen() { gLoadScreenShown = gLoadScreenShown || front_TopScreen() == SCREEN_LEVEL_LOAD; }
 
 // The walk along a hall with a blow every 16 passes: pass i of it.
 void WalkAndFight(int i)
@@ -122,6 +91,7 @@ struct LevelSeen {
     int stateAtEnd = -1, nextId = -1, topAtEnd = -1;
     bool tallyLeft = false;
     uint8_t saved = 0;
+    int deaths = -1;  // the deaths counted by its end
 };
 struct StorySeen {
     bool levelSelect = false;
@@ -135,31 +105,15 @@ protected:
     // The program as it starts, on the attract screen.
     static void Fresh()
     {
-        pad_SetKeyStateSource(gKeys);
-        pad_ClearEdges();
-        front_Input = FrontInput{};
-        front_Init(0);
-        front_AttractPlayed = 1;
-        HeadlessFreshProgram();
-        game_Record.FrontEndActive = 1;
-        gPass = 0;
+        menu_replay::Start();
+        menu_replay::afterPass = NoteLoadScreen;
     }
 
-    // Return on the attract and on "New Game" (no saved progress, so no
-    // confirmation), the difficulty, one player, the character, and on the
-    // level select: the first story level's load screen.
+    // A new game to the level select, and Return on it: the first story
+    // level's load screen.
     static bool NewGame(StorySeen& seen)
     {
-        Pass();
-        const SDL_Scancode steps[] = {SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN,
-                                      SDL_SCANCODE_RETURN, SDL_SCANCODE_RIGHT,  SDL_SCANCODE_RIGHT,
-                                      SDL_SCANCODE_LEFT,   SDL_SCANCODE_RETURN};
-        for (SDL_Scancode k : steps)
-            Tap(k, 19);
-        seen.levelSelect = Until([] { return front_TopScreen() == 26; }, 120);
-        // The level list slides in before the screen takes a choice.
-        for (int i = 0; i < 60; ++i)
-            Pass();
+        seen.levelSelect = menu_replay::NewGameToLevelSelect();
         Tap(SDL_SCANCODE_RETURN);
         return seen.levelSelect;
     }
@@ -172,14 +126,15 @@ protected:
         seen.level = s.level;
         if (!Until([&] { return AtLevelStart(s.level); }, 1500))
             return;
-        seen.startPass = gPass;
+        seen.startPass = menu_replay::passes;
         seen.loadScreenBefore = gLoadScreenShown;
         Tap(SDL_SCANCODE_RETURN, 6);
         for (int i = 0; i < 3000 && LevelId != s.next; ++i)
             WalkAndFight(i);
         if (LevelId != s.next)
             return;
-        seen.endPass = gPass;
+        seen.endPass = menu_replay::passes;
+        seen.deaths = game_Record.DeathCount;
         Until([] { return front_TopScreen() == SCREEN_TALLY; }, 10);
         seen.stateAtEnd = game_Record.GameState;
         seen.nextId = LevelId;
@@ -214,7 +169,7 @@ protected:
         for (int i = 0; i < 40 && front_TopScreen() == kNewGamePlusNotice; ++i)
             Tap(SDL_SCANCODE_RETURN, 49);
         seen.title = front_TopScreen() == SCREEN_TITLE;
-        pad_SetKeyStateSource(nullptr);
+        menu_replay::Stop();
         return ReplayTablesDigest();
     }
 };
@@ -241,6 +196,8 @@ TEST_F(StoryReplayTest, ReplayTheStoryFromNewGame)
         EXPECT_EQ(l.topAtEnd, SCREEN_TALLY);
         EXPECT_TRUE(l.tallyLeft);
         EXPECT_EQ(l.saved, s.level == 6 ? 0 : 1) << "the save's mark";
+        // The walks lose no life (nor does what the level before left).
+        EXPECT_EQ(l.deaths, 0);
     }
     // The core hands over to the story's end: the ending, then the credits,
     // the new-game-plus notice (the first time) and the title.
@@ -248,9 +205,6 @@ TEST_F(StoryReplayTest, ReplayTheStoryFromNewGame)
     EXPECT_TRUE(seen.credits);
     EXPECT_TRUE(seen.notice);
     EXPECT_TRUE(seen.title);
-    // One run: the rules share one reset pulse, which the first to look at
-    // it takes, so a second run in the same process resets some of their
-    // state in other frames than the first did; the builds are compared.
     EXPECT_TRUE(WriteReplayDigest("story", digest));
 }
 
@@ -299,14 +253,14 @@ protected:
             for (int i = 0; i < c.passes && LevelId != c.next; ++i)
                 c.walk ? WalkAndFight(i) : Fight(i);
             if (LevelId == c.next) {
-                seen.endPass = gPass;
+                seen.endPass = menu_replay::passes;
                 seen.nextId = LevelId;
                 Until([] { return game_Record.GameState != 6 && game_Record.GameState != 5; }, 10);
                 seen.state = game_Record.GameState;
                 seen.top = front_TopScreen();
             }
         }
-        pad_SetKeyStateSource(nullptr);
+        menu_replay::Stop();
         return seen;
     }
 };

@@ -415,7 +415,8 @@ TEST_F(LevelMeshTest, WithoutATextureHandleThePartUsesTheDefaultTexture)
         for (int i = 0; i < 4; i++)
             app->sceneConstants.meshScale[i] = 1.0f;
         Image img = Frame([] {});
-        EXPECT_EQ(img.At(kWidth / 2 + 2, kHeight / 2 - 2), 0xFFFF0000u); // 0xAABBGGRR: blue
+        // (y 0 to 1 runs down the view, as the figures' does.)
+        EXPECT_EQ(img.At(kWidth / 2 + 2, kHeight / 2 + 2), 0xFFFF0000u); // 0xAABBGGRR: blue
     }
 
     // Without a device the default texture is a name only, and the part is
@@ -431,3 +432,24 @@ TEST_F(LevelMeshTest, WithoutATextureHandleThePartUsesTheDefaultTexture)
 }
 
 } // namespace
+
+// The game's view space runs y downward, as the primitives' renderer takes
+// it (it writes their projected y negated): a quad above the middle of the
+// view (y -3 to -1 at depth 10) is drawn in the upper half of the frame,
+// where a figure at the same points is, and nothing of it in the lower half.
+TEST_F(LevelMeshTest, AQuadAboveTheViewsMiddleIsDrawnInTheUpperHalf)
+{
+    LevelTexture("red.tga", 255, 0, 0);
+    FbxTestScene s;
+    s.nodes.push_back(FbxQuad("mesh", -2, -1, 2, -3, 10, "textures/red.png"));
+    app->BuildLevelMeshes(Load(s));
+    LookDownTheDepthAxis();
+    WorldSections[0] = 1;
+    const Image img = Frame([] {});
+    // y = -2 lands at -0.4 of the projection, 0.3 of the frame from its top.
+    const float h = 1.0f / std::tan(kProjectionFovY / 2.0f);
+    const UINT row = UINT((1.0f - 2.0f * h / 10.0f) * 0.5f * float(kHeight));
+    const uint32_t red = Rgba(255, 0, 0, 255), black = Rgba(0, 0, 0, 255);
+    EXPECT_TRUE(Near(img.At(kWidth / 2, row), red)) << row;
+    EXPECT_TRUE(Near(img.At(kWidth / 2, kHeight - 1 - row), black)) << kHeight - 1 - row;
+}

@@ -3,6 +3,7 @@
 #include "host/save.h"
 #include "host/steam.h"
 #include "wHook.h"
+#include "support/second_pad.h"
 
 #include <gtest/gtest.h>
 
@@ -54,14 +55,7 @@ protected:
     // loop does; answers its game controller.
     SDL_GameController* Plug(const char* name, RumbleLog* log = nullptr)
     {
-        SDL_VirtualJoystickDesc d{};
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        d.name = name;
+        SDL_VirtualJoystickDesc d = VirtualControllerDesc(name);
         d.userdata = log;
         d.Rumble = log ? RecordRumble : nullptr;
         int index = SDL_JoystickAttachVirtualEx(&d);

@@ -112,6 +112,11 @@ Bytes SetBitScript(int32_t bit, int32_t runs)
         .build();
 }
 
+Bytes VolleyScript()
+{
+    return Script().node("start", 1542, {I(11), I(1)}).build();
+}
+
 Bytes SetBitOnceScript(int32_t bit)
 {
     return Script()

@@ -64,5 +64,7 @@ Bytes SetBitScript(int32_t bit, int32_t runs);
 Bytes SetBitOnceScript(int32_t bit);
 // Joins the group attack on the nearer player once one is within 768.
 Bytes GroupScript();
+// Each run: the guild ship's volley (level action 11).
+Bytes VolleyScript();
 
 }  // namespace aiscript

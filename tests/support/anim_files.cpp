@@ -203,9 +203,9 @@ void DeltaSymbols(int c, const Chan& d, std::vector<uint16_t>& out)
     out.push_back(z);
 }
 
-} // namespace
-
-AnimSetFiles WriteAnimSet(const AnimSetSpec& spec, int fillerSymbols)
+// The set encoded with `given` as its code, or (null) with a code built
+// from its own symbols and the fillers.
+AnimSetFiles EncodeAnimSet(const AnimSetSpec& spec, const HuffCode* given, int fillerSymbols)
 {
     // Pass 1: the symbols of every delta frame, and the key frames' bits.
     struct Item {
@@ -254,10 +254,17 @@ AnimSetFiles WriteAnimSet(const AnimSetSpec& spec, int fillerSymbols)
         }
         streams.push_back(items);
     }
-    for (int i = 0; i < fillerSymbols; i++)
-        counts.emplace((uint16_t)(3000 + i), 1);
     AnimSetFiles out;
-    out.huff = BuildHuffman(counts);
+    if (given) {
+        for (const auto& [symbol, count] : counts)
+            if (!given->codes.count(symbol))
+                return out;
+        out.huff = *given;
+    } else {
+        for (int i = 0; i < fillerSymbols; i++)
+            counts.emplace((uint16_t)(3000 + i), 1);
+        out.huff = BuildHuffman(counts);
+    }
 
     // Pass 2: the bit data.
     BitPacker bits;
@@ -313,4 +320,16 @@ AnimSetFiles WriteAnimSet(const AnimSetSpec& spec, int fillerSymbols)
         w.bytes(i < spec.moves.size() ? MoveBytes(spec.moves[i]) : Bytes(100, 0));
     out.set = w.out;
     return out;
+}
+
+} // namespace
+
+AnimSetFiles WriteAnimSet(const AnimSetSpec& spec, int fillerSymbols)
+{
+    return EncodeAnimSet(spec, nullptr, fillerSymbols);
+}
+
+AnimSetFiles WriteAnimSet(const AnimSetSpec& spec, const HuffCode& code)
+{
+    return EncodeAnimSet(spec, &code, 0);
 }

@@ -85,3 +85,6 @@ struct AnimSetFiles {
 // a key frame's bones lie in 0..4094. Extra symbols are given counts so
 // that some codes are longer than 8 bits.
 AnimSetFiles WriteAnimSet(const AnimSetSpec& spec, int fillerSymbols = 300);
+// The set encoded with another set's code, so that both decode with the one
+// table the game loads; an empty set when the code lacks a symbol it needs.
+AnimSetFiles WriteAnimSet(const AnimSetSpec& spec, const HuffCode& code);

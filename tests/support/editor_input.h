@@ -7,6 +7,7 @@
 #include "host/pad.h"
 #include "host/save.h"
 #include "win32/win32.h"
+#include "support/second_pad.h"
 
 #include <SDL.h>
 
@@ -68,14 +69,7 @@ inline EditorInput::EditorInput()
     save_Options = save_DefaultOptions;
     save_Options.controlScheme[0] = 0;
 
-    SDL_VirtualJoystickDesc d{};
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = SDL_CONTROLLER_AXIS_MAX;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-    d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-    d.name = "Editor Test Pad";
+    SDL_VirtualJoystickDesc d = VirtualControllerDesc("Editor Test Pad");
     int index = SDL_JoystickAttachVirtualEx(&d);
     SDL_Event e;
     while (SDL_PollEvent(&e))

@@ -355,6 +355,10 @@ Bytes SampleProjectileTable()
         case 23:  // a lobbed grenade
             f.flags = 0x2 | 0x80 | 0x40;
             break;
+        case 27:  // the destroyers' bolt bursts where it strikes, over the foes about
+            f.rad = 32;
+            f.flags = 0x40 | 0x1;
+            break;
         default:
             break;
         }

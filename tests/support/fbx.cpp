@@ -4,9 +4,10 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -16,34 +17,69 @@ std::string MaterialName(size_t node, size_t part)
     return "mat_" + std::to_string(node) + "_" + std::to_string(part);
 }
 
+// Where "<prefix><digits><suffix>" first stands at or after `from`, with
+// its digits; npos when nowhere. A plain search: the exported text is long,
+// and a regular expression over it took most of a sample tree's writing.
+size_t FindNumbered(const std::string& text, const std::string& prefix, const std::string& suffix,
+                    std::string* digits, size_t from = 0)
+{
+    for (size_t at = text.find(suffix, from); at != std::string::npos; at = text.find(suffix, at + 1)) {
+        size_t d = at;
+        while (d > 0 && text[d - 1] >= '0' && text[d - 1] <= '9')
+            --d;
+        if (d == at || d < prefix.size() || text.compare(d - prefix.size(), prefix.size(), prefix) != 0)
+            continue;
+        if (d - prefix.size() < from)
+            continue;
+        if (digits)
+            *digits = text.substr(d, at - d);
+        return d - prefix.size();
+    }
+    return std::string::npos;
+}
+
 // Sets one integer or number of the global settings.
 void SetSetting(std::string* text, const std::string& key, const std::string& type, const std::string& value)
 {
-    std::regex re("P: \"" + key + "\", \"" + type + "\", \"[A-Za-z]+\", \"\", ([-0-9.eE+]+)");
-    std::smatch m;
-    if (std::regex_search(*text, m, re))
-        text->replace(size_t(m.position(1)), size_t(m.length(1)), value);
+    // P: "<key>", "<type>", "<letters>", "", <number>
+    const std::string head = "P: \"" + key + "\", \"" + type + "\", \"";
+    for (size_t at = text->find(head); at != std::string::npos; at = text->find(head, at + 1)) {
+        size_t p = at + head.size();
+        const size_t letters = p;
+        while (p < text->size() && std::isalpha((unsigned char)(*text)[p]))
+            ++p;
+        const std::string middle = "\", \"\", ";
+        if (p == letters || text->compare(p, middle.size(), middle) != 0)
+            continue;
+        p += middle.size();
+        size_t end = p;
+        while (end < text->size() && (*text)[end] != 0 && std::strchr("-0123456789.eE+", (*text)[end]))
+            ++end;
+        if (end == p)
+            continue;
+        text->replace(p, end - p, value);
+        return;
+    }
 }
 
 // The exporter gives every mesh one material; a node of several parts gets
 // per-face materials and its further materials connected, in part order.
 bool SplitMaterials(std::string* text, const FbxTestNode& node, size_t index)
 {
-    std::smatch m;
-    std::regex modelRe("Model: (\\d+), \"Model::" + node.name + "\", \"Mesh\"");
-    if (!std::regex_search(*text, m, modelRe))
+    std::string model;
+    if (FindNumbered(*text, "Model: ", ", \"Model::" + node.name + "\", \"Mesh\"", &model) == std::string::npos)
         return false;
-    std::string model = m[1];
     auto materialId = [&](size_t part) -> std::string {
-        std::smatch mm;
-        std::regex re("Material: (\\d+), \"Material::" + MaterialName(index, part) + "\"");
-        return std::regex_search(*text, mm, re) ? std::string(mm[1]) : std::string();
+        std::string id;
+        FindNumbered(*text, "Material: ", ", \"Material::" + MaterialName(index, part) + "\"", &id);
+        return id;
     };
     // The geometry connected to the model.
     std::string geometry;
-    std::regex connRe("C: \"OO\", (\\d+), " + model + "\n");
-    for (auto it = std::sregex_iterator(text->begin(), text->end(), connRe); it != std::sregex_iterator(); ++it) {
-        std::string id = (*it)[1];
+    const std::string connection = ", " + model + "\n";
+    std::string id;
+    for (size_t at = FindNumbered(*text, "C: \"OO\", ", connection, &id); at != std::string::npos;
+         at = FindNumbered(*text, "C: \"OO\", ", connection, &id, at + 1)) {
         if (text->find("Geometry: " + id + ",") != std::string::npos)
             geometry = id;
     }
@@ -99,15 +135,17 @@ constexpr size_t kCarrierCount = sizeof(kCarriers) / sizeof(kCarriers[0]);
 // Connects the further textures of a material to the properties asked for.
 bool RenameTextureProperties(std::string* text, const std::string& material, const FbxTestPart& part)
 {
-    std::smatch m;
-    if (!std::regex_search(*text, m, std::regex("Material: (\\d+), \"Material::" + material + "\"")))
+    std::string id;
+    if (FindNumbered(*text, "Material: ", ", \"Material::" + material + "\"", &id) == std::string::npos)
         return false;
-    const std::string id = m[1];
     for (size_t k = 0; k < part.moreTextures.size(); ++k) {
-        std::regex line("(C: \"OP\", \\d+, " + id + ", \")" + kCarriers[k].second + "\"");
-        if (!std::regex_search(*text, m, line))
+        // C: "OP", <texture>, <material>, "<carrier>" names the further texture's property.
+        const std::string tail = ", " + id + ", \"";
+        const size_t at = FindNumbered(*text, "C: \"OP\", ", tail + kCarriers[k].second + "\"", nullptr);
+        if (at == std::string::npos)
             return false;
-        text->replace(size_t(m.position(0)), size_t(m.length(0)), std::string(m[1]) + part.moreTextures[k].first + "\"");
+        const size_t name = text->find(tail, at) + tail.size();
+        text->replace(name, std::strlen(kCarriers[k].second) + 1, part.moreTextures[k].first + "\"");
     }
     return true;
 }

@@ -19,6 +19,7 @@
 #include "../../Work/levelfile.h"
 #include "loader.h"
 #include "model.h"
+#include "vehicle.h"
 
 void ResetActorTables()
 {
@@ -58,6 +59,8 @@ void ResetLevelTables()
     // The AI data parts are told apart by their address.
     std::memset(ai_DataSets, 0, sizeof ai_DataSets);
     std::memset(ai_DataSizes, 0, sizeof ai_DataSizes);
+    // A ride taken or left by another test would hold the players off a mount.
+    std::memset(MountCooldown, 0, sizeof MountCooldown);
 }
 
 bool WalkPlacements(std::vector<std::vector<uint64_t>>& images, const std::vector<levelfile::PlacementSpec>& placements,

@@ -22,7 +22,8 @@ bool PlaceTwoPlayers(ObjectRecord* objects, int16_t type0, int16_t type1);
 void ForgetEffectFiles();
 // The level's tables and record, the AI brains, the pointer index, the game record and HUD,
 // the options and the secret bits as a fresh program has them, then the actor
-// tables, the loader's, the effect files and lists and the AI data parts.
+// tables, the loader's, the effect files and lists, the AI data parts and the
+// riders' remount delays.
 void ResetLevelTables();
 
 // The placements (and AI scripts) as a level file's chunks, walked into the

@@ -45,6 +45,7 @@
 #include "support/aiscript.h"
 #include "support/effect_files.h"
 #include "support/images.h"
+#include "support/quiet_output.h"
 #include "wHook.h"
 
 namespace {
@@ -52,6 +53,10 @@ namespace {
 // The sabre blades' state as the run started, which every fresh program
 // starts from.
 RosterBladeState gStartBlade;
+
+// The window's size before the headless start, given back at its stop (0:
+// no start to undo; some suites start the host themselves).
+UINT gOuterWidth = 0, gOuterHeight = 0;
 
 int64_t gFakeNow = 0;
 int64_t FakeClock() { return gFakeNow += 166667; }
@@ -127,6 +132,11 @@ bool WriteHeadlessRunFiles(const std::string& resDir)
 bool HeadlessGameStart(const std::string& base, std::string* error)
 {
     path_SetBaseForTesting(nullptr);
+    // No test looks at the headless frames' pixels: a small back buffer of
+    // the game's own aspect draws every frame at a fraction of the cost.
+    gOuterWidth = host_Application->width;
+    gOuterHeight = host_Application->height;
+    host_Application->SetWindowSize(kHeadlessWidth, kHeadlessHeight);
     if (host_Application->Create(nullptr, nullptr) != S_OK) {
         if (error)
             *error = "the host could not start";
@@ -154,6 +164,15 @@ void HeadlessGameStop()
     ReleaseApplicationGpu();
     SDL_Quit();
     path_SetBaseForTesting(nullptr);
+    if (gOuterWidth != 0)
+        host_Application->SetWindowSize(gOuterWidth, gOuterHeight);
+    gOuterWidth = gOuterHeight = 0;
+}
+
+void QuietMainLoopPass()
+{
+    QuietOutput quiet;
+    game_MainLoopPass();
 }
 
 void HeadlessFreshProgram()
@@ -187,6 +206,8 @@ void HeadlessFreshProgram()
     camera_ShakeAmplitude = camera_ShakeCountdown = 0;
     camera_ShakeStart = 0;
     camera_Lead = FixedVec3{};
+    camera_Chase = CameraChaseState{};
+    level_Volley = BeamVolleyState{};
     camera_LeadAlignment = 0;
     camera_ControlYaw = 0;
     // The view glides from where the last run left it.
@@ -216,5 +237,10 @@ void HeadlessFreshProgram()
     FallenPlayer = nullptr;
     CarriedScore[0] = CarriedScore[1] = 0;
     LevelComplete = 0;
+    // The group attack's memory, which no level start clears: each slot's
+    // last attack and the four attack positions.
+    ai_ResetGroupAttack();
+    std::memset(ai_AttackPositions, 0, sizeof ai_AttackPositions);
+    ai_AttackPositionsSet = 0;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

@@ -11,6 +11,8 @@
 
 // The enemy kind of the guarded levels (its model, animation set and AI).
 constexpr int kHeadlessEnemyModel = 20;
+// The headless window, in the default window's 16:9.
+constexpr unsigned kHeadlessWidth = 320, kHeadlessHeight = 180;
 // Where the waiting placement stands.
 constexpr int32_t kHeadlessAhead[3] = {128, 512, -31872 + 1200};
 
@@ -32,6 +34,11 @@ bool WriteHeadlessRunFiles(const std::string& resDir);
 bool HeadlessGameStart(const std::string& base, std::string* error);
 // Frees what the start and the levels loaded, closes the mixer and the host.
 void HeadlessGameStop();
+// One pass of the game's main loop with what it prints dropped: the output
+// goes to the null device for the pass (the test's own messages between
+// passes still show). Cheaper than capturing it, which makes a file per
+// pass.
+void QuietMainLoopPass();
 // The run-wide state as a fresh program has it before the menus start a
 // level.
 void HeadlessFreshProgram();

@@ -287,7 +287,7 @@ bool DrawLabel(TestImage& image, PanelColour colour, const std::vector<std::stri
 
 } // namespace
 
-bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines)
+bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines, bool bottomRight)
 {
     const int frame = FrameWidth(image);
     for (int r = 0; r < image.height; ++r)
@@ -295,7 +295,7 @@ bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<s
             const bool edge = r < frame || c < frame || r >= image.height - frame || c >= image.width - frame;
             Put(image, r, c, edge ? Half(colour) : colour);
         }
-    return DrawLabel(image, colour, lines, false);
+    return DrawLabel(image, colour, lines, bottomRight);
 }
 
 bool DrawLabelledFrame(TestImage& image, PanelColour colour, int border, const std::vector<std::string>& lines)

@@ -45,8 +45,10 @@ PanelColour LabelledPanelColour(int n);
 // small tab of the darker colour in a corner, in black or white, whichever
 // reads better; each answers false when no font could be opened.
 //
-// A panel of the colour with a darker frame.
-bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines);
+// A panel of the colour with a darker frame (the label in the bottom right
+// corner when asked: for a box whose texts start at its top left).
+bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines,
+                       bool bottomRight = false);
 // A frame `border` pixels wide, transparent inside: what the screen draws
 // behind it shows through.
 bool DrawLabelledFrame(TestImage& image, PanelColour colour, int border, const std::vector<std::string>& lines);

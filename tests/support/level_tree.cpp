@@ -64,9 +64,43 @@ Bytes LevelFile(const LevelTreeSpec& spec)
     for (const LevelTreeSpec::Cell& cell : spec.cells)
         rows = cell.row + 1 > rows ? cell.row + 1 : rows;
     GridBuilder g(rows);
+    const std::optional<LevelTreeSpec::GridLook>& look = spec.gridLook;
+    // With a look of its own the grid's solid pieces are not drawn; each
+    // block gets a drawn copy below it (see `gridLook`), coloured from the
+    // palette: 1 and 2 the tiles, 3 the band, 4 the walls.
+    std::map<uint32_t, uint32_t> drawnOf;
+    uint32_t runs[5] = {};
+    if (look) {
+        const uint32_t colours[5] = {0, look->tileA, look->tileB, look->band, look->wall};
+        for (int i = 1; i < 5; ++i) {
+            // The reader doubles each stored channel.
+            const uint32_t c = colours[i];
+            g.palette(i, (uint8_t)((c >> 16 & 0xff) / 2), (uint8_t)((c >> 8 & 0xff) / 2), (uint8_t)((c & 0xff) / 2), 0);
+            runs[i] = g.colourRun(std::vector<uint8_t>(8, (uint8_t)i));
+        }
+    }
+    auto makePiece = [&](Piece p) {
+        if (!look)
+            return g.piece(p);
+        Piece drawn = p;
+        drawn.colourFlags = 0xffu << 21;  // every box corner coloured
+        for (PiecePoly& q : drawn.polys)
+            q.notFloor = q.notSolid = true;
+        for (PiecePoly& q : p.polys)
+            q.hidden = true;
+        const uint32_t solid = g.piece(p);
+        drawnOf[solid] = g.piece(drawn);
+        return solid;
+    };
+    auto place = [&](int c, int r, int level, uint32_t info, uint32_t piece, int colour) {
+        if (look)
+            g.block(c, r, level - look->drawnBelow, 8, 0, {Entry{drawnOf.at(piece), runs[colour]}});
+        g.block(c, r, level, 8, info, {Entry{piece}});
+    };
+    auto floorColour = [](int c, int r) { return r % 4 == 0 ? 3 : (c + r) % 2 ? 1 : 2; };
     Piece flat;
     flat.polys.push_back(PiecePoly{g.plane(0, 511, 0), 1, 0, 3, 2});
-    const uint32_t piece = g.piece(flat);
+    const uint32_t piece = makePiece(flat);
     auto special = [&](int c, int r) {
         for (const LevelTreeSpec::Cell& cell : spec.cells)
             if (cell.column == c && cell.row == r)
@@ -76,20 +110,30 @@ Bytes LevelFile(const LevelTreeSpec& spec)
     for (int c = column - reach; c <= column + reach; ++c)
         for (int r = row - reach; r <= row + reach; ++r)
             if (r >= 0 && r < g.rows() && !special(c, r))
-                g.block(c, r, spec.floorLevel, 8, 0, {Entry{piece}});
-    for (const LevelTreeFloor& f : spec.floors)
+                place(c, r, spec.floorLevel, 0, piece, floorColour(c, r));
+    // The flat piece of each further plane flag word.
+    std::map<uint32_t, uint32_t> flagged = {{0, piece}};
+    for (const LevelTreeFloor& f : spec.floors) {
+        if (!flagged.count(f.planeFlags)) {
+            Piece p;
+            p.polys.push_back(PiecePoly{g.plane(0, 511, 0, f.planeFlags), 1, 0, 3, 2});
+            flagged[f.planeFlags] = makePiece(p);
+        }
         for (int c = f.column0; c <= f.column1; ++c)
             for (int r = f.row0; r <= f.row1; ++r)
                 if (r >= 0)
-                    g.block(c, r, f.level, 8, (uint32_t)(f.zone & 0x7f) << 24, {Entry{piece}});
+                    place(c, r, f.level, (uint32_t)(f.zone & 0x7f) << 24, flagged[f.planeFlags], floorColour(c, r));
+    }
     for (const LevelTreeSpec::Cell& cell : spec.cells) {
         Piece p;
         if (cell.wall) {
             // The face's corners, low pair then high pair; the plane faces
-            // out of the cell.
+            // out of the cell. Each outline runs the way the floor's does
+            // seen from the side the plane faces, or the body sweep takes
+            // the face's inside for outside and lets a body through it.
             switch (cell.face) {
             case LevelTreeSpec::PlusX: p.polys.push_back(PiecePoly{g.plane(511, 0, 0), 0, 2, 4, 6}); break;
-            case LevelTreeSpec::MinusX: p.polys.push_back(PiecePoly{g.plane(-511, 0, 0), 1, 3, 5, 7}); break;
+            case LevelTreeSpec::MinusX: p.polys.push_back(PiecePoly{g.plane(-511, 0, 0), 3, 1, 7, 5}); break;
             case LevelTreeSpec::PlusZ: p.polys.push_back(PiecePoly{g.plane(0, 0, 511), 2, 3, 6, 7}); break;
             case LevelTreeSpec::MinusZ: p.polys.push_back(PiecePoly{g.plane(0, 0, -511), 1, 0, 5, 4}); break;
             }
@@ -99,7 +143,7 @@ Bytes LevelFile(const LevelTreeSpec& spec)
             p.polys.push_back(PiecePoly{launch, 1, 0, 3, 2});
         }
         if (cell.row >= 0 && cell.row < g.rows())
-            g.block(cell.column, cell.row, spec.floorLevel, 8, 0, {Entry{g.piece(p)}});
+            place(cell.column, cell.row, spec.floorLevel, 0, makePiece(p), 4);
     }
     LevelWriter w;
     std::vector<std::string> names;
@@ -128,9 +172,12 @@ uint32_t SampleFighterColour(int character)
     return colours[(unsigned)character % 9];
 }
 
-const AnimSetFiles& SampleAnimSet()
+namespace {
+
+// The sample set's animations and moves.
+const AnimSetSpec& SampleAnimSpec()
 {
-    static const AnimSetFiles files = [] {
+    static const AnimSetSpec moves = [] {
         AnimSetSpec spec;
         spec.boneCount = kSampleBones;
         // Anims: 0 idle, 1 walk, 2 run, 3 attack, 4 block, then one for each
@@ -206,9 +253,38 @@ const AnimSetFiles& SampleAnimSet()
         spec.moves[1].speedB = 8;
         spec.moves[2].speedB = 40;
         spec.moves[60].speedB = 40;
-        return WriteAnimSet(spec);
+        return spec;
+    }();
+    return moves;
+}
+
+} // namespace
+
+const AnimSetFiles& SampleAnimSet()
+{
+    static const AnimSetFiles files = WriteAnimSet(SampleAnimSpec());
+    return files;
+}
+
+const AnimSetFiles& SampleShooterAnimSet()
+{
+    static const AnimSetFiles files = [] {
+        AnimSetSpec spec = SampleAnimSpec();
+        // The attack fires at one frame of its swing: the blade zone's pose
+        // flag carries the trigger bit there.
+        spec.anims[3].frames[kSampleShotFrame][1 + 12].w = 0x1 | 0x2;
+        for (int i = 30; i <= 37; ++i) {
+            spec.moves[i].behaviour = kSampleShotBehaviour;
+            spec.moves[i].shotType = kSampleShotType;
+        }
+        return WriteAnimSet(spec, SampleAnimSet().huff);
     }();
     return files;
+}
+
+const AnimSetFiles& SampleAnimSetOf(int character)
+{
+    return character == 26 || character == 28 ? SampleShooterAnimSet() : SampleAnimSet();
 }
 
 std::vector<ComboSpec> SampleCombos()
@@ -238,7 +314,7 @@ bool WriteSampleHuffmanTables(const std::string& resDir)
     return Write(resDir + "/animation/huffman.opt", h.opt) && ok;
 }
 
-Bytes SampleCharacterModel(const std::string& texture, uint32_t colour)
+Bytes SampleCharacterModel(const std::string& texture, uint32_t colour, bool aimZones)
 {
     // The sample figure (hips: zone 0, torso: 1, head: 2) with the other body
     // zones about it, and the sabre hand (8) holding the blade (12), whose
@@ -257,6 +333,10 @@ Bytes SampleCharacterModel(const std::string& texture, uint32_t colour)
         {12, 8, 0, 0, 48, 16},  {17, 12, 0, 0, 96, 0},  {18, 12, 0, 0, 256, 0}, {19, 12, 0, 0, 416, 12},
         {20, 12, 0, 0, 96, 0},  {21, 12, 0, 0, 256, 0}, {22, 12, 0, 0, 416, 12}, {23, 12, 0, 0, -48, 12},
     };
+    // The aim points, on the body (zone 7 at the hips, whose part has room
+    // for children) rather than the swinging hand: straight ahead at the
+    // height of the blade and of the other hand.
+    const Zone aims[] = {{26, 7, 48, 40, 320, 0}, {27, 7, -60, 20, 320, 0}};
     std::vector<ModelPartSpec> parts(4);
     parts[1] = PaintedCube("root", 0x1000, 60, colour);
     parts[2] = PaintedCube("torso", 0x1001, 80, colour);
@@ -266,7 +346,10 @@ Bytes SampleCharacterModel(const std::string& texture, uint32_t colour)
     parts[1].children = {2};
     parts[2].children = {3};
     uint32_t recordOf[32] = {1, 2, 3};
-    for (const Zone& z : zones) {
+    std::vector<Zone> all(std::begin(zones), std::end(zones));
+    if (aimZones)
+        all.insert(all.end(), std::begin(aims), std::end(aims));
+    for (const Zone& z : all) {
         ModelPartSpec p = z.box ? PaintedCube("zone" + std::to_string(z.n), 0, z.box, 0xe0e0ff) : ModelPartSpec{};
         p.name = "zone" + std::to_string(z.n);
         // The sabre hand takes its pose angles: its id lacks bit 13.
@@ -281,6 +364,11 @@ Bytes SampleCharacterModel(const std::string& texture, uint32_t colour)
     for (size_t i = 1; i < parts.size(); ++i)
         parts[i].texture = texture;
     return WriteModel(parts);
+}
+
+Bytes SampleCharacterModelOf(int character, const std::string& texture)
+{
+    return SampleCharacterModel(texture, SampleFighterColour(character), character == 26 || character == 28);
 }
 
 Bytes SampleModel(const std::string& texture, uint32_t colour)
@@ -315,7 +403,8 @@ void AddCoreLevel(LevelTreeSpec& spec)
     switcher.flags = PLACEMENT_ACTIVE;
     switcher.halfSize = 300;
     switcher.name = "barrier";
-    switcher.waypoints = {{spec.start[0], 256 * spec.floorLevel, spec.start[2]}};
+    // On the floor before the barrier: it wakes once a player comes there.
+    switcher.waypoints = {{kCoreSwitchAt[0], kCoreSwitchAt[1], kCoreSwitchAt[2]}};
     switcher.script = (int32_t)spec.aiScripts.size();
     spec.placements.push_back(switcher);
     spec.aiScripts.push_back(aiscript::SwitchBitScript(96, 100));
@@ -330,6 +419,7 @@ LevelTreeModel LevelModelOf(const std::string& prefix, int model, uint32_t colou
 void AddStreetsVehicles(LevelTreeSpec& spec)
 {
     spec.models = {LevelModelOf("platform_", kStreetsPlatformModel), LevelModelOf("blades_", kStreetsBladesModel)};
+    spec.start[2] = kStreetsStartZ + 128;
     spec.floorReach = 8;
     levelfile::PlacementSpec platform, blades;
     platform.flags = PLACEMENT_ACTIVE;
@@ -395,13 +485,13 @@ bool WriteLevelTree(const std::string& resDir, const LevelTreeSpec& spec)
             characters.push_back(t);
     for (int t : characters) {
         const std::string name = loader_GetModelName(t);
-        ok &= Write(resDir + "/model/" + name + ".bmd", SampleCharacterModel(name + ".bmp", SampleFighterColour(t)));
+        ok &= Write(resDir + "/model/" + name + ".bmd", SampleCharacterModelOf(t, name + ".bmp"));
         ok &= WriteWhite(resDir + "/model/tga/" + name + ".tga");
-        ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSet().set);
+        ok &= Write(resDir + "/animation/" + name + ".cad", SampleAnimSetOf(t).set);
         // A character beyond the nine takes the set of its model's record.
         if (t > 8 && loader_ModelRecords[t].animSet >= 0)
             ok &= Write(resDir + "/animation/" + loader_GetAnimSetName(loader_ModelRecords[t].animSet) + ".cad",
-                        SampleAnimSet().set);
+                        SampleAnimSetOf(t).set);
         ok &= Write(resDir + "/combo/" + name + ".cmb", WriteCombos(SampleCombos()));
     }
     if (spec.aiDummy)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,11 @@ struct LevelTreeModel {
 };
 
 // A further flat floor: columns and rows (inclusive) at a height level,
-// naming a camera zone.
+// naming a camera zone; its plane's flags (a hazard, water...).
 struct LevelTreeFloor {
     int column0, column1, row0, row1, level;
     int zone = 0;
+    uint32_t planeFlags = 0;
 };
 
 struct LevelTreeSpec {
@@ -69,6 +71,17 @@ struct LevelTreeSpec {
     std::vector<FbxTestNode> meshNodes;
     // False: no "floor" quad; the nodes above are the whole mesh.
     bool meshFloor = true;
+    // The grid's own look, for the level that draws its grid in place of a
+    // mesh: the palette colours (0xRRGGBB) of the floors' two tiles, of
+    // every fourth row's band and of the walls. Its solid pieces are then
+    // hidden, and drawn copies of them, neither floor nor solid, stand
+    // `drawnBelow` levels lower, where a view that lifts the grid by that
+    // much draws them over the solid ones.
+    struct GridLook {
+        uint32_t tileA = 0, tileB = 0, band = 0, wall = 0;
+        int drawnBelow = 0;
+    };
+    std::optional<GridLook> gridLook;
     // The nine player characters' models (model/<name>.bmd with its texture),
     // animation sets and combo files, so that a level start creates its
     // players.
@@ -94,6 +107,18 @@ constexpr int kSampleMoves = 160;  // both move sets
 // Its bones: one for each hit zone of the fighters' model (0 to 22).
 constexpr int kSampleBones = 23;
 const AnimSetFiles& SampleAnimSet();
+// The set of the characters that fight with shots (the destroyers 26 and
+// 28 of the first bonus level): the sample set, encoded with its code,
+// whose attacks 30-37 fire the characters' shots (behaviour slot 26) of
+// projectile type 27, the destroyers' bolt, at frame kSampleShotFrame of
+// their swing.
+constexpr int kSampleShotBehaviour = 26;
+constexpr int8_t kSampleShotType = 27;
+constexpr int kSampleShotFrame = 6;
+const AnimSetFiles& SampleShooterAnimSet();
+// The set a character's files carry: the shooters' for 26 and 28, else
+// the sample set.
+const AnimSetFiles& SampleAnimSetOf(int character);
 // The nine characters' combo table: n, s, w, fn, n+s, n.n, s.s, n.n.n on
 // moves 30 to 37.
 std::vector<ComboSpec> SampleCombos();
@@ -107,16 +132,23 @@ Bytes SampleModel(const std::string& texture, uint32_t colour = kSampleFigureCol
 // The colour of player character 0..8's sample figure.
 uint32_t SampleFighterColour(int character);
 // A fighter's figure in the colour, with hit zones 0 to 15 and 17 to 22 (the
-// body, the sabre hand 8, the blade 12 and its sweep points).
-Bytes SampleCharacterModel(const std::string& texture, uint32_t colour);
+// body, the sabre hand 8, the blade 12 and its sweep points). The shooters'
+// (`aimZones`) also carry the aim points of their two shots, zones 26 and 27,
+// ahead of the blade and of the other hand (11), where the shots head with
+// no foe in front.
+Bytes SampleCharacterModel(const std::string& texture, uint32_t colour, bool aimZones = false);
+// The figure a character's files carry: the shooters' for 26 and 28.
+Bytes SampleCharacterModelOf(int character, const std::string& texture);
 
 // The core level's floors: at height level 10 under the first barrier
 // (columns 5 to 9, rows 55 to 62) and at level 2 round the first shaft
 // (columns 70 to 74, rows 85 to 89).
 void AddCoreFloors(LevelTreeSpec& spec);
-// Those floors, the short name "core", and a placement of enemy kind 0 at
-// the start whose script (appended to the tree's scripts) switches the first barrier
-// on (secret bit 96) until secret bit 100 is set.
+// Those floors, the short name "core", and a placement of enemy kind 0 on
+// the floor before the first barrier (the middle of column 7, row 58)
+// whose script (appended to the tree's scripts) switches that barrier on
+// (secret bit 96) until secret bit 100 is set.
+constexpr int32_t kCoreSwitchAt[3] = {0x8000 - 256 * 7 + 128, 2560, 256 * (58 - 127) + 128};
 void AddCoreLevel(LevelTreeSpec& spec);
 
 // Model `model` of the loader's tables as a level's animated model named
@@ -125,12 +157,16 @@ LevelTreeModel LevelModelOf(const std::string& prefix, int model, uint32_t colou
 
 // The streets level's flying platform beside player 1's start, which its
 // own script offers to a player near it, and spinning blades further on
-// (the level's models, placements and scripts, and a floor that holds
-// both).
+// (the level's start, models, placements and scripts, and a floor that
+// holds both). The players start in row 32 (z kStreetsStartZ), the middle
+// of the first street's band of rows, 24 to 40.
 constexpr int kStreetsPlatformModel = 23;
 constexpr int kStreetsBladesModel = 76;
-constexpr int32_t kStreetsPlatformAt[3] = {0, 512, -32000 + 200};
-constexpr int32_t kStreetsBladesAt[3] = {1024, 512, -32000 + 1024};
+constexpr int kStreetsStartRow = 32;
+constexpr int32_t kStreetsStartZ = 256 * kStreetsStartRow - 0x7f00;
+constexpr int kStreetsRows[2] = {kStreetsStartRow - 8, kStreetsStartRow + 8};
+constexpr int32_t kStreetsPlatformAt[3] = {0, 512, kStreetsStartZ + 200};
+constexpr int32_t kStreetsBladesAt[3] = {1024, 512, kStreetsStartZ + 1024};
 void AddStreetsVehicles(LevelTreeSpec& spec);
 
 // False when a file cannot be written.

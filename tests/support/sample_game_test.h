@@ -10,6 +10,27 @@
 #include "support/headless_game.h"
 #include "support/tempdir.h"
 
+// The headless game started on the tree under base, its start-up lines kept
+// for a failure's message only.
+inline void StartHeadlessQuietly(const std::string& base)
+{
+    ::testing::internal::CaptureStdout();
+    std::string error;
+    const bool started = HeadlessGameStart(base, &error);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(started) << error << "\n" << out;
+}
+
+// The headless game stopped, its closing lines dropped.
+inline void StopHeadlessQuietly()
+{
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    HeadlessGameStop();
+    ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+}
+
 class SampleGameTest : public ::testing::Test {
 protected:
     // One suite runs at a time, so the suites share the one folder.
@@ -20,19 +41,11 @@ protected:
         const std::string res = dir->path() + "res";
         ASSERT_TRUE(sample_WriteLevels(res));
         ASSERT_TRUE(WriteHeadlessRunFiles(res));
-        ::testing::internal::CaptureStdout();
-        std::string error;
-        const bool started = HeadlessGameStart(dir->path(), &error);
-        const std::string out = ::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(started) << error << "\n" << out;
+        StartHeadlessQuietly(dir->path());
     }
     static void TearDownTestSuite()
     {
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        HeadlessGameStop();
-        ::testing::internal::GetCapturedStderr();
-        ::testing::internal::GetCapturedStdout();
+        StopHeadlessQuietly();
         delete dir;
         dir = nullptr;
     }

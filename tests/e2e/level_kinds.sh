@@ -1,19 +1,29 @@
 #!/bin/sh
 # Starts the program on the sample tree under Xvfb and enters each kind of
-# level from the menus as a player does, one after the other: the streets,
-# the core and the first three bonus levels from the story's level
-# select (Down steps the level up from the first), the timed training level
-# from "Training" (the first character, then the second training level) and
-# the arena from "VS. Mode" (one player choosing both fighters, seen side by
-# side). In each a step and a swing change the view (in the race, where the
-# riders run by themselves, the boost keys lengthen player 1's speed bar);
-# Escape, "Quit" and "YES" lead back to the title. A second match in the arena is fought until
-# its rule names the winner and the title comes back. Closing the window
-# ends the program with status 0 and a log without an error line.
-#   level_kinds.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder>
+# level from the menus as a player does, one after the other: the streets
+# and the core (story), and the first three bonus levels, from the story's
+# level select (Down steps the level up from the first); the timed training
+# level from "Training" (the first character, then the second training
+# level); and the arena from "VS. Mode" (one player choosing both fighters,
+# seen side by side). In each a step and a swing change the view (in the
+# race, where the riders run by themselves, the boost keys lengthen player
+# 1's speed bar); Escape, "Quit" and "YES" lead back to the title. A second
+# match in the arena is fought until its rule names the winner and the
+# title comes back. Closing the window ends the program with status 0 and a
+# log without an error line. Given groups (story, bonus, training, arena),
+# only those are walked, each from the title, so that parts can run side by
+# side.
+#   level_kinds.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder> [group...]
 set -eu
 . "$(dirname "$0")/common.sh"
 e2e_args "$@"
+KINDS=${E2E_ARGS:-story bonus training arena}
+for group in $KINDS; do
+    case $group in
+    story | bonus | training | arena) ;;
+    *) echo "e2e: no level group $group"; exit 2 ;;
+    esac
+done
 . "$(dirname "$0")/play_steps.sh"
 SPLASH_RGB=$(picture_rgb 5)
 FIGHTER_RGB=$(figure_rgb 0)
@@ -71,12 +81,8 @@ race_boost() {
     fail "the boost keys did not speed up player 1's rider in level $1"
 }
 
-walk() {
-    until_shown attract 'above $(share "$WORK/attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
-        "no splash panel on the attract screen"
-    leave_attract
-    until_shown title "on_title title" "no title menu"
-
+# The story's levels of other rules: the streets and the core.
+story_kinds() {
     from_level_select 8 7
     # The chase camera looks down the middle of the street: the hall's
     # bands on the floor at both sides of the fighter.
@@ -85,6 +91,10 @@ walk() {
     play_level 8 "$(hall_rgb 8)" 0.01 "$STREET_SHOWN"
     from_level_select 10 9
     play_level 10 "$FIGHTER_RGB" 0.0005
+}
+
+# The first three bonus levels.
+bonus_kinds() {
     # The first bonus level's destroyers: the swing fires their bolts.
     from_level_select 11 10
     play_level 11 "$(hall_rgb 11)" 0.01
@@ -94,31 +104,85 @@ walk() {
     play_level 12 "$(hall_rgb 12)" 0.01 'above $(share "$WORK/$1.png" 1280x720+0+0 "$BEAST_RGB") 0.001'
     from_level_select 13 12
     play_level 13 "$(hall_rgb 13)" 0.01
+}
 
-    # "Training": the first character, Right to the second training level.
+# Whether the card of the training page's second column in <name>.png
+# shows picture n (226 and the training level's number).
+card_shows() { above $(share "$WORK/$1.png" 160x220+820+170 "$(picture_rgb "$2")") 0.5; }
+# Whether <name>.png shows a selection page's arrows (picture 172 on the
+# left) beside its first or its second column.
+ARROW_RGB=$(picture_rgb 172)
+arrows_first() { above $(share "$WORK/$1.png" 50x50+95+330 "$ARROW_RGB") 0.9; }
+arrows_second() { above $(share "$WORK/$1.png" 50x50+748+330 "$ARROW_RGB") 0.9; }
+
+# "Training": the first character, Right to the second training level.
+training_kind() {
     menu Down
-    menu Return 300 2
+    press Return
+    until_shown 17-page 'arrows_first $1 && card_shows $1 227' "no training page after \"Training\""
     menu Return
+    until_shown 17-chosen 'arrows_second $1' "the arrows did not pass to the training level after Return"
     menu Right
-    # A short press: the training level loads without a load screen, and a
-    # key still held when its level-start box opens would take the box too.
-    key Return 150
+    until_shown 17-card 'card_shows $1 228' "no second training level after Right"
+    # A short press: a key still held when the level-start box opens would
+    # take the box too. Pressed again while the page stays (a press between
+    # two slow frames is not seen).
+    press_away Return 17-leaving 'card_shows 17-leaving 228' "the training page stayed after Return" 150
     play_level 17 "$(hall_rgb 17)" 0.01
+}
 
-    # "VS. Mode", one player, who chooses his own fighter and the other:
-    # the hall seen from its side with both fighters, player 1's on the left
-    # and player 2's on the right.
-    vs_mode
+# "VS. Mode", one player, who chooses his own fighter and then the other,
+# as <tag>-*.png; the level-start box follows.
+vs_mode() {
+    menu Down
+    menu Down
+    menu Return
+    press Return
+    until_shown "$1-pair" 'arrows_first $1' "no selection page for two fighters after \"VS. Mode\""
+    menu Return
+    until_shown "$1-other" 'arrows_second $1' "the arrows did not pass to the second fighter after Return"
+    # A short press, as for the training level; pressed again while the page
+    # stays.
+    press_away Return "$1-chosen" 'arrows_second '"$1"'-chosen' "the selection page stayed after Return" 150
+}
+
+# The middle of a figure's colour across <name>.png, below the scores (-1
+# where the colour is not seen).
+figure_x() {
+    convert "$WORK/$1.png" -crop 1280x600+0+100 +repage -fuzz 3% -fill white -opaque "$2" -fill black +opaque white \
+        -scale 1280x1! -depth 16 txt:- |
+        awk -F'[,:() ]+' 'NR > 1 { s += $4; m += $4 * $1 } END { if (s > 0) printf "%d\n", m / s; else print -1 }'
+}
+
+# The hall seen from its side with both fighters, player 1's on the left
+# and player 2's on the right; then a match.
+arena_kind() {
+    vs_mode 25
     ARENA_SHOWN='above $(share "$WORK/$1.png" 640x720+0+0 "$FIGHTER_RGB") 0.002 &&
         above $(share "$WORK/$1.png" 640x720+640+0 "$SECOND_RGB") 0.002'
     play_level 25 "$(hall_rgb 25)" 0.005 "$ARENA_SHOWN"
     # Once more, for a match: player 1 steps to player 2 and fells him
     # (K) until the deaths reach the allowance; the winner is named, then
     # the game is over and the title comes back.
-    vs_mode
+    vs_mode 25-match
     start_play 25-match
     until_shown 25-match-playing "$ARENA_SHOWN" "the arena does not show both fighters"
-    key A 800
+    # A (towards player 2 as the side view shows it) in short presses until
+    # the middles of the two figures are less than 120 pixels apart, some 45
+    # frames of walking: the blow reaches him from anywhere between a few
+    # frames' walk and passing him, but a loaded machine plays fewer frames
+    # in a hold of fixed length.
+    i=0
+    while :; do
+        shot 25-match-near
+        red=$(figure_x 25-match-near "$FIGHTER_RGB")
+        blue=$(figure_x 25-match-near "$SECOND_RGB")
+        [ "$red" -lt 0 ] || [ "$blue" -lt 0 ] || [ $((blue - red)) -ge 120 ] || break
+        i=$((i + 1))
+        [ $i -le 40 ] || fail "player 1 did not come up to player 2 (at $red and $blue)"
+        key A 100
+    done
+    echo "e2e: player 1 at $red, player 2 at $blue"
     won=0
     i=0
     # The winner's name is white over the floor from (512, 232), fading
@@ -136,18 +200,25 @@ walk() {
         i=$((i + 1))
     done
     [ $won -eq 1 ] || fail "no winner named in the arena"
-    echo "e2e: the arena names its winner"
+    echo "e2e: the arena names its winner after $i rounds of K"
     until_shown 25-match-title "on_title 25-match-title" "no title menu after the match"
     echo "e2e: the match over, the title"
 }
 
-vs_mode() {
-    menu Down
-    menu Down
-    menu Return
-    menu Return 300 2
-    menu Return
-    key Return 150
+walk() {
+    until_shown attract 'above $(share "$WORK/attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
+        "no splash panel on the attract screen"
+    leave_attract
+    until_shown title "on_title title" "no title menu"
+    # Each group from the title and back to it.
+    for group in $KINDS; do
+        case $group in
+        story) story_kinds ;;
+        bonus) bonus_kinds ;;
+        training) training_kind ;;
+        arena) arena_kind ;;
+        esac
+    done
 }
 
 e2e_run walk

@@ -1,26 +1,27 @@
 #!/bin/sh
 # Starts the program on the sample tree under Xvfb and enters each kind of
-# level from the menus as a player does, one after the other: the streets
-# and the core (story), and the first three bonus levels, from the story's
-# level select (Down steps the level up from the first); the timed training
-# level from "Training" (the first character, then the second training
-# level); and the arena from "VS. Mode" (one player choosing both fighters,
-# seen side by side). In each a step and a swing change the view (in the
-# race, where the riders run by themselves, the boost keys lengthen player
-# 1's speed bar); Escape, "Quit" and "YES" lead back to the title. A second
-# match in the arena is fought until its rule names the winner and the
-# title comes back. Closing the window ends the program with status 0 and a
-# log without an error line. Given groups (story, bonus, training, arena),
-# only those are walked, each from the title, so that parts can run side by
-# side.
+# level from the menus as a player does, one after the other: the streets,
+# the core and the first three bonus levels from the story's level select
+# (Down steps the level up from the first), the timed training level from
+# "Training" (the first character, then the second training level) and the
+# arena from "VS. Mode" (one player choosing both fighters, seen side by
+# side). In each a step and a swing change the view (in the race, where the
+# riders run by themselves, the boost keys lengthen player 1's speed bar);
+# Escape, "Quit" and "YES" lead back to the title. A second match in the
+# arena is fought until its rule names the winner and the title comes back.
+# Closing the window ends the program with status 0 and a log without an
+# error line. Given groups, only those are walked, each from the title and
+# back to it, so that parts can run side by side: story (the streets and
+# the core), bonus (the first bonus level and the race), timed (the third
+# bonus level's count and the training level) and arena.
 #   level_kinds.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder> [group...]
 set -eu
 . "$(dirname "$0")/common.sh"
 e2e_args "$@"
-KINDS=${E2E_ARGS:-story bonus training arena}
+KINDS=${E2E_ARGS:-story bonus timed arena}
 for group in $KINDS; do
     case $group in
-    story | bonus | training | arena) ;;
+    story | bonus | timed | arena) ;;
     *) echo "e2e: no level group $group"; exit 2 ;;
     esac
 done
@@ -93,7 +94,7 @@ story_kinds() {
     play_level 10 "$FIGHTER_RGB" 0.0005
 }
 
-# The first three bonus levels.
+# The first bonus level and the race.
 bonus_kinds() {
     # The first bonus level's destroyers: the swing fires their bolts.
     from_level_select 11 10
@@ -102,8 +103,6 @@ bonus_kinds() {
     # beasts.
     from_level_select 12 11
     play_level 12 "$(hall_rgb 12)" 0.01 'above $(share "$WORK/$1.png" 1280x720+0+0 "$BEAST_RGB") 0.001'
-    from_level_select 13 12
-    play_level 13 "$(hall_rgb 13)" 0.01
 }
 
 # Whether the card of the training page's second column in <name>.png
@@ -115,8 +114,11 @@ ARROW_RGB=$(picture_rgb 172)
 arrows_first() { above $(share "$WORK/$1.png" 50x50+95+330 "$ARROW_RGB") 0.9; }
 arrows_second() { above $(share "$WORK/$1.png" 50x50+748+330 "$ARROW_RGB") 0.9; }
 
-# "Training": the first character, Right to the second training level.
-training_kind() {
+# The third bonus level's timed count, then "Training": the first
+# character, Right to the second training level, a timed score.
+timed_kinds() {
+    from_level_select 13 12
+    play_level 13 "$(hall_rgb 13)" 0.01
     menu Down
     press Return
     until_shown 17-page 'arrows_first $1 && card_shows $1 227' "no training page after \"Training\""
@@ -215,7 +217,7 @@ walk() {
         case $group in
         story) story_kinds ;;
         bonus) bonus_kinds ;;
-        training) training_kind ;;
+        timed) timed_kinds ;;
         arena) arena_kind ;;
         esac
     done

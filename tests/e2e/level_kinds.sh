@@ -184,7 +184,7 @@ arena_kind() {
         [ $i -le 40 ] || fail "player 1 did not come up to player 2 (at $red and $blue)"
         key A 100
     done
-    echo "e2e: player 1 at $red, player 2 at $blue"
+    echo "e2e: player 1 at $red, player 2 at $blue after $i presses of A"
     won=0
     i=0
     # The winner's name is white over the floor from (512, 232), fading

@@ -108,11 +108,12 @@ bonus_kinds() {
 # Whether the card of the training page's second column in <name>.png
 # shows picture n (226 and the training level's number).
 card_shows() { above $(share "$WORK/$1.png" 160x220+820+170 "$(picture_rgb "$2")") 0.5; }
-# Whether <name>.png shows a selection page's arrows (picture 172 on the
-# left) beside its first or its second column.
+# Whether <name>.png shows a selection page's arrows beside its first or
+# its second column: the left one (picture 172) by the broad end, next to
+# the column.
 ARROW_RGB=$(picture_rgb 172)
-arrows_first() { above $(share "$WORK/$1.png" 50x50+95+330 "$ARROW_RGB") 0.9; }
-arrows_second() { above $(share "$WORK/$1.png" 50x50+748+330 "$ARROW_RGB") 0.9; }
+arrows_first() { above $(share "$WORK/$1.png" 16x16+129+347 "$ARROW_RGB") 0.9; }
+arrows_second() { above $(share "$WORK/$1.png" 16x16+782+347 "$ARROW_RGB") 0.9; }
 
 # The third bonus level's timed count, then "Training": the first
 # character, Right to the second training level, a timed score.

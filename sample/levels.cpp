@@ -15,6 +15,7 @@
 #include "support/level_tree.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <array>
 #include <fstream>
@@ -136,31 +137,32 @@ struct Hall {
     // kPoolDepth below the floor, in the basins' colour; the floor itself
     // stays, so that the water is walked through.
     std::vector<std::array<int, 4>> pools;
-    // Further floors at the hall's height that open onto it (columns and
-    // rows, inclusive, none overlapping another): the walls run round the
-    // whole, with no wall where two of them meet.
-    std::vector<std::array<int, 4>> wings;
+    // Further floors that open onto it, none overlapping another: the
+    // walls run round the whole, with no wall where two of them meet.
+    std::vector<SampleHallWing> wings;
 
     // The hall's own floor and its wings.
-    std::vector<std::array<int, 4>> parts() const
+    std::vector<SampleHallWing> parts() const
     {
-        std::vector<std::array<int, 4>> all = {{column0, column1, row0, row1}};
+        std::vector<SampleHallWing> all = {{column0, column1, row0, row1}};
         all.insert(all.end(), wings.begin(), wings.end());
         return all;
     }
-    bool inside(int c, int r) const
+    // The floor's height in a cell, the hall's own at y; kNoFloor outside.
+    static constexpr int32_t kNoFloor = INT32_MIN;
+    int32_t floorAt(int c, int r, int32_t y) const
     {
-        for (const auto& p : parts())
-            if (c >= p[0] && c <= p[1] && r >= p[2] && r <= p[3])
-                return true;
-        return false;
+        for (const SampleHallWing& p : parts())
+            if (c >= p.column0 && c <= p.column1 && r >= p.row0 && r <= p.row1)
+                return p.y < 0 ? y : p.y + p.rise * (r - p.row0);
+        return kNoFloor;
     }
     // The columns and rows that hold all of it.
     std::array<int, 4> bounds() const
     {
         std::array<int, 4> b = {column0, column1, row0, row1};
-        for (const auto& w : wings)
-            b = {std::min(b[0], w[0]), std::max(b[1], w[1]), std::min(b[2], w[2]), std::max(b[3], w[3])};
+        for (const SampleHallWing& w : wings)
+            b = {std::min(b[0], w.column0), std::max(b[1], w.column1), std::min(b[2], w.row0), std::max(b[3], w.row1)};
         return b;
     }
 };
@@ -168,9 +170,9 @@ constexpr float kPoolDepth = 96;
 constexpr uint32_t kPoolBed = 0x304858;
 constexpr int kWallCells = 2;  // the walls' height in cells
 
-// The hall's floor tiles at height y, lighter toward the far end; the
-// tiles of its pools go to `basins`.
-FbxTestNode HallFloor(const Hall& h, float y, FbxTestNode* basins = nullptr)
+// The hall's floor tiles (its own at height hallY), lighter toward the far
+// end; the tiles of its pools go to `basins`.
+FbxTestNode HallFloor(const Hall& h, int32_t hallY, FbxTestNode* basins = nullptr)
 {
     FbxTestNode floor = MeshNode("floor", "tile.bmp");
     auto inPool = [&](int c, int r) {
@@ -182,8 +184,10 @@ FbxTestNode HallFloor(const Hall& h, float y, FbxTestNode* basins = nullptr)
     const std::array<int, 4> all = h.bounds();
     for (int c = all[0]; c <= all[1]; ++c)
         for (int r = all[2]; r <= all[3]; ++r) {
-            if (!h.inside(c, r))
+            const int32_t at = h.floorAt(c, r, hallY);
+            if (at == Hall::kNoFloor)
                 continue;
+            const float y = (float)at;
             const float x0 = (float)levelfile::GridBuilder::cellX0(c), z0 = (float)levelfile::GridBuilder::cellZ0(r);
             const bool pool = inPool(c, r);
             if (pool && basins) {
@@ -228,43 +232,48 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
                 zone = z;
         return zone;
     };
-    for (const auto& p : h.parts())
-        for (int r = p[2]; r <= p[3]; ++r)
-            spec.floors.push_back({p[0], p[1], r, r, spec.floorLevel, zoneOf(r)});
+    const int32_t hallY = 256 * spec.floorLevel;
+    auto floorAt = [&](int c, int r) { return h.floorAt(c, r, hallY); };
+    auto inside = [&](int c, int r) { return floorAt(c, r) != Hall::kNoFloor; };
+    for (const SampleHallWing& p : h.parts())
+        for (int r = p.row0; r <= p.row1; ++r) {
+            const int32_t y = floorAt(p.column0, r);
+            spec.floors.push_back({p.column0, p.column1, r, r, y / 256, zoneOf(r), 0, y % 256});
+        }
     const int nearCells = h.lowNearEnd ? 1 : kWallCells, plusXCells = h.lowPlusX ? 1 : kWallCells;
     const std::array<int, 4> all = h.bounds();
     // Row by row the walls toward -x, then those toward +x; column by
-    // column those behind (-z), then those ahead.
+    // column those behind (-z), then those ahead; each from the level of
+    // the floor beside it.
     for (int r = all[2]; r <= all[3]; ++r) {
         for (int c = all[0]; c <= all[1]; ++c)
-            if (h.inside(c, r) && !h.inside(c + 1, r))
-                spec.cells.push_back(Cell{c + 1, r, true, {}, LevelTreeSpec::PlusX, kWallCells});
+            if (inside(c, r) && !inside(c + 1, r))
+                spec.cells.push_back(Cell{c + 1, r, true, {}, LevelTreeSpec::PlusX, kWallCells, floorAt(c, r) / 256});
         for (int c = all[0]; c <= all[1]; ++c)
-            if (h.inside(c, r) && !h.inside(c - 1, r))
-                spec.cells.push_back(Cell{c - 1, r, true, {}, LevelTreeSpec::MinusX, plusXCells});
+            if (inside(c, r) && !inside(c - 1, r))
+                spec.cells.push_back(Cell{c - 1, r, true, {}, LevelTreeSpec::MinusX, plusXCells, floorAt(c, r) / 256});
     }
     for (int c = all[0]; c <= all[1]; ++c) {
         for (int r = all[2]; r <= all[3]; ++r)
-            if (h.inside(c, r) && !h.inside(c, r - 1))
-                spec.cells.push_back(Cell{c, r - 1, true, {}, LevelTreeSpec::PlusZ, nearCells});
+            if (inside(c, r) && !inside(c, r - 1))
+                spec.cells.push_back(Cell{c, r - 1, true, {}, LevelTreeSpec::PlusZ, nearCells, floorAt(c, r) / 256});
         for (int r = all[2]; r <= all[3]; ++r)
-            if (h.inside(c, r) && !h.inside(c, r + 1))
-                spec.cells.push_back(Cell{c, r + 1, true, {}, LevelTreeSpec::MinusZ, kWallCells});
+            if (inside(c, r) && !inside(c, r + 1))
+                spec.cells.push_back(Cell{c, r + 1, true, {}, LevelTreeSpec::MinusZ, kWallCells, floorAt(c, r) / 256});
     }
-    const float y = 256.0f * (float)spec.floorLevel, top = y + 256.0f * kWallCells;
-    const float nearTop = y + 256.0f * nearCells, plusXTop = y + 256.0f * plusXCells;
     FbxTestNode basins = MeshNode("basins", "tile.bmp");
-    FbxTestNode floor = HallFloor(h, y, &basins);
+    FbxTestNode floor = HallFloor(h, hallY, &basins);
     FbxTestNode walls = MeshNode("walls", "wall.bmp");
     const auto base = Rgb(h.wall, 0.6f), crest = Rgb(h.wall, 1.0f);
     for (int r = all[2]; r <= all[3]; ++r) {
         const float z0 = (float)GridBuilder::cellZ0(r);
         for (int side : {1, -1})
             for (int c = all[0]; c <= all[1]; ++c) {
-                if (!h.inside(c, r) || h.inside(c + side, r))
+                if (!inside(c, r) || inside(c + side, r))
                     continue;
+                const float y = (float)floorAt(c, r);
                 const float x = (float)GridBuilder::cellX0(c) + (side > 0 ? 0.0f : 256.0f);
-                const float t = side > 0 ? top : plusXTop;
+                const float t = y + 256.0f * (side > 0 ? kWallCells : plusXCells);
                 AddQuad(walls, {{{x, y, z0}, {x, y, z0 + 256}, {x, t, z0}, {x, t, z0 + 256}}}, {base, base, crest, crest});
             }
     }
@@ -272,10 +281,11 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
         const float x0 = (float)GridBuilder::cellX0(c);
         for (int side : {-1, 1})
             for (int r = all[2]; r <= all[3]; ++r) {
-                if (!h.inside(c, r) || h.inside(c, r + side))
+                if (!inside(c, r) || inside(c, r + side))
                     continue;
+                const float y = (float)floorAt(c, r);
                 const float z = (float)GridBuilder::cellZ0(r) + (side < 0 ? 0.0f : 256.0f);
-                const float t = side < 0 ? nearTop : top;
+                const float t = y + 256.0f * (side < 0 ? nearCells : kWallCells);
                 AddQuad(walls, {{{x0, y, z}, {x0 + 256, y, z}, {x0, t, z}, {x0 + 256, t, z}}}, {base, base, crest, crest});
             }
     }
@@ -949,8 +959,7 @@ bool WriteCoreLevel(const std::string& resDir)
     core.ai = GuardAi();
     Hall hall{kSampleCoreHall[0], kSampleCoreHall[1], kSampleCoreHall[2], kSampleCoreHall[3], {}};
     hall.wall = sample_HallColour(10);
-    for (const auto& w : kSampleCoreWings)
-        hall.wings.push_back({w[0], w[1], w[2], w[3]});
+    hall.wings.assign(std::begin(kSampleCoreWings), std::end(kSampleCoreWings));
     AddHall(core, hall);
     AddCoreLevel(core);
     const float x = (float)kSampleCoreWayOut[0], z = (float)kSampleCoreWayOut[2];

@@ -3,7 +3,8 @@
 // inside the maze's region, the walk on along +z steps the maze and passes
 // its gates to the way out, and a lit gate walked into hurts and knocks
 // back; the walk round the maze reaches the flat beams, which electrify,
-// and the corridor toward -x a shaft, which carries the player off.
+// and the corridor toward -x a shaft, which carries the player off, and
+// beside it the stair to the floor strips, which glow under his feet.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -33,9 +34,19 @@ constexpr uint32_t kStep0Colour = 0x7F00007Fu, kStep1Colour = 0x7F7F0000u;
 // The colour of a flat beam's quad while the beam is fully on.
 constexpr uint32_t kBeamQuadColour = 0x90804020u;
 
-// What the core's rules played and drew, counted through its hooks.
+// What the core's rules played and drew, counted through its hooks: the
+// floor strips' glow as last drawn (by the strip's z; -1 not drawn).
 int gGateSounds = 0, gBeamSounds = 0;
 bool gDrawn[2] = {}, gBeamDrawn = false;
+int32_t gStripGlow[6] = {-1, -1, -1, -1, -1, -1};
+constexpr int32_t kFirstStripZ = -6092, kStripStep = 128;
+void NoteGlow(const FixedVec3* a, const FixedVec3* b, int32_t width, uint32_t colour)
+{
+    const int32_t strip = (a->z - kFirstStripZ) / kStripStep;
+    if (width == 32 && a->y == 3296 && a->z == kFirstStripZ + kStripStep * strip && strip >= 0 && strip < 6)
+        gStripGlow[strip] = (int32_t)(colour & 0xff);
+    level_HostCoreHooks.glowSegment(a, b, width, colour);
+}
 uint16_t CountGateSound(const int32_t* at, int32_t row, const char* name, int32_t flags)
 {
     if (std::strcmp(name, "lasrgate") == 0)
@@ -58,7 +69,9 @@ protected:
     {
         gGateSounds = gBeamSounds = 0;
         gDrawn[0] = gDrawn[1] = gBeamDrawn = false;
+        std::fill(std::begin(gStripGlow), std::end(gStripGlow), -1);
         level_CoreHooks.playAt = CountGateSound;
+        level_CoreHooks.glowSegment = NoteGlow;
         level_CoreHooks.setVertex = NoteColour;
     }
     void TearDown() override
@@ -232,6 +245,45 @@ TEST_F(CoreMazeTest, TheCorridorTowardMinusXEndsInAShaftThatCarriesThePlayerOff)
         300);
     EXPECT_TRUE(died) << "still carried at y " << at.y;
     EXPECT_GT(highest, floor + 1024) << "lifted";
+}
+
+// Along the corridor's -x side past the shaft's reach, off it toward -x
+// and up the stair into the floor glow's region: the strips are drawn dark
+// (their glow 0) until he stands on one, whose glow then rises 6 a pass
+// (8 for him, less the 2 that no other actor on it gives) to 127, while
+// the others stay dark; left for the next, it falls 4 a pass.
+TEST_F(CoreMazeTest, TheStairBesideTheShaftsLeadsOntoTheGlowingFloor)
+{
+    ASSERT_TRUE(EnterCore(1));
+    const FixedVec3L& at = body_Table[0].positionInt;
+    ASSERT_TRUE(WalkUntil(SDL_SCANCODE_D, [&] { return at.x <= kSampleCoreCorridorX; }, 600)) << at.x;
+    ASSERT_TRUE(WalkUntil(SDL_SCANCODE_W, [&] { return at.z >= kSampleCoreToStairZ; }, 900)) << at.z;
+    ASSERT_TRUE(WalkUntil(SDL_SCANCODE_D, [&] { return at.x <= kSampleCoreStairX; }, 600)) << at.x;
+    EXPECT_EQ(level_CoreRegionActive(4), 0) << "before the stair";
+    EXPECT_EQ(gStripGlow[0], -1) << "drawn before the region";
+    // Up the stair to the first strip.
+    ASSERT_TRUE(WalkUntil(SDL_SCANCODE_W, [&] { return at.z >= kFirstStripZ - 40; }, 900)) << at.z;
+    EXPECT_EQ(at.y, kSampleCoreGlowFloor) << "on the chamber's floor";
+    EXPECT_EQ(level_CoreRegionActive(4), 1);
+    EXPECT_EQ(body_Table[0].moveMode, 0) << "taken by a shaft";
+    for (int i = 0; i < 3; ++i)
+        Pass();
+    ASSERT_LT(std::abs(at.z - kFirstStripZ), 66) << "stopped off the strip";
+    EXPECT_GT(gStripGlow[0], 0);
+    const int32_t rising = gStripGlow[0];
+    Pass();
+    EXPECT_EQ(gStripGlow[0], std::min(rising + 6, 127));
+    ASSERT_TRUE(Until([] { return gStripGlow[0] == 127; }, 40)) << gStripGlow[0];
+    for (int k = 1; k < 6; ++k)
+        EXPECT_EQ(gStripGlow[k], 0) << "strip " << k;
+    // Walked on onto the second strip and off the first: the first fades
+    // and the second rises.
+    ASSERT_TRUE(WalkUntil(SDL_SCANCODE_W, [&] { return at.z >= kFirstStripZ + 70; }, 60)) << at.z;
+    const int32_t left = gStripGlow[0];
+    Pass({SDL_SCANCODE_W});
+    EXPECT_EQ(gStripGlow[0], left - 4);
+    EXPECT_GT(gStripGlow[1], 0);
+    EXPECT_EQ(game_Record.DeathCount, 0u);
 }
 
 }  // namespace

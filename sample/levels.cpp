@@ -171,8 +171,9 @@ constexpr uint32_t kPoolBed = 0x304858;
 constexpr int kWallCells = 2;  // the walls' height in cells
 
 // The hall's floor tiles (its own at height hallY), lighter toward the far
-// end; the tiles of its pools go to `basins`.
-FbxTestNode HallFloor(const Hall& h, int32_t hallY, FbxTestNode* basins = nullptr)
+// end; the tiles of its pools go to `basins`, those of wings above or
+// below it to `raised`.
+FbxTestNode HallFloor(const Hall& h, int32_t hallY, FbxTestNode* basins, FbxTestNode* raised)
 {
     FbxTestNode floor = MeshNode("floor", "tile.bmp");
     auto inPool = [&](int c, int r) {
@@ -210,7 +211,7 @@ FbxTestNode HallFloor(const Hall& h, int32_t hallY, FbxTestNode* basins = nullpt
             // Lighter toward the far end, so that the floor shows its depth.
             const float near = 0.75f + 0.25f * (float)(r - all[2]) / (float)(all[3] - all[2] + 1);
             const float far = 0.75f + 0.25f * (float)(r - all[2] + 1) / (float)(all[3] - all[2] + 1);
-            AddQuad(pool && basins ? *basins : floor, {{{x0, ty, z0}, {x0 + 256, ty, z0}, {x0, ty, z0 + 256}, {x0 + 256, ty, z0 + 256}}},
+            AddQuad(pool && basins ? *basins : at != hallY ? *raised : floor, {{{x0, ty, z0}, {x0 + 256, ty, z0}, {x0, ty, z0 + 256}, {x0 + 256, ty, z0 + 256}}},
                     {Rgb(tile, near), Rgb(tile, near), Rgb(tile, far), Rgb(tile, far)});
         }
     return floor;
@@ -262,7 +263,8 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
                 spec.cells.push_back(Cell{c, r + 1, true, {}, LevelTreeSpec::MinusZ, kWallCells, floorAt(c, r) / 256});
     }
     FbxTestNode basins = MeshNode("basins", "tile.bmp");
-    FbxTestNode floor = HallFloor(h, hallY, &basins);
+    FbxTestNode raised = MeshNode("raised", "tile.bmp");
+    FbxTestNode floor = HallFloor(h, hallY, &basins, &raised);
     FbxTestNode walls = MeshNode("walls", "wall.bmp");
     const auto base = Rgb(h.wall, 0.6f), crest = Rgb(h.wall, 1.0f);
     for (int r = all[2]; r <= all[3]; ++r) {
@@ -292,6 +294,8 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
     spec.meshNodes.push_back(floor);
     if (!basins.positions.empty())
         spec.meshNodes.push_back(basins);
+    if (!raised.positions.empty())
+        spec.meshNodes.push_back(raised);
     spec.meshNodes.push_back(walls);
 }
 

@@ -261,9 +261,13 @@ TEST_F(CoreMazeTest, TheStairBesideTheShaftsLeadsOntoTheGlowingFloor)
     ASSERT_TRUE(WalkUntil(SDL_SCANCODE_D, [&] { return at.x <= kSampleCoreStairX; }, 600)) << at.x;
     EXPECT_EQ(level_CoreRegionActive(4), 0) << "before the stair";
     EXPECT_EQ(gStripGlow[0], -1) << "drawn before the region";
-    // Up the stair to the first strip.
-    ASSERT_TRUE(WalkUntil(SDL_SCANCODE_W, [&] { return at.z >= kFirstStripZ - 40; }, 900)) << at.z;
+    // Up the stair into the region, then on to the first strip.
+    ASSERT_TRUE(WalkUntil(SDL_SCANCODE_W, [] { return level_CoreRegionActive(4) == 1; }, 900)) << at.z;
     EXPECT_EQ(at.y, kSampleCoreGlowFloor) << "on the chamber's floor";
+    Pass({SDL_SCANCODE_W});
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(gStripGlow[k], 0) << "strip " << k << " on entering";
+    ASSERT_TRUE(WalkUntil(SDL_SCANCODE_W, [&] { return at.z >= kFirstStripZ - 40; }, 200)) << at.z;
     EXPECT_EQ(level_CoreRegionActive(4), 1);
     EXPECT_EQ(body_Table[0].moveMode, 0) << "taken by a shaft";
     for (int i = 0; i < 3; ++i)

@@ -3,7 +3,7 @@
 // a small tab in a corner, shaped like what it stands for: panels where the
 // screens draw a picture, frames, masks and foregrounds open where a screen
 // shows something through them, bars and bands where the screens draw
-// those, the sprite pages as sheets of the glyphs their cells stand for; and
+// those, arrows pointing their way, the sprite pages as sheets of the glyphs their cells stand for; and
 // the button glyphs of the seven device folders as key caps with their
 // button's letters.
 #include "sample/sample.h"
@@ -36,7 +36,8 @@ Size SizeOf(int image)
 {
     if (image == 0 || image == 1 || image == 3)
         return {kPageSize, kPageSize};  // pages of the sprite layouts
-    if (image == 4 || image == 5 || image == 164 || image == 165)
+    // Full-screen pictures, the selection pages' backdrop among them.
+    if (image == 4 || image == 5 || image == 164 || image == 165 || image == 175)
         return {480, 270};
     if (image >= FRONT_LOAD_SCREEN_IMAGE && image < FRONT_LOAD_SCREEN_IMAGE + FRONT_LOAD_SCREEN_COUNT)
         return {256, 112};
@@ -125,9 +126,22 @@ bool WritePage(const std::string& path, int image, const std::vector<std::string
 }
 
 // Pictures that a screen draws in front of something it means to show.
-enum class Shape { Panel, Frame, Bars, Stripe, Ramp };
+enum class Shape { Panel, Frame, Bars, Stripe, Ramp, Arrow };
+// The way the arrows of the selection pages and the gallery point.
+char ArrowDirection(int image)
+{
+    switch (image) {
+    case 169: case 172: case 193: case 197: return 'l';
+    case 170: case 173: case 194: case 198: return 'r';
+    case 195: case 199: return 'u';
+    case 196: case 200: return 'd';
+    default: return 0;
+    }
+}
 Shape ShapeOf(int image)
 {
+    if (ArrowDirection(image))
+        return Shape::Arrow;
     switch (image) {
     case 165:  // the load screens' foreground: windows over the picture, bar and tally
     case 167:  // the bar's mask over its fill
@@ -160,6 +174,7 @@ bool WritePanel(const std::string& path, int image, const std::vector<std::strin
         break;
     }
     case Shape::Bars: ok = DrawLabelledBars(picture, colour, 2, lines); break;
+    case Shape::Arrow: ok = DrawLabelledArrow(picture, colour, ArrowDirection(image), lines); break;
     case Shape::Stripe: ok = DrawLabelledStripe(picture, colour, lines); break;
     case Shape::Ramp:
         // The level gauges read columns 200 to 805, the load bar a window of

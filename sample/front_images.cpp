@@ -82,12 +82,13 @@ std::vector<std::string> PageGlyphs(int image, int* cell)
         // select's icons, bars and frames, named by their sprite numbers;
         // the pieces the screen stretches (the frames 275 and 276, the
         // wheel bar's middle 278, the panel's edges and fill 280 to 283)
-        // plain, as a number would stretch with them.
+        // plain, as a number would stretch with them, and the wheel bar's
+        // caps 277 and 279 too, whose numbers the middle would cut.
         *cell = 16 * kTexels;
         for (int k = 0; k < 52; ++k) {
             const int sprite = 232 + k;
-            const bool stretched = sprite == 275 || sprite == 276 || sprite == 278 || sprite >= 280;
-            glyphs.push_back(k < 10 ? std::string(1, (char)('0' + k)) : stretched ? std::string() : std::to_string(sprite));
+            const bool plain = sprite >= 275;
+            glyphs.push_back(k < 10 ? std::string(1, (char)('0' + k)) : plain ? std::string() : std::to_string(sprite));
         }
     } else if (image == 1) {
         // winif0, sprites 154 to 211 in 8-texel cells: the console font from
@@ -157,13 +158,22 @@ Shape ShapeOf(int image)
     }
 }
 
+// The colour of a picture: its own, but white for the tally's bands, which
+// the screen draws tinted in its dark red.
+PanelColour PictureColour(int image)
+{
+    if (image == 248)
+        return PanelColour{255, 255, 255};
+    return LabelledPanelColour(image);
+}
+
 bool WritePanel(const std::string& path, int image, const std::vector<std::string>& lines)
 {
     if (image == 0 || image == 1 || image == 3)
         return WritePage(path, image, lines);
     const Size s = SizeOf(image);
     TestImage picture(s.w, s.h);
-    const PanelColour colour = LabelledPanelColour(image);
+    const PanelColour colour = PictureColour(image);
     bool ok = false;
     switch (ShapeOf(image)) {
     case Shape::Frame: {
@@ -234,7 +244,7 @@ uint32_t sample_FrontImageColour(int image)
                 }
             break;
         }
-    const PanelColour c = LabelledPanelColour(image);
+    const PanelColour c = PictureColour(image);
     return (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
 }
 

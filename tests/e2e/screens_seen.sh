@@ -41,8 +41,9 @@ RANK_GAUGE_RGB=$(picture_rgb 246)
 SCORE_LINE_RGB=$(picture_rgb 247)
 # The score line's label tab, in half its colour.
 SCORE_LINE_TAB_RGB=$(rgb "$("$SAMPLE" --colour 247 | awk '{ printf "%d %d %d", $1 / 2, $2 / 2, $3 / 2 }')")
-# The bands are drawn in 0xff170e87 (red 0x87, green 0x0e, blue 0x17).
-BANDS_RGB=$(rgb "$("$SAMPLE" --colour 248 | awk '{ printf "%d %d %d", $1 * 135 / 255, $2 * 14 / 255, $3 * 23 / 255 }')")
+# The bands are their white line drawn in 0xff170e87 (red 0x87, green 0x0e,
+# blue 0x17): the tally's dark red.
+BANDS_RGB="rgb(135,14,23)"
 # The sprite digits' amber ink (255, 200, 0) in 224; the level select's
 # pieces' light grey; the heading's colour 11.
 DIGIT_RGB="rgb(224,176,0)"
@@ -125,6 +126,8 @@ walk() {
     until_shown levels levels_drawn "the level select never showed its picture, wheel and number together"
     expect levels 300x200+250+200 "$LEVEL_PICTURE_RGB" 0.9 "no level picture on the level select" 5
     expect levels 200x600+950+60 "$WHEEL_RGB" 0.2 "no level wheel on the level select"
+    # The top bar's left cap, left of where the middle joins it, plain.
+    expect levels 14x30+936+48 "$WHEEL_RGB" 0.97 "a number cut on the wheel's bar cap"
     expect levels 40x48+883+543 "$DIGIT_RGB" 0.05 "no tens digit of the level number" 8
     expect levels 40x48+950+543 "$DIGIT_RGB" 0.05 "no units digit of the level number" 8
     echo "e2e: the level select's picture, wheel and number"

@@ -143,7 +143,7 @@ Bytes LevelFile(const LevelTreeSpec& spec)
             p.polys.push_back(PiecePoly{launch, 1, 0, 3, 2});
         }
         if (cell.row >= 0 && cell.row < g.rows())
-            place(cell.column, cell.row, spec.floorLevel, 0, makePiece(p), 4);
+            place(cell.column, cell.row, cell.level >= 0 ? cell.level : spec.floorLevel, 0, makePiece(p), 4);
     }
     LevelWriter w;
     std::vector<std::string> names;

@@ -49,6 +49,7 @@ struct LevelTreeSpec {
         int16_t launch[3];
         Face face = PlusX;
         int height = 1;
+        int level = -1;  // its height level; -1: the floor's
     };
     std::vector<Cell> cells;
     int floorReach = 1;                      // the floor's cells on each side of the start's

@@ -73,15 +73,8 @@ int Rank(VkPhysicalDevice pd)
 
 } // namespace
 
-std::atomic<int>& LiveObjects()
-{
-    static std::atomic<int> n{0};
-    return n;
-}
-
 bool ValidationEnabled() { return g_validationOn; }
 uint32_t ValidationErrorCount() { return g_validationErrors; }
-int LiveObjectCount() { return LiveObjects(); }
 bool InstanceAlive() { return g_instancesAlive > 0; }
 uint64_t InstancesMadeCount() { return g_instancesMade; }
 

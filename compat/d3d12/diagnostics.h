@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct ID3D12Device;
 
@@ -14,6 +15,14 @@ bool ValidationEnabled();
 uint32_t ValidationErrorCount();
 // Live objects behind the Direct3D 12 and DXGI interfaces.
 int LiveObjectCount();
+// Those objects, oldest first: each one's kind, the thread that made it and
+// the calls that made it, then the last few that ended on another thread
+// than their maker's (for the failure message of a test that finds some
+// left).
+std::string DescribeLiveObjects();
+// Whether objects made from now on record the calls that made them (off by
+// default: a few microseconds an object).
+void RecordLiveObjectSites(bool on);
 // Whether a Vulkan instance exists.
 bool InstanceAlive();
 // Vulkan instances made so far in this process.

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "cache/cache.h"
@@ -36,7 +37,15 @@ void ReportStep(const char* step, const char* problem);
 // ---------------------------------------------------------------------------
 // COM plumbing
 
-std::atomic<int>& LiveObjects();
+// Counts and lists one live object (a member of it) from its making to its
+// end: its kind, and the calls that made it.
+class LiveObject {
+public:
+    explicit LiveObject(const std::type_info& kind);
+    ~LiveObject();
+    LiveObject(const LiveObject&) = delete;
+    LiveObject& operator=(const LiveObject&) = delete;
+};
 
 struct PrivateData {
     std::mutex lock;
@@ -52,8 +61,8 @@ template <class T> bool IidIs(REFIID riid) { return InlineIsEqualGUID(riid, __uu
 template <class Top, class... Ifaces>
 class ComObject : public Top {
 public:
-    ComObject() { ++LiveObjects(); }
-    virtual ~ComObject() { --LiveObjects(); }
+    ComObject() : live_(typeid(Top)) {}
+    virtual ~ComObject() = default;
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
 
@@ -83,6 +92,7 @@ protected:
     PrivateData privateData_;
 
 private:
+    LiveObject live_;
     std::atomic<ULONG> refs_{1};
 };
 

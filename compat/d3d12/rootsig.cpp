@@ -11,11 +11,10 @@ namespace {
 
 class Blob final : public ID3D10Blob {
 public:
-    Blob(const void* data, size_t size) : bytes_(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size)
+    Blob(const void* data, size_t size)
+        : bytes_(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size), live_(typeid(ID3DBlob))
     {
-        ++LiveObjects();
     }
-    ~Blob() { --LiveObjects(); }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
     {
         if (!out)
@@ -41,6 +40,7 @@ public:
 
 private:
     std::vector<uint8_t> bytes_;
+    LiveObject live_;
     std::atomic<ULONG> refs_{1};
 };
 

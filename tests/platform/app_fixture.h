@@ -45,7 +45,7 @@ protected:
         app->spriteBatch.reset();
         app->commonStates.reset();
         app.reset();
-        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0) << qvkgpu::DescribeLiveObjects();
         EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
     }
 

@@ -2,6 +2,7 @@
 #include "gpu_util.h"
 
 #include <cfloat>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -684,6 +685,74 @@ TEST_F(D3D12Test, AnUploadBatchWhoseSignalFailedKeepsItsRecorderUntilALaterSigna
     ASSERT_EQ(list->Reset(allocator.Get(), nullptr), S_OK);
     Image imgB = ReadBack(device.Get(), queue.Get(), list.Get(), second.Get());
     EXPECT_EQ(imgB.At(1, 0), b[1]);
+}
+
+// What a test that finds objects left says of them: each one's kind, the
+// thread that made it and the calls that did, oldest first; then the last
+// ones that ended on another thread than their maker's, such as one counted
+// a moment ago and gone by the time it is listed.
+TEST_F(D3D12Test, TheLiveObjectsAreListedByKindThreadAndTheCallsThatMadeThem)
+{
+    ComPtr<IDXGIFactory6> factory;
+    ASSERT_EQ(CreateDXGIFactory2(0, IID_PPV_ARGS(&factory)), S_OK);
+    ComPtr<ID3DBlob> blob;
+    D3D12_ROOT_SIGNATURE_DESC rsd{};
+    ASSERT_EQ(D3D12SerializeRootSignature(&rsd, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
+    ComPtr<ID3D12Fence> fence;
+    std::thread([&] { EXPECT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&fence)), S_OK); }).join();
+
+    // Each object: its line, then the frames of its calls, indented deeper.
+    struct Entry {
+        std::string head;
+        int frames = 0;
+    };
+    struct Listed {
+        std::vector<Entry> live, endedElsewhere;
+    };
+    auto listed = [] {
+        Listed out;
+        std::istringstream text(qvkgpu::DescribeLiveObjects());
+        std::string line;
+        std::getline(text, line);
+        EXPECT_EQ(line, std::to_string(qvkgpu::LiveObjectCount()) + " live object(s)");
+        std::vector<Entry>* into = &out.live;
+        while (std::getline(text, line)) {
+            if (line == "lately ended on another thread than their maker's:")
+                into = &out.endedElsewhere;
+            else if (line.compare(0, 4, "    ") == 0 && !into->empty())
+                into->back().frames++;
+            else
+                into->push_back({line});
+        }
+        return out;
+    };
+    const Listed before = listed();
+    const char* const kinds[] = {"ID3D12Device ",  "ID3D12CommandQueue ", "ID3D12CommandAllocator ",
+                                 "ID3D12GraphicsCommandList ", "IDXGIFactory6 ", "ID3D10Blob ", "ID3D12Fence "};
+    ASSERT_EQ(before.live.size(), std::size(kinds)) << qvkgpu::DescribeLiveObjects();
+    for (size_t i = 0; i < before.live.size(); ++i) {
+        const Entry& e = before.live[i];
+        SCOPED_TRACE(e.head);
+        EXPECT_EQ(e.head.find(std::string("  ") + kinds[i]), 0u);
+        // The fence was made on a thread of its own.
+        const bool elsewhere = i + 1 == before.live.size();
+        EXPECT_EQ(e.head.find(", made on this thread at:") != std::string::npos, !elsewhere);
+        EXPECT_EQ(e.head.find(", made on thread ") != std::string::npos, elsewhere);
+        EXPECT_GT(e.frames, 0);
+    }
+
+    blob.Reset();
+    factory.Reset();
+    fence.Reset();
+    const Listed after = listed();
+    ASSERT_EQ(after.live.size(), 4u) << qvkgpu::DescribeLiveObjects();
+    for (size_t i = 0; i < after.live.size(); ++i)
+        EXPECT_EQ(after.live[i].head, before.live[i].head);
+    ASSERT_FALSE(after.endedElsewhere.empty());
+    const Entry& fenceEnd = after.endedElsewhere.back();
+    EXPECT_EQ(fenceEnd.head.find("  ID3D12Fence #"), 0u) << fenceEnd.head;
+    EXPECT_NE(fenceEnd.head.find(", ended on this thread at:"), std::string::npos) << fenceEnd.head;
+    EXPECT_EQ(fenceEnd.frames, before.live.back().frames);
 }
 
 // DXGI: adapters, and a swap chain without a Vulkan surface (the offscreen

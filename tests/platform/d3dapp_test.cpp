@@ -29,7 +29,7 @@ protected:
     void TearDown() override
     {
         ReleaseAll();
-        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0) << qvkgpu::DescribeLiveObjects();
         EXPECT_FALSE(qvkgpu::InstanceAlive());
         EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
     }
@@ -286,7 +286,7 @@ TEST_F(DeviceTest, TeardownReleasesEveryObject)
     const float colour[4] = {0, 1, 0, 1};
     ClearAndRead(colour);
     ReleaseAll();
-    EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+    EXPECT_EQ(qvkgpu::LiveObjectCount(), 0) << qvkgpu::DescribeLiveObjects();
     EXPECT_FALSE(qvkgpu::InstanceAlive());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u); // the record shut SDL down
 }

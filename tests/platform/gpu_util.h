@@ -190,7 +190,7 @@ protected:
         allocator.Reset();
         queue.Reset();
         device.Reset();
-        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0) << qvkgpu::DescribeLiveObjects();
         EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
     }
 

@@ -362,7 +362,7 @@ protected:
         app_->spriteBatch.reset();
         app_->commonStates.reset();
         app_.reset();
-        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0) << qvkgpu::DescribeLiveObjects();
         EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore_);
     }
 

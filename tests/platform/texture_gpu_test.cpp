@@ -69,7 +69,7 @@ protected:
         delete rec;
         LevelId = 0;
         // Every texture released its GPU objects exactly once.
-        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+        EXPECT_EQ(qvkgpu::LiveObjectCount(), 0) << qvkgpu::DescribeLiveObjects();
         EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
     }
 

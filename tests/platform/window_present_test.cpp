@@ -152,7 +152,7 @@ TEST(WindowPresentTest, ClearedFrameReachesTheScreen)
     app.batchRenderer.reset();
     app.spriteBatch.reset();
     app.commonStates.reset();
-    EXPECT_EQ(qvkgpu::LiveObjectCount(), 0);
+    EXPECT_EQ(qvkgpu::LiveObjectCount(), 0) << qvkgpu::DescribeLiveObjects();
     EXPECT_EQ(qvkgpu::ValidationErrorCount(), errorsBefore);
 }
 

@@ -25,11 +25,13 @@ struct LevelTreeModel {
 };
 
 // A further flat floor: columns and rows (inclusive) at a height level,
-// naming a camera zone; its plane's flags (a hazard, water...).
+// naming a camera zone; its plane's flags (a hazard, water...); its height
+// above the level (a multiple of 8 below 256: a step of a stair).
 struct LevelTreeFloor {
     int column0, column1, row0, row1, level;
     int zone = 0;
     uint32_t planeFlags = 0;
+    int lift = 0;
 };
 
 struct LevelTreeSpec {

@@ -159,7 +159,8 @@ int32_t ui_DrawSpriteAtDepth(int32_t id, float x, float y, float width, float he
                              int32_t green, int32_t blue, float layerDepth);
 int32_t ui_DrawSpriteColourAtDepth(int32_t id, float x, float y, float width, float height, int32_t alpha,
                                    int32_t colour, float layerDepth);
-// At integer pixels, in page texels, without brightness.
+// At integer pixels and its own size (no texel or console factors), without
+// brightness.
 int32_t ui_DrawSpritePlain(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, int32_t alpha,
                            int32_t red, int32_t green, int32_t blue);
 

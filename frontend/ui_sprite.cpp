@@ -266,7 +266,9 @@ int32_t ui_DrawSpritePlain(int32_t id, int32_t x, int32_t y, int32_t width, int3
     const UiSpriteEntry& e = UiSpriteTable[id & UI_SPRITE_INDEX_MASK];
     const int32_t w = width == 0 ? e.width : math_TruncF((float)width * UiScale169);
     const int32_t h = height == 0 ? e.height : math_TruncF((float)height * UiScale169);
-    ScreenRect src{e.u, e.v, e.u + e.width, e.v + e.height};
+    // The pages hold four texels per console texel, as for every other
+    // sprite of the same cells.
+    ScreenRect src{e.u * 4, e.v * 4, (e.u + e.width) * 4, (e.v + e.height) * 4};
     if (id & UI_SPRITE_MIRROR)
         std::swap(src.left, src.right);
     const float layer = NextLayerDepth();

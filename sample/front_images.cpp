@@ -3,7 +3,7 @@
 // a small tab in a corner, shaped like what it stands for: panels where the
 // screens draw a picture, frames, masks and foregrounds open where a screen
 // shows something through them, bars and bands where the screens draw
-// those, the sprite pages as sheets of the glyphs their cells stand for; and
+// those, arrows pointing their way, the sprite pages as sheets of the glyphs their cells stand for; and
 // the button glyphs of the seven device folders as key caps with their
 // button's letters.
 #include "sample/sample.h"
@@ -36,7 +36,8 @@ Size SizeOf(int image)
 {
     if (image == 0 || image == 1 || image == 3)
         return {kPageSize, kPageSize};  // pages of the sprite layouts
-    if (image == 4 || image == 5 || image == 164 || image == 165)
+    // Full-screen pictures, the selection pages' backdrop among them.
+    if (image == 4 || image == 5 || image == 164 || image == 165 || image == 175)
         return {480, 270};
     if (image >= FRONT_LOAD_SCREEN_IMAGE && image < FRONT_LOAD_SCREEN_IMAGE + FRONT_LOAD_SCREEN_COUNT)
         return {256, 112};
@@ -81,12 +82,13 @@ std::vector<std::string> PageGlyphs(int image, int* cell)
         // select's icons, bars and frames, named by their sprite numbers;
         // the pieces the screen stretches (the frames 275 and 276, the
         // wheel bar's middle 278, the panel's edges and fill 280 to 283)
-        // plain, as a number would stretch with them.
+        // plain, as a number would stretch with them, and the wheel bar's
+        // caps 277 and 279 too, whose numbers the middle would cut.
         *cell = 16 * kTexels;
         for (int k = 0; k < 52; ++k) {
             const int sprite = 232 + k;
-            const bool stretched = sprite == 275 || sprite == 276 || sprite == 278 || sprite >= 280;
-            glyphs.push_back(k < 10 ? std::string(1, (char)('0' + k)) : stretched ? std::string() : std::to_string(sprite));
+            const bool plain = sprite >= 275;
+            glyphs.push_back(k < 10 ? std::string(1, (char)('0' + k)) : plain ? std::string() : std::to_string(sprite));
         }
     } else if (image == 1) {
         // winif0, sprites 154 to 211 in 8-texel cells: the console font from
@@ -125,9 +127,22 @@ bool WritePage(const std::string& path, int image, const std::vector<std::string
 }
 
 // Pictures that a screen draws in front of something it means to show.
-enum class Shape { Panel, Frame, Bars, Stripe, Ramp };
+enum class Shape { Panel, Frame, Bars, Stripe, Ramp, Arrow };
+// The way the arrows of the selection pages and the gallery point.
+char ArrowDirection(int image)
+{
+    switch (image) {
+    case 169: case 172: case 193: case 197: return 'l';
+    case 170: case 173: case 194: case 198: return 'r';
+    case 195: case 199: return 'u';
+    case 196: case 200: return 'd';
+    default: return 0;
+    }
+}
 Shape ShapeOf(int image)
 {
+    if (ArrowDirection(image))
+        return Shape::Arrow;
     switch (image) {
     case 165:  // the load screens' foreground: windows over the picture, bar and tally
     case 167:  // the bar's mask over its fill
@@ -143,13 +158,22 @@ Shape ShapeOf(int image)
     }
 }
 
+// The colour of a picture: its own, but white for the tally's bands, which
+// the screen draws tinted in its dark red.
+PanelColour PictureColour(int image)
+{
+    if (image == 248)
+        return PanelColour{255, 255, 255};
+    return LabelledPanelColour(image);
+}
+
 bool WritePanel(const std::string& path, int image, const std::vector<std::string>& lines)
 {
     if (image == 0 || image == 1 || image == 3)
         return WritePage(path, image, lines);
     const Size s = SizeOf(image);
     TestImage picture(s.w, s.h);
-    const PanelColour colour = LabelledPanelColour(image);
+    const PanelColour colour = PictureColour(image);
     bool ok = false;
     switch (ShapeOf(image)) {
     case Shape::Frame: {
@@ -160,6 +184,7 @@ bool WritePanel(const std::string& path, int image, const std::vector<std::strin
         break;
     }
     case Shape::Bars: ok = DrawLabelledBars(picture, colour, 2, lines); break;
+    case Shape::Arrow: ok = DrawLabelledArrow(picture, colour, ArrowDirection(image), lines); break;
     case Shape::Stripe: ok = DrawLabelledStripe(picture, colour, lines); break;
     case Shape::Ramp:
         // The level gauges read columns 200 to 805, the load bar a window of
@@ -219,7 +244,7 @@ uint32_t sample_FrontImageColour(int image)
                 }
             break;
         }
-    const PanelColour c = LabelledPanelColour(image);
+    const PanelColour c = PictureColour(image);
     return (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
 }
 

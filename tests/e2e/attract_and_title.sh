@@ -1,9 +1,9 @@
 #!/bin/sh
 # Starts the program on the sample tree under Xvfb and walks the front end
-# with the keyboard: the attract screen shows the splash panel, Return brings
-# the title menu in its frame (picture 244 over the splash), Down moves the
-# menu's rows with the highlight still shown; closing the window ends the
-# program with status 0.
+# with the keyboard: the attract screen shows the splash panel with its
+# label on its tab, Return brings the title menu in its frame (picture 244
+# over the splash), Down moves the menu's rows with the highlight still
+# shown; closing the window ends the program with status 0.
 #   attract_and_title.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder>
 set -eu
 . "$(dirname "$0")/common.sh"
@@ -22,6 +22,9 @@ walk() {
     # corner clear of its texts and its label).
     until_shown attract 'above $(share "$WORK/attract.png" 200x120+1000+300 "$SPLASH_RGB") 0.95' \
         "no splash panel on the attract screen"
+    # The splash's label stays whole on its tab in the corner: beside the
+    # tab the panel shows.
+    expect attract 12x22+214+30 "$SPLASH_RGB" 0.95 "the splash's label runs past its tab"
     echo "e2e: attract screen"
 
     # Return: the title menu in its frame, rows inside it.

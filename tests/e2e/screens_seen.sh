@@ -5,15 +5,16 @@
 # an element hidden behind a picture in front of it, or never drawn, fails:
 # - "Options", "Audio": on "Music Volume:" Right fills the gauge;
 # - "Options", "Credits": the crawl in its box, moving;
-# - "New Game": the selection page shows the first character's portrait in
-#   its card;
+# - "New Game": the selection page shows its backdrop with the label in
+#   its corner, arrows pointing left and right and the first character's
+#   portrait in its card;
 # - the level select: the level's picture, the wheel and both digits of the
 #   level number;
 # - the load screen: the level's picture and the bar filling while the
 #   level loads;
 # - the tally after the first level (walked to its way out): the heading,
 #   the counted digits, the rank gauge, the character's score picture, the
-#   bands and the score line.
+#   bands and the score line, their labels on their upper ends.
 # Closing the window ends the program with status 0 and a log without an
 # error line.
 #   screens_seen.sh <qvk> <qvk_sample> <qvk_x11tool> <work folder>
@@ -38,8 +39,11 @@ GAUGE_GROUND_RGB=$(picture_rgb 168)
 SCORE_PICTURE_RGB=$(tinted_rgb 96 224)
 RANK_GAUGE_RGB=$(picture_rgb 246)
 SCORE_LINE_RGB=$(picture_rgb 247)
-# The bands are drawn in 0xff170e87 (red 0x87, green 0x0e, blue 0x17).
-BANDS_RGB=$(rgb "$("$SAMPLE" --colour 248 | awk '{ printf "%d %d %d", $1 * 135 / 255, $2 * 14 / 255, $3 * 23 / 255 }')")
+# The score line's label tab, in half its colour.
+SCORE_LINE_TAB_RGB=$(rgb "$("$SAMPLE" --colour 247 | awk '{ printf "%d %d %d", $1 / 2, $2 / 2, $3 / 2 }')")
+# The bands are their white line drawn in 0xff170e87 (red 0x87, green 0x0e,
+# blue 0x17): the tally's dark red.
+BANDS_RGB="rgb(135,14,23)"
 # The sprite digits' amber ink (255, 200, 0) in 224; the level select's
 # pieces' light grey; the heading's colour 11.
 DIGIT_RGB="rgb(224,176,0)"
@@ -104,6 +108,13 @@ walk() {
     done
     until_shown select 'above $(share "$WORK/select.png" 200x100+40+120 "$SELECT_RGB") 0.9' \
         "no character selection page"
+    # The backdrop's label stays in its corner above: the ground below it,
+    # left of the cards, shows the backdrop alone.
+    expect select 200x50+40+65 "$SELECT_RGB" 0.97 "the backdrop's label spreads over the selection page"
+    # The arrows beside the card point away from it: the backdrop shows by
+    # their tips, above and below.
+    expect select 16x10+409+322 "$SELECT_RGB" 0.9 "the left arrow does not point left"
+    expect select 16x10+856+322 "$SELECT_RGB" 0.9 "the right arrow does not point right"
     # The centre card's portrait below its bars, inside the card's frame.
     until_shown portrait 'above $(share "$WORK/portrait.png" 180x30+550+470 "$PORTRAIT_RGB") 0.8' \
         "no portrait in the selection card"
@@ -115,6 +126,8 @@ walk() {
     until_shown levels levels_drawn "the level select never showed its picture, wheel and number together"
     expect levels 300x200+250+200 "$LEVEL_PICTURE_RGB" 0.9 "no level picture on the level select" 5
     expect levels 200x600+950+60 "$WHEEL_RGB" 0.2 "no level wheel on the level select"
+    # The top bar's left cap, left of where the middle joins it, plain.
+    expect levels 14x30+936+48 "$WHEEL_RGB" 0.97 "a number cut on the wheel's bar cap"
     expect levels 40x48+883+543 "$DIGIT_RGB" 0.05 "no tens digit of the level number" 8
     expect levels 40x48+950+543 "$DIGIT_RGB" 0.05 "no units digit of the level number" 8
     echo "e2e: the level select's picture, wheel and number"
@@ -159,6 +172,11 @@ walk() {
     expect tally 200x200+900+250 "$SCORE_PICTURE_RGB" 0.9 "no score picture on the tally" 5
     expect tally 400x60+100+420 "$BANDS_RGB" 0.3 "no bands on the tally"
     expect tally 100x200+700+200 "$SCORE_LINE_RGB" 0.02 "no score line on the tally"
+    # The labels of the bands and of the score line sit on their upper
+    # ends: none beside the bands' lower ends, none on the heading.
+    expect tally 120x12+75+209 "$LOAD_RGB" 0.9 "a band's label beside the bands on the tally" 5
+    ! above $(share "$WORK/tally.png" 40x14+640+111 "$SCORE_LINE_TAB_RGB") 0.05 ||
+        fail "the score line's label on the tally's heading (tally.png, 40x14+640+111)"
     echo "e2e: the tally's heading, digits, gauge, picture and bands"
 }
 

@@ -186,19 +186,24 @@ TEST_F(UiSpriteTest, EverySpriteStepsTheLayerDepthEvenWhenItDrawsNothing)
     EXPECT_GT(Queue()[2].layerDepth, Queue()[0].layerDepth);
 }
 
-TEST_F(UiSpriteTest, PlainSpritesUsePixelsAndPageTexelsWithoutBrightness)
+TEST_F(UiSpriteTest, PlainSpritesUsePixelsAndTheCellsTexelsWithoutBrightness)
 {
     UiSpriteTable[9] = UiSpriteEntry{0, 7, 30, 20, 8, 10};
     UiScale169 = 2.0f;
     EXPECT_EQ(ui_DrawSpritePlain(9, 11, 12, 0, 0, 0x8400, 100, 50, 25), 10);
     EXPECT_EQ(ui_DrawSpritePlain(0x8000 | 9, 11, 12, 3, 5, 255, 100, 50, 25), 6);
-    ASSERT_EQ(Queue().size(), 2u);
+    ui_DrawSprite(9, 0, 0, 0, 0, 255, 0, 0, 0);
+    ASSERT_EQ(Queue().size(), 3u);
     EXPECT_EQ(Page(Queue()[0]), 1);
     ExpectRect(Queue()[0].destination, 11, 12, 21, 20);
-    ExpectRect(Queue()[0].source, 20, 30, 30, 38);
+    // The page holds the cell at four texels per console texel, so the plain
+    // form reads the same texels as every other sprite of that cell.
+    ExpectRect(Queue()[0].source, 80, 120, 120, 152);
+    const ScreenRect& drawn = Queue()[2].source;
+    ExpectRect(Queue()[0].source, drawn.left, drawn.top, drawn.right, drawn.bottom);
     EXPECT_EQ(Word(Queue()[0]), 0x3F193264u);
     ExpectRect(Queue()[1].destination, 11, 12, 17, 22);
-    ExpectRect(Queue()[1].source, 30, 30, 20, 38);
+    ExpectRect(Queue()[1].source, 120, 120, 80, 152);
 }
 
 TEST_F(UiSpriteTest, NineSlicePanelTilesItsWholeArea)
@@ -378,11 +383,12 @@ TEST_F(BitmapTextTest, WidthAlignmentAndLineBreaksByFlags)
         EXPECT_EQ(ui_DrawBitmapText(c.scale, 127, 11, c.flags, 100, 50, "AB\nA"), c.width);
         EXPECT_EQ(Corners(), c.corners);
     }
-    // Sprites at their own size, page texels, alpha 0.
+    // Sprites at their own size, the cell's texels on the page, alpha 0.
     const SpriteRecord& a = Queue()[0];
     EXPECT_EQ(a.destination.right - a.destination.left, 6);
     EXPECT_EQ(a.destination.bottom - a.destination.top, 8);
-    EXPECT_EQ(a.source.left, 8);
+    EXPECT_EQ(a.source.left, 32);
+    EXPECT_EQ(a.source.right, 56);
     EXPECT_EQ(Word(a) >> 24, 0u);
 }
 

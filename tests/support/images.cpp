@@ -171,38 +171,51 @@ PanelColour LabelledPanelColour(int n)
 namespace {
 
 // Each line of text, centred, as large as fits the box; blended over the
-// image in the colour.
-bool DrawLines(TestImage& image, const std::vector<std::string>& lines, int left, int top, int width, int height,
-               PanelColour ink)
+// image in the colour. A label (`label`) that would not fit its box even at
+// the smallest size keeps its first lines only, as many as fit, and stays
+// inside the image, so that what it shows is whole.
+bool DrawLines(TestImage& image, const std::vector<std::string>& all, int left, int top, int width, int height,
+               PanelColour ink, bool label = false)
 {
-    if (lines.empty())
+    if (all.empty())
         return true;
     const bool started = TTF_WasInit() == 0;
     if (started && TTF_Init() != 0)
         return false;
     constexpr int kProbe = 32;
+    constexpr int kSmallest = 6;
     TTF_Font* probe = TTF_OpenFont(kNotoSansPath, kProbe);
     if (!probe) {
         if (started)
             TTF_Quit();
         return false;
     }
-    int widest = 1;
-    for (const std::string& l : lines) {
-        int w = 0, h = 0;
-        if (TTF_SizeUTF8(probe, l.empty() ? " " : l.c_str(), &w, &h) == 0)
-            widest = std::max(widest, w);
-    }
+    std::vector<std::string> lines = all;
     const int lineBox = TTF_FontLineSkip(probe);
+    double fits = 0.0;
+    for (;;) {
+        int widest = 1;
+        for (const std::string& l : lines) {
+            int w = 0, h = 0;
+            if (TTF_SizeUTF8(probe, l.empty() ? " " : l.c_str(), &w, &h) == 0)
+                widest = std::max(widest, w);
+        }
+        const double byWidth = kProbe * 0.9 * width / widest;
+        const double byHeight = kProbe * 0.85 * height / ((double)lineBox * lines.size());
+        fits = std::min(byWidth, byHeight);
+        if (!label || fits >= kSmallest || lines.size() == 1)
+            break;
+        lines.pop_back();
+    }
     TTF_CloseFont(probe);
-    const double byWidth = kProbe * 0.9 * width / widest;
-    const double byHeight = kProbe * 0.85 * height / ((double)lineBox * lines.size());
-    const int points = std::max(6, (int)std::min(byWidth, byHeight));
+    const int points = std::max(kSmallest, (int)fits);
     TTF_Font* font = TTF_OpenFont(kNotoSansPath, points);
     bool ok = font != nullptr;
     if (font) {
         const int skip = TTF_FontLineSkip(font);
         int y = top + (height - skip * (int)lines.size()) / 2;
+        if (label)
+            y = std::max(0, std::min(y, image.height - skip * (int)lines.size()));
         for (const std::string& l : lines) {
             SDL_Surface* rendered =
                 l.empty() ? nullptr : TTF_RenderUTF8_Blended(font, l.c_str(), SDL_Color{255, 255, 255, 255});
@@ -210,7 +223,9 @@ bool DrawLines(TestImage& image, const std::vector<std::string>& lines, int left
             if (rendered)
                 SDL_FreeSurface(rendered);
             if (text) {
-                const int x0 = left + (width - text->w) / 2;
+                int x0 = left + (width - text->w) / 2;
+                if (label)
+                    x0 = std::max(0, std::min(x0, image.width - text->w));
                 SDL_LockSurface(text);
                 for (int ty = 0; ty < text->h; ++ty)
                     for (int tx = 0; tx < text->w; ++tx) {
@@ -268,21 +283,24 @@ int FrameWidth(const TestImage& image)
 }
 
 // The label: a small opaque tab of the darker colour in the top left corner
-// (or the bottom right one), a sixth of the width and a twelfth of the
+// (or the bottom right or top right one), a sixth of the width and a twelfth of the
 // height at most, so that the texts a screen prints over the picture stay clear of
 // it.
-bool DrawLabel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines, bool bottomRight)
+enum class Corner { TopLeft, BottomRight, TopRight };
+
+bool DrawLabel(TestImage& image, PanelColour colour, const std::vector<std::string>& lines, Corner corner)
 {
     if (lines.empty())
         return true;
     const int w = std::max(8, image.width / 6), h = std::max(6, std::min(image.height / 12, w / 2));
-    const int left = bottomRight ? image.width - w : 0, top = bottomRight ? image.height - h : 0;
+    const int left = corner == Corner::TopLeft ? 0 : image.width - w;
+    const int top = corner == Corner::BottomRight ? image.height - h : 0;
     const PanelColour tab = Half(colour);
     for (int r = top; r < top + h && r < image.height; ++r)
         for (int c = left; c < left + w && c < image.width; ++c)
             Put(image, r, c, tab);
     const int pad = std::max(1, h / 12);
-    return DrawLines(image, lines, left + pad, top + pad, w - 2 * pad, h - 2 * pad, InkOn(tab));
+    return DrawLines(image, lines, left + pad, top + pad, w - 2 * pad, h - 2 * pad, InkOn(tab), true);
 }
 
 } // namespace
@@ -295,7 +313,7 @@ bool DrawLabelledPanel(TestImage& image, PanelColour colour, const std::vector<s
             const bool edge = r < frame || c < frame || r >= image.height - frame || c >= image.width - frame;
             Put(image, r, c, edge ? Half(colour) : colour);
         }
-    return DrawLabel(image, colour, lines, bottomRight);
+    return DrawLabel(image, colour, lines, bottomRight ? Corner::BottomRight : Corner::TopLeft);
 }
 
 bool DrawLabelledFrame(TestImage& image, PanelColour colour, int border, const std::vector<std::string>& lines)
@@ -309,7 +327,7 @@ bool DrawLabelledFrame(TestImage& image, PanelColour colour, int border, const s
             else
                 Put(image, r, c, d < edge || d >= border - edge ? Half(colour) : colour);
         }
-    return DrawLabel(image, colour, lines, false);
+    return DrawLabel(image, colour, lines, Corner::TopLeft);
 }
 
 bool DrawLabelledBars(TestImage& image, PanelColour colour, int bars, const std::vector<std::string>& lines)
@@ -322,7 +340,7 @@ bool DrawLabelledBars(TestImage& image, PanelColour colour, int bars, const std:
                 bar = bar || std::abs(r - image.height * k / (bars + 1)) < thick;
             Put(image, r, c, bar ? colour : PanelColour{0, 0, 0}, bar ? 255 : 0);
         }
-    return DrawLabel(image, colour, lines, true);
+    return DrawLabel(image, colour, lines, Corner::BottomRight);
 }
 
 bool DrawLabelledStripe(TestImage& image, PanelColour colour, const std::vector<std::string>& lines)
@@ -337,7 +355,27 @@ bool DrawLabelledStripe(TestImage& image, PanelColour colour, const std::vector<
             Put(image, r, c, d < half * 0.8 ? colour : Half(colour), d < half ? 255 : 0);
         }
     }
-    return DrawLabel(image, colour, lines, false);
+    // On the band's upper end: the corners beside it are open, and what
+    // shows there is the screen's.
+    return DrawLabel(image, colour, lines, Corner::TopRight);
+}
+
+bool DrawLabelledArrow(TestImage& image, PanelColour colour, char direction, const std::vector<std::string>& lines)
+{
+    const bool across = direction == 'l' || direction == 'r';
+    const double length = across ? image.width : image.height, breadth = across ? image.height : image.width;
+    for (int r = 0; r < image.height; ++r)
+        for (int c = 0; c < image.width; ++c) {
+            // How far along from the tip, and how far off the middle line,
+            // both as shares of the arrow's length and half breadth.
+            const double x = c + 0.5, y = r + 0.5;
+            const double along = direction == 'l' ? x : direction == 'r' ? length - x : direction == 'u' ? y : length - y;
+            const double off = std::abs((across ? y : x) - breadth / 2) / (breadth / 2);
+            const double inside = along / length - off;
+            Put(image, r, c, inside < 0.08 ? Half(colour) : colour, inside >= 0 ? 255 : 0);
+        }
+    const bool tipFirst = direction == 'l' || direction == 'u';
+    return DrawLabel(image, colour, lines, tipFirst ? Corner::BottomRight : Corner::TopLeft);
 }
 
 bool DrawLabelledRamp(TestImage& image, PanelColour colour, int openColumns, const std::vector<std::string>& lines)
@@ -352,7 +390,7 @@ bool DrawLabelledRamp(TestImage& image, PanelColour colour, int openColumns, con
             const double t = 0.5 + 0.5 * (c - openColumns) / std::max(1, image.width - 1 - openColumns);
             Put(image, r, c, PanelColour{(uint8_t)(colour.r * t), (uint8_t)(colour.g * t), (uint8_t)(colour.b * t)});
         }
-    return DrawLabel(image, colour, lines, true);
+    return DrawLabel(image, colour, lines, Corner::BottomRight);
 }
 
 bool DrawGlyphSheet(TestImage& image, int cell, const std::vector<std::string>& glyphs, PanelColour ink,
@@ -374,7 +412,7 @@ bool DrawGlyphSheet(TestImage& image, int cell, const std::vector<std::string>& 
         const int boxTop = single ? top - cell / 6 : top + inset, boxHeight = single ? cell + cell / 3 : cell - 2 * inset;
         ok = DrawLines(image, {glyphs[k]}, left + inset, boxTop, cell - 2 * inset, boxHeight, pen) && ok;
     }
-    return DrawLabel(image, colour, lines, true) && ok;
+    return DrawLabel(image, colour, lines, Corner::BottomRight) && ok;
 }
 
 void DrawPanelCells(TestImage& image, int cell, int first, int count, PanelColour colour)

@@ -56,8 +56,12 @@ bool DrawLabelledFrame(TestImage& image, PanelColour colour, int border, const s
 // label in the bottom right corner).
 bool DrawLabelledBars(TestImage& image, PanelColour colour, int bars, const std::vector<std::string>& lines);
 // A band from the bottom left corner to the top right one, transparent
-// beside it.
+// beside it (the label on its upper end, in the top right corner).
 bool DrawLabelledStripe(TestImage& image, PanelColour colour, const std::vector<std::string>& lines);
+// A triangle pointing left, right, up or down ('l', 'r', 'u', 'd') from
+// the middle of its base on the far side, transparent beside it (the label
+// in the corner behind its base).
+bool DrawLabelledArrow(TestImage& image, PanelColour colour, char direction, const std::vector<std::string>& lines);
 // Transparent in the first `openColumns` columns, then a fill growing from
 // half the colour to the whole of it (the label in the bottom right corner).
 bool DrawLabelledRamp(TestImage& image, PanelColour colour, int openColumns, const std::vector<std::string>& lines);

@@ -15,6 +15,7 @@
 #include "support/level_tree.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <array>
 #include <fstream>
@@ -136,14 +137,43 @@ struct Hall {
     // kPoolDepth below the floor, in the basins' colour; the floor itself
     // stays, so that the water is walked through.
     std::vector<std::array<int, 4>> pools;
+    // Further floors that open onto it, none overlapping another: the
+    // walls run round the whole, with no wall where two of them meet.
+    std::vector<SampleHallWing> wings;
+
+    // The hall's own floor and its wings.
+    std::vector<SampleHallWing> parts() const
+    {
+        std::vector<SampleHallWing> all = {{column0, column1, row0, row1}};
+        all.insert(all.end(), wings.begin(), wings.end());
+        return all;
+    }
+    // The floor's height in a cell, the hall's own at y; kNoFloor outside.
+    static constexpr int32_t kNoFloor = INT32_MIN;
+    int32_t floorAt(int c, int r, int32_t y) const
+    {
+        for (const SampleHallWing& p : parts())
+            if (c >= p.column0 && c <= p.column1 && r >= p.row0 && r <= p.row1)
+                return p.y < 0 ? y : p.y + p.rise * (r - p.row0);
+        return kNoFloor;
+    }
+    // The columns and rows that hold all of it.
+    std::array<int, 4> bounds() const
+    {
+        std::array<int, 4> b = {column0, column1, row0, row1};
+        for (const SampleHallWing& w : wings)
+            b = {std::min(b[0], w.column0), std::max(b[1], w.column1), std::min(b[2], w.row0), std::max(b[3], w.row1)};
+        return b;
+    }
 };
 constexpr float kPoolDepth = 96;
 constexpr uint32_t kPoolBed = 0x304858;
 constexpr int kWallCells = 2;  // the walls' height in cells
 
-// The hall's floor tiles at height y, lighter toward the far end; the
-// tiles of its pools go to `basins`.
-FbxTestNode HallFloor(const Hall& h, float y, FbxTestNode* basins = nullptr)
+// The hall's floor tiles (its own at height hallY), lighter toward the far
+// end; the tiles of its pools go to `basins`, those of wings above or
+// below it to `raised`.
+FbxTestNode HallFloor(const Hall& h, int32_t hallY, FbxTestNode* basins, FbxTestNode* raised)
 {
     FbxTestNode floor = MeshNode("floor", "tile.bmp");
     auto inPool = [&](int c, int r) {
@@ -152,8 +182,13 @@ FbxTestNode HallFloor(const Hall& h, float y, FbxTestNode* basins = nullptr)
                 return true;
         return false;
     };
-    for (int c = h.column0; c <= h.column1; ++c)
-        for (int r = h.row0; r <= h.row1; ++r) {
+    const std::array<int, 4> all = h.bounds();
+    for (int c = all[0]; c <= all[1]; ++c)
+        for (int r = all[2]; r <= all[3]; ++r) {
+            const int32_t at = h.floorAt(c, r, hallY);
+            if (at == Hall::kNoFloor)
+                continue;
+            const float y = (float)at;
             const float x0 = (float)levelfile::GridBuilder::cellX0(c), z0 = (float)levelfile::GridBuilder::cellZ0(r);
             const bool pool = inPool(c, r);
             if (pool && basins) {
@@ -174,19 +209,21 @@ FbxTestNode HallFloor(const Hall& h, float y, FbxTestNode* basins = nullptr)
             const uint32_t tile = pool ? kPoolBed : r % 4 == 0 ? h.wall : (c + r) % 2 ? h.tileA : h.tileB;
             const float ty = pool ? y - kPoolDepth : y;
             // Lighter toward the far end, so that the floor shows its depth.
-            const float near = 0.75f + 0.25f * (float)(r - h.row0) / (float)(h.row1 - h.row0 + 1);
-            const float far = 0.75f + 0.25f * (float)(r - h.row0 + 1) / (float)(h.row1 - h.row0 + 1);
-            AddQuad(pool && basins ? *basins : floor, {{{x0, ty, z0}, {x0 + 256, ty, z0}, {x0, ty, z0 + 256}, {x0 + 256, ty, z0 + 256}}},
+            const float near = 0.75f + 0.25f * (float)(r - all[2]) / (float)(all[3] - all[2] + 1);
+            const float far = 0.75f + 0.25f * (float)(r - all[2] + 1) / (float)(all[3] - all[2] + 1);
+            AddQuad(pool && basins ? *basins : at != hallY ? *raised : floor, {{{x0, ty, z0}, {x0 + 256, ty, z0}, {x0, ty, z0 + 256}, {x0 + 256, ty, z0 + 256}}},
                     {Rgb(tile, near), Rgb(tile, near), Rgb(tile, far), Rgb(tile, far)});
         }
     return floor;
 }
 
 // The hall's floors, walls and mesh (floor tiles "tile.bmp", walls
-// "wall.bmp"); the mesh is the whole level mesh.
+// "wall.bmp"); the mesh is the whole level mesh. A wall stands on every
+// side of a floor cell that has no floor cell beside it.
 void AddHall(LevelTreeSpec& spec, const Hall& h)
 {
     using Cell = LevelTreeSpec::Cell;
+    using levelfile::GridBuilder;
     spec.floorReach = 1;
     spec.meshFloor = false;
     auto zoneOf = [&](int row) {
@@ -196,42 +233,69 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
                 zone = z;
         return zone;
     };
-    for (int r = h.row0; r <= h.row1; ++r)
-        spec.floors.push_back({h.column0, h.column1, r, r, spec.floorLevel, zoneOf(r)});
+    const int32_t hallY = 256 * spec.floorLevel;
+    auto floorAt = [&](int c, int r) { return h.floorAt(c, r, hallY); };
+    auto inside = [&](int c, int r) { return floorAt(c, r) != Hall::kNoFloor; };
+    for (const SampleHallWing& p : h.parts())
+        for (int r = p.row0; r <= p.row1; ++r) {
+            const int32_t y = floorAt(p.column0, r);
+            spec.floors.push_back({p.column0, p.column1, r, r, y / 256, zoneOf(r), 0, y % 256});
+        }
     const int nearCells = h.lowNearEnd ? 1 : kWallCells, plusXCells = h.lowPlusX ? 1 : kWallCells;
-    for (int r = h.row0; r <= h.row1; ++r) {
-        spec.cells.push_back(Cell{h.column1 + 1, r, true, {}, LevelTreeSpec::PlusX, kWallCells});
-        spec.cells.push_back(Cell{h.column0 - 1, r, true, {}, LevelTreeSpec::MinusX, plusXCells});
+    const std::array<int, 4> all = h.bounds();
+    // Row by row the walls toward -x, then those toward +x; column by
+    // column those behind (-z), then those ahead; each from the level of
+    // the floor beside it.
+    for (int r = all[2]; r <= all[3]; ++r) {
+        for (int c = all[0]; c <= all[1]; ++c)
+            if (inside(c, r) && !inside(c + 1, r))
+                spec.cells.push_back(Cell{c + 1, r, true, {}, LevelTreeSpec::PlusX, kWallCells, floorAt(c, r) / 256});
+        for (int c = all[0]; c <= all[1]; ++c)
+            if (inside(c, r) && !inside(c - 1, r))
+                spec.cells.push_back(Cell{c - 1, r, true, {}, LevelTreeSpec::MinusX, plusXCells, floorAt(c, r) / 256});
     }
-    for (int c = h.column0; c <= h.column1; ++c) {
-        spec.cells.push_back(Cell{c, h.row0 - 1, true, {}, LevelTreeSpec::PlusZ, nearCells});
-        spec.cells.push_back(Cell{c, h.row1 + 1, true, {}, LevelTreeSpec::MinusZ, kWallCells});
+    for (int c = all[0]; c <= all[1]; ++c) {
+        for (int r = all[2]; r <= all[3]; ++r)
+            if (inside(c, r) && !inside(c, r - 1))
+                spec.cells.push_back(Cell{c, r - 1, true, {}, LevelTreeSpec::PlusZ, nearCells, floorAt(c, r) / 256});
+        for (int r = all[2]; r <= all[3]; ++r)
+            if (inside(c, r) && !inside(c, r + 1))
+                spec.cells.push_back(Cell{c, r + 1, true, {}, LevelTreeSpec::MinusZ, kWallCells, floorAt(c, r) / 256});
     }
-    const float y = 256.0f * (float)spec.floorLevel, top = y + 256.0f * kWallCells;
-    const float nearTop = y + 256.0f * nearCells, plusXTop = y + 256.0f * plusXCells;
     FbxTestNode basins = MeshNode("basins", "tile.bmp");
-    FbxTestNode floor = HallFloor(h, y, &basins);
+    FbxTestNode raised = MeshNode("raised", "tile.bmp");
+    FbxTestNode floor = HallFloor(h, hallY, &basins, &raised);
     FbxTestNode walls = MeshNode("walls", "wall.bmp");
-    const float xLow = (float)levelfile::GridBuilder::cellX0(h.column1), xHigh = (float)levelfile::GridBuilder::cellX0(h.column0) + 256;
-    const float zLow = (float)levelfile::GridBuilder::cellZ0(h.row0), zHigh = (float)levelfile::GridBuilder::cellZ0(h.row1) + 256;
     const auto base = Rgb(h.wall, 0.6f), crest = Rgb(h.wall, 1.0f);
-    for (int r = h.row0; r <= h.row1; ++r) {
-        const float z0 = (float)levelfile::GridBuilder::cellZ0(r);
-        for (float x : {xLow, xHigh}) {
-            const float t = x == xHigh ? plusXTop : top;
-            AddQuad(walls, {{{x, y, z0}, {x, y, z0 + 256}, {x, t, z0}, {x, t, z0 + 256}}}, {base, base, crest, crest});
-        }
+    for (int r = all[2]; r <= all[3]; ++r) {
+        const float z0 = (float)GridBuilder::cellZ0(r);
+        for (int side : {1, -1})
+            for (int c = all[0]; c <= all[1]; ++c) {
+                if (!inside(c, r) || inside(c + side, r))
+                    continue;
+                const float y = (float)floorAt(c, r);
+                const float x = (float)GridBuilder::cellX0(c) + (side > 0 ? 0.0f : 256.0f);
+                const float t = y + 256.0f * (side > 0 ? kWallCells : plusXCells);
+                AddQuad(walls, {{{x, y, z0}, {x, y, z0 + 256}, {x, t, z0}, {x, t, z0 + 256}}}, {base, base, crest, crest});
+            }
     }
-    for (int c = h.column0; c <= h.column1; ++c) {
-        const float x0 = (float)levelfile::GridBuilder::cellX0(c);
-        for (float z : {zLow, zHigh}) {
-            const float t = z == zLow ? nearTop : top;
-            AddQuad(walls, {{{x0, y, z}, {x0 + 256, y, z}, {x0, t, z}, {x0 + 256, t, z}}}, {base, base, crest, crest});
-        }
+    for (int c = all[0]; c <= all[1]; ++c) {
+        const float x0 = (float)GridBuilder::cellX0(c);
+        for (int side : {-1, 1})
+            for (int r = all[2]; r <= all[3]; ++r) {
+                if (!inside(c, r) || inside(c, r + side))
+                    continue;
+                const float y = (float)floorAt(c, r);
+                const float z = (float)GridBuilder::cellZ0(r) + (side < 0 ? 0.0f : 256.0f);
+                const float t = y + 256.0f * (side < 0 ? nearCells : kWallCells);
+                AddQuad(walls, {{{x0, y, z}, {x0 + 256, y, z}, {x0, t, z}, {x0 + 256, t, z}}}, {base, base, crest, crest});
+            }
     }
     spec.meshNodes.push_back(floor);
     if (!basins.positions.empty())
         spec.meshNodes.push_back(basins);
+    if (!raised.positions.empty())
+        spec.meshNodes.push_back(raised);
     spec.meshNodes.push_back(walls);
 }
 
@@ -886,8 +950,9 @@ bool WriteStoryLevels(const std::string& resDir)
 
 // The core: a walled hall at height 10 over the maze's six cells, the
 // players' start at its near end and the way out beyond the maze along
-// +z; the floors under its first barrier and round its first shaft, and
-// the barrier's switch on the floor before it.
+// +z, and its wings to the flat beams and to the first shaft; the floors
+// under its first barrier and round its first shaft, and the barrier's
+// switch on the floor before it.
 bool WriteCoreLevel(const std::string& resDir)
 {
     LevelTreeSpec core = Level("core");
@@ -898,6 +963,7 @@ bool WriteCoreLevel(const std::string& resDir)
     core.ai = GuardAi();
     Hall hall{kSampleCoreHall[0], kSampleCoreHall[1], kSampleCoreHall[2], kSampleCoreHall[3], {}};
     hall.wall = sample_HallColour(10);
+    hall.wings.assign(std::begin(kSampleCoreWings), std::end(kSampleCoreWings));
     AddHall(core, hall);
     AddCoreLevel(core);
     const float x = (float)kSampleCoreWayOut[0], z = (float)kSampleCoreWayOut[2];

@@ -62,6 +62,41 @@ constexpr int32_t kSampleStreetsEndReach = 2000;
 constexpr int32_t kSampleCoreStart[3] = {17152, 2560, -17920};
 constexpr int kSampleCoreHall[4] = {47, 63, 53, 65};  // columns, rows
 constexpr int32_t kSampleCoreWayOut[3] = {17152, 2560, -17920 + 1800};
+// A floor joined to a hall (columns and rows, inclusive): at the hall's
+// height, or at height y in its first row, rising by `rise` a row.
+struct SampleHallWing {
+    int column0, column1, row0, row1;
+    int32_t y = -1, rise = 0;
+};
+// The core's hall has wings that lead to three more of its regions, away
+// from the walk to the way out. Behind the maze, out of its region, a way
+// along +x ("down", S, from the start, then "left", A) to the flat beams'
+// chamber, which lies in their region; its beams light in turn and
+// electrify whoever stands in the region under one (beam 5, column 20, x
+// 27648 to 27904, on from the region's 79th frame). Toward -x ("right", D)
+// a way to a corridor that runs along +z ("up", W) into the shafts'
+// region, where the shaft of column 72, row 87 takes a player coming
+// within 280 of its middle. Off that corridor's -x side before the shaft
+// (rows 82 to 84) a way on toward -x to a stair (columns 85 to 89), 48 a
+// row up along +z, to the floor glow's chamber at height 13, whose strips
+// (x 10055 to 11420, z -6092 on, 128 apart) glow under those on them.
+constexpr int32_t kSampleCoreStairRise = 48;
+constexpr SampleHallWing kSampleCoreWings[] = {
+    {20, 63, 50, 52},  // behind the maze
+    {12, 27, 53, 62},  // the flat beams' chamber
+    {64, 74, 55, 58},  // toward -x
+    {70, 74, 59, 90},  // the corridor to the shaft
+    {75, 89, 82, 84},  // off the corridor toward -x
+    {85, 89, 85, 100, 2560 + kSampleCoreStairRise, kSampleCoreStairRise},  // the stair
+    {82, 91, 101, 107, 3328},  // the floor glow's chamber
+};
+constexpr int32_t kSampleCoreBehindMazeZ = -19072;  // the middle of row 51
+constexpr int32_t kSampleCoreBeamX = 27776;         // under beam 5
+constexpr int32_t kSampleCoreShaft[2] = {14464, -10112};  // its middle
+// The way to the floor glow: along the corridor's -x side, then along row
+// 83 toward -x, then up the stair along column 87.
+constexpr int32_t kSampleCoreCorridorX = 13952, kSampleCoreToStairZ = -11136, kSampleCoreStairX = 10624;
+constexpr int32_t kSampleCoreGlowFloor = 3328;
 // The first level's hall runs from its start (512, 4352, -32000) along +z
 // (its hall is longer): the guild ship's beams cross its -x half a little
 // above the floor just before the way out, off the way from the start.

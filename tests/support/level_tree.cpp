@@ -111,18 +111,29 @@ Bytes LevelFile(const LevelTreeSpec& spec)
         for (int r = row - reach; r <= row + reach; ++r)
             if (r >= 0 && r < g.rows() && !special(c, r))
                 place(c, r, spec.floorLevel, 0, piece, floorColour(c, r));
-    // The flat piece of each further plane flag word.
-    std::map<uint32_t, uint32_t> flagged = {{0, piece}};
+    // The flat piece of each further plane flag word and lift; a lifted
+    // one is a quad of extra vertices that far above the block's base.
+    std::map<std::pair<uint32_t, int>, uint32_t> flagged = {{{0, 0}, piece}};
     for (const LevelTreeFloor& f : spec.floors) {
-        if (!flagged.count(f.planeFlags)) {
+        const std::pair<uint32_t, int> key = {f.planeFlags, f.lift};
+        if (!flagged.count(key)) {
             Piece p;
-            p.polys.push_back(PiecePoly{g.plane(0, 511, 0, f.planeFlags), 1, 0, 3, 2});
-            flagged[f.planeFlags] = makePiece(p);
+            const uint32_t plane = g.plane(0, 511, 0, f.planeFlags);
+            if (f.lift == 0) {
+                p.polys.push_back(PiecePoly{plane, 1, 0, 3, 2});
+            } else {
+                // Corners in the box's order: x steps of 16 down from the
+                // cell's high x, z steps of 16, y steps of 8.
+                const uint16_t y = (uint16_t)((f.lift / 8) & 63) << 10;
+                p.extra = {y, (uint16_t)(y | 16), (uint16_t)(y | 16 << 5), (uint16_t)(y | 16 | 16 << 5)};
+                p.polys.push_back(PiecePoly{plane, 9, 8, 11, 10});
+            }
+            flagged[key] = makePiece(p);
         }
         for (int c = f.column0; c <= f.column1; ++c)
             for (int r = f.row0; r <= f.row1; ++r)
                 if (r >= 0)
-                    place(c, r, f.level, (uint32_t)(f.zone & 0x7f) << 24, flagged[f.planeFlags], floorColour(c, r));
+                    place(c, r, f.level, (uint32_t)(f.zone & 0x7f) << 24, flagged[key], floorColour(c, r));
     }
     for (const LevelTreeSpec::Cell& cell : spec.cells) {
         Piece p;
@@ -143,7 +154,7 @@ Bytes LevelFile(const LevelTreeSpec& spec)
             p.polys.push_back(PiecePoly{launch, 1, 0, 3, 2});
         }
         if (cell.row >= 0 && cell.row < g.rows())
-            place(cell.column, cell.row, spec.floorLevel, 0, makePiece(p), 4);
+            place(cell.column, cell.row, cell.level < 0 ? spec.floorLevel : cell.level, 0, makePiece(p), 4);
     }
     LevelWriter w;
     std::vector<std::string> names;

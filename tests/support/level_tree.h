@@ -25,11 +25,13 @@ struct LevelTreeModel {
 };
 
 // A further flat floor: columns and rows (inclusive) at a height level,
-// naming a camera zone; its plane's flags (a hazard, water...).
+// naming a camera zone; its plane's flags (a hazard, water...); its height
+// above the level (a multiple of 8 below 256: a step of a stair).
 struct LevelTreeFloor {
     int column0, column1, row0, row1, level;
     int zone = 0;
     uint32_t planeFlags = 0;
+    int lift = 0;
 };
 
 struct LevelTreeSpec {
@@ -49,6 +51,7 @@ struct LevelTreeSpec {
         int16_t launch[3];
         Face face = PlusX;
         int height = 1;
+        int level = -1;  // its height level; -1: the floor's
     };
     std::vector<Cell> cells;
     int floorReach = 1;                      // the floor's cells on each side of the start's

@@ -44,9 +44,12 @@ fuzz: setup $(FUZZ)/build.ninja
 	$(CMAKE) --build $(FUZZ) -j $(JOBS)
 	sh scripts/run-fuzzers $(FUZZ)
 
-test: test-release test-asan
-	@sh scripts/compare-replays $(BUILD) $(ASAN)
-	@if [ -f tests/fuzz/CMakeLists.txt ]; then $(MAKE) --no-print-directory fuzz; fi
+# Every build and every test, steps side by side where they can be (see
+# scripts/test-all); the fuzz build only where the tree has fuzz targets.
+FUZZ_TEST := $(if $(wildcard tests/fuzz/CMakeLists.txt),$(FUZZ))
+
+test: setup $(BUILD)/build.ninja $(ASAN)/build.ninja $(if $(FUZZ_TEST),$(FUZZ)/build.ninja)
+	@sh scripts/test-all $(BUILD) $(ASAN) "$(FUZZ_TEST)" $(JOBS)
 
 clean:
 	rm -rf build

@@ -39,6 +39,8 @@ constexpr int kBladesModel = 76;
 // its own, whose script ends the level once a player comes near.
 constexpr int kKeeperModel = 21;
 constexpr uint32_t kKeeperColour = 0x40d0e0;
+// The lit squares the first level's lifts stand on.
+constexpr uint32_t kLiftColour = 0x50a0ff;
 // The hangar's targets: the kind whose loss the hangar counts.
 constexpr int kHangarTargetModel = 59;
 // The story halls' rows (from row 1).
@@ -140,6 +142,11 @@ struct Hall {
     // Further floors that open onto it, none overlapping another: the
     // walls run round the whole, with no wall where two of them meet.
     std::vector<SampleHallWing> wings;
+    // The height level of the hall's own floor (-1: the level's floor) and
+    // the prefix of its mesh nodes' names (a second hall of a level needs
+    // its own).
+    int level = -1;
+    std::string nodes;
 
     // The hall's own floor and its wings.
     std::vector<SampleHallWing> parts() const
@@ -175,7 +182,7 @@ constexpr int kWallCells = 2;  // the walls' height in cells
 // below it to `raised`.
 FbxTestNode HallFloor(const Hall& h, int32_t hallY, FbxTestNode* basins, FbxTestNode* raised)
 {
-    FbxTestNode floor = MeshNode("floor", "tile.bmp");
+    FbxTestNode floor = MeshNode(h.nodes + "floor", "tile.bmp");
     auto inPool = [&](int c, int r) {
         for (const auto& p : h.pools)
             if (c >= p[0] && c <= p[1] && r >= p[2] && r <= p[3])
@@ -233,7 +240,7 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
                 zone = z;
         return zone;
     };
-    const int32_t hallY = 256 * spec.floorLevel;
+    const int32_t hallY = 256 * (h.level >= 0 ? h.level : spec.floorLevel);
     auto floorAt = [&](int c, int r) { return h.floorAt(c, r, hallY); };
     auto inside = [&](int c, int r) { return floorAt(c, r) != Hall::kNoFloor; };
     for (const SampleHallWing& p : h.parts())
@@ -262,10 +269,10 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
             if (inside(c, r) && !inside(c, r + 1))
                 spec.cells.push_back(Cell{c, r + 1, true, {}, LevelTreeSpec::MinusZ, kWallCells, floorAt(c, r) / 256});
     }
-    FbxTestNode basins = MeshNode("basins", "tile.bmp");
-    FbxTestNode raised = MeshNode("raised", "tile.bmp");
+    FbxTestNode basins = MeshNode(h.nodes + "basins", "tile.bmp");
+    FbxTestNode raised = MeshNode(h.nodes + "raised", "tile.bmp");
     FbxTestNode floor = HallFloor(h, hallY, &basins, &raised);
-    FbxTestNode walls = MeshNode("walls", "wall.bmp");
+    FbxTestNode walls = MeshNode(h.nodes + "walls", "wall.bmp");
     const auto base = Rgb(h.wall, 0.6f), crest = Rgb(h.wall, 1.0f);
     for (int r = all[2]; r <= all[3]; ++r) {
         const float z0 = (float)GridBuilder::cellZ0(r);
@@ -302,10 +309,10 @@ void AddHall(LevelTreeSpec& spec, const Hall& h)
 // A flat mark on the hall's floor (the belt, the way out): x and z ranges,
 // its texture and colour.
 void AddMark(LevelTreeSpec& spec, const std::string& name, float x0, float x1, float z0, float z1,
-             const std::string& texture, uint32_t colour)
+             const std::string& texture, uint32_t colour, int level = -1)
 {
     FbxTestNode mark = MeshNode(name, texture);
-    const float y = 256.0f * (float)spec.floorLevel + 2;
+    const float y = 256.0f * (float)(level >= 0 ? level : spec.floorLevel) + 2;
     const auto c = Rgb(colour);
     AddQuad(mark, {{{x0, y, z0}, {x1, y, z0}, {x0, y, z1}, {x1, y, z1}}}, {c, c, c, c});
     spec.meshNodes.push_back(mark);
@@ -396,6 +403,57 @@ CameraZone HallCamera(int16_t pitch, int32_t up, int32_t back)
     return z;
 }
 
+// The first level's lower deck (see kSampleDeckOffset) and its two
+// lifts, figures of the way-out keeper's kind (`keeper`) on lit squares,
+// each warping the players toward a placement that never wakes; the
+// ceiling a dark strip on the deck's floor under a girder.
+void AddLowerDeck(LevelTreeSpec& feyl, const Hall& hall, const levelfile::PlacementSpec& keeper)
+{
+    const int32_t* d = kSampleDeckOffset;
+    Hall deck = hall;
+    deck.column0 -= d[0] / 256;
+    deck.column1 -= d[0] / 256;
+    deck.row0 += d[2] / 256;
+    deck.row1 += d[2] / 256;
+    deck.zones = {};
+    deck.level = kSampleDeckFloor / 256;
+    deck.nodes = "deck ";
+    AddHall(feyl, deck);
+    const int32_t lifts[2][3] = {{kSampleLift[0], kSampleLift[1], kSampleLift[2]},
+                                 {kSampleDeckLift[0], kSampleDeckLift[1], kSampleDeckLift[2]}};
+    for (int i = 0; i < 2; ++i) {
+        const int32_t* at = lifts[i];
+        const int sign = i == 0 ? 1 : -1;
+        levelfile::PlacementSpec arrival;
+        arrival.name = "arrival";
+        arrival.waypoints = {{at[0] + sign * d[0], at[1] + sign * d[1], at[2] + sign * d[2]}};
+        const int32_t target = (int32_t)feyl.placements.size();
+        feyl.placements.push_back(arrival);
+        levelfile::PlacementSpec lift = keeper;
+        lift.name = "lift";
+        lift.halfSize = 0;  // from the level's start
+        lift.waypoints = {{at[0], at[1], at[2]}};
+        lift.script = (int32_t)feyl.aiScripts.size();
+        feyl.placements.push_back(lift);
+        feyl.aiScripts.push_back(aiscript::WarpScript(target, (float)kSampleLiftReach / 256.0f));
+        AddMark(feyl, i == 0 ? "lift" : "deck lift", (float)(at[0] - 160), (float)(at[0] + 160), (float)(at[2] - 160),
+                (float)(at[2] + 160), "mark.bmp", kLiftColour, at[1] / 256);
+    }
+    // The ceiling: the strip of the floor under it and, above, a girder as
+    // wide, its underside where the head of a fighter held at 3500 comes
+    // (the fighters stand some 360 tall).
+    using levelfile::GridBuilder;
+    const float x0 = 12045, x1 = std::min(13015.0f, (float)GridBuilder::cellX0(deck.column0) + 256);
+    const float z0 = -9625, z1 = -9400, under = 3500 + 360;
+    AddMark(feyl, "ceiling", x0, x1, z0, z1, "mark.bmp", 0x383838, deck.level);
+    FbxTestNode girder = MeshNode("girder", "wall.bmp");
+    const auto low = Rgb(0x505860, 0.6f), high = Rgb(0x505860);
+    AddQuad(girder, {{{x0, under, z0}, {x1, under, z0}, {x0, under, z1}, {x1, under, z1}}}, {low, low, low, low});
+    AddQuad(girder, {{{x0, under, z0}, {x1, under, z0}, {x0, under + 96, z0}, {x1, under + 96, z0}}},
+            {low, low, high, high});
+    feyl.meshNodes.push_back(girder);
+}
+
 // The first story level: a walled hall running from the players' start
 // along +z: two pick-ups near the start, the guard ahead, a check point
 // past it, the belt across the hall, the pack beyond it, and at the far
@@ -438,9 +496,11 @@ bool WriteFirstLevel(const std::string& resDir)
     feyl.aiScripts = {aiscript::GuardScript(), aiscript::GroupScript()};
     feyl.ai = GuardAi();
     AddKeeper(feyl, x, z + 5000, 400);
+    const levelfile::PlacementSpec keeper = feyl.placements.back();
+    AddLowerDeck(feyl, hall, keeper);
     // The beams' keeper, of the way-out keeper's kind: its script runs the
     // ship's volley across the hall before the way out.
-    levelfile::PlacementSpec volley = feyl.placements.back();
+    levelfile::PlacementSpec volley = keeper;
     volley.halfSize = kSampleVolleyReach;
     volley.name = "volley";
     volley.heading = 1024;

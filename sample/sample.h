@@ -103,6 +103,19 @@ constexpr int32_t kSampleCoreGlowFloor = 3328;
 constexpr int32_t kSampleFirstFloor = 4352;
 constexpr int32_t kSampleFirstStart[3] = {512, kSampleFirstFloor, -32000};
 constexpr int32_t kSampleFirstWayOut[3] = {512, kSampleFirstFloor, -32000 + 5000};
+// The lower deck under the ship's low ceiling (x 12045 to 13015, z -9625
+// to -9400, where a jump is held at y 3500): the hall's plan again, 43
+// columns toward +x, 84 rows along +z and four cells lower. The lift, a
+// keeper on a lit square ahead on the left of the start ("up", W, then
+// "left", A), puts the players there by that offset, once one comes within
+// kSampleLiftReach of it: its arrival lies before the ceiling ("up", W,
+// walks under it). The deck's own lift, right of the arrival ("right", D),
+// brings them back by the same offset, beside the start.
+constexpr int32_t kSampleDeckOffset[3] = {43 * 256, -4 * 256, 84 * 256};
+constexpr int32_t kSampleDeckFloor = kSampleFirstFloor + kSampleDeckOffset[1];
+constexpr int32_t kSampleLift[3] = {1536, kSampleFirstFloor, -31616};
+constexpr int32_t kSampleDeckLift[3] = {256 + kSampleDeckOffset[0], kSampleDeckFloor, -31616 + kSampleDeckOffset[2]};
+constexpr int32_t kSampleLiftReach = 256;
 // The beams' keeper stands between two emitters' lines and runs the volley
 // every frame once the view's focus comes within kSampleVolleyReach.
 constexpr int32_t kSampleVolleyKeeper[3] = {-128, kSampleFirstFloor, -27440};

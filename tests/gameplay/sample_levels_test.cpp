@@ -646,6 +646,114 @@ TEST_F(SampleLevelsTest, TheGuildShipsBeamsStrikeAFighterWalkingOntoThem)
     }
 }
 
+// The guild ship's low ceiling (x 12045 to 13015, z -9625 to -9400, a body
+// at y 3500 or above put back to 3500) over the first level's lower deck:
+// the lift left of the start takes the fighter there; a jump where he
+// arrives rises well above 3500, the same jump under the ceiling is held
+// at 3500 and comes down to the deck, and the deck's lift brings him back
+// beside the start, the level still in play.
+TEST_F(SampleLevelsTest, TheLowerDecksCeilingHoldsAJumpAtItsHeight)
+{
+    enum Step { ToLiftRow, ToLift, JumpOutside, UnderCeiling, JumpUnder, ToDeckLift, Done };
+    Step step = ToLiftRow;
+    int stepPass = 0, heldAt3500 = 0, passes = 0;
+    float topOutside = 0, topUnder = 0, landedUnder = 0;
+    FixedVec3L arrival{}, back{};
+    bool underOnJump = false, outsideOnJump = true;
+    auto next = [&](Step s, int pass) {
+        step = s;
+        stepPass = pass;
+    };
+    Play(1, 1500, [&](int pass) {
+        passes = pass;
+        std::memset(gKeys, 0, sizeof gKeys);
+        if (pass < 20 || game_Record.GameState != 6 || game_Record.ActiveLevelId != 1)
+            return true;
+        const BodyRecord& b = body_Table[0];
+        const bool onDeck = b.position.z > -20000.0f;
+        const bool underCeiling = b.position.x >= 12045 && b.position.x <= 13015 && b.position.z >= -9625 &&
+                                  b.position.z <= -9400;
+        const bool standing = !(actor_Slots[0].flags & 0x1) && b.position.y == b.groundHeight;
+        switch (step) {
+        case ToLiftRow:
+            gKeys[SDL_SCANCODE_W] = 1;
+            if (b.position.z >= kSampleLift[2])
+                next(ToLift, pass);
+            break;
+        case ToLift:
+            gKeys[SDL_SCANCODE_A] = 1;
+            if (onDeck) {
+                arrival = b.positionInt;
+                next(JumpOutside, pass);
+            }
+            break;
+        case JumpOutside:
+            // Once he stands still: a jump, until he is down again.
+            if (pass - stepPass > 20 && pass - stepPass < 23)
+                gKeys[SDL_SCANCODE_SPACE] = 1;
+            if (pass - stepPass > 20) {
+                topOutside = std::max(topOutside, b.position.y);
+                outsideOnJump = outsideOnJump && !underCeiling;
+            }
+            if (pass - stepPass > 40 && standing)
+                next(UnderCeiling, pass);
+            break;
+        case UnderCeiling:
+            // Walked in to the strip's middle, then standing still.
+            if (b.position.z < -9530 && pass - stepPass < 200)
+                gKeys[SDL_SCANCODE_W] = 1;
+            else if (standing && pass - stepPass > 20)
+                next(JumpUnder, pass);
+            break;
+        case JumpUnder:
+            if (pass - stepPass > 20 && pass - stepPass < 23) {
+                gKeys[SDL_SCANCODE_SPACE] = 1;
+                underOnJump = underCeiling;
+            }
+            topUnder = std::max(topUnder, b.position.y);
+            heldAt3500 += b.position.y == 3500.0f;
+            if (pass - stepPass > 40 && standing) {
+                landedUnder = b.position.y;
+                next(ToDeckLift, pass);
+            }
+            break;
+        case ToDeckLift:
+            // Back to the arrival's row, then right to the lift.
+            gKeys[b.position.z > kSampleDeckLift[2] ? SDL_SCANCODE_S : SDL_SCANCODE_D] = 1;
+            if (!onDeck) {
+                back = b.positionInt;
+                next(Done, pass);
+            }
+            break;
+        case Done:
+            return pass - stepPass < 10;
+        }
+        return pass - stepPass < 400;
+    });
+    ASSERT_GE(step, JumpOutside) << "the lift never took him; at x " << body_Table[0].positionInt.x << " z "
+                                 << body_Table[0].positionInt.z;
+    EXPECT_EQ(arrival.y, kSampleDeckFloor);
+    EXPECT_NEAR(arrival.x, kSampleLift[0] + kSampleDeckOffset[0], kSampleLiftReach + 64);
+    EXPECT_NEAR(arrival.z, kSampleLift[2] + kSampleDeckOffset[2], kSampleLiftReach + 64);
+    EXPECT_TRUE(outsideOnJump);
+    EXPECT_GT(topOutside, 3600.0f) << "the jump rises above the ceiling's height";
+    ASSERT_GE(step, JumpUnder) << "never stood under the ceiling; at x " << body_Table[0].position.x << " z "
+                               << body_Table[0].position.z;
+    EXPECT_TRUE(underOnJump);
+    EXPECT_EQ(topUnder, 3500.0f) << "not held at the ceiling";
+    EXPECT_GE(heldAt3500, 5);
+    ASSERT_GE(step, ToDeckLift) << "never came down";
+    EXPECT_EQ(landedUnder, (float)kSampleDeckFloor);
+    ASSERT_EQ(step, Done) << "the deck's lift never brought him back; at x " << body_Table[0].positionInt.x
+                          << " z " << body_Table[0].positionInt.z;
+    EXPECT_EQ(back.y, kSampleFirstFloor);
+    EXPECT_NEAR(back.x, kSampleDeckLift[0] - kSampleDeckOffset[0], kSampleLiftReach + 64);
+    EXPECT_NEAR(back.z, kSampleDeckLift[2] - kSampleDeckOffset[2], kSampleLiftReach + 64);
+    EXPECT_EQ(game_Record.GameState, 6) << "still in play";
+    EXPECT_EQ(game_Record.DeathCount, 0);
+    EXPECT_LT(passes, 1500);
+}
+
 // The race: player 1's beast, urged on by the two boost buttons in turn
 // (K and Space, whichever layout the controls have), passes the finish
 // first and ends the level well inside the race's 200 seconds; left alone

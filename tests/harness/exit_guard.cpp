@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 extern "C" [[noreturn]] void __real__exit(int status);
+// What a quiet part of the test held (its fatal line among it), in an
+// executable that has the test support's quiet output.
+extern "C" void quiet_ShowHeld(const char* why) __attribute__((weak));
 
 namespace {
 
@@ -30,13 +33,24 @@ void EndedEarly(const char* how, int status)
     __real__exit(1);
 }
 
-void OnExit(int status, void*) { EndedEarly("exit", status); }
+void OnExit(int status, void*)
+{
+    if (quiet_ShowHeld && guardedPid == getpid())
+        quiet_ShowHeld("the process ended");
+    EndedEarly("exit", status);
+}
 void OnQuickExit() { EndedEarly("quick_exit", -1); }
 
 } // namespace
 
 extern "C" [[noreturn]] void __wrap__exit(int status)
 {
+    // Also in a death test's child, whose output the parent reads; what
+    // standard output still buffered goes with it.
+    if (quiet_ShowHeld) {
+        std::fflush(stdout);
+        quiet_ShowHeld("the process ended");
+    }
     EndedEarly("_exit", status);
     __real__exit(status);
 }

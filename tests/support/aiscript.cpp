@@ -117,6 +117,20 @@ Bytes VolleyScript()
     return Script().node("start", 1542, {I(11), I(1)}).build();
 }
 
+Bytes WarpScript(int32_t target, float reach)
+{
+    // Counter 0 counts the runs with a player near and falls back while
+    // none is: the warp goes with the first of them only, since the
+    // distances the next run sees are the ones from before the warp.
+    return Script("near")
+        .node("near", 263, {I(1), I(2), F(reach)}, "count", "away")
+        .node("count", 515, {I(0)}, "", "first")
+        .node("first", 257, {I(0), I(0), I(1)}, "warp")
+        .node("warp", 1542, {I(0), I(target), F(0.0f)})
+        .node("away", 516, {I(0)})
+        .build();
+}
+
 Bytes SetBitOnceScript(int32_t bit)
 {
     return Script()

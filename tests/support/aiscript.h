@@ -66,5 +66,9 @@ Bytes SetBitOnceScript(int32_t bit);
 Bytes GroupScript();
 // Each run: the guild ship's volley (level action 11).
 Bytes VolleyScript();
+// Once the nearer player comes within reach x 256, the level's warp moves
+// the players by the target placement's position minus the runner's; again
+// only after a run with no player near.
+Bytes WarpScript(int32_t target, float reach);
 
 }  // namespace aiscript

@@ -63,6 +63,10 @@ protected:
         save_SetBaseFolder(dir_.path().c_str());
         ResetLevelTables();
         Reset();
+        // No pads from an earlier suite: a player 2 unplugged there leaves
+        // the next plugged pad to player 2.
+        pad_State = PadState{};
+        pad_State.assignIndex = -1;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override

@@ -1,4 +1,5 @@
-// The HUD's character icons: one labelled panel per character.
+// The HUD's character icons: one labelled panel per character, its label
+// along the top, clear of the charges printed over it.
 #include "sample/sample.h"
 
 #include "game.h"

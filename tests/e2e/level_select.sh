@@ -45,6 +45,14 @@ level_shown() {
 water_rgb() { case $1 in 3) echo "rgb(88,138,158)" ;; 7) echo "rgb(82,119,100)" ;; esac; }
 water_fuzz() { case $1 in 3) echo 10 ;; 7) echo 6 ;; esac; }
 shows_water() { above $(share "$WORK/$1.png" 1280x160+0+0 "$(water_rgb $2)" $(water_fuzz $2)) 0.05; }
+# The level counter's disc at the bottom centre (the capital's on level 3,
+# the bonus level's count on 11): its middle, left of where the count is
+# printed, shows the disc and no dark ink, the picture's own label kept
+# small to its top edge. Waits for the disc to fade in.
+counter_clear() {
+    above $(convert "$WORK/$1.png" -crop 60x36+610+617 +repage -format "%[fx:mean]" info:) 0.1 &&
+        ! above $(share "$WORK/$1.png" 60x36+610+617 "rgb(0,0,0)" 8) 0.005
+}
 FIGHTER_RGB=$(figure_rgb 0)
 BEAST_RGB=$(rgb "$("$SAMPLE" --beast)")
 
@@ -104,6 +112,13 @@ walk() {
             esac
         fi
         cp "$WORK/step$steps-first.png" "$WORK/level$level-first.png"
+        case $level in
+        3 | 11)
+            until_shown "level$level-counter" "counter_clear level$level-counter" \
+                "level $level's counter shows a label in its middle"
+            echo "e2e: level $level's counter is clear of its picture's label"
+            ;;
+        esac
         echo "e2e: $steps steps on the level select: level $level in play"
         seen="$seen$level "
         pause_and_quit "step$steps"

@@ -213,7 +213,26 @@ void DiscColour(int i, uint8_t rgb[3])
         rgb[k] = (uint8_t)(80 + 175 * table[sector][k]);
 }
 
-TestImage Disc(int i, TTF_Font* font)
+// Where a disc's number sits: in its middle, or small at its top or bottom
+// edge on the HUD's pictures, clear of the values the HUD prints over them
+// (the counter's count right of the middle, the panel's score along its
+// top and bars across its middle).
+enum class LabelSpot { Middle, Top, Bottom };
+
+LabelSpot DiscLabelSpot(int material)
+{
+    switch (material) {
+    case 40: // the score panel
+        return LabelSpot::Bottom;
+    case 43: // the level counter
+    case 44: // the capital's counter
+        return LabelSpot::Top;
+    default:
+        return LabelSpot::Middle;
+    }
+}
+
+TestImage Disc(int i, TTF_Font* font, LabelSpot spot)
 {
     constexpr int kSize = 64;
     TestImage image(kSize, kSize);
@@ -238,7 +257,10 @@ TestImage Disc(int i, TTF_Font* font)
     if (!glyphs)
         return image;
     SDL_LockSurface(glyphs);
-    const int ox = (kSize - glyphs->w) / 2, oy = (kSize - glyphs->h) / 2;
+    const int ox = (kSize - glyphs->w) / 2;
+    const int oy = spot == LabelSpot::Top      ? 0
+                   : spot == LabelSpot::Bottom ? kSize - glyphs->h
+                                               : (kSize - glyphs->h) / 2;
     for (int y = 0; y < glyphs->h; y++)
         for (int x = 0; x < glyphs->w; x++) {
             const int r = oy + y, c = ox + x;
@@ -379,16 +401,19 @@ bool WriteEffectTree(const std::string& resDir)
     if (started && TTF_Init() != 0)
         return false;
     TTF_Font* font = TTF_OpenFont(kNotoSansPath, 26);
+    TTF_Font* small = TTF_OpenFont(kNotoSansPath, 11);
     for (int i = 0; i < EFFECT_MATERIAL_COUNT; i++) {
         const std::string path = resDir + "/effects/tga/" + filesys_EffectMaterialNames[i] + ".tga";
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-        ok &= WriteTga(path, Disc(i, font));
+        const LabelSpot spot = DiscLabelSpot(i);
+        ok &= WriteTga(path, Disc(i, spot == LabelSpot::Middle ? font : small, spot));
     }
-    if (font)
-        TTF_CloseFont(font);
-    else
-        ok = false;
+    for (TTF_Font* f : {font, small})
+        if (f)
+            TTF_CloseFont(f);
+        else
+            ok = false;
     if (started)
         TTF_Quit();
     return ok;

@@ -92,6 +92,7 @@ std::vector<Bytes> SampleEffectDefinitions();
 // 32 particle records within the editor's ranges.
 Bytes SampleParticleTable();
 // effects/f0.eff .. f83.eff, effects/particle.prt, effects/project.eff and the 50 effect
-// textures in effects/tga/ (each its number on a coloured disc) under
+// textures in effects/tga/ (each its number on a coloured disc, small at
+// an edge on the HUD's panel and counter pictures) under
 // resDir; false when a file cannot be written.
 bool WriteEffectTree(const std::string& resDir);

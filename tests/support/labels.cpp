@@ -32,7 +32,7 @@ bool WriteLabelledPanel(const std::string& path, int width, int height, uint32_t
         if (rendered)
             SDL_FreeSurface(rendered);
         if (text) {
-            const int ox = (width - text->w) / 2, oy = (height - text->h) / 2;
+            const int ox = (width - text->w) / 2, oy = 0;
             SDL_LockSurface(text);
             for (int y = 0; y < text->h; ++y)
                 for (int x = 0; x < text->w; ++x) {

@@ -31,6 +31,7 @@
 #include "frontend/select.h"
 #include "frontend/ui.h"
 #include "game.h"
+#include "level_core.h"
 #include "host/save.h"
 #include "host/sound.h"
 #include "host/texture.h"
@@ -242,5 +243,9 @@ void HeadlessFreshProgram()
     ai_ResetGroupAttack();
     std::memset(ai_AttackPositions, 0, sizeof ai_AttackPositions);
     ai_AttackPositionsSet = 0;
+    // The core's rules keep their state between visits (the maze's step
+    // timer is reset only when the level's shared reset pulse reaches it
+    // first, and the electrify levels carry over): as the program starts.
+    level_CoreResetForTesting();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

@@ -66,6 +66,7 @@
 #include "support/aiscript.h"
 #include "support/headless_game.h"
 #include "support/level_tree.h"
+#include "support/menu_replay.h"
 #include "support/replay_digest.h"
 #include "support/second_pad.h"
 #include "support/sample_game_test.h"
@@ -933,24 +934,18 @@ public:
     // scripted keyboard (the passes counted from 0).
     static uint64_t PlayMenus(const MenuCase& c)
     {
-        std::memset(gKeys, 0, sizeof gKeys);
-        pad_SetKeyStateSource(gKeys);
-        pad_ClearEdges();
-        front_Input = FrontInput{};
-        front_Init(0);
-        front_AttractPlayed = 1;
-        FreshProgram();
-        game_Record.FrontEndActive = 1;
+        menu_replay::Start();
+        uint8_t* const keys = menu_replay::keys;
         int step = 0;
         for (int i = 0; i < c.passes; ++i) {
             for (; step < c.keyCount && c.keys[step].pass == i; ++step) {
-                std::memset(gKeys, 0, sizeof gKeys);
+                std::memset(keys, 0, SDL_NUM_SCANCODES);
                 if (c.keys[step].key != SDL_SCANCODE_UNKNOWN)
-                    gKeys[c.keys[step].key] = 1;
+                    keys[c.keys[step].key] = 1;
             }
             QuietMainLoopPass();
         }
-        pad_SetKeyStateSource(nullptr);
+        menu_replay::Stop();
         return TablesDigest();
     }
     // Player 1's body and object moved to the point on the ground.
